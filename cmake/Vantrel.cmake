@@ -1,0 +1,63 @@
+# Build helpers shared by every folder.
+#
+# vantrel_add_library(DEPS <targets...> [PRIVATE_DEPS <targets...>])
+#   Adds the static library of the current folder from every .cpp in it that
+#   is not a test. The target is named vantrel_<folder with / as _>, e.g.
+#   vantrel_platform_views for platform/views.
+#
+# vantrel_add_tests(DEPS <targets...> [ENV <VAR=value...>] [WRAPPER <cmd...>])
+#   Adds one GoogleTest executable per <name>_test.cpp in the current folder,
+#   registered in ctest as <folder>/<name>_test so that `ctest -R services/`
+#   selects one subsystem.
+
+function(vantrel_folder_name out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(${out} ${rel} PARENT_SCOPE)
+endfunction()
+
+function(vantrel_target_name out)
+  vantrel_folder_name(rel)
+  string(REPLACE "/" "_" name ${rel})
+  set(${out} vantrel_${name} PARENT_SCOPE)
+endfunction()
+
+function(vantrel_add_library)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  vantrel_target_name(target)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  if(NOT sources)
+    # A folder whose code is still to come: an empty library keeps the
+    # targets that name it linkable.
+    set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${placeholder} "// no sources yet\n")
+    set(sources ${placeholder})
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set(VANTREL_LIBRARY ${target} PARENT_SCOPE)
+endfunction()
+
+function(vantrel_add_tests)
+  cmake_parse_arguments(ARG "" "" "DEPS;ENV;WRAPPER;LABELS" ${ARGN})
+  vantrel_folder_name(rel)
+  string(REPLACE "/" "_" flat ${rel})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(test_source IN LISTS tests)
+    get_filename_component(name ${test_source} NAME_WE)
+    set(exe test_${flat}_${name})
+    add_executable(${exe} ${test_source})
+    target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+    if(NOT ARG_DEPS MATCHES "gtest_main|vantrel_testing")
+      target_link_libraries(${exe} PRIVATE GTest::gtest_main)
+    endif()
+    add_test(NAME ${rel}/${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${exe}>
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${rel}/${name} PROPERTIES
+      ENVIRONMENT "VANTREL_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output;${ARG_ENV}")
+    if(ARG_LABELS)
+      set_tests_properties(${rel}/${name} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+  endforeach()
+endfunction()
