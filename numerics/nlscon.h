@@ -1,0 +1,142 @@
+#pragma once
+
+// The solver of non-linear least-squares problems with non-linear equality
+// constraints shared by the fits and the orientations: a damped Gauss-Newton
+// iteration whose linear subproblems are solved by a constrained Householder
+// QR decomposition with column pivoting and rank decision.
+//
+//   NLSCon solver(this, &Colinear::Residuals, &Colinear::Jacobian, N, M, MFIT,
+//                 x, fi, xscal, rtol, 200, 4, 1, 0);
+//   int ierr = solver.Solve();   // 0 or 1: converged; 2: iteration limit; ...
+//
+// x, FI and XSCAL are the caller's plain arrays (x[0] is the method's x(1));
+// the first M - MFIT equations are the constraints, the last MFIT are fitted
+// to FI.
+
+#include <functional>
+#include <memory>
+
+#include "numerics/transfrm.h"
+
+class NLSCon : public Transform {
+    VANTREL_CLASS(NLSCon)
+
+  public:
+    // Residual function: fills f[0..M-1] at x[0..N-1]; *ifail is 0 on the call.
+    using ResidualFunction = std::function<void(const double* x, double* f, int* ifail)>;
+    // Jacobian function: fills a[(j - 1) * M + (i - 1)] = d f(i) / d x(j).
+    using JacobianFunction = std::function<void(const double* x, double* a, int* ifail)>;
+
+    // Error codes of Solve().
+    enum {
+        kConverged = 0,
+        kRankDeficient = 1,
+        kIterationLimit = 2,
+        kDampingTooSmall = 3,
+        kWorkTooShort = 10,
+        kBadSizes = 20,
+        kBadTolerance = 21,
+        kBadScaling = 22,
+        kBadOption = 30,
+        kDecompositionFailed = 80,
+        kSolutionFailed = 81,
+        kResidualFailed = 82,
+        kJacobianFailed = 83,
+    };
+
+    // Options the constructor sets (the indexes of IOPT).
+    static constexpr int kNumOptions = 50;
+
+    // What each of the program's solves passes. The tolerance is read from
+    // the settings store (section kToleranceSection) when a key is named, with
+    // `tolerance` as its default; without a key it is fixed.
+    struct Settings {
+        const char* toleranceKey;
+        double tolerance;
+        int NITMAX;
+        int nonlin;
+        int iscal;
+        bool analyticJacobian;
+        int convergenceMode;
+        int acceptedIERR;  // the largest code the caller uses as a result
+    };
+    static constexpr const char* kToleranceSection = "Regression";
+    static const Settings kColinear;
+    static const Settings kCoplanar;
+    static const Settings kFitCylinder;
+    static const Settings kRelativeOrientation;
+    static const Settings kScaleTransform;
+
+    NLSCon();
+    // jac may be empty: the Jacobian is then formed by forward differences.
+    NLSCon(ResidualFunction fcn, JacobianFunction jac, int N, int M, int MFIT, double* x,
+           const double* FI, double* XSCAL, double RTOL, int NITMAX, int nonlin, int iscal,
+           int convergenceMode);
+    // The form the program's problems use: member functions of the problem
+    // object; a null jac asks for forward differences.
+    template <class P>
+    NLSCon(P* problem, void (P::*fcn)(const double*, double*, int*),
+           void (P::*jac)(const double*, double*, int*), int N, int M, int MFIT, double* x,
+           const double* FI, double* XSCAL, double RTOL, int NITMAX, int nonlin, int iscal,
+           int convergenceMode)
+        : NLSCon(Bind(problem, fcn), problem && jac ? Bind(problem, jac) : JacobianFunction(), N, M,
+                 MFIT, x, FI, XSCAL, RTOL, NITMAX, nonlin, iscal, convergenceMode) {}
+    NLSCon(const NLSCon&) = delete;
+    NLSCon& operator=(const NLSCon&) = delete;
+    ~NLSCon() override;
+
+    // Runs the whole iteration once; returns IERR. x holds the solution, or
+    // the last accepted iterate after a failure; XSCAL the final scaling.
+    int Solve();
+
+    // IERR: -1 until Solve() has run.
+    int GetIERR() const { return IERR; }
+    // True when the last Solve() converged (IERR 0 or 1). A result at the
+    // iteration limit (IERR 2) may still be usable but is not converged.
+    bool Converged() const { return IsConverged(IERR); }
+    static bool IsConverged(int ierr) { return ierr == kConverged || ierr == kRankDeficient; }
+
+    // IOPT(i), 1 <= i <= 50, before Solve(). The options this solver does not
+    // carry out (one-step mode, rank-1 updates, differencing with feedback,
+    // printing, statistics) run as the standard ones.
+    int GetOption(int i) const;
+    void SetOption(int i, int value);
+
+    // The reference norm of convergence mode 3, one value for every solve of
+    // the program run.
+    static double GetMode3Norm();
+
+    // Machine constants 1 to 6: smallest normal, largest, 2^-53, 2^-52,
+    // log10(2), the small threshold 4.94e-32; 0 for any other index.
+    static double MachineConstant(int i);
+
+  private:
+    template <class P>
+    static ResidualFunction Bind(P* problem, void (P::*fn)(const double*, double*, int*)) {
+        return
+            [problem, fn](const double* x, double* f, int* ifail) { (problem->*fn)(x, f, ifail); };
+    }
+
+    struct Work;
+    int Driver(int* IWK, double* RWK);
+    int CheckInput();
+    int Iterate(Work& w, int* IWK, double* RWK);
+
+    ResidualFunction fcn;
+    JacobianFunction jac;
+    int N = 0;
+    int M = 0;
+    int MFIT = 0;
+    double* x = nullptr;
+    double RTOL = 0.0;
+    int IERR = -1;
+    int LIWK = 0;
+    int LRWK = 0;
+    const double* FI = nullptr;
+    double* XSCAL = nullptr;
+    std::unique_ptr<double[]> FSCAL;
+    std::unique_ptr<int[]> IOPT;  // IOPT[i - 1] is IOPT(i)
+    int NITMAX = 0;
+};
+
+VANTREL_CLASS_RECORD(NLSCon);

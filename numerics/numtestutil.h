@@ -1,0 +1,198 @@
+#pragma once
+
+// Helpers shared by the numerics tests: fatal-assertion expectations,
+// archive files as bytes, and seeded random matrices.
+
+#include "numerics/matdbl.h"
+#include "platform/views/varchivr.h"
+#include "services/prgbarvw.h"
+#include "services/prgdlgvw.h"
+#include "services/prghost.h"
+#include "services/progmon.h"
+#include "services/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace numtest {
+
+using Bytes = std::string;
+
+// Little-endian int, as the archive writes it.
+inline Bytes le(int v) {
+    unsigned u = static_cast<unsigned>(v);
+    return Bytes{char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF),
+                 char((u >> 24) & 0xFF)};
+}
+
+// IEEE doubles, little-endian, written out by hand.
+const Bytes kD0_25("\x00\x00\x00\x00\x00\x00\xD0\x3F", 8);
+const Bytes kD0_5("\x00\x00\x00\x00\x00\x00\xE0\x3F", 8);
+const Bytes kD1("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8);
+const Bytes kD1_5("\x00\x00\x00\x00\x00\x00\xF8\x3F", 8);
+const Bytes kD2("\x00\x00\x00\x00\x00\x00\x00\x40", 8);
+const Bytes kD3("\x00\x00\x00\x00\x00\x00\x08\x40", 8);
+const Bytes kD4("\x00\x00\x00\x00\x00\x00\x10\x40", 8);
+const Bytes kD0(8, '\0');
+const Bytes kCRLF("\r\n", 2);
+
+// The text of a fatal assertion as a death-test pattern (regex-escaped).
+inline std::string assertionPattern(const std::string& expression) {
+    std::string out = "\\( ";
+    for (char c : expression) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
+        out += c;
+    }
+    return out + " \\)";
+}
+
+// An archive file in a private folder: objects written to it are read back
+// as bytes, and bytes are put in it to be read as objects.
+class ArchiveFile {
+  public:
+    ArchiveFile() {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vantrel-numerics-" + std::to_string(::getpid()) + "-" +
+                std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / "record.zvr").string();
+    }
+    ~ArchiveFile() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    Bytes write(const VObject& object) {
+        {
+            VArchiver a(path_.c_str(), 1);
+            EXPECT_TRUE(a.open(VArchiver::kCreate));
+            EXPECT_EQ(a.putObject(&object), 1);
+            a.close();
+            EXPECT_TRUE(a.ok());
+        }
+        return contents();
+    }
+
+    // Reads one record from the bytes into `into`; returns what getObject
+    // answered.
+    VObject* read(const Bytes& bytes, VObject* into, int* error = nullptr) {
+        put(bytes);
+        VArchiver a(path_.c_str(), 1);
+        EXPECT_TRUE(a.open(VArchiver::kRead));
+        VObject* got = a.getObject(into);
+        if (error) *error = a.getError();
+        a.close();
+        return got;
+    }
+
+  private:
+    Bytes contents() const {
+        Bytes out;
+        std::FILE* f = std::fopen(path_.c_str(), "rb");
+        if (!f) return out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        std::fclose(f);
+        return out;
+    }
+    void put(const Bytes& bytes) const {
+        std::FILE* f = std::fopen(path_.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+// A matrix of uniform values in [-1, 1).
+inline MatrixDouble randomMatrix(int rows, int cols, std::mt19937& gen) {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    MatrixDouble M(rows, cols);
+    for (int i = 1; i <= rows; ++i)
+        for (int j = 1; j <= cols; ++j) M(i, j) = u(gen);
+    return M;
+}
+
+// Frobenius norm through the accessor.
+inline double frobenius(const MatrixDouble& M) {
+    double s = 0.0;
+    for (int i = 1; i <= M.rows(); ++i)
+        for (int j = 1; j <= M.cols(); ++j) s += M(i, j) * M(i, j);
+    return std::sqrt(s);
+}
+
+// True when both have the same size and bit-identical elements.
+inline bool sameBits(const MatrixDouble& A, const MatrixDouble& B) {
+    if (A.rows() != B.rows() || A.cols() != B.cols()) return false;
+    for (int i = 1; i <= A.rows(); ++i)
+        for (int j = 1; j <= A.cols(); ++j) {
+            double a = A(i, j), b = B(i, j);
+            if (std::memcmp(&a, &b, sizeof a) != 0) return false;
+        }
+    return true;
+}
+
+// 1, 2, ..., n.
+inline std::vector<int> oneTo(int n) {
+    std::vector<int> v;
+    for (int i = 1; i <= n; ++i) v.push_back(i);
+    return v;
+}
+
+// A monitor host that records the step of the running task at every pump.
+class StepRecorder : public ProgressHost {
+  public:
+    void BeginWait() override {}
+    void EndWait() override {}
+    bool StartDialogTimer(ProgressMonitor&, int) override { return true; }
+    void StopDialogTimer() override {}
+    void PumpMessages() override {
+        Progress* task = monitor->TaskAt(monitor->TaskCount() - 1);
+        names.push_back(task->GetName().gs());
+        steps.push_back(task->GetCurrentStep());
+        numSteps = task->GetNumSteps();
+        if (quitAt && task->GetCurrentStep() == quitAt) monitor->OnQuit();
+    }
+    std::unique_ptr<ProgressDialogView> CreateProgressDialog(ProgressMonitor&) override {
+        return nullptr;
+    }
+    std::unique_ptr<ProgressBarView> CreateBarGraph(ProgressMonitor&) override { return nullptr; }
+    void* OwnerWindow() override { return nullptr; }
+    void ShowHelp(const char*) override {}
+    void PostDeferredRequests(ProgressMonitor&) override {}
+
+    ProgressMonitor* monitor = nullptr;
+    std::vector<std::string> names;
+    std::vector<int> steps;
+    int numSteps = 0;
+    int quitAt = 0;
+};
+
+class SolveProgressTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        host.monitor = &monitor;
+        monitor.SetAppView(&host);
+        previous = ProgressMonitor::Install(&monitor);
+    }
+    void TearDown() override { ProgressMonitor::Install(previous); }
+
+    StepRecorder host;
+    ProgressMonitor monitor;
+    ProgressMonitor* previous = nullptr;
+};
+
+}  // namespace numtest

@@ -1,0 +1,3 @@
+#include "numerics/point.h"
+
+VANTREL_DEFINE_CLASS(Point, VObject)

@@ -1,0 +1,3 @@
+#include "numerics/transfrm.h"
+
+VANTREL_DEFINE_CLASS(Transform, VObject)

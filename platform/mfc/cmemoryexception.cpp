@@ -1,0 +1,5 @@
+#include "platform/mfc/cmemoryexception.h"
+
+void AfxThrowMemoryException() {
+    throw CMemoryException();
+}

@@ -1,0 +1,5 @@
+#include "platform/mfc/cnotsupportedexception.h"
+
+void AfxThrowNotSupportedException() {
+    throw CNotSupportedException();
+}

@@ -1,0 +1,437 @@
+#include "platform/views/gui/vdialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/mfc/cmemoryexception.h"
+#include "platform/views/gui/detail/dialogdata.h"
+#include "platform/views/gui/detail/guiprivate.h"
+#include "platform/views/gui/detail/notifierstate.h"
+#include "platform/views/gui/detail/rclookup.h"
+#include "platform/views/gui/detail/resourceimage.h"
+#include "platform/views/gui/detail/windowwidget.h"
+#include "platform/views/gui/vbrush.h"
+#include "platform/views/gui/vnotifier.h"
+#include "platform/views/gui/vport.h"
+#include "platform/win32/resources.h"
+
+using namespace vantrel::gui;
+
+VANTREL_DEFINE_CLASS(VDialog, VWindow)
+
+namespace {
+
+// Win32 style bits the templates use.
+constexpr unsigned kWsGroup = 0x00020000;
+constexpr unsigned kWsDisabled = 0x08000000;
+constexpr unsigned kWsVScroll = 0x00200000;
+constexpr unsigned kBsTypeMask = 0x0F;
+constexpr unsigned kSsTypeMask = 0x1F;
+constexpr unsigned kEsMultiline = 0x0004;
+constexpr unsigned kEsPassword = 0x0020;
+constexpr unsigned kEsReadOnly = 0x0800;
+constexpr unsigned kCbsTypeMask = 0x0003;
+constexpr unsigned kCbsSort = 0x0100;
+constexpr unsigned kLbsSort = 0x0002;
+constexpr unsigned kLbsMultipleSel = 0x0008;
+constexpr unsigned kLbsExtendedSel = 0x0800;
+constexpr unsigned kSbsVert = 0x0001;
+
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// "&Name" is the Windows mnemonic form; Qt buttons use the same.
+QString itemText(const std::string& t) {
+    return toQString(t);
+}
+
+// Static texts show the mnemonic underlined only with a buddy; without one
+// the marks are taken out ("&&" stays one "&").
+QString labelText(const QString& s) {
+    QString out;
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i] == '&' && i + 1 < s.size()) {
+            ++i;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+bool hiddenByStyle(const win32::rc::DialogControl& c) {
+    for (const std::string& n : c.styleNames)
+        if (n == "NOT WS_VISIBLE") return true;
+    return false;
+}
+
+class DialogWidget : public WindowWidget {
+  public:
+    DialogWidget(VDialog* owner, QWidget* parent)
+        : WindowWidget(owner, parent,
+                       Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint),
+          dialog_(owner) {}
+    void detachDialog() { dialog_ = nullptr; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!dialog_) return;
+        // The dialog's keyboard interface: Enter presses the default
+        // button, Escape the Cancel button.
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            if (QPushButton* b = defaultButton()) {
+                if (b->isEnabled() && b->isVisible()) b->click();
+                return;
+            }
+        }
+        if (e->key() == Qt::Key_Escape) {
+            auto it = dialog_->data()->items.find(2);
+            if (it != dialog_->data()->items.end())
+                if (auto* b = qobject_cast<QPushButton*>(it->second.widget.data())) {
+                    if (b->isEnabled()) b->click();
+                    return;
+                }
+            dialog_->requestClose();
+            return;
+        }
+        WindowWidget::keyPressEvent(e);
+    }
+    bool event(QEvent* e) override {
+        if (dialog_ && e->type() == QEvent::WindowActivate && dialog_->data()->modeless)
+            VNotifier::instance()->state()->modeless = dialog_;
+        else if (dialog_ && e->type() == QEvent::WindowDeactivate &&
+                 VNotifier::instance()->state()->modeless == dialog_)
+            VNotifier::instance()->state()->modeless = nullptr;
+        return WindowWidget::event(e);
+    }
+
+  private:
+    QPushButton* defaultButton() const {
+        QPushButton* first = nullptr;
+        for (auto& [id, item] : dialog_->data()->items) {
+            auto* b = qobject_cast<QPushButton*>(item.widget.data());
+            if (!b) continue;
+            if (item.isDefault) return b;
+            if (id == 1) first = b;
+        }
+        return first;
+    }
+    VDialog* dialog_;
+};
+
+}  // namespace
+
+namespace {
+void stripUnusedMnemonics(QWidget* dialog) {
+    for (QLabel* l : dialog->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (!l->buddy() && l->text().contains('&')) l->setText(labelText(l->text()));
+}
+}  // namespace
+
+VDialog::VDialog() : VWindow(NoNative{}), d_(std::make_unique<DialogData>()) {}
+
+VDialog::VDialog(const std::string& templateName, VWindow* parent)
+    : VWindow(NoNative{}), d_(std::make_unique<DialogData>()) {
+    buildFromTemplate(templateName, parent);
+}
+
+VDialog::VDialog(const VFrame& frame, VWindow* parent, const std::string& title)
+    : VWindow(NoNative{}), d_(std::make_unique<DialogData>()) {
+    VNotifier::instance();
+    auto* w = new DialogWidget(this, widgetOf(parent));
+    w->setFont(toQFont(d_->font));
+    adoptWidget(w, true, true);
+    if (parent) parent->addChildWindow(this);
+    setTitle(title);
+    int x, y, fw, fh;
+    frame.toPixels(0, 0, x, y, fw, fh);
+    if (parent) parent->mapToScreen(x, y);
+    w->setGeometry(x, y, fw, fh);
+}
+
+VDialog::~VDialog() {
+    auto& modal = VNotifier::instance()->modalStack();
+    if (std::find(modal.begin(), modal.end(), this) != modal.end()) {
+        // Deleted inside its own loop: the loop ends with it.
+        while (!modal.empty() && modal.back() != this) VNotifier::instance()->endModal(1);
+        VNotifier::instance()->endModal(0);
+    }
+    if (auto* w = dynamic_cast<DialogWidget*>(impl()->widget.data())) w->detachDialog();
+}
+
+void VDialog::buildFromTemplate(const std::string& name, VWindow* parent) {
+    VNotifier::instance();
+    const win32::rc::Dialog* t = nullptr;
+    t = findDialogNoCase(name);
+    if (!t) AfxThrowMemoryException();
+    d_->templateName = name;
+    if (t->fontSize > 0)
+        d_->font = VFont(t->fontName, t->fontSize, t->fontWeight >= 600, t->fontItalic);
+    d_->baseX = std::max(1, d_->font.averageCharWidth());
+    d_->baseY = std::max(1, d_->font.height());
+
+    auto* w = new DialogWidget(this, widgetOf(parent));
+    w->setFont(toQFont(d_->font));
+    adoptWidget(w, true, true);
+    if (parent) parent->addChildWindow(this);
+    w->setWindowTitle(itemText(t->caption));
+
+    int cw = t->cx, ch = t->cy;
+    dialogUnitsToPixels(cw, ch);
+    int dx = t->x, dy = t->y;
+    dialogUnitsToPixels(dx, dy);
+    if (parent) parent->mapToScreen(dx, dy);
+    w->setGeometry(dx, dy, cw, ch);
+
+    QButtonGroup* radios = nullptr;
+    // A static text's mnemonic focuses the next control.
+    QLabel* pendingBuddy = nullptr;
+    for (const win32::rc::DialogControl& c : t->controls) {
+        std::string cls = upper(c.className);
+        std::string kind = upper(c.kind);
+        int x = c.x, y = c.y, iw = c.cx, ih = c.cy;
+        dialogUnitsToPixels(x, y);
+        dialogUnitsToPixels(iw, ih);
+        QWidget* item = nullptr;
+        bool isDefault = false;
+        if (c.style & kWsGroup) radios = nullptr;
+        if (cls == "BUTTON") {
+            unsigned type = c.style & kBsTypeMask;
+            if (type == 2 || type == 3 || type == 5 || type == 6) {
+                auto* b = new QCheckBox(itemText(c.text), w);
+                b->setTristate(type == 5 || type == 6);
+                item = b;
+            } else if (type == 4 || type == 9) {
+                auto* b = new QRadioButton(itemText(c.text), w);
+                b->setAutoExclusive(false);
+                if (!radios) {
+                    d_->radioGroups.push_back(std::make_unique<QButtonGroup>());
+                    radios = d_->radioGroups.back().get();
+                    radios->setExclusive(true);
+                }
+                radios->addButton(b);
+                item = b;
+            } else if (type == 7) {
+                auto* g = new QGroupBox(itemText(c.text), w);
+                item = g;
+            } else {
+                auto* b = new QPushButton(itemText(c.text), w);
+                b->setAutoDefault(false);
+                isDefault = type == 1;
+                b->setDefault(isDefault);
+                item = b;
+            }
+        } else if (cls == "EDIT") {
+            if (c.style & kEsMultiline) {
+                auto* e = new QPlainTextEdit(itemText(c.text), w);
+                e->setReadOnly(c.style & kEsReadOnly);
+                item = e;
+            } else {
+                auto* e = new QLineEdit(itemText(c.text), w);
+                e->setReadOnly(c.style & kEsReadOnly);
+                if (c.style & kEsPassword) e->setEchoMode(QLineEdit::Password);
+                item = e;
+            }
+        } else if (cls == "STATIC") {
+            unsigned type = c.style & kSsTypeMask;
+            if (type >= 4 && type <= 9) {
+                auto* f = new QFrame(w);
+                if (type >= 7) {
+                    f->setFrameStyle(QFrame::Box | QFrame::Plain);
+                } else {
+                    f->setAutoFillBackground(true);
+                    QPalette p = f->palette();
+                    p.setColor(QPalette::Window, type == 4   ? Qt::black
+                                                 : type == 5 ? QColor(128, 128, 128)
+                                                             : Qt::white);
+                    f->setPalette(p);
+                }
+                item = f;
+            } else if (type == 0x10 || type == 0x11 || type == 0x12) {
+                auto* f = new QFrame(w);
+                f->setFrameStyle((type == 0x10   ? QFrame::HLine
+                                  : type == 0x11 ? QFrame::VLine
+                                                 : QFrame::Box) |
+                                 QFrame::Sunken);
+                item = f;
+            } else if (type == 3 || type == 0x0E) {
+                auto* l = new QLabel(w);
+                QImage img = loadResourceImage(type == 3 ? "ICON" : "BITMAP", c.text);
+                if (!img.isNull()) l->setPixmap(QPixmap::fromImage(img));
+                item = l;
+            } else {
+                auto* l = new QLabel(itemText(c.text), w);
+                pendingBuddy = l;
+                l->setAlignment((type == 1   ? Qt::AlignHCenter
+                                 : type == 2 ? Qt::AlignRight
+                                             : Qt::AlignLeft) |
+                                Qt::AlignTop);
+                l->setWordWrap(type <= 2);
+                item = l;
+            }
+        } else if (cls == "COMBOBOX") {
+            auto* b = new QComboBox(w);
+            b->setEditable((c.style & kCbsTypeMask) != 3);
+            b->setInsertPolicy(QComboBox::NoInsert);
+            if (c.style & kCbsSort) b->setProperty("vantrelSorted", true);
+            // The template height includes the drop-down list.
+            ih = std::min(ih, std::max(b->sizeHint().height(), d_->baseY + 8));
+            item = b;
+        } else if (cls == "LISTBOX") {
+            auto* l = new QListWidget(w);
+            if (c.style & kLbsSort) l->setSortingEnabled(true);
+            if (c.style & kLbsMultipleSel)
+                l->setSelectionMode(QAbstractItemView::MultiSelection);
+            else if (c.style & kLbsExtendedSel)
+                l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            l->setVerticalScrollBarPolicy((c.style & kWsVScroll) ? Qt::ScrollBarAsNeeded
+                                                                 : Qt::ScrollBarAsNeeded);
+            item = l;
+        } else if (cls == "SCROLLBAR") {
+            item = new QScrollBar((c.style & kSbsVert) ? Qt::Vertical : Qt::Horizontal, w);
+        } else {
+            // A window class of the program: an empty place holder.
+            item = new QWidget(w);
+        }
+        if (pendingBuddy && pendingBuddy != item && !qobject_cast<QLabel*>(item)) {
+            if (pendingBuddy->text().contains('&')) pendingBuddy->setBuddy(item);
+            pendingBuddy = nullptr;
+        }
+        item->setGeometry(x, y, iw, ih);
+        if (c.style & kWsDisabled) item->setEnabled(false);
+        if (hiddenByStyle(c)) item->hide();
+        if (qobject_cast<QGroupBox*>(item)) item->lower();
+        item->setProperty("vantrelItemId", c.id);
+        if (c.id == -1 || c.id == 0xFFFF) {
+            d_->unnamed.push_back(item);
+        } else {
+            DialogItem di;
+            di.widget = item;
+            di.kind = kind;
+            di.className = cls;
+            di.style = c.style;
+            di.isDefault = isDefault;
+            d_->items[c.id] = di;
+        }
+    }
+    stripUnusedMnemonics(w);
+}
+
+const std::string& VDialog::templateName() const {
+    return d_->templateName;
+}
+
+bool VDialog::hasItem(int id) const {
+    return d_->items.count(id) != 0;
+}
+
+std::vector<int> VDialog::itemIds() const {
+    std::vector<int> ids;
+    for (auto& [id, item] : d_->items) ids.push_back(id);
+    return ids;
+}
+
+void* VDialog::itemWidget(int id) const {
+    auto it = d_->items.find(id);
+    return it == d_->items.end() ? nullptr : it->second.widget.data();
+}
+
+VWindow* VDialog::itemWindow(int id) const {
+    for (VWindow* c : children())
+        if (c->controlId() == id) return c;
+    return nullptr;
+}
+
+int VDialog::baseUnitX() const {
+    return d_->baseX;
+}
+int VDialog::baseUnitY() const {
+    return d_->baseY;
+}
+
+void VDialog::dialogUnitsToPixels(int& x, int& y) const {
+    x = (x * d_->baseX + 2) / 4;
+    y = (y * d_->baseY + 4) / 8;
+}
+
+void VDialog::setUnboundItemsBackground(const VBrush* brush) {
+    std::vector<QWidget*> widgets;
+    for (auto& w : d_->unnamed)
+        if (w) widgets.push_back(w);
+    for (auto& [id, item] : d_->items)
+        if (item.widget && !windowOf(item.widget)) widgets.push_back(item.widget);
+    for (QWidget* w : widgets) {
+        bool edit = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+        bool kind = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                    qobject_cast<QGroupBox*>(w);
+        if (!edit && kind) applyControlBackground(w, brush);
+    }
+}
+
+void VDialog::runModal() {
+    VNotifier::instance()->runModal(this);
+}
+
+void VDialog::stop() {
+    auto& modal = VNotifier::instance()->modalStack();
+    if (std::find(modal.begin(), modal.end(), this) == modal.end()) {
+        hide();
+        return;
+    }
+    // Inner loops above this one end first.
+    while (!modal.empty() && modal.back() != this) VNotifier::instance()->endModal(1);
+    VNotifier::instance()->endModal(1);
+}
+
+bool VDialog::isModal() const {
+    auto& modal = VNotifier::instance()->modalStack();
+    return std::find(modal.begin(), modal.end(), this) != modal.end();
+}
+
+void VDialog::showModeless() {
+    d_->modeless = true;
+    show();
+    bringToTop();
+    VNotifier::instance()->state()->modeless = this;
+}
+
+VKeyTable& VDialog::keys() {
+    if (!keys_) keys_ = std::make_unique<VKeyTable>();
+    return *keys_;
+}
+
+int VDialog::close() {
+    if (isModal()) {
+        stop();
+        return 1;
+    }
+    return 0;
+}
+
+int VDialog::erase() {
+    QWidget* w = impl()->widget;
+    if (!w) return 0;
+    VPort port(this);
+    if (!port.open()) return 0;
+    VColor c = getBackground() ? getBackground()->color()
+                               : fromQColor(w->palette().color(QPalette::Window));
+    port.fillRect(VRect(0, 0, w->width(), w->height()), c);
+    port.close();
+    return 1;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class VWindow;
+
+// The system's Open and Save As dialog. Filters are pairs of description
+// and pattern separated by "|" ("Project Files|*.zvr|All Files (*.*)|*.*"),
+// the patterns of one entry separated by ";". The dialog starts in the
+// directory of the proposed path (else the current one) with its name, does
+// not ask about replacing (the caller does) and never changes the current
+// directory.
+struct VFileDialogRequest {
+    bool save = false;
+    std::string title;
+    std::string path;
+    std::string filter;
+    int filterIndex = 1;  // 1-based
+    VWindow* parent = nullptr;
+};
+
+struct VFileDialogAnswer {
+    bool chosen = false;  // false: cancelled (or failed)
+    bool failed = false;  // the dialog could not be shown
+    std::string path;
+    int filterIndex = 0;  // the entry picked, 1-based; 0 when none
+};
+
+class VFileDialogBackend {
+  public:
+    virtual ~VFileDialogBackend() = default;
+    virtual VFileDialogAnswer run(const VFileDialogRequest& request) = 0;
+};
+
+// Runs the dialog through the installed backend (the windowed one unless a
+// test installed another).
+VFileDialogAnswer runFileDialog(const VFileDialogRequest& request);
+
+// Installs a backend (null: the windowed one); returns the previous one.
+std::unique_ptr<VFileDialogBackend> setFileDialogBackend(std::unique_ptr<VFileDialogBackend> b);
+
+// A backend that answers with a function (for tests).
+class ScriptedFileDialog : public VFileDialogBackend {
+  public:
+    using Script = std::function<VFileDialogAnswer(const VFileDialogRequest&)>;
+    explicit ScriptedFileDialog(Script script) : script_(std::move(script)) {}
+    VFileDialogAnswer run(const VFileDialogRequest& request) override { return script_(request); }
+
+  private:
+    Script script_;
+};

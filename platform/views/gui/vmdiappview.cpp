@@ -1,0 +1,62 @@
+#include "platform/views/gui/vmdiappview.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "platform/views/gui/detail/guiprivate.h"
+#include "platform/views/gui/vmdiview.h"
+
+using namespace vantrel::gui;
+
+VANTREL_DEFINE_CLASS(VMdiAppView, VAppView)
+
+VMdiAppView::VMdiAppView(const VFrame& frame) : VAppView(frame, ClientIsMdi{}) {
+    auto* area = static_cast<QMdiArea*>(impl()->widget.data());
+    QObject::connect(area, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sw) {
+        VMdiView* v = nullptr;
+        if (sw && sw->widget()) v = dynamic_cast<VMdiView*>(windowOf(sw->widget()));
+        childActivated(v);
+    });
+}
+
+VMdiAppView::~VMdiAppView() {
+    // The children go first, while the frame is still whole.
+    for (std::vector<VMdiView*> kids = mdiChildren(); !kids.empty(); kids = mdiChildren())
+        delete kids.back();
+    if (auto* area = qobject_cast<QMdiArea*>(impl()->widget.data())) area->disconnect();
+    active_ = nullptr;
+}
+
+void VMdiAppView::childActivated(VMdiView* child) {
+    if (child == active_) return;
+    VMdiView* old = active_;
+    active_ = child;
+    if (old) old->mdiDeactivated(child);
+    if (child) child->mdiActivated(old);
+}
+
+std::vector<VMdiView*> VMdiAppView::mdiChildren() const {
+    std::vector<VMdiView*> out;
+    for (VWindow* c : children())
+        if (auto* v = dynamic_cast<VMdiView*>(c)) out.push_back(v);
+    return out;
+}
+
+VMdiView* VMdiAppView::activeChild() const {
+    return active_;
+}
+
+void VMdiAppView::activate(VMdiView* child) {
+    auto* area = qobject_cast<QMdiArea*>(impl()->widget.data());
+    if (!area || !child) return;
+    if (auto* sw = qobject_cast<QMdiSubWindow*>(child->impl()->frame.data()))
+        area->setActiveSubWindow(sw);
+}
+
+void VMdiAppView::cascade() {
+    if (auto* area = qobject_cast<QMdiArea*>(impl()->widget.data())) area->cascadeSubWindows();
+}
+
+void VMdiAppView::tile() {
+    if (auto* area = qobject_cast<QMdiArea*>(impl()->widget.data())) area->tileSubWindows();
+}

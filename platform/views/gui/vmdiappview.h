@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/views/gui/vappview.h"
+
+class VMdiView;
+
+// The MDI frame: an application view whose client area holds MDI child
+// windows (VMdiView).
+class VMdiAppView : public VAppView {
+    VANTREL_CLASS(VMdiAppView)
+
+  public:
+    VMdiAppView() = default;
+    explicit VMdiAppView(const VFrame& frame);
+    ~VMdiAppView() override;
+
+    // The children in the client's order (creation order).
+    std::vector<VMdiView*> mdiChildren() const;
+    VMdiView* activeChild() const;
+    void activate(VMdiView* child);
+    void cascade();
+    void tile();
+
+  private:
+    friend class VMdiView;
+    void childActivated(VMdiView* child);
+    VMdiView* active_ = nullptr;
+};
+
+VANTREL_CLASS_RECORD(VMdiAppView);

@@ -1,0 +1,813 @@
+#include "platform/views/varchivr.h"
+
+#include "platform/views/vcontain.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+VANTREL_DEFINE_CLASS(VArchiver, VObject)
+
+namespace views_detail {
+extern void (*gDestroyed)(const VObject*);
+}
+
+namespace {
+
+// Records nest as deep as the objects' contents; a hostile file could nest
+// them until the stack runs out. Real graphs stay far below this, and the
+// writer refuses what the reader would refuse.
+constexpr int kMaxDepth = 1500;
+
+// The objects still to be discarded after a failed read; destructors remove
+// themselves (see VObject::~VObject).
+std::unordered_set<const VObject*>* gDiscarding = nullptr;
+void noteDestroyed(const VObject* object) {
+    gDiscarding->erase(object);
+}
+
+// The C library's atoi/atof, in the C locale whatever the process locale.
+int parseInt(const char* text) {
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' ||
+           *text == '\v')
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    long long value = 0;
+    while (*text >= '0' && *text <= '9') {
+        value = value * 10 + (*text++ - '0');
+        if (value > 0xffffffffLL) break;
+    }
+    return static_cast<int>(static_cast<unsigned>(negative ? -value : value));
+}
+
+double parseDouble(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    const char* start = text;
+    if (*start == '+') ++start;
+    double value = 0.0;
+    auto result = std::from_chars(start, start + std::strlen(start), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // atof gives +-HUGE_VAL or 0 on a range error; from_chars leaves the
+        // value alone, so decide by the exponent's sign.
+        const char* e = std::strpbrk(start, "eE");
+        bool tiny = e && e[1] == '-';
+        double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        return *start == '-' ? -magnitude : magnitude;
+    }
+    return result.ec == std::errc() ? value : 0.0;
+}
+
+}  // namespace
+
+// Open addressing over addresses, kept at most half full, so that finding
+// whether an object was written costs constant time per record.
+class VArchiver::NumberTable {
+  public:
+    NumberTable() : entries_(64) {}
+    int size() const { return size_; }
+    // The number of the key; when absent, enters it with the next number and
+    // sets `fresh`.
+    int enter(const void* key, bool& fresh) {
+        if (2 * (size_ + 1) > int(entries_.size())) grow();
+        std::size_t mask = entries_.size() - 1;
+        std::size_t i = slot(key) & mask;
+        while (entries_[i].key) {
+            if (entries_[i].key == key) {
+                fresh = false;
+                return entries_[i].number;
+            }
+            i = (i + 1) & mask;
+        }
+        entries_[i] = {key, size_};
+        fresh = true;
+        return size_++;
+    }
+
+  private:
+    struct Entry {
+        const void* key = nullptr;
+        int number = 0;
+    };
+    // Objects made one after another lie close in memory: keeping their
+    // slots close keeps the table's traffic in the cache.
+    static std::size_t slot(const void* key) {
+        auto a = reinterpret_cast<std::uintptr_t>(key);
+        return static_cast<std::size_t>((a >> 3) ^ (a >> 23));
+    }
+    void grow() {
+        std::vector<Entry> entries(entries_.size() * 2);
+        std::size_t mask = entries.size() - 1;
+        for (const Entry& e : entries_)
+            if (e.key) {
+                std::size_t i = slot(e.key) & mask;
+                while (entries[i].key) i = (i + 1) & mask;
+                entries[i] = e;
+            }
+        entries_.swap(entries);
+    }
+    std::vector<Entry> entries_;
+    int size_ = 0;
+};
+
+VArchiver::VArchiver(const char* name, int memoryFlag) {
+    if ((!name || !*name) && memoryFlag) {
+        memory_ = true;
+        open_ = true;
+        file_.setGrowable(true);
+    } else {
+        file_.setName(name ? name : "");
+    }
+}
+
+VArchiver::~VArchiver() {
+    if (open_) close();
+}
+
+void VArchiver::endTransfer() {
+    writeClasses_.reset();
+    writeObjects_.reset();
+    readClasses_.reset();
+    readObjects_.reset();
+    created_.clear();
+    claimed_.clear();
+    depth_ = writeDepth_ = 0;
+}
+
+bool VArchiver::open(int mode, const char* name) {
+    file_.setName(name ? name : "");
+    return open(mode);
+}
+
+bool VArchiver::open(int mode) {
+    failed_ = 0;
+    if (open_) close();
+    switch (mode) {
+        case kCreate:
+        case kRead:
+        case kWrite:
+        case kReadWrite:
+        case kTemporary:
+            open_ = file_.open(mode);
+            break;
+        default:
+            open_ = false;
+    }
+    return open_;
+}
+
+void VArchiver::close() {
+    endTransfer();
+    if (memory_) {
+        file_.seek(0);
+    } else if (!file_.close()) {
+        failed_ = 1;
+    }
+    open_ = false;
+    memory_ = false;
+    error_ = 0;
+}
+
+void VArchiver::rewind() {
+    endTransfer();
+    if (open_) file_.seek(0);
+}
+
+void VArchiver::setError(int code, const char* text) {
+    error_ = code;
+    if (!code || !report_) return;
+    char message[300];
+    if (text && *text) {
+        std::snprintf(message, sizeof message, "%s", text);
+    } else {
+        const char* name = className_;
+        switch (code) {
+            case kUnknownClass:
+                std::snprintf(message, sizeof message, "VArchiver: The class %s is unknown.", name);
+                break;
+            case kNotInPosition:
+                std::snprintf(message, sizeof message,
+                              "%s::getFrom(): Archived object data not in expected position.",
+                              name);
+                break;
+            case kOldClassCode:
+                std::snprintf(
+                    message, sizeof message,
+                    "%s::getFrom(): Old class code, cannot read new %s object from archive.", name,
+                    name);
+                break;
+            case kOldObject:
+                std::snprintf(message, sizeof message,
+                              "%s::getFrom(): Old %s object in archive, not supported.", name,
+                              name);
+                break;
+            case kNoCallback:
+                std::snprintf(message, sizeof message,
+                              "%s::getFrom(): Client does not contain specified callback.", name);
+                break;
+            default:
+                std::snprintf(message, sizeof message, "%s: Archival error.", name);
+        }
+    }
+    error(message);
+}
+
+void VArchiver::markDamaged() {
+    if (error_ == 0) error_ = kDamaged;
+}
+
+std::int64_t VArchiver::bytesLeft() {
+    long size = file_.size();
+    long at = file_.tell();
+    return size < 0 || at > size ? 0 : size - at;
+}
+
+bool VArchiver::checkCount(std::int64_t count, std::int64_t minBytesEach) {
+    if (count < 0 || (count > 0 && count > bytesLeft() / (minBytesEach > 0 ? minBytesEach : 1))) {
+        markDamaged();
+        return false;
+    }
+    return true;
+}
+
+bool VArchiver::checkBlock(std::int64_t bytes) {
+    if (bytes < 0) {
+        markDamaged();
+        return false;
+    }
+    // Text mode stores a block of whole words as one short line per word.
+    std::int64_t least = text_ && bytes % 4 == 0 ? bytes / 4 * 3 : bytes;
+    if (least > bytesLeft()) {
+        markDamaged();
+        return false;
+    }
+    return true;
+}
+
+bool VArchiver::claim(const VObject* object) {
+    if (!object) return true;
+    if (!claimed_.insert(object).second) {
+        markDamaged();
+        return false;
+    }
+    return true;
+}
+
+// Raw stream operations.
+
+bool VArchiver::putc(int c) {
+    if (!open_ || error_) return false;
+    if (!file_.putc(c)) {
+        failed_ = 1;
+        return false;
+    }
+    return true;
+}
+
+int VArchiver::getc() {
+    if (!open_ || error_) return -1;
+    return file_.getc();
+}
+
+int VArchiver::write(const void* data, int n) {
+    if (!open_ || error_) return 0;
+    int written = file_.write(data, n);
+    if (written != n) failed_ = 1;
+    return written;
+}
+
+int VArchiver::read(void* data, int n) {
+    if (!open_ || error_) return 0;
+    return file_.read(data, n);
+}
+
+int VArchiver::putLine(const char* text) {
+    if (!open_ || error_) return 0;
+    int n = text ? static_cast<int>(std::strlen(text)) : 0;
+    bool needsEnd = n == 0 || (text[n - 1] != '\r' && text[n - 1] != '\n');
+    int written = file_.putLine(text);
+    if (written != n + (needsEnd ? 2 : 0)) failed_ = 1;
+    return written;
+}
+
+int VArchiver::getLine(char* buffer, int max) {
+    if (!open_ || error_) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    return file_.getLine(buffer, max);
+}
+
+bool VArchiver::putRaw(const void* data, int n) {
+    if (file_.writeBuffered(data, n) != n) {
+        failed_ = 1;
+        return false;
+    }
+    return true;
+}
+
+bool VArchiver::getRaw(void* data, int n) {
+    if (file_.readBuffered(data, n) != n) {
+        markDamaged();
+        return false;
+    }
+    return true;
+}
+
+// One text item: the line up to its LF, which must come within max bytes.
+bool VArchiver::getTextLine(char* buffer, int max) {
+    int n = 0;
+    bool ended = false;
+    while (n < max) {
+        int c = file_.getcBuffered();
+        if (c < 0) break;
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        buffer[n++] = static_cast<char>(c);
+    }
+    if (!ended) {
+        markDamaged();
+        buffer[0] = '\0';
+        return false;
+    }
+    while (n > 0 && buffer[n - 1] == '\r') --n;
+    buffer[n] = '\0';
+    return true;
+}
+
+// Typed items.
+
+bool VArchiver::putInt(int value) {
+    if (!writable()) return false;
+    if (text_) {
+        char text[24];
+        auto end = std::to_chars(text, text + 20, value).ptr;
+        *end++ = '\r';
+        *end++ = '\n';
+        return putRaw(text, static_cast<int>(end - text));
+    }
+    unsigned u = static_cast<unsigned>(value);
+    unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                              static_cast<unsigned char>(u >> 16),
+                              static_cast<unsigned char>(u >> 24)};
+    return putRaw(bytes, 4);
+}
+
+bool VArchiver::getInt(int& value) {
+    if (!usable()) return false;
+    if (text_) {
+        char line[21];
+        if (!getTextLine(line, 20)) return false;
+        value = parseInt(line);
+        return true;
+    }
+    unsigned char bytes[4];
+    if (!getRaw(bytes, 4)) return false;
+    value = static_cast<int>(unsigned(bytes[0]) | unsigned(bytes[1]) << 8 |
+                             unsigned(bytes[2]) << 16 | unsigned(bytes[3]) << 24);
+    return true;
+}
+
+bool VArchiver::putDouble(double value) {
+    if (!writable()) return false;
+    if (text_) {
+        char text[64];
+        auto end = std::to_chars(text, text + 60, value, std::chars_format::general, 6).ptr;
+        *end++ = '\r';
+        *end++ = '\n';
+        return putRaw(text, static_cast<int>(end - text));
+    }
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+    return putRaw(bytes, 8);
+}
+
+bool VArchiver::getDouble(double& value) {
+    if (!usable()) return false;
+    if (text_) {
+        char line[101];
+        if (!getTextLine(line, 100)) return false;
+        value = parseDouble(line);
+        return true;
+    }
+    unsigned char bytes[8];
+    if (!getRaw(bytes, 8)) return false;
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= std::uint64_t(bytes[i]) << (8 * i);
+    std::memcpy(&value, &bits, 8);
+    return true;
+}
+
+bool VArchiver::putChar(char value) {
+    if (!writable()) return false;
+    unsigned char c = static_cast<unsigned char>(value);
+    if (!text_) return putRaw(&c, 1);
+    if (c >= 0x20 && c <= 0x7E && c != '\\') return putRaw(&c, 1);
+    // A backslash and three octal digits; the first is the byte taken as a
+    // signed number shifted right by 6.
+    int first = (static_cast<signed char>(c) >> 6) & 7;
+    char text[4] = {'\\', static_cast<char>('0' + first), static_cast<char>('0' + ((c >> 3) & 7)),
+                    static_cast<char>('0' + (c & 7))};
+    return putRaw(text, 4);
+}
+
+bool VArchiver::getChar(char& value) {
+    if (!usable()) return false;
+    int c = file_.getcBuffered();
+    if (c < 0) {
+        markDamaged();
+        return false;
+    }
+    if (!text_ || c != '\\') {
+        value = static_cast<char>(c);
+        return true;
+    }
+    int d[3];
+    for (int& digit : d) {
+        digit = file_.getc();
+        if (digit < 0) {
+            markDamaged();
+            return false;
+        }
+    }
+    value =
+        static_cast<char>(((d[0] - '0') & 3) << 6 | ((d[1] - '0') & 7) << 3 | ((d[2] - '0') & 7));
+    return true;
+}
+
+bool VArchiver::putShort(std::int16_t value) {
+    return putInt(value);
+}
+bool VArchiver::putUShort(std::uint16_t value) {
+    return putInt(value);
+}
+
+bool VArchiver::getShort(std::int16_t& value) {
+    int v;
+    if (!getInt(v)) return false;
+    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
+    return true;
+}
+
+bool VArchiver::getUShort(std::uint16_t& value) {
+    int v;
+    if (!getInt(v)) return false;
+    value = static_cast<std::uint16_t>(v & 0xFFFF);
+    return true;
+}
+
+bool VArchiver::putString(const char* text) {
+    if (!writable()) return false;
+    std::size_t n = text ? std::strlen(text) : 0;
+    if (n > 0x7ffffffe) {
+        failed_ = 1;
+        return false;
+    }
+    if (!putInt(static_cast<int>(n))) return false;
+    return n == 0 || putRaw(text, static_cast<int>(n) + 1);
+}
+
+bool VArchiver::getString(std::string& text, bool* isNull) {
+    if (!usable()) return false;
+    int n = 0;
+    if (!getInt(n)) return false;
+    if (isNull) *isNull = n == 0;
+    if (n == 0) {
+        text.clear();
+        return true;
+    }
+    if (n < 0 || std::int64_t(n) + 1 > bytesLeft()) {
+        markDamaged();
+        return false;
+    }
+    std::string read(static_cast<std::size_t>(n) + 1, '\0');
+    if (!getRaw(read.data(), n + 1)) return false;
+    if (read[static_cast<std::size_t>(n)] != '\0') {
+        markDamaged();
+        return false;
+    }
+    read.resize(static_cast<std::size_t>(n));
+    text = std::move(read);
+    return true;
+}
+
+bool VArchiver::getString(VString& text) {
+    if (!usable()) return false;
+    int n = 0;
+    if (!getInt(n)) return false;
+    if (n == 0) {
+        text.clear();
+        return true;
+    }
+    if (n < 0 || std::int64_t(n) + 1 > bytesLeft()) {
+        markDamaged();
+        return false;
+    }
+    char* buffer = new (std::nothrow) char[static_cast<std::size_t>(n) + 1];
+    if (!buffer) {
+        markDamaged();
+        return false;
+    }
+    if (!getRaw(buffer, n + 1) || buffer[n] != '\0') {
+        delete[] buffer;
+        markDamaged();
+        return false;
+    }
+    // The text ends at its first NUL, as a C string would.
+    text.adopt(buffer, static_cast<int>(std::strlen(buffer)));
+    return true;
+}
+
+bool VArchiver::getString(char* buffer, int capacity) {
+    if (!usable() || capacity <= 0) return false;
+    int n = 0;
+    if (!getInt(n)) return false;
+    if (n == 0) {
+        buffer[0] = '\0';
+        return true;
+    }
+    if (n < 0 || n + 1 > capacity || std::int64_t(n) + 1 > bytesLeft()) {
+        markDamaged();
+        return false;
+    }
+    if (!getRaw(buffer, n + 1)) return false;
+    if (buffer[n] != '\0') {
+        buffer[0] = '\0';
+        markDamaged();
+        return false;
+    }
+    return true;
+}
+
+bool VArchiver::putBytes(const void* data, int count) {
+    if (!writable()) return false;
+    if (count <= 0) return true;
+    if (!text_) return putRaw(data, count);
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    if (count % 4 == 0) {
+        for (int i = 0; i < count; i += 4) {
+            int word;
+            std::memcpy(&word, bytes + i, 4);
+            if (!putInt(word)) return false;
+        }
+        return true;
+    }
+    for (int i = 0; i < count; ++i)
+        if (!putChar(static_cast<char>(bytes[i]))) return false;
+    return true;
+}
+
+bool VArchiver::getBytes(void* data, int count) {
+    if (!usable()) return false;
+    if (count <= 0) return true;
+    unsigned char* bytes = static_cast<unsigned char*>(data);
+    if (!text_) return getRaw(bytes, count);
+    if (count % 4 == 0) {
+        for (int i = 0; i < count; i += 4) {
+            int word;
+            if (!getInt(word)) return false;
+            std::memcpy(bytes + i, &word, 4);
+        }
+        return true;
+    }
+    for (int i = 0; i < count; ++i) {
+        char c;
+        if (!getChar(c)) return false;
+        bytes[i] = static_cast<unsigned char>(c);
+    }
+    return true;
+}
+
+bool VArchiver::putArray(const VContainer& container) {
+    std::int64_t bytes = std::int64_t(container.elementCount()) * container.elementSize();
+    if (bytes > 0x7fffffff) {
+        failed_ = 1;
+        return false;
+    }
+    return putBytes(container.data(), static_cast<int>(bytes));
+}
+
+bool VArchiver::getArray(VContainer& container) {
+    std::int64_t bytes = std::int64_t(container.elementCount()) * container.elementSize();
+    if (bytes > 0x7fffffff || !checkBlock(bytes)) return false;
+    return getBytes(container.data(), static_cast<int>(bytes));
+}
+
+bool VArchiver::getArray(VContainer& container, int count) {
+    if (!usable()) return false;
+    if (count < 0 || !checkBlock(std::int64_t(count) * container.elementSize())) return false;
+    if (!container.resize(count)) {
+        markDamaged();
+        return false;
+    }
+    return getArray(container);
+}
+
+// Object records.
+
+int VArchiver::putObject(const VObject* object, bool unshared) {
+    if (!writable()) return 0;
+    if (!writeObjects_) {
+        writeClasses_ = std::make_unique<NumberTable>();
+        writeObjects_ = std::make_unique<NumberTable>();
+    }
+    if (!object) return putRaw("0", 1) ? 1 : 0;
+
+    beforePut(object);
+    if (!unshared) unshared = object->unsharedMark() != 0;
+    if (!unshared) {
+        bool fresh = false;
+        int number = writeObjects_->enter(object, fresh);
+        if (!fresh) {
+            putRaw(text_ ? "AO" : "BO", 2);
+            putInt(number);
+            afterPut(object);
+            return 1;
+        }
+    }
+    const VClass* cls = object->getIsA();
+    bool fresh = false;
+    int number = writeClasses_->enter(cls, fresh);
+    if (fresh) {
+        putRaw(text_ ? "Ac" : "Bc", 2);
+        putLine(cls->name());
+        putRaw(unshared ? "t" : "o", 1);
+    } else if (!text_) {
+        // The usual record head in one piece: "B", "C", the number, the marker.
+        unsigned u = static_cast<unsigned>(number);
+        char head[7] = {'B',
+                        'C',
+                        char(u & 0xFF),
+                        char((u >> 8) & 0xFF),
+                        char((u >> 16) & 0xFF),
+                        char((u >> 24) & 0xFF),
+                        unshared ? 't' : 'o'};
+        putRaw(head, 7);
+    } else {
+        putRaw("AC", 2);
+        putInt(number);
+        putRaw(unshared ? "t" : "o", 1);
+    }
+    className_ = cls->name();
+    if (writeDepth_ >= kMaxDepth) {
+        failed_ = 1;
+        return 0;
+    }
+    ++writeDepth_;
+    const_cast<VObject*>(object)->putTo(*this);
+    --writeDepth_;
+    className_ = "";
+    afterPut(object);
+    return 1;
+}
+
+VObject* VArchiver::getObject(VObject* into, VObject* context, bool realise) {
+    if (!usable()) return nullptr;
+    if (!readObjects_) {
+        readClasses_ = std::make_unique<std::vector<const VClass*>>();
+        readClasses_->reserve(50);
+        readObjects_ = std::make_unique<std::vector<VObject*>>();
+        readObjects_->reserve(200);
+    }
+    if (depth_ > 0) return readRecord(into, context, realise);
+
+    // The top-level record: what it created belongs to the caller only when
+    // the whole record was read.
+    created_.clear();
+    VObject* result = nullptr;
+    try {
+        result = readRecord(into, context, realise);
+    } catch (...) {
+        if (!into) discardCreated();
+        created_.clear();
+        throw;
+    }
+    if (error_) {
+        if (!into) discardCreated();
+        result = nullptr;
+    }
+    created_.clear();
+    return result;
+}
+
+void VArchiver::discardCreated() {
+    // Deleting an object deletes what it owns; whatever is left afterwards
+    // belonged to nobody and is deleted in turn.
+    std::unordered_set<const VObject*> pending(created_.begin(), created_.end());
+    auto* previousSet = gDiscarding;
+    auto* previousHook = views_detail::gDestroyed;
+    gDiscarding = &pending;
+    views_detail::gDestroyed = &noteDestroyed;
+    for (VObject* object : created_) {
+        if (pending.erase(object)) delete object;
+    }
+    views_detail::gDestroyed = previousHook;
+    gDiscarding = previousSet;
+    // The read table must not hand out deleted objects.
+    if (readObjects_) readObjects_->clear();
+}
+
+VObject* VArchiver::readRecord(VObject* into, VObject* context, bool realise) {
+    if (depth_ >= kMaxDepth) {
+        markDamaged();
+        return nullptr;
+    }
+    const VClass* cls = nullptr;
+    bool started = depth_ > 0;
+    while (!cls) {
+        int c = file_.getcBuffered();
+        switch (c) {
+            case 'A':
+                text_ = true;
+                started = true;
+                continue;
+            case 'B':
+                text_ = false;
+                started = true;
+                continue;
+            case '0':
+                return nullptr;
+            case 'O': {
+                int number = -1;
+                if (!getInt(number)) return nullptr;
+                if (number < 0 || number >= int(readObjects_->size())) {
+                    markDamaged();
+                    return nullptr;
+                }
+                return (*readObjects_)[static_cast<std::size_t>(number)];
+            }
+            case 'c': {
+                char name[52];
+                if (!getTextLine(name, 50)) return nullptr;
+                nameRead_ = name;
+                className_ = nameRead_.c_str();
+                cls = VClass::find(name);
+                if (!cls) {
+                    setError(kUnknownClass);
+                    return nullptr;
+                }
+                readClasses_->push_back(cls);
+                break;
+            }
+            case 'C': {
+                int number = -1;
+                if (!getInt(number)) return nullptr;
+                if (number < 0 || number >= int(readClasses_->size())) {
+                    error("VArchiver::getFrom():  Bad class index.");
+                    markDamaged();
+                    return nullptr;
+                }
+                cls = (*readClasses_)[static_cast<std::size_t>(number)];
+                className_ = cls->name();
+                break;
+            }
+            default:
+                // The end of the data between top-level records is the end of
+                // the file; anywhere else the record is cut or damaged.
+                if (c >= 0 || started) markDamaged();
+                return nullptr;
+        }
+    }
+
+    int marker = file_.getcBuffered();
+    if (marker != 'o' && marker != 't') {
+        markDamaged();
+        className_ = "";
+        return nullptr;
+    }
+    VObject* object = into;
+    if (!object) {
+        object = cls->construct();
+        if (!object) {
+            // No instance to read the contents into; they cannot be skipped.
+            markDamaged();
+            className_ = "";
+            return nullptr;
+        }
+        created_.push_back(object);
+    }
+    if (marker == 'o') readObjects_->push_back(object);
+    {
+        // A getFrom may catch what a nested read throws; the depth stays right.
+        struct Depth {
+            int& depth;
+            explicit Depth(int& d) : depth(d) { ++depth; }
+            ~Depth() { --depth; }
+        } nested(depth_);
+        // The library's application views read with the context form, given
+        // one or not.
+        static const VClass* const appView = VClass::find("VAppView");
+        if (context || (appView && object->isA(*appView)))
+            object->getFrom(*this, context, realise);
+        else
+            object->getFrom(*this);
+    }
+    className_ = "";
+    return object;
+}

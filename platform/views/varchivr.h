@@ -1,0 +1,194 @@
+#pragma once
+
+// Writes a graph of objects to a file and reads it back: the encoding of the
+// project file, the camera file and deep copies. Each record names the
+// object's class and numbers shared objects so that an object reached twice
+// is written once; the object's own putTo writes its fields through the
+// typed operations below, and getFrom reads them back in the same order.
+//
+// A class's contents, as its putTo/getFrom write and read them:
+//
+//   void Point::putTo(VArchiver& a) {
+//       a.putDouble(1.0);            // the class's version first
+//       a.putInt(count);
+//       a.putObject(owner);          // a nested (shared) object record
+//   }
+//   void Point::getFrom(VArchiver& a) {
+//       double version = CheckStoredVersion(a, &PointCls, 1.0, 1.0);
+//       a.getInt(count);
+//       owner = static_cast<Owner*>(a.getObject());
+//   }
+//
+// Damaged input: the typed gets return false and leave the variable as it was
+// when the data run out; the archive is then marked damaged, every later
+// operation refuses, and the top-level getObject answers null and deletes
+// what it created. A getFrom that meets data it cannot accept (a size that
+// does not match, a count the file cannot hold) calls markDamaged() (or
+// checkCount()) and returns.
+
+#include "platform/views/vfile.h"
+#include "platform/views/vobject.h"
+#include "platform/views/vstring.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class VContainer;
+
+class VArchiver : public VObject {
+    VANTREL_CLASS(VArchiver)
+  public:
+    enum Mode { kCreate = 0, kRead = 2, kWrite = 4, kReadWrite = 6, kTemporary = 12 };
+
+    // Error codes of setError. kDamaged is this archive's own: the data ran
+    // out inside a record or cannot be what a class wrote; it is not shown.
+    enum Error {
+        kNoError = 0,
+        kUnknownClass = 1,
+        kNotInPosition = 2,
+        kOldClassCode = 3,
+        kOldObject = 4,
+        kNoCallback = 5,
+        kDamaged = 100,
+    };
+
+    // With an empty name and a nonzero memory flag, an in-memory archive
+    // that is open at once; otherwise the name is the file's and nothing is
+    // opened.
+    explicit VArchiver(const char* name = "", int memoryFlag = 1);
+    ~VArchiver() override;
+    VArchiver(const VArchiver&) = delete;
+    VArchiver& operator=(const VArchiver&) = delete;
+
+    // Modes 0, 2, 4, 6 and 12; returns whether the archive is open.
+    bool open(int mode);
+    bool open(int mode, const char* name);
+    void close();
+    void rewind();
+    // True while no write failed (test it after close).
+    bool ok() const { return !failed_; }
+    bool isOpen() const { return open_; }
+
+    // One object record; 1 on success, 0 when refused.
+    int putObject(const VObject* object, bool unshared = false);
+    // One object record: the object read (created through its class record
+    // unless `into` is given), or null.
+    VObject* getObject(VObject* into = nullptr, VObject* context = nullptr, bool realise = true);
+
+    // Typed items (binary or text form by the archive's mode). Puts return
+    // false when refused or failed; gets return false and leave the
+    // variable unchanged when refused or out of data.
+    bool putInt(int value);
+    bool getInt(int& value);
+    bool putDouble(double value);
+    bool getDouble(double& value);
+    bool putChar(char value);
+    bool getChar(char& value);
+    bool putShort(std::int16_t value);    // as an int, sign-extended
+    bool getShort(std::int16_t& value);   // keeps the low 16 bits
+    bool putUShort(std::uint16_t value);  // as an int, zero-extended
+    bool getUShort(std::uint16_t& value);
+    // A NUL-terminated string: the length, then the characters and the NUL.
+    bool putString(const char* text);
+    bool putString(const std::string& text) { return putString(text.c_str()); }
+    bool putString(const VString& text) { return putString(text.isNull() ? nullptr : text.gs()); }
+    // A stored length 0 yields an empty text (isNull true when asked).
+    bool getString(std::string& text, bool* isNull = nullptr);
+    bool getString(VString& text);
+    // Into a buffer of `capacity` bytes; a longer string marks the archive
+    // damaged and reads nothing into the buffer.
+    bool getString(char* buffer, int capacity);
+    bool putBytes(const void* data, int count);
+    bool getBytes(void* data, int count);
+    // The element block of a container (count times size bytes); getArray
+    // first grows the container to its element count.
+    bool putArray(const VContainer& container);
+    bool getArray(VContainer& container);
+    // Grows the container to `count` elements first (bounded by the data left).
+    bool getArray(VContainer& container, int count);
+
+    // Raw stream operations, whatever the mode.
+    bool putc(int c);
+    int getc();  // -1 at the end or when an error is set
+    int write(const void* data, int n);
+    int read(void* data, int n);
+    int putLine(const char* text);
+    int getLine(char* buffer, int max);
+
+    void setText(bool text) { text_ = text; }
+    bool isText() const { return text_; }
+    void setReportErrors(bool report) { report_ = report; }
+
+    // Stores the code; a nonzero code, when reporting is on, shows the text
+    // or, without one, the message of the code.
+    void setError(int code, const char* text = nullptr);
+    int getError() const { return error_; }
+    // The data cannot be what a class wrote: later operations refuse and the
+    // top-level record reads as null. Not shown (the caller reports the file).
+    void markDamaged();
+    bool isDamaged() const { return error_ != 0; }
+
+    // Bytes left between the position and the end of the stream.
+    std::int64_t bytesLeft();
+    // True when `count` items of at least `minBytesEach` bytes can still be
+    // in the stream (count >= 0); otherwise marks the archive damaged.
+    bool checkCount(std::int64_t count, std::int64_t minBytesEach = 1);
+    // True when a byte block of this size (as putBytes writes it in the
+    // current mode) can still be in the stream; otherwise marks damaged.
+    bool checkBlock(std::int64_t bytes);
+    // Claims an object read in this transfer for one owner: false (and the
+    // archive marked damaged) when it was claimed already, so that a damaged
+    // file cannot give one object two owners.
+    bool claim(const VObject* object);
+
+    // The class of the object being written or read ("" between objects).
+    const VString& currentClassName() const {
+        classNameText_.puts(className_);
+        return classNameText_;
+    }
+    VFile& stream() { return file_; }
+
+  protected:
+    // Called before and after each non-null record that putObject writes.
+    virtual void beforePut(const VObject*) {}
+    virtual void afterPut(const VObject*) {}
+
+  private:
+    bool usable() const { return open_ && error_ == 0; }
+    bool writable() const { return usable() && !failed_; }
+    void endTransfer();
+    bool putRaw(const void* data, int n);
+    bool getRaw(void* data, int n);
+    bool getTextLine(char* buffer, int max);
+    VObject* readRecord(VObject* into, VObject* context, bool realise);
+    void discardCreated();
+
+    int failed_ = 0;
+    VFile file_;
+    bool open_ = false;
+    bool text_ = false;
+    bool memory_ = false;
+    bool report_ = true;
+    int error_ = 0;
+    const char* className_ = "";  // a record's name, or nameRead_
+    std::string nameRead_;
+    mutable VString classNameText_;
+
+    // Write tables: class record and object addresses to their numbers
+    // (hash tables keyed by address).
+    class NumberTable;
+    std::unique_ptr<NumberTable> writeClasses_;
+    std::unique_ptr<NumberTable> writeObjects_;
+    // Read tables: the n-th entry is number n.
+    std::unique_ptr<std::vector<const VClass*>> readClasses_;
+    std::unique_ptr<std::vector<VObject*>> readObjects_;
+    std::vector<VObject*> created_;  // every object this read transfer made
+    std::unordered_set<const VObject*> claimed_;
+    int depth_ = 0;
+    int writeDepth_ = 0;
+};
+
+VANTREL_CLASS_RECORD(VArchiver);

@@ -1,0 +1,47 @@
+#include "platform/views/vobjarry.h"
+
+#include "platform/views/varchivr.h"
+
+#include <cstring>
+
+VANTREL_DEFINE_CLASS(VObjArray, VContainer)
+
+VObjArray::VObjArray(int slots) : VContainer(sizeof(VObject*), slots) {}
+
+bool VObjArray::setAt(int index, VObject* member) {
+    if (index < 0 || index >= count_) return false;
+    slots()[index] = member;
+    return true;
+}
+
+void VObjArray::clear() {
+    if (count_) std::memset(block_, 0, static_cast<std::size_t>(count_) * elementSize_);
+}
+
+bool VObjArray::isEqual(const VObject* other) const {
+    if (!other || !other->isA(VObjArrayCls)) return false;
+    auto* o = static_cast<const VObjArray*>(other);
+    if (o->count_ != count_) return false;
+    for (int i = 0; i < count_; ++i)
+        if (slots()[i] != o->slots()[i]) return false;
+    return true;
+}
+
+void VObjArray::putTo(VArchiver& archive) {
+    archive.putInt(count_);
+    for (int i = 0; i < count_; ++i) archive.putObject(slots()[i]);
+}
+
+void VObjArray::getFrom(VArchiver& archive, VObject* context, bool realise) {
+    reset(sizeof(VObject*));
+    int n = 0;
+    if (!archive.getInt(n)) return;
+    // Every slot takes at least one byte (the null record).
+    if (!archive.checkCount(n, 1)) return;
+    if (!resize(n)) {
+        archive.markDamaged();
+        return;
+    }
+    for (int i = 0; i < n && !archive.isDamaged(); ++i)
+        slots()[i] = archive.getObject(nullptr, context, realise);
+}

@@ -1,0 +1,98 @@
+#include "services/chngcoll.h"
+
+#include "platform/views/varchivr.h"
+#include "services/chkvers.h"
+#include "services/chngagnt.h"
+#include "services/collchng.h"
+#include "services/collrgch.h"
+#include "services/rgstrdbj.h"
+
+VANTREL_DEFINE_CLASS(ChangableCollection, VOrdCollect)
+
+ChangableCollection::ChangableCollection() = default;
+
+ChangableCollection::ChangableCollection(ChangeAgent* agent) : VOrdCollect(10) {
+    SetChangeAgent(agent);
+}
+
+ChangableCollection::~ChangableCollection() = default;
+
+void ChangableCollection::RecordChange(int kind, VObject* member) {
+    if (!agent_) return;
+    agent_->Record(new CollectionChange(kind, member, this, &ChangableCollection::UndoChange,
+                                        &ChangableCollection::ReleaseChange,
+                                        &ChangableCollection::MergeChange));
+}
+
+VObject* ChangableCollection::add(VObject* member) {
+    if (!VOrdCollect::add(member)) return member;
+    RecordChange(CollectionChange::kAdded, member);
+    CollectionRegChng notice(CollectionRegChng::kAdded, member);
+    registration_.NotifyChange(this, &notice);
+    return member;
+}
+
+VObject* ChangableCollection::insertAt(int index, VObject* member) {
+    if (!VOrdCollect::insertAt(index, member)) return member;
+    RecordChange(CollectionChange::kAdded, member);
+    CollectionRegChng notice(CollectionRegChng::kAdded, member);
+    registration_.NotifyChange(this, &notice);
+    return member;
+}
+
+VObject* ChangableCollection::removeSame(VObject* member) {
+    if (!VOrdCollect::removeSame(member)) return nullptr;
+    RecordChange(CollectionChange::kRemoved, member);
+    CollectionRegChng notice(CollectionRegChng::kRemoved, member);
+    registration_.NotifyChange(this, &notice);
+    if (!agent_) delete member;
+    return member;
+}
+
+void ChangableCollection::CopyFrom(const VOrdCollect& other) {
+    if (&other == this) return;
+    removeAll();
+    for (VObject* member : other) VOrdCollect::add(member);
+}
+
+void ChangableCollection::Register(RegisteredObject* observer) {
+    if (observer) observer->AddRegistration(&registration_);
+}
+
+void ChangableCollection::UndoChange(ChangeRecord* record) {
+    auto* change = static_cast<CollectionChange*>(record);
+    VObject* member = change->GetMember();
+    const bool tell = client_ && clientCallback_;
+    if (tell) (client_->*clientCallback_)(this, member);
+    // The inverse edits are recorded again: they are the redo.
+    if (change->GetKind() == CollectionChange::kAdded)
+        removeSame(member);
+    else
+        add(member);
+    if (tell) (client_->*clientCallback_)(nullptr, member);
+}
+
+void ChangableCollection::ReleaseChange(ChangeRecord* record) {
+    auto* change = static_cast<CollectionChange*>(record);
+    // A member that was put back by a later edit of the same action stays.
+    if (change->GetKind() == CollectionChange::kRemoved && indexOfSame(change->GetMember()) < 0)
+        delete change->GetMember();
+}
+
+int ChangableCollection::MergeChange(ChangeRecord*, ChangeRecord*) {
+    return 0;
+}
+
+void ChangableCollection::putTo(VArchiver& archive) {
+    archive.putDouble(1.0);
+    VOrdCollect::putTo(archive);
+}
+
+void ChangableCollection::getFrom(VArchiver& archive) {
+    CheckStoredVersion(archive, &ChangableCollectionCls, 1.0, 1.0);
+    VOrdCollect::getFrom(archive, nullptr, true);
+}
+
+void ChangableCollection::getFrom(VArchiver& archive, VObject* context, bool realise) {
+    VOrdCollect::getFrom(archive, context, realise);
+}

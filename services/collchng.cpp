@@ -1,0 +1,3 @@
+#include "services/collchng.h"
+
+VANTREL_DEFINE_CLASS(CollectionChange, ChangeRecord)

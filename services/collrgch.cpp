@@ -1,0 +1,3 @@
+#include "services/collrgch.h"
+
+VANTREL_DEFINE_CLASS(CollectionRegChng, RegisteredChange)

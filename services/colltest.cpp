@@ -1,0 +1,36 @@
+#include "services/colltest.h"
+
+#include "platform/views/viterat.h"
+#include "platform/views/vordcoll.h"
+#include "platform/views/vstring.h"
+#include "platform/win32/resources.h"
+
+#include <vector>
+
+int CountByIteration(const VCollection* collection) {
+    if (!collection) return 0;
+    int n = 0;
+    VIterator it(collection);
+    while (it++) ++n;
+    return n;
+}
+
+void RebuildCollection(VOrdCollect* collection) {
+    if (!collection) return;
+    std::vector<VObject*> members;
+    for (VObject* m : *collection)
+        if (m) members.push_back(m);
+    collection->removeAll();
+    for (VObject* m : members) collection->add(m);
+}
+
+int ReportBadClassCode(const char* className, const VObject* object, const VObject* expected,
+                       bool repair, VOrdCollect* log) {
+    if (object == expected) return 1;
+    if (log) {
+        auto* line = new VString;
+        line->prints(win32::loadString(repair ? 1018 : 1017).c_str(), className ? className : "");
+        log->add(line);
+    }
+    return 0;
+}

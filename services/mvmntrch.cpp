@@ -1,0 +1,3 @@
+#include "services/mvmntrch.h"
+
+VANTREL_DEFINE_CLASS(MovementRegChng, RegisteredChange)

@@ -1,0 +1,3 @@
+#include "services/objptrch.h"
+
+VANTREL_DEFINE_CLASS(ObjectPointRegChng, RegisteredChange)

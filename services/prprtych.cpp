@@ -1,0 +1,3 @@
+#include "services/prprtych.h"
+
+VANTREL_DEFINE_CLASS(PropertyChange, RegisteredChange)

@@ -1,0 +1,3 @@
+#include "services/rgstrchg.h"
+
+VANTREL_DEFINE_CLASS(RegisteredChange, VObject)

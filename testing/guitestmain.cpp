@@ -1,0 +1,37 @@
+// The main function of GUI tests: Qt's offscreen platform unless the
+// environment names one, a private runtime folder, and the windowing system
+// started (with the C numeric locale kept) before the tests run.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/views/gui/vnotifier.h"
+
+// Leak checking of sanitizer builds: the font library keeps its caches to
+// the end of the process on purpose.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char folder[] = "/tmp/vantrel-runtime-XXXXXX";
+    bool haveFolder = mkdtemp(folder) != nullptr;
+    if (haveFolder) {
+        chmod(folder, 0700);
+        setenv("XDG_RUNTIME_DIR", folder, 1);
+    }
+    testing::InitGoogleTest(&argc, argv);
+    VNotifier::startup(argc, argv);
+    VNotifier::instance();
+    int result = RUN_ALL_TESTS();
+    if (haveFolder) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    return result;
+}

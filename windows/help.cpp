@@ -1,0 +1,48 @@
+#include "windows/help.h"
+
+#include "platform/help/helpview.h"
+#include "platform/win32/resources.h"
+#include "services/assertn.h"
+#include "services/messages.h"
+#include "services/prefrncs.h"
+
+VANTREL_DEFINE_CLASS(Help, VObject)
+
+namespace {
+// The settings store of the program (a bare name: the user's settings
+// file, or the one VANTREL_INI names).
+const char* const kSettingsFile = "vtrl3.ini";
+
+void reportMissing(const VString& file) {
+    ShowStringMessage(369, file.c_str());
+}
+}  // namespace
+
+Help::Help() = default;
+
+Help::Help(VWindow* owner, int tutorial) : owner_(owner) {
+    Preferences prefs(kSettingsFile);
+    fileName_ = tutorial ? prefs.GetString("tutorHelpfile", "tutors.hlp", "General")
+                         : prefs.GetString("helpfile", "vtrl.hlp", "General");
+}
+
+void Help::ShowKey(int stringId) {
+    const std::string& keyword = win32::loadString(stringId);
+    if (keyword.empty()) return;
+    VWindow* win = owner_;
+    VANTREL_ASSERT(win);
+    if (!HelpViewer::show(win, fileName_.str(), HelpViewer::key, keyword)) reportMissing(fileName_);
+}
+
+void Help::Contents() {
+    VWindow* win = owner_;
+    VANTREL_ASSERT(win);
+    if (!HelpViewer::show(win, fileName_.str(), HelpViewer::contents, "")) reportMissing(fileName_);
+}
+
+void Help::Search() {
+    VWindow* win = owner_;
+    VANTREL_ASSERT(win);
+    if (!HelpViewer::show(win, fileName_.str(), HelpViewer::partialKey, ""))
+        reportMissing(fileName_);
+}
