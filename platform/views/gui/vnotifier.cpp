@@ -682,7 +682,9 @@ bool vantrel::gui::deliverUserMessage(QObject* receiver, QEvent* e) {
 
 int VNotifier::setTimer(VTimer* timer, int ms) {
     if (!timer || ms < 0) return 0;
-    int id = state_->timerHost.startTimer(ms);
+    // Precise timers: Qt's default coarse timers may fire up to 5% early, and
+    // the progress dialog's 3000 ms delay must not come before its time.
+    int id = state_->timerHost.startTimer(ms, Qt::PreciseTimer);
     if (id != 0) state_->timerHost.timers[id] = timer;
     return id;
 }

@@ -1,0 +1,3 @@
+#include "windows/flslcdsc.h"
+
+VANTREL_DEFINE_CLASS(FileSelectDesc, ExtFileSelector)

@@ -1,0 +1,344 @@
+#include "windows/prgwndws.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/help/helpview.h"
+#include "platform/views/gui/vappview.h"
+#include "platform/views/gui/vbusypump.h"
+#include "platform/views/gui/vdialog.h"
+#include "platform/views/gui/vnotifier.h"
+#include "platform/views/gui/vtimer.h"
+#include "services/progmon.h"
+#include "services/progress.h"
+#include "services/progval.h"
+#include "services/usrterm.h"
+#include "testing/scripteduser.h"
+#include "windows/prgrssbr.h"
+#include "windows/prgrssdl.h"
+
+namespace t = vantrel::testing;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A window of the program that counts the clicks it gets.
+class ClickCounter : public VWindow {
+  public:
+    ClickCounter(const VFrame& f, VWindow* parent) : VWindow(f, parent) {}
+    int mouseDown(int, int) override {
+        ++clicks;
+        return 1;
+    }
+    int key(int, char) override {
+        ++keys;
+        return 1;
+    }
+    int clicks = 0;
+    int keys = 0;
+};
+
+// Runs the action from the event loop, that is from inside a step's pump.
+class Later {
+  public:
+    Later(int ms, std::function<void()> f) : f_(std::move(f)) {
+        timer_.setCallback([this] { f_(); });
+        timer_.start(ms, false);
+    }
+
+  private:
+    VTimer timer_;
+    std::function<void()> f_;
+};
+
+int elapsedMs(Clock::time_point start) {
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+class ProgressWindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app = std::make_unique<VAppView>(VFrame(30, 30, 500, 350));
+        app->show();
+        other = new ClickCounter(VFrame(10, 10, 100, 60), app.get());
+        other->show();
+        host = std::make_unique<ProgressWindows>(app.get());
+        monitor = std::make_unique<ProgressMonitor>();
+        monitor->SetAppView(host.get());
+        previous = ProgressMonitor::Install(monitor.get());
+    }
+    void TearDown() override {
+        ProgressMonitor::Install(previous);
+        monitor.reset();
+        host.reset();
+        app.reset();
+    }
+
+    std::unique_ptr<VAppView> app;
+    ClickCounter* other = nullptr;
+    std::unique_ptr<ProgressWindows> host;
+    std::unique_ptr<ProgressMonitor> monitor;
+    ProgressMonitor* previous = nullptr;
+    t::ScriptedUser user;
+};
+
+}  // namespace
+
+// The dialog comes with the first step after 3000 ms, never before.
+TEST_F(ProgressWindowsTest, DialogAppearsAtTheFirstStepAfterTheDelay) {
+    auto start = Clock::now();
+    Progress task("Adjusting", 1, 1000);
+    EXPECT_TRUE(VNotifier::instance()->isBusy());
+    EXPECT_EQ(VNotifier::instance()->mouseCapture(), host->HiddenWindow());
+    int shownAt = -1, lastStepBefore = -1;
+    for (int i = 1; i <= 1000 && shownAt < 0; ++i) {
+        int before = elapsedMs(start);
+        task.Step(i);
+        if (host->Dialog()) {
+            shownAt = elapsedMs(start);
+            lastStepBefore = before;
+        }
+        t::drain();  // work between steps must not show it
+        if (!host->Dialog()) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        ASSERT_LT(elapsedMs(start), 10000);
+    }
+    ASSERT_GE(shownAt, 0);
+    // The delay is counted from the first task, which starts after `start`.
+    EXPECT_GE(shownAt, ProgressMonitor::kDialogDelay);
+    EXPECT_LT(lastStepBefore, ProgressMonitor::kDialogDelay + 1500);
+    EXPECT_FALSE(VNotifier::instance()->isBusy()) << "the dialog's buttons must be usable";
+    EXPECT_FALSE(host->Dialog()->isHidden());
+    t::saveWindowPng(host->Dialog(), "progress_dialog_first");
+}
+
+TEST_F(ProgressWindowsTest, OperationShorterThanTheDelayShowsNothing) {
+    {
+        Progress task("Short", 1, 10);
+        for (int i = 1; i <= 10; ++i) task.Step(i);
+        EXPECT_EQ(host->Dialog(), nullptr);
+    }
+    EXPECT_FALSE(VNotifier::instance()->isBusy());
+    EXPECT_EQ(VNotifier::instance()->mouseCapture(), nullptr);
+}
+
+// Input to other windows is dropped inside a step; the progress dialog's
+// own buttons work; closing another window is refused with a beep.
+TEST_F(ProgressWindowsTest, StepDropsInputToOtherWindowsAndRefusesClosing) {
+    auto* box = new VDialog(VFrame(300, 100, 120, 80), app.get(), "Other");
+    box->showModeless();
+    Progress task("Rows", 1, 4, 1);
+    ASSERT_NE(host->Dialog(), nullptr);
+    int beeps = VNotifier::instance()->beepCount();
+    bool pumping = false;
+    Later later(0, [&] {
+        pumping = VBusyPump::isPumping();
+        t::click(other, 5, 5);
+        t::typeKey(other, 'A');
+        t::DialogDriver(box).closeBox();
+    });
+    task.Step(1);
+    t::drain();
+    EXPECT_TRUE(pumping);
+    EXPECT_EQ(other->clicks, 0);
+    EXPECT_EQ(other->keys, 0);
+    EXPECT_FALSE(box->isHidden());
+    EXPECT_GT(VNotifier::instance()->beepCount(), beeps);
+
+    // Outside a step the same window gets its clicks.
+    t::click(other, 5, 5);
+    EXPECT_EQ(other->clicks, 1);
+}
+
+// Pause holds the computation inside its step until Resume.
+TEST_F(ProgressWindowsTest, PauseHoldsTheStepUntilResume) {
+    Progress outer("Processing", 1, 3, 1);
+    Progress inner("Bundle adjustment", 1, 20);
+    ProgressDialog* dialog = host->Dialog();
+    ASSERT_NE(dialog, nullptr);
+    std::vector<std::string> order;
+    std::string pausedTitle;
+    Later pause(0, [&] {
+        order.push_back("pause");
+        t::DialogDriver(dialog).press(ProgressDialog::kPauseButton);
+        order.push_back("pause loop ended");
+    });
+    Later resume(150, [&] {
+        pausedTitle = dialog->getTitle();
+        t::DialogDriver d(dialog);
+        order.push_back("resume");
+        t::saveWindowPng(dialog, "progress_dialog_paused");
+        d.press(ProgressDialog::kPauseButton);
+    });
+    outer.Step(1);
+    inner.Step(5);
+    order.push_back("step returned");
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"pause", "resume", "pause loop ended", "step returned"}));
+    EXPECT_EQ(pausedTitle, "Processing - Paused");
+    EXPECT_EQ(dialog->getTitle(), "Processing");
+    EXPECT_EQ(dialog->IsPaused(), 0);
+    inner.Step(10);
+    EXPECT_EQ(monitor->KeepGoing(), true);
+}
+
+// Quit, answered Yes, turns into UserTerminatedException at the step.
+TEST_F(ProgressWindowsTest, QuitWithYesEndsTheOperationAtTheNextStep) {
+    user.boxes().answerString(457, win32::IDYES);
+    int thrownAt = -1;
+    bool quitAsked = false;
+    try {
+        Progress task("Long task", 1, 100, 1);
+        ProgressDialog* dialog = host->Dialog();
+        ASSERT_NE(dialog, nullptr);
+        Later quit(0, [&] {
+            quitAsked = true;
+            t::DialogDriver(dialog).press(ProgressDialog::kQuitButton);
+        });
+        for (int i = 1; i <= 100; ++i) {
+            thrownAt = i;
+            task.Step(i);
+            t::drain();
+        }
+        thrownAt = -1;
+    } catch (const UserTerminatedException&) {
+    }
+    EXPECT_TRUE(quitAsked);
+    EXPECT_EQ(user.boxes().countString(457), 1);
+    EXPECT_GE(thrownAt, 1);
+    EXPECT_LE(thrownAt, 2);
+    EXPECT_EQ(host->Dialog(), nullptr) << "the last task took the dialog with it";
+    EXPECT_FALSE(VNotifier::instance()->isBusy());
+}
+
+TEST_F(ProgressWindowsTest, QuitWithNoContinues) {
+    user.boxes().answerString(457, win32::IDNO);
+    Progress task("Long task", 1, 10, 1);
+    ProgressDialog* dialog = host->Dialog();
+    Later quit(0, [&] { t::DialogDriver(dialog).press(ProgressDialog::kQuitButton); });
+    for (int i = 1; i <= 10; ++i) task.Step(i);
+    EXPECT_EQ(user.boxes().countString(457), 1);
+    EXPECT_FALSE(dialog->isHidden());
+}
+
+TEST_F(ProgressWindowsTest, RowsFillAndOverflowIndicatorRuns) {
+    Progress a("Processing", 1, 4, 1);
+    Progress b("Orientation", 1, 10);
+    Progress c("Resection", 1, 200);
+    Progress d("Solve", 1, 3);
+    Progress e("Fifth", 1, 3);
+    ProgressDialog* dialog = host->Dialog();
+    a.Step(2);
+    b.Step(5);
+    c.Step(200);
+    d.Step(1);
+    EXPECT_FALSE(dialog->IndicatorShown());
+    e.Step(1);
+    EXPECT_TRUE(dialog->IndicatorShown());
+    EXPECT_EQ(dialog->LitMark(), 1);
+    e.Step(2);
+    EXPECT_EQ(dialog->LitMark(), 2);
+    std::string path = t::saveWindowPng(dialog, "progress_dialog_rows");
+    VBitMap shot = VBitMap::fromFile(path);
+    ASSERT_FALSE(shot.isEmpty());
+    // Row 0 at half: blue face left of the middle, the empty bar right.
+    VRect r = dialog->BarRect(0);
+    int mid = (r.top + r.bottom) / 2;
+    EXPECT_EQ(shot.pixel(r.left + r.width() / 4, mid), VColor(0, 0, 128));
+    EXPECT_EQ(shot.pixel(r.left + 3 * r.width() / 4 + 1, mid + 1), VColor(192, 192, 192));
+}
+
+// The bar graph plots the values of a ProgressValue and may be closed only
+// once the value object is gone.
+TEST_F(ProgressWindowsTest, BarGraphPlotsValuesAndClosesWhenDone) {
+    auto value = std::make_unique<ProgressValue>("Total error");
+    for (double v : {120.0, 40.0, 8.0, 1.5, 0.2, 0.0}) value->Plot(v);
+    ProgressBar* bar = host->BarGraph();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->History(), (std::vector<double>{120.0, 40.0, 8.0, 1.5, 0.2, 0.0}));
+    EXPECT_EQ(bar->Title(), "Total error :log. scale");
+    EXPECT_EQ(bar->ValueText(), "5:  0.000");
+    std::string path = t::saveWindowPng(bar, "progress_bar_graph");
+    VBitMap shot = VBitMap::fromFile(path);
+    ASSERT_FALSE(shot.isEmpty());
+    VRect plot = bar->PlotRect();
+    // The first bar is the tallest; the last (0) is one pixel high.
+    int bw = plot.width() / 8;
+    EXPECT_EQ(shot.pixel(plot.left + 2 + bw / 2,
+                         plot.bottom - 3 - ProgressBar::BarHeight(120, 120, plot.height()) / 2),
+              VColor(0, 0, 128));
+    EXPECT_EQ(shot.pixel(plot.left + 5 * bw + 2 + bw / 2, plot.bottom - 3), VColor(0, 0, 128));
+    EXPECT_EQ(shot.pixel(plot.left + 5 * bw + 2 + bw / 2, plot.bottom - 4), VColor(192, 192, 192));
+
+    // Close while running: message 379, the window stays.
+    bar->close();
+    EXPECT_FALSE(bar->isHidden());
+    ASSERT_NE(user.boxes().last(), nullptr);
+    EXPECT_NE(user.boxes().last()->request.text.find("cannot be closed"), std::string::npos);
+
+    value.reset();
+    EXPECT_EQ(bar->IsClosable(), 1);
+    bar->close();
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(bar->History().empty());
+
+    // A new value object and its first value show it again.
+    ProgressValue again("Total error");
+    again.Plot(3.0);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->History(), (std::vector<double>{3.0}));
+}
+
+TEST(ProgressBarHistory, ThirtyFirstValueDropsUpToTheFirstSeparator) {
+    VAppView app(VFrame(30, 30, 400, 300));
+    ProgressBar bar(&app, nullptr);
+    for (int i = 0; i < 30; ++i) bar.AddValue(i + 1);
+    bar.AddValue(100);
+    EXPECT_EQ(bar.History(), (std::vector<double>{100}));
+    EXPECT_DOUBLE_EQ(bar.MaxValue(), 100);
+
+    ProgressBar sep(&app, nullptr);
+    for (int i = 0; i < 10; ++i) sep.AddValue(50 + i);
+    sep.NewSeries();
+    for (int i = 0; i < 19; ++i) sep.AddValue(i + 1);
+    sep.AddValue(7);
+    std::vector<double> h = sep.History();
+    ASSERT_EQ(h.size(), 20u);
+    EXPECT_EQ(h.front(), 1);
+    EXPECT_EQ(h.back(), 7);
+    EXPECT_DOUBLE_EQ(sep.MaxValue(), 19);
+}
+
+TEST(ProgressBarHistory, HeightsOnTheLogScale) {
+    EXPECT_EQ(ProgressBar::BarHeight(0.0, 100, 100), 1);
+    EXPECT_EQ(ProgressBar::BarHeight(0.005, 100, 100), 1);
+    EXPECT_EQ(ProgressBar::BarHeight(0.01, 100, 100), 1);
+    EXPECT_EQ(ProgressBar::BarHeight(100, 100, 100), 95);
+    EXPECT_EQ(ProgressBar::BarHeight(1, 100, 100), 47);
+    EXPECT_EQ(ProgressBar::BarHeight(0.005, 0.005, 100), 1);
+}
+
+// Help opens the help file at the dialog's keyword, then pauses.
+TEST_F(ProgressWindowsTest, HelpShowsTheTopicThenPauses) {
+    Progress task("Long task", 1, 10, 1);
+    ProgressDialog* dialog = host->Dialog();
+    ASSERT_NE(dialog, nullptr);
+    int pausedAfterHelp = -1;
+    Later help(0, [&] { t::DialogDriver(dialog).press(ProgressDialog::kHelpButton); });
+    Later resume(100, [&] {
+        pausedAfterHelp = dialog->IsPaused();
+        t::DialogDriver(dialog).press(ProgressDialog::kPauseButton);
+    });
+    task.Step(1);
+    // The topic, or the message that the help file is missing.
+    bool opened = HelpViewer::current() && HelpViewer::current()->isVisible();
+    EXPECT_TRUE(opened || user.boxes().countString(369) == 1);
+    HelpViewer::closeViewer();
+    EXPECT_EQ(pausedAfterHelp, 1);
+    EXPECT_EQ(dialog->IsPaused(), 0);
+}

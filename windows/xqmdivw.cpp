@@ -1,0 +1,66 @@
+#include "windows/xqmdivw.h"
+
+#include <algorithm>
+
+#include "platform/views/gui/vmdiappview.h"
+
+VANTREL_DEFINE_ABSTRACT_CLASS(XqMdiView, VMdiView)
+
+XqMdiView::XqMdiView() = default;
+
+XqMdiView::XqMdiView(int, const char* iconName, VMdiAppView* parent, const char* title)
+    : VMdiView(parent, title ? title : "", iconName ? iconName : "") {}
+
+XqMdiView::XqMdiView(const char* iconName, const VFrame& frame, VMdiAppView* parent, int,
+                     const char* title)
+    : VMdiView(parent, title ? title : "", iconName ? iconName : "", frame) {}
+
+XqMdiView::~XqMdiView() = default;
+
+int XqMdiView::NotifyActivation(VWindow*, int viewMode) {
+    if (activated_) activated_(this, viewMode);
+    RefreshUI();
+    return 1;
+}
+
+void XqMdiView::NotifyClosed() {
+    if (close_) close_(this);
+}
+
+void XqMdiView::RequestActivation() {
+    if (request_) request_(this);
+}
+
+void XqMdiView::RequestSuspendUpdates() {
+    if (suspend_) suspend_();
+}
+
+void XqMdiView::RequestResumeUpdates() {
+    if (resume_) resume_();
+}
+
+void XqMdiView::MoveTo(int x, int y) {
+    if (isMaximized()) restore();
+    move(x, y);
+}
+
+int XqMdiView::resized(int w, int h) {
+    VMdiView::resized(w, h);
+    if (!isIconic()) {
+        // A child kind may ask for more than the frame's own minimum.
+        int minW = kMinimumSize, minH = kMinimumSize;
+        GetMinimumSize(minW, minH);
+        if (w < minW || h < minH) {
+            resize(std::max(w, minW), std::max(h, minH));
+            return 1;
+        }
+    }
+    NotifyActivation(nullptr, GetViewMode());
+    return 1;
+}
+
+int XqMdiView::moved(int x, int y) {
+    VMdiView::moved(x, y);
+    if (isIconic() && activated_) activated_(nullptr, GetViewMode());
+    return 1;
+}

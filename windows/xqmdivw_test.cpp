@@ -1,0 +1,143 @@
+#include "windows/xqmdivw.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/views/gui/vmdiappview.h"
+
+namespace {
+
+// A child kind that redraws when its owner lifts the suspension.
+class TestChild : public XqMdiView {
+  public:
+    TestChild(VMdiAppView* parent, const char* title) : XqMdiView(0, "UI_PVIEW", parent, title) {}
+    void RefreshUI() override { ++refreshes; }
+    int GetViewMode() override { return 3; }
+    void SetUpdatesSuspended(int flag) override {
+        bool dropped = UpdatesSuspended() && !flag;
+        XqMdiView::SetUpdatesSuspended(flag);
+        if (dropped) ++redraws;
+    }
+    int mdiActivated(VMdiView* other) override {
+        NotifyActivation(other, GetViewMode());
+        return 1;
+    }
+    int close() override {
+        NotifyClosed();
+        return 0;
+    }
+    int refreshes = 0;
+    int redraws = 0;
+};
+
+// The owner's side, as the main view keeps it.
+struct Owner {
+    std::vector<std::pair<XqMdiView*, int>> activations;
+    std::vector<XqMdiView*> requests;
+    std::vector<XqMdiView*> closed;
+    std::vector<TestChild*> children;
+    int suspendDepth = 0;
+    void Activated(XqMdiView* v, int mode) { activations.emplace_back(v, mode); }
+    void Request(XqMdiView* v) { requests.push_back(v); }
+    void Closed(XqMdiView* v) { closed.push_back(v); }
+    void Suspend() {
+        if (suspendDepth++ == 0)
+            for (TestChild* c : children) c->SetUpdatesSuspended(1);
+    }
+    void Resume() {
+        if (--suspendDepth == 0)
+            for (TestChild* c : children) c->SetUpdatesSuspended(0);
+    }
+    void Bind(TestChild* c) {
+        children.push_back(c);
+        c->SetCloseCallback(this, &Owner::Closed);
+        c->SetActivationCallbacks(this, &Owner::Activated, &Owner::Request);
+        c->SetSuspendCallback(this, &Owner::Suspend, &Owner::Resume);
+    }
+};
+
+class MdiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        frame = std::make_unique<VMdiAppView>(VFrame(20, 20, 640, 480));
+        frame->show();
+    }
+    void TearDown() override { frame.reset(); }
+    std::unique_ptr<VMdiAppView> frame;
+    Owner owner;
+};
+
+}  // namespace
+
+TEST_F(MdiTest, ChildrenTellTheirOwnerOfActivationAndClosing) {
+    auto* a = new TestChild(frame.get(), "Photo 1");
+    auto* b = new TestChild(frame.get(), "Photo 2");
+    owner.Bind(a);
+    owner.Bind(b);
+    a->show();
+    b->show();
+    owner.activations.clear();
+    frame->activate(a);
+    ASSERT_FALSE(owner.activations.empty());
+    EXPECT_EQ(owner.activations.back(), std::make_pair(static_cast<XqMdiView*>(a), 3));
+    EXPECT_GT(a->refreshes, 0);
+
+    b->RequestActivation();
+    EXPECT_EQ(owner.requests, std::vector<XqMdiView*>{b});
+
+    // A size change reports the activation again, with the view mode.
+    owner.activations.clear();
+    a->resized(200, 150);
+    ASSERT_FALSE(owner.activations.empty());
+    EXPECT_EQ(owner.activations.back().second, 3);
+
+    a->requestClose();
+    EXPECT_EQ(owner.closed, std::vector<XqMdiView*>{a});
+}
+
+TEST_F(MdiTest, SuspendedRedrawingIsResumedOnce) {
+    auto* a = new TestChild(frame.get(), "Photo 1");
+    auto* b = new TestChild(frame.get(), "Photo 2");
+    owner.Bind(a);
+    owner.Bind(b);
+    a->RequestSuspendUpdates();
+    b->RequestSuspendUpdates();
+    EXPECT_EQ(a->UpdatesSuspended(), 1);
+    EXPECT_EQ(b->UpdatesSuspended(), 1);
+    b->RequestResumeUpdates();
+    EXPECT_EQ(a->redraws, 0);
+    a->RequestResumeUpdates();
+    EXPECT_EQ(a->UpdatesSuspended(), 0);
+    EXPECT_EQ(a->redraws, 1);
+    EXPECT_EQ(b->redraws, 1);
+}
+
+TEST_F(MdiTest, ChildWithoutCallbacksReachesNoOwner) {
+    auto* a = new TestChild(frame.get(), "Alone");
+    a->show();
+    frame->activate(a);
+    a->resized(100, 100);
+    a->RequestActivation();
+    a->RequestSuspendUpdates();
+    a->RequestResumeUpdates();
+    EXPECT_EQ(a->NotifyActivation(nullptr, 0), 1);
+    a->requestClose();
+    EXPECT_TRUE(owner.activations.empty());
+}
+
+TEST_F(MdiTest, MoveToRestoresAMaximisedChildFirst) {
+    auto* a = new TestChild(frame.get(), "Photo 1");
+    a->show();
+    a->maximize();
+    ASSERT_TRUE(a->isMaximized());
+    a->MoveTo(30, 40);
+    EXPECT_FALSE(a->isMaximized());
+    int w, h;
+    a->GetMinimumSize(w, h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 64);
+    EXPECT_EQ(XqMdiView::kLayoutCoordinate, 596);
+}
