@@ -9,6 +9,7 @@
 #include "services/assertn.h"
 #include "services/messages.h"
 #include "services/progmon.h"
+#include "windows/prgcolrs.h"
 
 VANTREL_DEFINE_CLASS(ProgressBar, VDialog)
 
@@ -17,12 +18,7 @@ namespace {
 constexpr int kTitleString = 539;
 constexpr int kCannotCloseString = 379;
 
-const VColor kLightGrey(192, 192, 192);
-const VColor kDarkGrey(127, 127, 127);
-const VColor kWhite(255, 255, 255);
-const VColor kBarFace(0, 0, 128);
-const VColor kBarLight(0, 0, 255);
-const VColor kBarShadow(0, 0, 64);
+using namespace progress_colours;
 const VColor kSeparator(110, 110, 110);
 
 VRect fractionRect(double x, double y, double w, double h, int cw, int ch) {

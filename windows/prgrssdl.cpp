@@ -9,6 +9,7 @@
 #include "platform/win32/resources.h"
 #include "services/assertn.h"
 #include "services/progmon.h"
+#include "windows/prgcolrs.h"
 
 VANTREL_DEFINE_CLASS(ProgressDialog, VDialog)
 
@@ -18,12 +19,7 @@ constexpr int kPauseString = 536;
 constexpr int kResumeString = 537;
 constexpr int kPausedString = 538;
 
-const VColor kLightGrey(192, 192, 192);
-const VColor kDarkGrey(127, 127, 127);
-const VColor kWhite(255, 255, 255);
-const VColor kBarFace(0, 0, 128);
-const VColor kBarLight(0, 0, 255);
-const VColor kBarShadow(0, 0, 64);
+using namespace progress_colours;
 
 // Bars (left, top, right, bottom) and labels (x, y, width, height) as
 // fractions of the client area; each lower row is indented further.
