@@ -957,9 +957,23 @@ const DialogControl* Dialog::control(int id) const {
     return nullptr;
 }
 
+namespace {
+// Resource names are found regardless of case, as the original platform
+// found them; a number written as text finds a resource named by number.
+bool namedAs(const ResourceId& id, const std::string& name) {
+    const std::string text = id.text();
+    if (text.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) !=
+            std::toupper(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+}  // namespace
+
 const Dialog* Script::dialog(const std::string& name) const {
     for (const Dialog& d : dialogs)
-        if (!d.id.isNumber() && d.id.name == name) return &d;
+        if (!d.id.isNumber() && namedAs(d.id, name)) return &d;
     return nullptr;
 }
 
@@ -971,19 +985,19 @@ const Dialog* Script::dialog(int number) const {
 
 const Menu* Script::menu(const std::string& name) const {
     for (const Menu& m : menus)
-        if (m.id.text() == name) return &m;
+        if (namedAs(m.id, name)) return &m;
     return nullptr;
 }
 
 const AcceleratorTable* Script::acceleratorTable(const std::string& name) const {
     for (const AcceleratorTable& a : accelerators)
-        if (a.id.text() == name) return &a;
+        if (namedAs(a.id, name)) return &a;
     return nullptr;
 }
 
 const ImageResource* Script::image(const std::string& type, const std::string& name) const {
     for (const ImageResource& r : images)
-        if (r.type == type && r.id.text() == name) return &r;
+        if (r.type == type && namedAs(r.id, name)) return &r;
     return nullptr;
 }
 

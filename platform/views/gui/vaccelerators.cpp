@@ -1,13 +1,12 @@
 #include "platform/views/gui/vaccelerators.h"
 
-#include "platform/views/gui/detail/rclookup.h"
 #include "platform/views/gui/vkeytable.h"
 #include "platform/views/gui/vmenubar.h"
 #include "platform/views/gui/vwindow.h"
 #include "platform/win32/resources.h"
 
 bool VAccelerators::load(const std::string& resourceName) {
-    const win32::rc::AcceleratorTable* t = vantrel::gui::findAcceleratorsNoCase(resourceName);
+    const win32::rc::AcceleratorTable* t = win32::findAccelerators(resourceName);
     if (!t) return false;
     for (const win32::rc::Accelerator& a : t->entries) {
         int code = a.key & 0xFF;

@@ -21,7 +21,6 @@
 #include "platform/views/gui/detail/dialogdata.h"
 #include "platform/views/gui/detail/guiprivate.h"
 #include "platform/views/gui/detail/notifierstate.h"
-#include "platform/views/gui/detail/rclookup.h"
 #include "platform/views/gui/detail/resourceimage.h"
 #include "platform/views/gui/detail/windowwidget.h"
 #include "platform/views/gui/vbrush.h"
@@ -178,7 +177,7 @@ VDialog::~VDialog() {
 void VDialog::buildFromTemplate(const std::string& name, VWindow* parent) {
     VNotifier::instance();
     const win32::rc::Dialog* t = nullptr;
-    t = findDialogNoCase(name);
+    t = win32::findDialog(name);
     if (!t) AfxThrowMemoryException();
     d_->templateName = name;
     if (t->fontSize > 0)

@@ -8,7 +8,6 @@
 #include "platform/views/gui/detail/guiprivate.h"
 #include "platform/views/gui/detail/menuimpl.h"
 #include "platform/views/gui/detail/notifierstate.h"
-#include "platform/views/gui/detail/rclookup.h"
 #include "platform/views/gui/vmenuitem.h"
 #include "platform/views/gui/vnotifier.h"
 #include "platform/views/gui/vpopupmenu.h"
@@ -58,7 +57,7 @@ VMenuBar::~VMenuBar() {
 }
 
 bool VMenuBar::load(const std::string& resourceName) {
-    const win32::rc::Menu* m = findMenuNoCase(resourceName);
+    const win32::rc::Menu* m = win32::findMenu(resourceName);
     if (!m) return false;
     for (const auto& it : m->items) {
         if (it.kind == win32::rc::MenuItem::Popup) {
