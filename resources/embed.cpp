@@ -1,5 +1,7 @@
 // Build tool: writes a C++ source holding the given files as byte arrays.
-// Usage: vantrel_embed <output.cpp> <root folder> <file>...
+// Usage: vantrel_embed <output.cpp> <program|added> <root folder> <file>...
+// "program" defines the program's own file table; "added" registers the
+// files with the table at start-up (test resources).
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -8,16 +10,17 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s out.cpp root files...\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s out.cpp program|added root files...\n", argv[0]);
         return 2;
     }
-    std::string root = argv[2];
+    const bool added = std::string(argv[2]) == "added";
+    std::string root = argv[3];
     if (!root.empty() && root.back() != '/') root += '/';
-    std::vector<std::string> files(argv + 3, argv + argc);
+    std::vector<std::string> files(argv + 4, argv + argc);
     std::sort(files.begin(), files.end());
     std::string out;
-    out += "#include \"resources/embedded.h\"\n#include <algorithm>\n#include <cstring>\n";
+    out += "#include \"resources/embedded.h\"\n";
     out += "namespace vantrel::res {\nnamespace {\n";
     std::vector<std::string> names;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -43,16 +46,19 @@ int main(int argc, char** argv) {
     }
     out += "const EmbeddedFile kFiles[] = {\n";
     for (std::size_t i = 0; i < files.size(); ++i)
-        out += "  {\"" + names[i] + "\", d" + std::to_string(i) + ", n" + std::to_string(i) +
-               "},\n";
-    out += "  {nullptr, nullptr, 0}};\n}  // namespace\n";
-    out += "const EmbeddedFile* embeddedFiles() { return kFiles; }\n";
-    out += "std::size_t embeddedFileCount() { return " + std::to_string(files.size()) + "; }\n";
-    out +=
-        "const EmbeddedFile* findEmbeddedFile(std::string_view name) {\n"
-        "  for (std::size_t i = 0; i < embeddedFileCount(); ++i)\n"
-        "    if (name == kFiles[i].name) return &kFiles[i];\n"
-        "  return nullptr;\n}\n";
+        out +=
+            "  {\"" + names[i] + "\", d" + std::to_string(i) + ", n" + std::to_string(i) + "},\n";
+    out += "  {nullptr, nullptr, 0}};\n";
+    if (added) {
+        out += "const bool kAdded = (addEmbeddedFiles(kFiles, " + std::to_string(files.size()) +
+               "), true);\n}  // namespace\n";
+        // Referenced so that the linker keeps this object.
+        out += "bool testResourcesAdded() { return kAdded; }\n";
+    } else {
+        out += "}  // namespace\n";
+        out += "const EmbeddedFile* programFiles() { return kFiles; }\n";
+        out += "std::size_t programFileCount() { return " + std::to_string(files.size()) + "; }\n";
+    }
     out += "}  // namespace vantrel::res\n";
     std::FILE* f = std::fopen(argv[1], "wb");
     if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {

@@ -35,11 +35,11 @@ Loaded& load() {
     Loaded& l = loaded();
     if (l.script) return l;
     l.script = std::make_unique<rc::Script>();
-    const vantrel::res::EmbeddedFile* files = vantrel::res::embeddedFiles();
     for (std::size_t i = 0; i < vantrel::res::embeddedFileCount(); ++i) {
-        std::string name = files[i].name;
+        const vantrel::res::EmbeddedFile& file = vantrel::res::embeddedFile(i);
+        std::string name = file.name;
         if (name.size() < 3 || name.compare(name.size() - 3, 3, ".rc") != 0) continue;
-        std::string text(reinterpret_cast<const char*>(files[i].data), files[i].size);
+        std::string text(reinterpret_cast<const char*>(file.data), file.size);
         try {
             rc::parseScript(text, name, *l.script, &loadEmbedded);
         } catch (const rc::RcError& e) {

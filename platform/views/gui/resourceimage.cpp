@@ -28,7 +28,7 @@ QImage loadResourceImage(const std::string& type, const std::string& name) {
     }
     QString wanted = QString::fromStdString(name).toLower();
     for (std::size_t i = 0; i < vantrel::res::embeddedFileCount(); ++i) {
-        const auto& f = vantrel::res::embeddedFiles()[i];
+        const auto& f = vantrel::res::embeddedFile(i);
         QFileInfo fi(QString::fromUtf8(f.name));
         if (fi.completeBaseName().toLower() != wanted) continue;
         QString ext = fi.suffix().toLower();
