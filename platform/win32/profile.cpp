@@ -57,6 +57,9 @@ Line classify(std::string raw) {
     line.raw = std::move(raw);
     const std::string text = body(line.raw);
     std::size_t i = 0;
+    // Editors may start the file with a UTF-8 byte-order mark; it is kept on
+    // writing but is not part of the first line's text.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
     while (i < text.size() && isBlank(text[i])) ++i;
     if (i == text.size() || text[i] == ';' || text[i] == '#') return line;
     if (text[i] == '[') {

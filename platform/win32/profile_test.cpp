@@ -124,6 +124,13 @@ TEST_F(ProfileTest, WriteIntoFileWithoutFinalLineEnd) {
     EXPECT_EQ(contents(), "[A]\nx=3\ny=2\n");
 }
 
+TEST_F(ProfileTest, ByteOrderMarkBeforeTheFirstSection) {
+    put("\xEF\xBB\xBF[General]\r\npath=/data\r\n");
+    EXPECT_EQ(get("General", "path"), "/data");
+    ASSERT_TRUE(win32::WritePrivateProfileStringA("General", "path", "/x", path.c_str()));
+    EXPECT_EQ(contents(), "\xEF\xBB\xBF[General]\r\npath=/x\r\n");
+}
+
 TEST_F(ProfileTest, RemovesKeysAndSections) {
     put("[A]\nx=1\ny=2\n[B]\nz=3\n");
     ASSERT_TRUE(win32::WritePrivateProfileStringA("A", "x", nullptr, path.c_str()));
