@@ -1,16 +1,22 @@
 // Archive throughput against a raw write and read of the same bytes.
-// Each benchmark times the archive (manual time) and reports the raw time of
-// the same bytes and the ratio archive / raw as counters.
+// Each benchmark times the archive (manual time) and reports as counters the
+// raw time of the same bytes through the same file calls in one transfer
+// (raw_ms, ratio = archive / raw) and in the 1024-byte blocks the archive's
+// stream moves (raw1k_ms, ratio_1k = archive / raw1k): the second is the
+// floor of any archive over that stream.
 #include "platform/views/varchivr.h"
 #include "platform/views/vcontain.h"
 #include "platform/views/vlocatn.h"
 #include "platform/views/vordcoll.h"
+#include "platform/win32/lfile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -35,30 +41,39 @@ std::string slurp(const std::string& path) {
     return bytes;
 }
 
-double rawWrite(const std::string& path, const std::string& bytes) {
+// The raw transfers go through the same file calls as the archive's stream:
+// the whole block at once, and in the 1024-byte blocks that the stream moves
+// (the least that any archive over that stream can take).
+double rawWrite(const std::string& path, const std::string& bytes, int block) {
     auto t0 = Clock::now();
-    int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
+    int fd = win32::_lcreat(path.c_str(), 0);
+    std::size_t step = block > 0 ? static_cast<std::size_t>(block) : bytes.size();
+    for (std::size_t done = 0; done < bytes.size();) {
+        int n = static_cast<int>(std::min(step, bytes.size() - done));
+        if (win32::_lwrite(fd, bytes.data() + done, n) != n) break;
         done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    win32::_lclose(fd);
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-double rawRead(const std::string& path, std::size_t size) {
+double rawRead(const std::string& path, std::size_t size, int block) {
     auto t0 = Clock::now();
     std::string bytes(size, '\0');
-    int fd = ::open(path.c_str(), O_RDONLY);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::read(fd, bytes.data() + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+    int fd = win32::_lopen(path.c_str(), win32::OF_READ);
+    if (block > 0) {
+        std::vector<char> buffer(static_cast<std::size_t>(block));
+        for (std::size_t done = 0; done < size;) {
+            int n = win32::_lread(fd, buffer.data(), block);
+            if (n <= 0) break;
+            std::size_t take = std::min(static_cast<std::size_t>(n), size - done);
+            std::memcpy(bytes.data() + done, buffer.data(), take);
+            done += take;
+        }
+    } else {
+        win32::_lread(fd, bytes.data(), static_cast<int>(size));
     }
-    ::close(fd);
+    win32::_lclose(fd);
     benchmark::DoNotOptimize(bytes.data());
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
@@ -90,16 +105,21 @@ ByteBlock& byteBlock() {
     return block;
 }
 
-void report(benchmark::State& state, double archive, double raw, std::size_t bytes) {
+// ratio: archive / raw transfer of the same bytes in one call; ratio_1k:
+// archive / raw transfer in the stream's 1024-byte blocks.
+void report(benchmark::State& state, double archive, double raw, double raw1k, std::size_t bytes) {
     state.counters["raw_ms"] = benchmark::Counter(raw * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = archive / raw;
+    state.counters["raw1k_ms"] =
+        benchmark::Counter(raw1k * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["ratio_1k"] = archive / raw1k;
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 
 template <class Put>
 void writeBench(benchmark::State& state, const char* name, Put put) {
     std::string path = benchPath(name);
-    double archiveTotal = 0, rawTotal = 0;
+    double archiveTotal = 0, rawTotal = 0, raw1kTotal = 0;
     std::size_t size = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -113,10 +133,11 @@ void writeBench(benchmark::State& state, const char* name, Put put) {
         std::string bytes = slurp(path);
         size = bytes.size();
         archiveTotal += t;
-        rawTotal += rawWrite(path + ".raw", bytes);
+        rawTotal += rawWrite(path + ".raw", bytes, 0);
+        raw1kTotal += rawWrite(path + ".raw", bytes, 1024);
         state.ResumeTiming();
     }
-    report(state, archiveTotal, rawTotal, size);
+    report(state, archiveTotal, rawTotal, raw1kTotal, size);
     std::remove(path.c_str());
     std::remove((path + ".raw").c_str());
 }
@@ -131,7 +152,7 @@ void readBench(benchmark::State& state, const char* name, Put put, Done done) {
         a.close();
     }
     std::size_t size = slurp(path).size();
-    double archiveTotal = 0, rawTotal = 0;
+    double archiveTotal = 0, rawTotal = 0, raw1kTotal = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         VArchiver a(path.c_str(), 1);
@@ -143,10 +164,11 @@ void readBench(benchmark::State& state, const char* name, Put put, Done done) {
         state.PauseTiming();
         archiveTotal += t;
         done(root);
-        rawTotal += rawRead(path, size);
+        rawTotal += rawRead(path, size, 0);
+        raw1kTotal += rawRead(path, size, 1024);
         state.ResumeTiming();
     }
-    report(state, archiveTotal, rawTotal, size);
+    report(state, archiveTotal, rawTotal, raw1kTotal, size);
     std::remove(path.c_str());
 }
 

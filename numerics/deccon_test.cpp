@@ -96,6 +96,37 @@ TEST(Deccon, DependentConstraintsLowerTheConstraintRank) {
     EXPECT_NEAR(s.x[2], 7.0, 1e-12);
 }
 
+// A pivot counts while it exceeds its block's first one over the block's
+// bound: 1 / (10 eps) for the constraints, cond for the fitted rows. A
+// column the constraints refuse is the fitted block's first pivot.
+TEST(Deccon, RankDecisionPerBlock) {
+    struct Row {
+        int mcon;
+        double small;
+        double cond;
+        int rankc, rank;
+    } rows[] = {
+        {0, 1e-12, 1e16, 0, 2}, {0, 1e-12, 1e10, 0, 1}, {0, 1e-9, 1e10, 0, 2},
+        {2, 1e-14, 1e16, 2, 2}, {2, 1e-16, 1e16, 1, 2}, {2, 1e-14, 10.0, 2, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.mcon << " " << r.small << " " << r.cond);
+        Eigen::MatrixXd a = Eigen::MatrixXd::Zero(4, 2);
+        a(0, 0) = 1.0;
+        a(1, 1) = r.small;
+        if (r.mcon == 0) {
+            a(2, 0) = 0.0;
+        } else {
+            // Fitted rows that alone would give full rank with room to spare.
+            a(2, 0) = 1.0;
+            a(3, 1) = r.small;
+        }
+        const Solved s = DecomposeAndSolve(a, r.mcon, Eigen::VectorXd::Ones(4), 1000, r.cond);
+        EXPECT_EQ(s.rankc, r.rankc);
+        EXPECT_EQ(s.rank, r.rank);
+    }
+}
+
 TEST(Deccon, SingleElementAndZeroMatrix) {
     const Solved one = DecomposeAndSolve(Eigen::MatrixXd::Constant(1, 1, 4.0), 0,
                                          Eigen::VectorXd::Constant(1, 2.0));

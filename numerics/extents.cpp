@@ -13,6 +13,8 @@ Extents::Extents(const Point3DDouble& p) : Extents() {
 Extents::Extents(const Extents& e) : VObject(e), empty(e.empty), min(e.min), max(e.max) {}
 
 Extents& Extents::operator=(const Extents& e) {
+    // Resetting first would empty a box assigned to itself.
+    if (&e == this) return *this;
     Reset();
     min = e.min;
     max = e.max;

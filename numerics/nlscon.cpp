@@ -1,10 +1,13 @@
 #include "numerics/nlscon.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "numerics/deccon.h"
+#include "platform/mfc/cmemoryexception.h"
 #include "services/assertn.h"
 
 VANTREL_DEFINE_CLASS(NLSCon, Transform)
@@ -34,6 +37,14 @@ constexpr int kHeader = 50;
 // Forward-difference step relative to the variable and its lower threshold.
 constexpr double kDifferenceStep = 0.001;
 constexpr double kAjmin = 0.0;
+
+// max(N, M) + 8 M + N (N + 2 M + 10) + 500, held to the int range for sizes
+// no solve can have (the driver refuses them).
+int RealWorkLength(int N, int M) {
+    const long long n = N, m = M;
+    const long long length = std::max(n, m) + 8 * m + n * (n + 2 * m + 10) + 500;
+    return static_cast<int>(std::clamp(length, 0LL, static_cast<long long>(INT_MAX / 2)));
+}
 
 }  // namespace
 
@@ -90,7 +101,7 @@ NLSCon::NLSCon(ResidualFunction fcn, JacobianFunction jac, int N, int M, int MFI
       RTOL(RTOL),
       IERR(-1),
       LIWK(N + 200),
-      LRWK(std::max(N, M) + 8 * M + N * (N + 2 * M + 10) + 500),
+      LRWK(RealWorkLength(N, M)),
       FI(FI),
       XSCAL(XSCAL),
       FSCAL(new double[std::max(MFIT, 1)]),
@@ -134,8 +145,14 @@ int NLSCon::Solve() {
     // Sizes are checked by the driver before anything is allocated by them.
     const int liwk = std::max(LIWK, kHeader + 1);
     const int lrwk = std::max(LRWK, kHeader + 1);
-    std::vector<int> IWK(liwk + 1, 0);
-    std::vector<double> RWK(lrwk + 1, 0.0);
+    std::vector<int> IWK;
+    std::vector<double> RWK;
+    try {
+        IWK.assign(liwk + 1, 0);
+        RWK.assign(lrwk + 1, 0.0);
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
     IWK[kNitmax] = NITMAX;
     RWK[kCond] = 1.0e16;
     while (IERR == -1) {
@@ -232,7 +249,7 @@ int NLSCon::Driver(int* IWK, double* RWK) {
     };
     const long mn = static_cast<long>(M) * N;
     // The work arrays are addressed by int offsets.
-    if (mn > (1L << 28)) return kWorkTooShort;
+    if (mn > (1L << 28) || static_cast<long>(N) * N > (1L << 28)) return kWorkTooShort;
     w.J = take(static_cast<int>(mn));
     w.A = take(static_cast<int>(mn));
     w.AH = take(N * N);
@@ -431,7 +448,12 @@ int NLSCon::Iterate(Work& w, int* IWK, double* RWK) {
                 int ifail = 0;
                 fcn(w.XT, w.FT, &ifail);
                 if (ifail < 0) return kResidualFailed;
-                if (ifail == 1 || ifail == 2) {
+                // Residuals that are not numbers there are refused like a
+                // point the function could not evaluate.
+                bool finite = true;
+                if (ifail == 0)
+                    for (int i = 0; i < M && finite; ++i) finite = std::isfinite(w.FT[i]);
+                if (ifail == 1 || ifail == 2 || !finite) {
                     double reduced = fc / 2.0;
                     if (ifail == 2) {
                         const double factor = w.FT[0];

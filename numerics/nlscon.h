@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "numerics/transfrm.h"
 
@@ -73,14 +74,14 @@ class NLSCon : public Transform {
            const double* FI, double* XSCAL, double RTOL, int NITMAX, int nonlin, int iscal,
            int convergenceMode);
     // The form the program's problems use: member functions of the problem
-    // object; a null jac asks for forward differences.
-    template <class P>
-    NLSCon(P* problem, void (P::*fcn)(const double*, double*, int*),
-           void (P::*jac)(const double*, double*, int*), int N, int M, int MFIT, double* x,
-           const double* FI, double* XSCAL, double RTOL, int NITMAX, int nonlin, int iscal,
-           int convergenceMode)
-        : NLSCon(Bind(problem, fcn), problem && jac ? Bind(problem, jac) : JacobianFunction(), N, M,
-                 MFIT, x, FI, XSCAL, RTOL, NITMAX, nonlin, iscal, convergenceMode) {}
+    // object (also inherited ones), either (x, f, ifail) or (x, f) answering
+    // what would be left in ifail (0: evaluated); a null jac (nullptr or a
+    // null member pointer) asks for forward differences.
+    template <class P, class Fcn, class Jac>
+    NLSCon(P* problem, Fcn fcn, Jac jac, int N, int M, int MFIT, double* x, const double* FI,
+           double* XSCAL, double RTOL, int NITMAX, int nonlin, int iscal, int convergenceMode)
+        : NLSCon(Bind(problem, fcn), Bind(problem, jac), N, M, MFIT, x, FI, XSCAL, RTOL, NITMAX,
+                 nonlin, iscal, convergenceMode) {}
     NLSCon(const NLSCon&) = delete;
     NLSCon& operator=(const NLSCon&) = delete;
     ~NLSCon() override;
@@ -111,10 +112,23 @@ class NLSCon : public Transform {
     static double MachineConstant(int i);
 
   private:
-    template <class P>
-    static ResidualFunction Bind(P* problem, void (P::*fn)(const double*, double*, int*)) {
-        return
-            [problem, fn](const double* x, double* f, int* ifail) { (problem->*fn)(x, f, ifail); };
+    template <class P, class Fn>
+    static ResidualFunction Bind(P* problem, Fn fn) {
+        if constexpr (std::is_null_pointer_v<Fn>) {
+            return {};
+        } else {
+            static_assert(std::is_member_function_pointer_v<Fn>);
+            if (!problem || !fn) return {};
+            return [problem, fn](const double* x, double* out, int* ifail) {
+                if constexpr (std::is_invocable_v<Fn, P*, const double*, double*, int*>)
+                    (problem->*fn)(x, out, ifail);
+                else if constexpr (std::is_void_v<
+                                       std::invoke_result_t<Fn, P*, const double*, double*>>)
+                    (problem->*fn)(x, out);
+                else
+                    *ifail = static_cast<int>((problem->*fn)(x, out));
+            };
+        }
     }
 
     struct Work;

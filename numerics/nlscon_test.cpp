@@ -562,6 +562,24 @@ TEST(NLSCon, OptionOutOfRangeIsCode30) {
     solver.SetOption(9, 2);
     EXPECT_EQ(solver.Solve(), 30);
     EXPECT_EQ(counted.residualCalls, 0);
+
+    // The edges of the permitted ranges; the print units 12 and 14 are
+    // repaired rather than refused, and option 31 is beyond the check.
+    struct Row {
+        int option, value, expected;
+    } rows[] = {
+        {1, 1, 0},   {1, 2, 30},    {3, 3, 0},   {3, 4, 30},  {3, -1, 30},  {11, 3, 0},
+        {11, 4, 30}, {13, 6, 0},    {13, 7, 30}, {12, 0, 0},  {14, 100, 0}, {16, 0, 30},
+        {20, 99, 0}, {20, 100, 30}, {4, 1, 30},  {30, 1, 30}, {31, -1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "IOPT(" << r.option << ") = " << r.value);
+        std::vector<double> x2 = {1.0, 0.1}, xscal2 = {1.0, 1.0};
+        NLSCon s(&counted, &Counted::Residuals, &Counted::Jacobian, 2, 8, 8, x2.data(), p.fi.data(),
+                 xscal2.data(), 1e-6, 50, 3, 0, 0);
+        s.SetOption(r.option, r.value);
+        EXPECT_EQ(s.Solve(), r.expected);
+    }
 }
 
 // Failures of the callbacks stop the iteration with the last accepted
@@ -601,6 +619,23 @@ TEST(NLSCon, CallbackFailures) {
     EXPECT_EQ(refuses.Solve(), 3);
     EXPECT_EQ(x, (std::vector<double>{1.0, 0.1}));
     EXPECT_EQ(trials, 8);  // 1, 1/2, ..., 1/64, then 0.01; 0.005 gives up
+}
+
+// A Jacobian of the wrong sign makes every damped trial worse: the damping
+// factor falls from 1 by quarters below its minimum at pseudo-rank 1.
+TEST(NLSCon, MonotonicityFailsAtRankOne) {
+    Problem p;
+    p.n = p.m = p.mfit = 1;
+    p.fi = {1.0};
+    p.model = [](const double* x, double* f) { f[0] = x[0]; };
+    p.jacobian = [](const double*, double* a) { a[0] = -1.0; };
+    Counted counted{&p};
+    double x = 0.0, xscal = 1.0;
+    NLSCon solver(&counted, &Counted::Residuals, &Counted::Jacobian, 1, 1, 1, &x, p.fi.data(),
+                  &xscal, 1e-10, 50, 2, 1, 1);
+    EXPECT_EQ(solver.Solve(), 3);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(counted.residualCalls, 5);  // the start, then 1, 1/4, 1/16, 1/64
 }
 
 // A residual function may ask for a smaller damping factor through f(1);
@@ -741,6 +776,97 @@ TEST(NLSCon, SecondSolveStartsFromFirst) {
     EXPECT_LT(c2.residualCalls, c1.residualCalls);
     EXPECT_NEAR(x[0], before[0], 1e-9 * before[0]);
     EXPECT_NEAR(x[1], before[1], 1e-9 * before[1]);
+}
+
+// The callers' own forms: a residual function (x, f) answering 0, a literal
+// null Jacobian (differences), and functions inherited from a base problem.
+struct BaseFit {
+    const Problem* p = nullptr;
+    int calls = 0;
+    int failFrom = -1;  // the call from which the residual function answers 1
+    int Residual(const double* x, double* f) {
+        p->model(x, f);
+        return failFrom >= 0 && calls++ >= failFrom ? 1 : 0;
+    }
+    void Jacobian(const double* x, double* a) { p->jacobian(x, a); }
+};
+struct DerivedFit : BaseFit {};
+
+TEST(NLSCon, CallerCallbackForms) {
+    const Problem circle = Circle(kNearCircle);
+    const std::vector<double> answer = CircleAnswer(kNearCircle);
+    for (bool analytic : {false, true}) {
+        SCOPED_TRACE(analytic);
+        DerivedFit fit;
+        fit.p = &circle;
+        std::vector<double> x = {1.0, 1.0}, xscal = {1.0, 1.0};
+        const int ierr =
+            analytic
+                ? NLSCon(&fit, &DerivedFit::Residual, &DerivedFit::Jacobian, 2, circle.m,
+                         circle.mfit, x.data(), circle.fi.data(), xscal.data(), 1e-10, 50, 3, 1, 0)
+                      .Solve()
+                : NLSCon(&fit, &DerivedFit::Residual, nullptr, 2, circle.m, circle.mfit, x.data(),
+                         circle.fi.data(), xscal.data(), 1e-10, 50, 3, 1, 0)
+                      .Solve();
+        EXPECT_EQ(ierr, 0);
+        EXPECT_NEAR(x[0], answer[0], 1e-8);
+        EXPECT_NEAR(x[1], answer[1], 1e-8);
+    }
+    // An answer other than 0 at the start point is the residual function's failure.
+    DerivedFit failing;
+    failing.p = &circle;
+    failing.failFrom = 0;
+    std::vector<double> x = {1.0, 1.0}, xscal = {1.0, 1.0};
+    NLSCon solver(&failing, &BaseFit::Residual, nullptr, 2, circle.m, circle.mfit, x.data(),
+                  circle.fi.data(), xscal.data(), 1e-10, 50, 3, 1, 0);
+    EXPECT_EQ(solver.GetOption(3), 0);
+    EXPECT_EQ(solver.Solve(), 82);
+}
+
+// A trial point where the residuals are not numbers is refused like one the
+// function could not evaluate: the step is damped, never taken.
+TEST(NLSCon, NonFiniteTrialResidualsAreDamped) {
+    // sqrt(x) = 0.1 from x = 4: the full Gauss-Newton step lands at x < 0.
+    Problem p;
+    p.n = p.m = p.mfit = 1;
+    p.fi = {0.1};
+    p.model = [](const double* x, double* f) { f[0] = std::sqrt(x[0]); };
+    p.jacobian = [](const double* x, double* a) { a[0] = 0.5 / std::sqrt(x[0]); };
+    Counted counted{&p};
+    double x = 4.0, xscal = 1.0;
+    NLSCon solver(&counted, &Counted::Residuals, &Counted::Jacobian, 1, 1, 1, &x, p.fi.data(),
+                  &xscal, 1e-10, 50, 2, 1, 0);
+    EXPECT_EQ(solver.Solve(), 0);
+    EXPECT_NEAR(x, 0.01, 1e-12);
+}
+
+// The scaling the solve hands back shows how the input was completed: a
+// zero scale becomes RTOL (held to [10 N eps, 0.1]) for a highly non-linear
+// problem and 1 otherwise, tiny and huge scales are held to their bounds.
+TEST(NLSCon, ScalingAndToleranceCompleted) {
+    const Problem p = Exponential();
+    const double tolmin = 10.0 * 2.0 * NLSCon::MachineConstant(3);
+    const double great = std::sqrt(NLSCon::MachineConstant(2) / 10.0);
+    struct Row {
+        int nonlin;
+        double rtol;
+        double xscal1;
+        double expected;
+    } rows[] = {
+        {3, 1e-6, 0.0, 1e-6},       {0, 1e-6, 0.0, 1e-6},    {3, 5.0, 0.0, 0.1},
+        {3, 1e-30, 0.0, tolmin},    {4, 1e-6, 0.0, 1.0},     {2, 1e-6, 0.0, 1.0},
+        {3, 1e-6, 1e-40, 4.94e-32}, {3, 1e-6, 1e300, great}, {3, 1e-6, 0.25, 0.25},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.nonlin << " " << r.rtol << " " << r.xscal1);
+        std::vector<double> x = {1.0, 0.1}, xscal = {2.0, r.xscal1};
+        NLSCon solver([](const double*, double*, int* ifail) { *ifail = -1; }, nullptr, 2, 8, 8,
+                      x.data(), p.fi.data(), xscal.data(), r.rtol, 50, r.nonlin, 1, 0);
+        EXPECT_EQ(solver.Solve(), 82);
+        EXPECT_EQ(x, (std::vector<double>{1.0, 0.1}));
+        EXPECT_EQ(xscal[0], 2.0);
+        EXPECT_DOUBLE_EQ(xscal[1], r.expected);
+    }
 }
 
 TEST(NLSCon, MachineConstants) {

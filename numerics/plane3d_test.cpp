@@ -107,6 +107,10 @@ TEST(Extents, GrowsPointByPoint) {
 
     Extents copy(one), assigned;
     assigned = one;
+    Extents& self = assigned;
+    assigned = self;
+    ASSERT_EQ(assigned.GetExtents(&lo, &hi), 1);
+    expectNear(hi, 4, 5, 3, "assigned to itself");
     copy.Scale(2.0);
     ASSERT_EQ(copy.GetExtents(&lo, &hi), 1);
     expectNear(lo, -2, 0, -6, "scaled min");

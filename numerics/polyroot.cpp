@@ -1,8 +1,10 @@
 #include "numerics/polyroot.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
+#include "platform/mfc/cmemoryexception.h"
 #include "services/mathexcp.h"
 
 VANTREL_DEFINE_CLASS(PolynomialRoots, Transform)
@@ -56,7 +58,12 @@ void PolynomialRoots::Laguerre(const Complex* a, int m, Complex& x, double eps, 
 }
 
 int PolynomialRoots::Solve() {
-    std::vector<Complex> ad(coefficients, coefficients + m + 1);
+    std::vector<Complex> ad;
+    try {
+        ad.assign(coefficients, coefficients + m + 1);
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
     for (int j = m; j >= 1; --j) {
         Complex x(0.0, 0.0);
         Laguerre(ad.data(), j, x, kEps, false);

@@ -132,11 +132,15 @@ TEST(MatrixRandom, SolveUsesValuesAndAveragesVariances) {
     A(2, 1) = RandomVariable(1, 1), A(2, 2) = RandomVariable(3, 1);
     B(1, 1) = RandomVariable(3, 0), B(2, 1) = RandomVariable(4, 0);
     ASSERT_EQ(A.solve(B), 1);
-    // 2x + y = 3, x + 3y = 4.
-    EXPECT_DOUBLE_EQ(B(1, 1).getValue(), 1.0);
-    EXPECT_DOUBLE_EQ(B(2, 1).getValue(), 1.0);
-    EXPECT_DOUBLE_EQ(A(1, 1).getValue(), 0.6);
-    EXPECT_DOUBLE_EQ(A(1, 2).getValue(), -0.2);
+    // 2x + y = 3, x + 3y = 4. Pivots (2, 2) then (1, 1); each pivot becomes
+    // RandomVariable(1.0) before its row is scaled, and every update
+    // averages the variances twice (product, then difference).
+    expectVariable(B(1, 1), 1.0, 0.25, 0, "x");
+    expectVariable(B(2, 1), 1.0, 0.3125, 0, "y");
+    expectVariable(A(1, 1), 0.6, 0, 0, "inverse (1, 1)");
+    expectVariable(A(1, 2), -0.2, 0.25, 0, "inverse (1, 2)");
+    expectVariable(A(2, 1), -0.2, 0.25, 0, "inverse (2, 1)");
+    expectVariable(A(2, 2), 0.4, 0.3125, 0, "inverse (2, 2)");
     MatrixRandom Z(2, 2);
     EXPECT_EQ(Z.invert(), 0);
 }

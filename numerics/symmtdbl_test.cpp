@@ -334,6 +334,9 @@ TEST_F(SymMatrixDoubleDeathTest, PreconditionsAreFatal) {
     EXPECT_DEATH(S.transpose(M3), assertionPattern("fullAccess()"));
     DiaMatrixDouble d1(2), d2(2);
     EXPECT_DEATH(d1 = d2, assertionPattern("fullAccess()"));
+    // A diagonal matrix has no record: writing one stops at the dense check.
+    ArchiveFile file;
+    EXPECT_DEATH(file.write(d1), assertionPattern("fullAccess()"));
 }
 
 // The symmetric record: its own version, then the dense record of the full

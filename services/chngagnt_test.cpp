@@ -261,6 +261,22 @@ TEST_F(CollectionFixture, MemberPutBackInTheSameActionSurvivesCommit) {
     list.freeAll();
 }
 
+TEST_F(CollectionFixture, MemberRemovedTwiceInOneActionIsDeletedOnce) {
+    auto* m = new Member(&alive);
+    list.add(m);
+    agent.Commit();
+    list.removeSame(m);
+    list.add(m);
+    list.removeSame(m);
+    agent.Undo();  // back in the list; the redo removes it twice again
+    EXPECT_EQ(list.indexOfSame(m), 0);
+    agent.Undo();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_TRUE(alive[m]);
+    agent.Commit();  // the first removal's release leaves it to the last
+    EXPECT_FALSE(alive[m]);
+}
+
 TEST_F(CollectionFixture, WithoutAgentRemovalDeletesAfterTellingObservers) {
     list.SetChangeAgent(nullptr);
     auto* m = new Member(&alive);

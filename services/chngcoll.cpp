@@ -19,6 +19,7 @@ ChangableCollection::~ChangableCollection() = default;
 
 void ChangableCollection::RecordChange(int kind, VObject* member) {
     if (!agent_) return;
+    if (kind == CollectionChange::kRemoved) ++pendingRemovals_[member];
     agent_->Record(new CollectionChange(kind, member, this, &ChangableCollection::UndoChange,
                                         &ChangableCollection::ReleaseChange,
                                         &ChangableCollection::MergeChange));
@@ -62,6 +63,8 @@ void ChangableCollection::Register(RegisteredObject* observer) {
 void ChangableCollection::UndoChange(ChangeRecord* record) {
     auto* change = static_cast<CollectionChange*>(record);
     VObject* member = change->GetMember();
+    // An undone record is deleted without being released.
+    if (change->GetKind() == CollectionChange::kRemoved) DropRemoval(member);
     const bool tell = client_ && clientCallback_;
     if (tell) (client_->*clientCallback_)(this, member);
     // The inverse edits are recorded again: they are the redo.
@@ -74,9 +77,19 @@ void ChangableCollection::UndoChange(ChangeRecord* record) {
 
 void ChangableCollection::ReleaseChange(ChangeRecord* record) {
     auto* change = static_cast<CollectionChange*>(record);
-    // A member that was put back by a later edit of the same action stays.
-    if (change->GetKind() == CollectionChange::kRemoved && indexOfSame(change->GetMember()) < 0)
-        delete change->GetMember();
+    if (change->GetKind() != CollectionChange::kRemoved) return;
+    VObject* member = change->GetMember();
+    // A member that was put back by a later edit of the same action stays,
+    // and one that a later record removes again is that record's to delete.
+    if (DropRemoval(member) && indexOfSame(member) < 0) delete member;
+}
+
+bool ChangableCollection::DropRemoval(VObject* member) {
+    auto it = pendingRemovals_.find(member);
+    if (it == pendingRemovals_.end()) return true;
+    if (--it->second > 0) return false;
+    pendingRemovals_.erase(it);
+    return true;
 }
 
 int ChangableCollection::MergeChange(ChangeRecord*, ChangeRecord*) {

@@ -11,6 +11,8 @@
 #include "platform/views/vordcoll.h"
 #include "services/rgstrtn.h"
 
+#include <unordered_map>
+
 class ChangeAgent;
 class ChangeRecord;
 class RegisteredObject;
@@ -70,11 +72,17 @@ class ChangableCollection : public VOrdCollect {
     void UndoChange(ChangeRecord* record);
     void ReleaseChange(ChangeRecord* record);
     int MergeChange(ChangeRecord* newRecord, ChangeRecord* pending);
+    // One removal record of the member is gone; true when it was the last.
+    bool DropRemoval(VObject* member);
 
     ClientMethod clientCallback_ = nullptr;
     VObject* client_ = nullptr;
     ChangeAgent* agent_ = nullptr;
     Registration registration_;
+    // Removal records still pending per member: only the last one released
+    // may delete it (a member removed, put back and removed again within
+    // one action has two).
+    std::unordered_map<VObject*, int> pendingRemovals_;
 };
 
 VANTREL_CLASS_RECORD(ChangableCollection);

@@ -24,12 +24,13 @@ void RebuildCollection(VOrdCollect* collection) {
     for (VObject* m : members) collection->add(m);
 }
 
-int ReportBadClassCode(const char* className, const VObject* object, const VObject* expected,
-                       bool repair, VOrdCollect* log) {
-    if (object == expected) return 1;
+int ReportBadClassCode(const char* className, std::uint32_t code, std::uint32_t expected, int pass,
+                       VOrdCollect* log) {
+    if (code == expected) return 1;
     if (log) {
         auto* line = new VString;
-        line->prints(win32::loadString(repair ? 1018 : 1017).c_str(), className ? className : "");
+        line->prints(win32::loadString(pass != 0 ? 1018 : 1017).c_str(),
+                     className ? className : "");
         log->add(line);
     }
     return 0;

@@ -2,6 +2,8 @@
 
 // Collection checks of the integrity checks.
 
+#include <cstdint>
+
 class VCollection;
 class VObject;
 class VOrdCollect;
@@ -14,8 +16,9 @@ int CountByIteration(const VCollection* collection);
 // (members behind a null member are kept too).
 void RebuildCollection(VOrdCollect* collection);
 
-// 1 when the object is the expected one; otherwise appends to the log (a
-// collection of VString, which takes them over) string 1018 when repairing
-// or string 1017 when checking, with the class name, and returns 0.
-int ReportBadClassCode(const char* className, const VObject* object, const VObject* expected,
-                       bool repair, VOrdCollect* log);
+// 1 when the stored class code equals the expected one; otherwise appends to
+// the log (a collection of VString, which takes them over) string 1017 in
+// pass 0 (checking) or string 1018 in any repair pass, with the class name,
+// and returns 0.
+int ReportBadClassCode(const char* className, std::uint32_t code, std::uint32_t expected, int pass,
+                       VOrdCollect* log);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -27,12 +28,12 @@ TEST(CollectionChecks, CountStopsAtNullAndRebuildKeepsEveryMember) {
 }
 
 TEST(CollectionChecks, BadClassCodeReports) {
-    VString expected("x"), other("y");
+    const std::uint32_t expected = 0x5CB45D47, other = 0x5CB45D48;
     VOrdCollect log;
-    EXPECT_EQ(ReportBadClassCode("Camera", &expected, &expected, false, &log), 1);
+    EXPECT_EQ(ReportBadClassCode("Camera", expected, expected, 0, &log), 1);
     EXPECT_EQ(log.count(), 0);
-    EXPECT_EQ(ReportBadClassCode("Camera", &other, &expected, false, &log), 0);
-    EXPECT_EQ(ReportBadClassCode("Camera", &other, &expected, true, &log), 0);
+    EXPECT_EQ(ReportBadClassCode("Camera", other, expected, 0, &log), 0);
+    EXPECT_EQ(ReportBadClassCode("Camera", other, expected, 3, &log), 0);  // any repair pass
     ASSERT_EQ(log.count(), 2);
     EXPECT_EQ(*static_cast<VString*>(log.idAt(0)),
               "e A Camera object has incorrect class code so is probably corrupted.");

@@ -112,6 +112,7 @@ TEST(StoredVersion, AcceptsTheRangeAndThrowsOutsideIt) {
         a.putDouble(3.0);
         a.rewind();
         CheckStoredVersion(a, nullptr, 1.0, 1.8);
+        ADD_FAILURE() << "3.0 accepted over 1.0 to 1.8";
     } catch (const VersionException& e) {
         EXPECT_EQ(e.className, "unnamed");
         EXPECT_EQ(e.message(),
@@ -147,7 +148,7 @@ TEST(FloatingPoint, FaultsBecomeMathExceptionsOfTheirKind) {
             ADD_FAILURE() << "no fault for code " << c.code;
         } catch (const MathException& e) {
             EXPECT_EQ(e.code, c.code);
-            EXPECT_EQ(e.kind(), c.kind);
+            EXPECT_EQ(e.GetKind(), c.kind);
         }
         CheckFloatingPoint();  // the flags were cleared
     }

@@ -15,5 +15,5 @@ void OwningOrdCollect::getFrom(VArchiver& archive, VObject* context, bool realis
     VOrdCollect::getFrom(archive, context, realise);
     // A member of two owners would be deleted twice.
     for (int i = 0; i < count_; ++i)
-        if (!archive.claim(slots_.at(i))) slots_.setAt(i, nullptr);
+        if (!archive.claimCreated(slots_.at(i))) slots_.setAt(i, nullptr);
 }

@@ -35,6 +35,63 @@ TEST(OwningOrdCollect, DeletesItsMembers) {
     EXPECT_EQ(deaths, 3);
 }
 
+// Reads a plain and an owning collection into its own members.
+class CollectionHolder : public VObject {
+    VANTREL_CLASS(CollectionHolder)
+  public:
+    void getFrom(VArchiver& archive) override {
+        archive.getObject(&plain);
+        archive.getObject(&owned);
+    }
+    VOrdCollect plain;
+    OwningOrdCollect owned;
+};
+VANTREL_DEFINE_CLASS(CollectionHolder, VObject)
+
+std::string le(int v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[i] = char((unsigned(v) >> (8 * i)) & 0xFF);
+    return s;
+}
+
+// A hostile file can point an owning collection at objects the read did not
+// create (a member, the collection's own slot array, the root): it must own
+// none of them, or deleting the graph frees what was never allocated.
+TEST(OwningOrdCollect, OwnsOnlyWhatTheReadCreated) {
+    const std::string head = std::string("BcCollectionHolder\r\no") + "BcVOrdCollect\r\no" + le(0) +
+                             "BcVObjArray\r\no" + le(0) + "BC" + le(1) + "o" + le(1) + "BC" +
+                             le(2) + "o" + le(1);
+    for (int target : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(target);
+        VArchiver ar("", 1);
+        std::string bytes = head + "BO" + le(target);
+        ar.write(bytes.data(), int(bytes.size()));
+        ar.rewind();
+        std::unique_ptr<VObject> root(ar.getObject());
+        if (root) {
+            auto* h = static_cast<CollectionHolder*>(root.get());
+            EXPECT_EQ(h->owned.idAt(0), nullptr);
+        }
+        EXPECT_TRUE(ar.isDamaged());
+    }  // deleting the root must free nothing twice and nothing foreign
+}
+
+TEST(OwningOrdCollect, ReadTwiceIntoOneAddress) {
+    // Claims belong to one read: a second read of an owning collection
+    // into the same object is not taken for a second owner.
+    OwningOrdCollect a;
+    a.add(new VString("x"));
+    VArchiver ar("", 1);
+    ar.putObject(&a);
+    for (int i = 0; i < 2; ++i) {
+        ar.rewind();
+        OwningOrdCollect into;
+        ASSERT_EQ(ar.getObject(&into), &into);
+        EXPECT_FALSE(ar.isDamaged());
+        ASSERT_EQ(into.count(), 1);
+    }
+}
+
 TEST(Unsigned32Array, ArchivesCapacityAndCount) {
     Unsigned32Array a(8);
     for (std::uint32_t v : {5u, 6u, 7u, 8u, 0xFFFFFFFFu}) a.append(v);
@@ -54,6 +111,17 @@ TEST(Unsigned32Array, ArchivesCapacityAndCount) {
     EXPECT_TRUE(b->get(4, v));
     EXPECT_EQ(v, 0xFFFFFFFFu);
     EXPECT_FALSE(b->get(8, v));
+
+    // A record cut inside the block, read into an array that held values:
+    // the count never points past what is left of the block.
+    VArchiver cut("", 1);
+    cut.write(bytes.bytes(), bytes.length() - 10);
+    cut.rewind();
+    Unsigned32Array into;
+    for (std::uint32_t i = 0; i < 3; ++i) into.append(i);
+    cut.getObject(&into);
+    EXPECT_TRUE(cut.isDamaged());
+    EXPECT_LE(into.count(), into.capacity());
 
     Unsigned32Array grow;
     EXPECT_EQ(grow.capacity(), 1);

@@ -51,7 +51,7 @@ Progress* ProgressMonitor::TaskAt(int index) const {
 }
 
 void ProgressMonitor::AddTask(Progress* task, int showNow) {
-    VANTREL_ASSERT(task);
+    if (!task) AssertionFailure("p", __FILE__, __LINE__);
     bool showAtOnce = showNow != 0;
     if (numActiveTasks_ == 0) {
         // A busy period begins.
@@ -88,7 +88,8 @@ void ProgressMonitor::RemoveTask(Progress* task) {
         tasks_.removeAt(index);
         ++removed;
     }
-    VANTREL_ASSERT(removed <= numActiveTasks_);
+    if (removed > numActiveTasks_)
+        AssertionFailure("totalRemoved <= numActiveTasks", __FILE__, __LINE__);
     numActiveTasks_ -= removed;
     if (numActiveTasks_ == 0) {
         if (timerRunning_ && host_) host_->StopDialogTimer();
@@ -122,7 +123,7 @@ int ProgressMonitor::Update(Progress* task) {
 int ProgressMonitor::UpdateAll() {
     for (int i = 0; i < numActiveTasks_; ++i) {
         Progress* p = TaskAt(i);
-        VANTREL_ASSERT(p);
+        if (!p) AssertionFailure("p = (Progress*)tasks.idAt( i )", __FILE__, __LINE__);
         Update(p);
     }
     return keepGoing_;
@@ -193,7 +194,7 @@ void ProgressMonitor::OnHelp() {
 }
 
 int ProgressMonitor::PlotValue(ProgressValue* value) {
-    VANTREL_ASSERT(value);
+    if (!value) AssertionFailure("p", __FILE__, __LINE__);
     if (!barGraph_ && host_) {
         barGraph_ = host_->CreateBarGraph(*this);
         if (barGraph_) barGraph_->SetTitle(value->GetName().gs());
@@ -203,12 +204,12 @@ int ProgressMonitor::PlotValue(ProgressValue* value) {
 }
 
 void ProgressMonitor::OnValueCreated(ProgressValue* value) {
-    VANTREL_ASSERT(value);
+    if (!value) AssertionFailure("p", __FILE__, __LINE__);
     if (barGraph_) barGraph_->NewSeries();
 }
 
 void ProgressMonitor::OnValueDestroyed(ProgressValue* value) {
-    VANTREL_ASSERT(value);
+    if (!value) AssertionFailure("p", __FILE__, __LINE__);
     if (barGraph_) barGraph_->EnableClose();
 }
 

@@ -462,4 +462,10 @@ TEST(ProgressWithoutWindows, TasksAreCountedAndStepped) {
     EXPECT_EQ(ProgressMonitor::Global().TaskCount(), 1);
 }
 
+TEST(ProgressMonitorDeath, NullTaskOrValueIsAnInternalError) {
+    ProgressMonitor monitor;
+    EXPECT_DEATH(monitor.AddTask(nullptr, 0), "\\( p \\) file:progmon.cpp");
+    EXPECT_DEATH(monitor.PlotValue(nullptr), "\\( p \\) file:progmon.cpp");
+}
+
 }  // namespace

@@ -48,6 +48,8 @@ void Unsigned32Array::putTo(VArchiver& archive) {
 }
 
 void Unsigned32Array::getFrom(VArchiver& archive) {
+    // The block is replaced below; a count kept from before would point past it.
+    used_ = 0;
     CheckStoredVersion(archive, &Unsigned32ArrayCls, 1.0, 1.0);
     VContainer::getFrom(archive);
     int used = 0;

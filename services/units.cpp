@@ -173,8 +173,20 @@ bool Units::Parse(const char* text, double& metres) const {
 }
 
 bool Units::IsValidLength(const char* text) const {
-    double metres;
-    return Parse(text, metres);
+    // The dialogs ask after a failed Parse, to choose their message.
+    if (!text) return true;
+    LengthFields fields = scanLength(text);
+    int unit;
+    switch (fields.count) {
+        case 1:
+            return true;
+        case 2:
+            return FindUnit(fields.unit.c_str(), unit);
+        case 3:
+            return FindUnit(fields.word.c_str(), unit);
+        default:
+            return false;
+    }
 }
 
 void Units::putTo(VArchiver& archive) {

@@ -70,7 +70,11 @@ class Units : public VObject {
     // abbreviation, with or without a blank between them, and gives it in
     // metres. False for anything else, and for values that are not finite.
     bool Parse(const char* text, double& metres) const;
-    // True exactly when Parse reads the text.
+    // Judges the unit part only: true for a null text, a number alone, or a
+    // number whose last field (the two characters after it, or the word
+    // after those) is a known abbreviation; false otherwise, also for a text
+    // that does not begin with a number. After a failed Parse it tells a bad
+    // number (true) from a bad unit (false).
     bool IsValidLength(const char* text) const;
 
     // Version 1.0, then the unit number.

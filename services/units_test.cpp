@@ -47,38 +47,42 @@ TEST(Units, Format) {
 
 TEST(Units, ParseAndIsValidLength) {
     const double foot = 1 / 3.2808399;
+    // valid: IsValidLength, which judges only the unit part, so that a
+    // failed parse is reported as a bad number (true) or a bad unit (false).
     struct Case {
         int unit;
         const char* text;
         bool ok;
         double metres;
+        bool valid;
     } cases[] = {
-        {Units::kFeet, "12", true, 12 * foot},
-        {Units::kMetres, "12ft", true, 12 * foot},
-        {Units::kKilometres, "12 ft", true, 12 * foot},
-        {Units::kMetres, "  7.5mm ", true, 0.0075},
-        {Units::kMetres, "1e3 cm", true, 10},
-        {Units::kMillimetres, "-2.5", true, -0.0025},
-        {Units::kUnknown, "3", true, 3},
-        {Units::kMetres, "12 feet", false, 0},  // "fe" and a third field
-        {Units::kMetres, "12 zz", false, 0},
-        {Units::kMetres, "1 x ft", false, 0},
-        {Units::kMetres, "12 M", false, 0},  // case-sensitive
-        {Units::kMetres, "12 xx", false, 0},
-        {Units::kMetres, "12 m extra", false, 0},
-        {Units::kMetres, "abc", false, 0},
-        {Units::kMetres, "", false, 0},
-        {Units::kMetres, "   ", false, 0},
-        {Units::kMetres, "nan", false, 0},
-        {Units::kMetres, "inf m", false, 0},
-        {Units::kMetres, nullptr, false, 0},
+        {Units::kFeet, "12", true, 12 * foot, true},
+        {Units::kMetres, "12ft", true, 12 * foot, true},
+        {Units::kKilometres, "12 ft", true, 12 * foot, true},
+        {Units::kMetres, "  7.5mm ", true, 0.0075, true},
+        {Units::kMetres, "1e3 cm", true, 10, true},
+        {Units::kMillimetres, "-2.5", true, -0.0025, true},
+        {Units::kUnknown, "3", true, 3, true},
+        {Units::kMetres, "12 feet", false, 0, false},  // "fe" and a third field
+        {Units::kMetres, "12 zz", false, 0, false},
+        {Units::kMetres, "1 x ft", false, 0, true},   // its third field is a unit
+        {Units::kMetres, "1.2.3 m", false, 0, true},  // the number is at fault
+        {Units::kMetres, "12 M", false, 0, false},    // case-sensitive
+        {Units::kMetres, "12 xx", false, 0, false},
+        {Units::kMetres, "12 m extra", false, 0, false},
+        {Units::kMetres, "abc", false, 0, false},
+        {Units::kMetres, "", false, 0, false},
+        {Units::kMetres, "   ", false, 0, false},
+        {Units::kMetres, "nan", false, 0, true},
+        {Units::kMetres, "inf m", false, 0, true},
+        {Units::kMetres, nullptr, false, 0, true},
     };
     for (const Case& c : cases) {
         Units u = unitOf(c.unit);
         double metres = -99;
         const char* label = c.text ? c.text : "(null)";
         EXPECT_EQ(u.Parse(c.text, metres), c.ok) << label;
-        EXPECT_EQ(u.IsValidLength(c.text), c.ok) << label;
+        EXPECT_EQ(u.IsValidLength(c.text), c.valid) << label;
         if (c.ok) {
             EXPECT_NEAR(metres, c.metres, 1e-12 * std::fabs(c.metres) + 1e-15) << label;
         } else {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -272,7 +273,10 @@ void drain() {
 
 std::string saveWindowPng(VWindow* w, const std::string& name) {
     const char* out = std::getenv("VANTREL_TEST_OUTPUT");
-    QString dir = out && *out ? QString::fromLocal8Bit(out) : QDir::currentPath();
+    // ctest names the build's test-output folder; a test run by hand writes
+    // beside its executable rather than into whatever folder it was run from.
+    QString dir = out && *out ? QString::fromLocal8Bit(out)
+                              : QCoreApplication::applicationDirPath() + "/test-output";
     QDir().mkpath(dir);
     QString path = dir + "/" + QString::fromStdString(name) + ".png";
     QWidget* q = w ? w->impl()->outer() : nullptr;

@@ -12,6 +12,9 @@ BitMapView::BitMapView(const VFrame& frame, VWindow* parent, VBitMap* bitmap, VP
 BitMapView::BitMapView(const VFrame& frame, VWindow* parent, VPalette* palette)
     : VView(frame, parent, 0), palette_(palette) {}
 
+BitMapView::BitMapView(const VFrame& frame, VWindow* parent, const std::string& bitmapName)
+    : BitMapView(frame, parent, new VBitMap(bitmapName), nullptr) {}
+
 BitMapView::~BitMapView() = default;
 
 void BitMapView::SetBitmap(VBitMap* bitmap) {

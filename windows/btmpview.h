@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/views/gui/vbitmap.h"
 #include "platform/views/gui/vview.h"
@@ -18,6 +19,8 @@ class BitMapView : public VView {
     // Takes the bitmap over.
     BitMapView(const VFrame& frame, VWindow* parent, VBitMap* bitmap, VPalette* palette);
     BitMapView(const VFrame& frame, VWindow* parent, VPalette* palette);
+    // Paints the named bitmap resource.
+    BitMapView(const VFrame& frame, VWindow* parent, const std::string& bitmapName);
     ~BitMapView() override;
 
     // The bitmap to paint from now on, owned by the view.

@@ -9,10 +9,6 @@
 VANTREL_DEFINE_CLASS(Help, VObject)
 
 namespace {
-// The settings store of the program (a bare name: the user's settings
-// file, or the one VANTREL_INI names).
-const char* const kSettingsFile = "vtrl3.ini";
-
 void reportMissing(const VString& file) {
     ShowStringMessage(369, file.c_str());
 }
@@ -21,7 +17,8 @@ void reportMissing(const VString& file) {
 Help::Help() = default;
 
 Help::Help(VWindow* owner, int tutorial) : owner_(owner) {
-    Preferences prefs(kSettingsFile);
+    // The program's one settings store.
+    const Preferences& prefs = Preferences::Global();
     fileName_ = tutorial ? prefs.GetString("tutorHelpfile", "tutors.hlp", "General")
                          : prefs.GetString("helpfile", "vtrl.hlp", "General");
 }

@@ -10,6 +10,7 @@
 
 #include "platform/help/helpview.h"
 #include "platform/views/gui/vnotifier.h"
+#include "services/prefrncs.h"
 #include "testing/scripteduser.h"
 #include "windows/orudialg.h"
 
@@ -54,6 +55,14 @@ TEST_F(HelpFiles, FileNamesComeFromTheSettingsWithDefaults) {
     settings("[General]\nhelpfile=" + help_ + "\ntutorHelpfile=tut.hlp\n");
     EXPECT_EQ(Help(&owner, 0).FileName().str(), help_);
     EXPECT_STREQ(Help(&owner, 1).FileName().c_str(), "tut.hlp");
+    // The settings store the program installed is the one read.
+    std::string other = (dir_ / "other.ini").string();
+    std::ofstream(other) << "[General]\nhelpfile=other.hlp\n";
+    Preferences store(other.c_str());
+    Preferences* before = Preferences::Install(&store);
+    EXPECT_STREQ(Help(&owner, 0).FileName().c_str(), "other.hlp");
+    EXPECT_STREQ(Help(&owner, 1).FileName().c_str(), "tutors.hlp");
+    Preferences::Install(before);
 }
 
 TEST_F(HelpFiles, TheHelpButtonOfADialogOpensTheViewerAtItsKeyword) {

@@ -55,8 +55,7 @@ void OruDialog::SetShades(int first, int num) {
         int x, y, w, h;
         GetItemRect(first + i, x, y, w, h);
         shades_[i] = std::make_unique<VRect>(VRect::fromSize(x, y, w, h));
-        VRect* pShade = shades_[i].get();
-        VANTREL_ASSERT(pShade);
+        if (!shades_[i]) AssertionFailure("pShade[i]", __FILE__, __LINE__);
     }
     invalidate();
 }

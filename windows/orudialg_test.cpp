@@ -13,6 +13,7 @@
 #include "platform/views/gui/vgroupbox.h"
 #include "platform/views/gui/vlistbox.h"
 #include "platform/views/gui/vnotifier.h"
+#include "platform/views/gui/vradiobutton.h"
 #include "platform/views/gui/vradiogroup.h"
 #include "platform/views/gui/vscrollbar.h"
 #include "platform/views/gui/vtextbox.h"
@@ -237,6 +238,27 @@ TEST(OruDialog, ShadesAreSunkenGreyPanelsExactlyOnTheFrameItems) {
     int ex, ey, ew, eh;
     edit->getRel(ex, ey, ew, eh);
     EXPECT_EQ(rgb(ex + ew / 2, ey + eh / 2), white);
+}
+
+TEST(OruDialog, BackgroundGoesToTextsButtonsAndGroupBoxesNotToEditsAndLists) {
+    MainWindow main;
+    OruDialog dlg("TESTALLCONTROLS", &main.window);
+    auto* edit = new VEditLine(101, &dlg);
+    auto* check = new VCheckBox(102, &dlg);
+    auto* box = new VGroupBox(110, &dlg);
+    VRadioGroup kind(&dlg, 111, 3, box);
+    auto* list = new VListBox(120, &dlg);
+    auto* combo = new VComboBox(121, &dlg);
+    auto* text = new VTextBox(150, &dlg);
+    auto* ok = new VButton(1, &dlg);
+    dlg.ApplyBackground();
+    const VBrush* grey = dlg.getBackground();
+    ASSERT_NE(grey, nullptr);
+    EXPECT_EQ(grey->color(), VColor(192, 192, 192));
+    std::vector<VWindow*> shaded = {check, box, text, ok, kind.button(0), kind.button(2)};
+    std::vector<VWindow*> own = {edit, list, combo};
+    for (VWindow* w : shaded) EXPECT_EQ(w->getBackground(), grey);
+    for (VWindow* w : own) EXPECT_EQ(w->getBackground(), nullptr);
 }
 
 TEST(OruDialog, ElevenShadesStopTheProgram) {

@@ -239,4 +239,8 @@ TEST_F(ButtonTest, BitMapViewStretchesItsBitmapOverTheView) {
     ASSERT_EQ(shot.width(), 40);
     EXPECT_EQ(shot.pixel(5, 5), VColor(200, 0, 0));
     EXPECT_EQ(shot.pixel(35, 25), VColor(0, 0, 200));
+    // Built from a resource name (the about and splash boxes).
+    BitMapView named(VFrame(0, 40, 24, 22), parent.get(), std::string("UB_RotCtlUp"));
+    ASSERT_NE(named.GetBitmap(), nullptr);
+    EXPECT_EQ(named.GetBitmap()->width(), 24);
 }

@@ -23,6 +23,12 @@ int XqMdiView::NotifyActivation(VWindow*, int viewMode) {
     return 1;
 }
 
+int XqMdiView::mdiActivated(VMdiView* other) {
+    XqMdiView* previous =
+        other && other->isA(&XqMdiViewCls) ? static_cast<XqMdiView*>(other) : nullptr;
+    return ChildActivated(previous);
+}
+
 void XqMdiView::NotifyClosed() {
     if (close_) close_(this);
 }
@@ -42,6 +48,11 @@ void XqMdiView::RequestResumeUpdates() {
 void XqMdiView::MoveTo(int x, int y) {
     if (isMaximized()) restore();
     move(x, y);
+}
+
+void XqMdiView::MoveTo(const VRect& frame) {
+    if (isMaximized()) restore();
+    moveResize(frame.left, frame.top, frame.width(), frame.height());
 }
 
 int XqMdiView::resized(int w, int h) {

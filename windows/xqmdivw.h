@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/views/gui/vmdiview.h"
+#include "platform/views/gui/vrect.h"
 
 class VMdiAppView;
 
@@ -28,9 +29,12 @@ class XqMdiView : public VMdiView {
     ~XqMdiView() override;
 
     // --- hooks of the child kinds, with their defaults
+    // The child became the active one (other: the child that was active,
+    // or null); child kinds report it with NotifyActivation.
+    virtual int ChildActivated(XqMdiView*) { return 1; }
     // Brings the owner's menus and buttons up to date for this child.
     virtual void RefreshUI() = 0;
-    virtual int IsCreated() { return 0; }
+    virtual int HasContent() { return 0; }
     virtual void GetMinimumSize(int& width, int& height) {
         width = kMinimumSize;
         height = kMinimumSize;
@@ -39,11 +43,11 @@ class XqMdiView : public VMdiView {
     virtual void ZoomToFit() {}
     virtual void SetStatusCallback(int, int) {}
     virtual void SetUpdatesSuspended(int flag) { updatesSuspended_ = flag; }
-    virtual void RealizePalette() {}
+    virtual void RealisePalette() {}
     virtual int NotifyActivation(VWindow* window, int viewMode);
+    virtual void ClearSelection() {}
     virtual void SelectAll() {}
-    virtual void Activate() {}
-    virtual int PaneAt(int first, int) { return first; }
+    virtual int ContainsScreenPoint(int x, int) { return x; }
     virtual void DeleteSelection() {}
 
     int UpdatesSuspended() const { return updatesSuspended_; }
@@ -85,10 +89,12 @@ class XqMdiView : public VMdiView {
     // Restores a maximised child, then moves its top-left corner to (x, y)
     // of the MDI client area, keeping its size.
     void MoveTo(int x, int y);
+    // The same, then gives it the rectangle's size (tiling into cells).
+    void MoveTo(const VRect& frame);
 
     int resized(int w, int h) override;
     int moved(int x, int y) override;
-    int mdiActivated(VMdiView*) override { return 1; }
+    int mdiActivated(VMdiView* other) override;
     int mdiDeactivated(VMdiView*) override { return 1; }
 
   private:

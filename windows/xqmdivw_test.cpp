@@ -21,7 +21,8 @@ class TestChild : public XqMdiView {
         XqMdiView::SetUpdatesSuspended(flag);
         if (dropped) ++redraws;
     }
-    int mdiActivated(VMdiView* other) override {
+    int ChildActivated(XqMdiView* other) override {
+        previous = other;
         NotifyActivation(other, GetViewMode());
         return 1;
     }
@@ -31,6 +32,7 @@ class TestChild : public XqMdiView {
     }
     int refreshes = 0;
     int redraws = 0;
+    XqMdiView* previous = nullptr;
 };
 
 // The owner's side, as the main view keeps it.
@@ -84,6 +86,10 @@ TEST_F(MdiTest, ChildrenTellTheirOwnerOfActivationAndClosing) {
     ASSERT_FALSE(owner.activations.empty());
     EXPECT_EQ(owner.activations.back(), std::make_pair(static_cast<XqMdiView*>(a), 3));
     EXPECT_GT(a->refreshes, 0);
+    // The child that was active is handed over.
+    frame->activate(b);
+    EXPECT_EQ(b->previous, a);
+    EXPECT_EQ(owner.activations.back(), std::make_pair(static_cast<XqMdiView*>(b), 3));
 
     b->RequestActivation();
     EXPECT_EQ(owner.requests, std::vector<XqMdiView*>{b});
@@ -135,9 +141,22 @@ TEST_F(MdiTest, MoveToRestoresAMaximisedChildFirst) {
     ASSERT_TRUE(a->isMaximized());
     a->MoveTo(30, 40);
     EXPECT_FALSE(a->isMaximized());
-    int w, h;
+    // Tiling into a cell: restored again, then moved and sized.
+    a->maximize();
+    a->MoveTo(VRect::fromSize(10, 20, 200, 150));
+    EXPECT_FALSE(a->isMaximized());
+    int x, y, w, h;
+    a->getRel(x, y, w, h);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 20);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 150);
     a->GetMinimumSize(w, h);
     EXPECT_EQ(w, 64);
     EXPECT_EQ(h, 64);
     EXPECT_EQ(XqMdiView::kLayoutCoordinate, 596);
+    // The base answers of the hooks a child kind does not override.
+    EXPECT_EQ(a->HasContent(), 0);
+    EXPECT_EQ(a->ContainsScreenPoint(17, 5), 17);
+    EXPECT_EQ(a->XqMdiView::GetViewMode(), 0);
 }

@@ -2,11 +2,15 @@
 
 #include "platform/views/vcontain.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_set>
+#include <utility>
 
 VANTREL_DEFINE_CLASS(VArchiver, VObject)
 
@@ -62,54 +66,85 @@ double parseDouble(const char* text) {
 
 }  // namespace
 
-// Open addressing over addresses, kept at most half full, so that finding
-// whether an object was written costs constant time per record.
+// The numbers of addresses in order of entry, found through an open-addressing
+// index kept at most half full, so that finding whether an object was written
+// costs constant time per record. The index holds only number + 1 (0: free)
+// and is rebuilt from the keys when it grows; no allocation per entry.
 class VArchiver::NumberTable {
   public:
-    NumberTable() : entries_(64) {}
-    int size() const { return size_; }
+    NumberTable() { allocate(64); }
+    ~NumberTable() { std::free(index_); }
+    NumberTable(const NumberTable&) = delete;
+    NumberTable& operator=(const NumberTable&) = delete;
+
+    int size() const { return static_cast<int>(keys_.size()); }
     // The number of the key; when absent, enters it with the next number and
     // sets `fresh`.
     int enter(const void* key, bool& fresh) {
-        if (2 * (size_ + 1) > int(entries_.size())) grow();
-        std::size_t mask = entries_.size() - 1;
-        std::size_t i = slot(key) & mask;
-        while (entries_[i].key) {
-            if (entries_[i].key == key) {
+        std::size_t i = slot(key) & mask_;
+        while (std::uint32_t n = index_[i]) {
+            if (keys_[n - 1] == key) {
                 fresh = false;
-                return entries_[i].number;
+                return static_cast<int>(n - 1);
             }
-            i = (i + 1) & mask;
+            i = (i + 1) & mask_;
         }
-        entries_[i] = {key, size_};
+        if (keys_.size() >= limit_) [[unlikely]] {
+            grow();
+            i = freeSlot(key);
+        }
+        keys_.push_back(key);
+        index_[i] = static_cast<std::uint32_t>(keys_.size());
         fresh = true;
-        return size_++;
+        return static_cast<int>(keys_.size() - 1);
+    }
+
+    // Room for `count` more keys without growing, grown geometrically so
+    // that many small hints cost no more than the entries themselves.
+    void reserve(std::size_t count) {
+        std::size_t needed = keys_.size() + count;
+        if (needed > keys_.capacity()) keys_.reserve(std::max(needed, 2 * keys_.capacity()));
+        if (needed > limit_) {
+            std::size_t slots = 2 * (mask_ + 1);
+            while (slots / 2 < needed) slots *= 2;
+            allocate(slots);
+            reindex();
+        }
     }
 
   private:
-    struct Entry {
-        const void* key = nullptr;
-        int number = 0;
-    };
     // Objects made one after another lie close in memory: keeping their
     // slots close keeps the table's traffic in the cache.
     static std::size_t slot(const void* key) {
         auto a = reinterpret_cast<std::uintptr_t>(key);
         return static_cast<std::size_t>((a >> 3) ^ (a >> 23));
     }
-    void grow() {
-        std::vector<Entry> entries(entries_.size() * 2);
-        std::size_t mask = entries.size() - 1;
-        for (const Entry& e : entries_)
-            if (e.key) {
-                std::size_t i = slot(e.key) & mask;
-                while (entries[i].key) i = (i + 1) & mask;
-                entries[i] = e;
-            }
-        entries_.swap(entries);
+    std::size_t freeSlot(const void* key) const {
+        std::size_t i = slot(key) & mask_;
+        while (index_[i]) i = (i + 1) & mask_;
+        return i;
     }
-    std::vector<Entry> entries_;
-    int size_ = 0;
+    void allocate(std::size_t slots) {
+        // Zeroed (every slot free); large blocks come zeroed from the system.
+        auto* index = static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t)));
+        if (!index) throw std::bad_alloc();
+        std::free(index_);
+        index_ = index;
+        mask_ = slots - 1;
+        limit_ = slots / 2;
+    }
+    [[gnu::noinline]] void grow() {
+        allocate((mask_ + 1) * 2);
+        reindex();
+    }
+    void reindex() {
+        for (std::size_t n = 0; n < keys_.size(); ++n)
+            index_[freeSlot(keys_[n])] = static_cast<std::uint32_t>(n + 1);
+    }
+    std::vector<const void*> keys_;  // the n-th key entered has number n
+    std::uint32_t* index_ = nullptr;
+    std::size_t mask_ = 0;
+    std::size_t limit_ = 0;
 };
 
 VArchiver::VArchiver(const char* name, int memoryFlag) {
@@ -132,7 +167,8 @@ void VArchiver::endTransfer() {
     readClasses_.reset();
     readObjects_.reset();
     created_.clear();
-    claimed_.clear();
+    readSerial_ = 0;
+    lastClass_ = nullptr;
     depth_ = writeDepth_ = 0;
 }
 
@@ -246,12 +282,55 @@ bool VArchiver::checkBlock(std::int64_t bytes) {
     return true;
 }
 
-bool VArchiver::claim(const VObject* object) {
+void VArchiver::expectObjects(int count) {
+    if (count <= 0 || !usable()) return;
+    auto more = static_cast<std::size_t>(count);
+    // Only a hint: when the memory cannot be had now, the tables grow as
+    // the records come.
+    try {
+        if (writeObjects_) writeObjects_->reserve(more);
+        if (readObjects_) {
+            // A damaged count must not make the tables large: no record of an
+            // object is shorter than 4 bytes.
+            more = std::min<std::size_t>(more, static_cast<std::size_t>(bytesLeft() / 4));
+            auto grow = [more](auto& table) {
+                std::size_t needed = table.size() + more;
+                if (needed > table.capacity())
+                    table.reserve(std::max(needed, 2 * table.capacity()));
+            };
+            grow(*readObjects_);
+            grow(created_);
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+namespace {
+constexpr unsigned kClaimed = 1;
+constexpr unsigned kCreated = 2;
+unsigned gLastReadSerial = 0;
+}  // namespace
+
+bool VArchiver::claim(VObject* object) {
     if (!object) return true;
-    if (!claimed_.insert(object).second) {
+    unsigned mark = object->readMark_;
+    bool ours = readSerial_ != 0 && (mark & ~3u) == readSerial_;
+    if (ours && (mark & kClaimed)) {
         markDamaged();
         return false;
     }
+    object->readMark_ = readSerial_ | (ours ? (mark & kCreated) : 0) | kClaimed;
+    return true;
+}
+
+bool VArchiver::claimCreated(VObject* object) {
+    if (!object) return true;
+    unsigned mark = object->readMark_;
+    if (readSerial_ == 0 || mark != (readSerial_ | kCreated)) {
+        markDamaged();
+        return false;
+    }
+    object->readMark_ = mark | kClaimed;
     return true;
 }
 
@@ -341,7 +420,7 @@ bool VArchiver::getTextLine(char* buffer, int max) {
 
 // Typed items.
 
-bool VArchiver::putInt(int value) {
+bool VArchiver::putIntItem(int value) {
     if (!writable()) return false;
     if (text_) {
         char text[24];
@@ -357,7 +436,7 @@ bool VArchiver::putInt(int value) {
     return putRaw(bytes, 4);
 }
 
-bool VArchiver::getInt(int& value) {
+bool VArchiver::getIntItem(int& value) {
     if (!usable()) return false;
     if (text_) {
         char line[21];
@@ -372,7 +451,7 @@ bool VArchiver::getInt(int& value) {
     return true;
 }
 
-bool VArchiver::putDouble(double value) {
+bool VArchiver::putDoubleItem(double value) {
     if (!writable()) return false;
     if (text_) {
         char text[64];
@@ -388,7 +467,7 @@ bool VArchiver::putDouble(double value) {
     return putRaw(bytes, 8);
 }
 
-bool VArchiver::getDouble(double& value) {
+bool VArchiver::getDoubleItem(double& value) {
     if (!usable()) return false;
     if (text_) {
         char line[101];
@@ -404,7 +483,7 @@ bool VArchiver::getDouble(double& value) {
     return true;
 }
 
-bool VArchiver::putChar(char value) {
+bool VArchiver::putCharItem(char value) {
     if (!writable()) return false;
     unsigned char c = static_cast<unsigned char>(value);
     if (!text_) return putRaw(&c, 1);
@@ -417,7 +496,7 @@ bool VArchiver::putChar(char value) {
     return putRaw(text, 4);
 }
 
-bool VArchiver::getChar(char& value) {
+bool VArchiver::getCharItem(char& value) {
     if (!usable()) return false;
     int c = file_.getcBuffered();
     if (c < 0) {
@@ -438,27 +517,6 @@ bool VArchiver::getChar(char& value) {
     }
     value =
         static_cast<char>(((d[0] - '0') & 3) << 6 | ((d[1] - '0') & 7) << 3 | ((d[2] - '0') & 7));
-    return true;
-}
-
-bool VArchiver::putShort(std::int16_t value) {
-    return putInt(value);
-}
-bool VArchiver::putUShort(std::uint16_t value) {
-    return putInt(value);
-}
-
-bool VArchiver::getShort(std::int16_t& value) {
-    int v;
-    if (!getInt(v)) return false;
-    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
-    return true;
-}
-
-bool VArchiver::getUShort(std::uint16_t& value) {
-    int v;
-    if (!getInt(v)) return false;
-    value = static_cast<std::uint16_t>(v & 0xFFFF);
     return true;
 }
 
@@ -616,6 +674,7 @@ int VArchiver::putObject(const VObject* object, bool unshared) {
     if (!writeObjects_) {
         writeClasses_ = std::make_unique<NumberTable>();
         writeObjects_ = std::make_unique<NumberTable>();
+        lastClass_ = nullptr;
     }
     if (!object) return putRaw("0", 1) ? 1 : 0;
 
@@ -625,34 +684,49 @@ int VArchiver::putObject(const VObject* object, bool unshared) {
         bool fresh = false;
         int number = writeObjects_->enter(object, fresh);
         if (!fresh) {
-            putRaw(text_ ? "AO" : "BO", 2);
-            putInt(number);
+            if (binaryRoom(6)) {
+                char* p = file_.at();
+                p[0] = 'B';
+                p[1] = 'O';
+                storeInt(p + 2, number);
+                file_.commitWrite(6);
+            } else {
+                putRaw(text_ ? "AO" : "BO", 2);
+                putInt(number);
+            }
             afterPut(object);
             return 1;
         }
     }
     const VClass* cls = object->getIsA();
     bool fresh = false;
-    int number = writeClasses_->enter(cls, fresh);
+    int number;
+    if (cls == lastClass_) {
+        number = lastClassNumber_;
+    } else {
+        number = writeClasses_->enter(cls, fresh);
+        lastClass_ = cls;
+        lastClassNumber_ = number;
+    }
+    const char marker = unshared ? 't' : 'o';
     if (fresh) {
         putRaw(text_ ? "Ac" : "Bc", 2);
         putLine(cls->name());
-        putRaw(unshared ? "t" : "o", 1);
+        putRaw(&marker, 1);
     } else if (!text_) {
         // The usual record head in one piece: "B", "C", the number, the marker.
-        unsigned u = static_cast<unsigned>(number);
-        char head[7] = {'B',
-                        'C',
-                        char(u & 0xFF),
-                        char((u >> 8) & 0xFF),
-                        char((u >> 16) & 0xFF),
-                        char((u >> 24) & 0xFF),
-                        unshared ? 't' : 'o'};
-        putRaw(head, 7);
+        char head[7] = {'B', 'C', 0, 0, 0, 0, marker};
+        storeInt(head + 2, number);
+        if (binaryRoom(7)) {
+            std::memcpy(file_.at(), head, 7);
+            file_.commitWrite(7);
+        } else {
+            putRaw(head, 7);
+        }
     } else {
         putRaw("AC", 2);
         putInt(number);
-        putRaw(unshared ? "t" : "o", 1);
+        putRaw(&marker, 1);
     }
     className_ = cls->name();
     if (writeDepth_ >= kMaxDepth) {
@@ -667,13 +741,17 @@ int VArchiver::putObject(const VObject* object, bool unshared) {
     return 1;
 }
 
-VObject* VArchiver::getObject(VObject* into, VObject* context, bool realise) {
+VObject* VArchiver::getTopObject(VObject* into, VObject* context, bool realise) {
     if (!usable()) return nullptr;
     if (!readObjects_) {
         readClasses_ = std::make_unique<std::vector<const VClass*>>();
         readClasses_->reserve(50);
         readObjects_ = std::make_unique<std::vector<VObject*>>();
         readObjects_->reserve(200);
+        // A serial of its own for each read transfer; 0 never serves.
+        gLastReadSerial += 4;
+        if (gLastReadSerial == 0) gLastReadSerial = 4;
+        readSerial_ = gLastReadSerial;
     }
     if (depth_ > 0) return readRecord(into, context, realise);
 
@@ -719,68 +797,85 @@ VObject* VArchiver::readRecord(VObject* into, VObject* context, bool realise) {
         return nullptr;
     }
     const VClass* cls = nullptr;
-    bool started = depth_ > 0;
-    while (!cls) {
-        int c = file_.getcBuffered();
-        switch (c) {
-            case 'A':
-                text_ = true;
-                started = true;
-                continue;
-            case 'B':
-                text_ = false;
-                started = true;
-                continue;
-            case '0':
-                return nullptr;
-            case 'O': {
-                int number = -1;
-                if (!getInt(number)) return nullptr;
-                if (number < 0 || number >= int(readObjects_->size())) {
-                    markDamaged();
+    int marker = 0;
+    // The usual record head in one piece: "B", "C", a known class number and
+    // the marker; anything else takes the byte-by-byte way below.
+    if (file_.hasData(7)) {
+        const char* p = std::as_const(file_).at();
+        int number = loadInt(p + 2);
+        if (p[0] == 'B' && p[1] == 'C' && (p[6] == 'o' || p[6] == 't') && number >= 0 &&
+            number < int(readClasses_->size())) {
+            text_ = false;
+            cls = (*readClasses_)[static_cast<std::size_t>(number)];
+            className_ = cls->name();
+            marker = p[6];
+            file_.commitRead(7);
+        }
+    }
+    if (!cls) {
+        bool started = depth_ > 0;
+        while (!cls) {
+            int c = file_.getcBuffered();
+            switch (c) {
+                case 'A':
+                    text_ = true;
+                    started = true;
+                    continue;
+                case 'B':
+                    text_ = false;
+                    started = true;
+                    continue;
+                case '0':
                     return nullptr;
+                case 'O': {
+                    int number = -1;
+                    if (!getInt(number)) return nullptr;
+                    if (number < 0 || number >= int(readObjects_->size())) {
+                        markDamaged();
+                        return nullptr;
+                    }
+                    return (*readObjects_)[static_cast<std::size_t>(number)];
                 }
-                return (*readObjects_)[static_cast<std::size_t>(number)];
-            }
-            case 'c': {
-                char name[52];
-                if (!getTextLine(name, 50)) return nullptr;
-                nameRead_ = name;
-                className_ = nameRead_.c_str();
-                cls = VClass::find(name);
-                if (!cls) {
-                    setError(kUnknownClass);
+                case 'c': {
+                    char name[52];
+                    if (!getTextLine(name, 50)) return nullptr;
+                    nameRead_ = name;
+                    className_ = nameRead_.c_str();
+                    cls = VClass::find(name);
+                    if (!cls) {
+                        setError(kUnknownClass);
+                        return nullptr;
+                    }
+                    readClasses_->push_back(cls);
+                    break;
+                }
+                case 'C': {
+                    int number = -1;
+                    if (!getInt(number)) return nullptr;
+                    if (number < 0 || number >= int(readClasses_->size())) {
+                        error("VArchiver::getFrom():  Bad class index.");
+                        markDamaged();
+                        return nullptr;
+                    }
+                    cls = (*readClasses_)[static_cast<std::size_t>(number)];
+                    className_ = cls->name();
+                    break;
+                }
+                default:
+                    // The end of the data between top-level records is the end
+                    // of the file; anywhere else the record is cut or damaged.
+                    if (c >= 0 || started) markDamaged();
                     return nullptr;
-                }
-                readClasses_->push_back(cls);
-                break;
             }
-            case 'C': {
-                int number = -1;
-                if (!getInt(number)) return nullptr;
-                if (number < 0 || number >= int(readClasses_->size())) {
-                    error("VArchiver::getFrom():  Bad class index.");
-                    markDamaged();
-                    return nullptr;
-                }
-                cls = (*readClasses_)[static_cast<std::size_t>(number)];
-                className_ = cls->name();
-                break;
-            }
-            default:
-                // The end of the data between top-level records is the end of
-                // the file; anywhere else the record is cut or damaged.
-                if (c >= 0 || started) markDamaged();
-                return nullptr;
+        }
+        marker = file_.getcBuffered();
+        if (marker != 'o' && marker != 't') {
+            markDamaged();
+            className_ = "";
+            return nullptr;
         }
     }
 
-    int marker = file_.getcBuffered();
-    if (marker != 'o' && marker != 't') {
-        markDamaged();
-        className_ = "";
-        return nullptr;
-    }
     VObject* object = into;
     if (!object) {
         object = cls->construct();
@@ -791,6 +886,8 @@ VObject* VArchiver::readRecord(VObject* into, VObject* context, bool realise) {
             return nullptr;
         }
         created_.push_back(object);
+        // A top-level object belongs to the caller: no member may claim it.
+        object->readMark_ = readSerial_ | kCreated | (depth_ == 0 ? kClaimed : 0);
     }
     if (marker == 'o') readObjects_->push_back(object);
     {
@@ -802,12 +899,22 @@ VObject* VArchiver::readRecord(VObject* into, VObject* context, bool realise) {
         } nested(depth_);
         // The library's application views read with the context form, given
         // one or not.
-        static const VClass* const appView = VClass::find("VAppView");
-        if (context || (appView && object->isA(*appView)))
+        if (context || isAppView(object))
             object->getFrom(*this, context, realise);
         else
             object->getFrom(*this);
     }
     className_ = "";
     return object;
+}
+
+bool VArchiver::isAppView(const VObject* object) {
+    static const VClass* const appView = VClass::find("VAppView");
+    if (!appView) return false;
+    const VClass* cls = object->getIsA();
+    if (cls != lastReadClass_) {
+        lastReadClass_ = cls;
+        lastReadAppView_ = cls->isA(*appView);
+    }
+    return lastReadAppView_;
 }

@@ -30,10 +30,13 @@
 #include "platform/views/vobject.h"
 #include "platform/views/vstring.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class VContainer;
@@ -76,21 +79,80 @@ class VArchiver : public VObject {
     int putObject(const VObject* object, bool unshared = false);
     // One object record: the object read (created through its class record
     // unless `into` is given), or null.
-    VObject* getObject(VObject* into = nullptr, VObject* context = nullptr, bool realise = true);
+    VObject* getObject(VObject* into = nullptr, VObject* context = nullptr, bool realise = true) {
+        // A record inside another one's contents: no top-level bookkeeping.
+        if (depth_ > 0 && usable() && readObjects_) return readRecord(into, context, realise);
+        return getTopObject(into, context, realise);
+    }
 
     // Typed items (binary or text form by the archive's mode). Puts return
     // false when refused or failed; gets return false and leave the
-    // variable unchanged when refused or out of data.
-    bool putInt(int value);
-    bool getInt(int& value);
-    bool putDouble(double value);
-    bool getDouble(double& value);
-    bool putChar(char value);
-    bool getChar(char& value);
-    bool putShort(std::int16_t value);    // as an int, sign-extended
-    bool getShort(std::int16_t& value);   // keeps the low 16 bits
-    bool putUShort(std::uint16_t value);  // as an int, zero-extended
-    bool getUShort(std::uint16_t& value);
+    // variable unchanged when refused or out of data. A binary item that
+    // fits the stream's buffer is stored or taken in place.
+    bool putInt(int value) {
+        if (binaryRoom(4)) {
+            storeInt(file_.at(), value);
+            file_.commitWrite(4);
+            return true;
+        }
+        return putIntItem(value);
+    }
+    bool getInt(int& value) {
+        if (binaryData(4)) {
+            value = loadInt(std::as_const(file_).at());
+            file_.commitRead(4);
+            return true;
+        }
+        return getIntItem(value);
+    }
+    bool putDouble(double value) {
+        if (binaryRoom(8)) {
+            storeDouble(file_.at(), value);
+            file_.commitWrite(8);
+            return true;
+        }
+        return putDoubleItem(value);
+    }
+    bool getDouble(double& value) {
+        if (binaryData(8)) {
+            value = loadDouble(std::as_const(file_).at());
+            file_.commitRead(8);
+            return true;
+        }
+        return getDoubleItem(value);
+    }
+    bool putChar(char value) {
+        if (binaryRoom(1)) {
+            *file_.at() = value;
+            file_.commitWrite(1);
+            return true;
+        }
+        return putCharItem(value);
+    }
+    bool getChar(char& value) {
+        // A text-mode char other than the backslash is the byte itself.
+        if (open_ && error_ == 0 && file_.hasData(1) &&
+            (!text_ || *std::as_const(file_).at() != '\\')) {
+            value = *std::as_const(file_).at();
+            file_.commitRead(1);
+            return true;
+        }
+        return getCharItem(value);
+    }
+    bool putShort(std::int16_t value) { return putInt(value); }  // as an int, sign-extended
+    bool getShort(std::int16_t& value) {                         // keeps the low 16 bits
+        int v;
+        if (!getInt(v)) return false;
+        value = static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
+        return true;
+    }
+    bool putUShort(std::uint16_t value) { return putInt(value); }  // as an int, zero-extended
+    bool getUShort(std::uint16_t& value) {
+        int v;
+        if (!getInt(v)) return false;
+        value = static_cast<std::uint16_t>(v & 0xFFFF);
+        return true;
+    }
     // A NUL-terminated string: the length, then the characters and the NUL.
     bool putString(const char* text);
     bool putString(const std::string& text) { return putString(text.c_str()); }
@@ -139,10 +201,19 @@ class VArchiver : public VObject {
     // True when a byte block of this size (as putBytes writes it in the
     // current mode) can still be in the stream; otherwise marks damaged.
     bool checkBlock(std::int64_t bytes);
+    // A hint that about `count` object records follow (a container's
+    // members), so that the tables grow once; what it reserves stays
+    // bounded by the data left when reading.
+    void expectObjects(int count);
     // Claims an object read in this transfer for one owner: false (and the
     // archive marked damaged) when it was claimed already, so that a damaged
-    // file cannot give one object two owners.
-    bool claim(const VObject* object);
+    // file cannot give one object two owners. `claim` takes any object (an
+    // owner's embedded members included); `claimCreated` only one that this
+    // transfer created through its class record, for owners that delete
+    // their members: a back-reference to anything else would make them
+    // delete what they do not own.
+    bool claim(VObject* object);
+    bool claimCreated(VObject* object);
 
     // The class of the object being written or read ("" between objects).
     const VString& currentClassName() const {
@@ -159,11 +230,67 @@ class VArchiver : public VObject {
   private:
     bool usable() const { return open_ && error_ == 0; }
     bool writable() const { return usable() && !failed_; }
+    // A binary item of n bytes fits in (or lies in) the stream's buffer.
+    bool binaryRoom(int n) const {
+        return open_ && !text_ && error_ == 0 && !failed_ && file_.hasRoom(n);
+    }
+    bool binaryData(int n) const { return open_ && !text_ && error_ == 0 && file_.hasData(n); }
+    // Little-endian whatever the machine.
+    static void storeInt(char* p, int value) {
+        auto u = static_cast<std::uint32_t>(value);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &u, 4);
+        } else {
+            for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(u >> (8 * i));
+        }
+    }
+    static int loadInt(const char* p) {
+        std::uint32_t u;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&u, p, 4);
+        } else {
+            auto b = reinterpret_cast<const unsigned char*>(p);
+            u = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                std::uint32_t(b[3]) << 24;
+        }
+        return static_cast<int>(u);
+    }
+    static void storeDouble(char* p, double value) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &bits, 8);
+        } else {
+            for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(bits >> (8 * i));
+        }
+    }
+    static double loadDouble(const char* p) {
+        std::uint64_t bits = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&bits, p, 8);
+        } else {
+            auto b = reinterpret_cast<const unsigned char*>(p);
+            for (int i = 0; i < 8; ++i) bits |= std::uint64_t(b[i]) << (8 * i);
+        }
+        double value;
+        std::memcpy(&value, &bits, 8);
+        return value;
+    }
+    // The typed items when the fast form does not apply (text mode, the
+    // buffer's edge, a refused or failed archive).
+    bool putIntItem(int value);
+    bool getIntItem(int& value);
+    bool putDoubleItem(double value);
+    bool getDoubleItem(double& value);
+    bool putCharItem(char value);
+    bool getCharItem(char& value);
     void endTransfer();
     bool putRaw(const void* data, int n);
     bool getRaw(void* data, int n);
     bool getTextLine(char* buffer, int max);
+    VObject* getTopObject(VObject* into, VObject* context, bool realise);
     VObject* readRecord(VObject* into, VObject* context, bool realise);
+    bool isAppView(const VObject* object);
     void discardCreated();
 
     int failed_ = 0;
@@ -186,7 +313,17 @@ class VArchiver : public VObject {
     std::unique_ptr<std::vector<const VClass*>> readClasses_;
     std::unique_ptr<std::vector<VObject*>> readObjects_;
     std::vector<VObject*> created_;  // every object this read transfer made
-    std::unordered_set<const VObject*> claimed_;
+    // The serial of the current read transfer in the objects' read marks
+    // (shifted left by 2; bit 1: created by it, bit 0: claimed in it).
+    unsigned readSerial_ = 0;
+    // The class of the previous record written and its number: records of
+    // one class tend to follow each other.
+    const VClass* lastClass_ = nullptr;
+    int lastClassNumber_ = 0;
+    // The class of the previous instance read and whether it is one of the
+    // library's application views.
+    const VClass* lastReadClass_ = nullptr;
+    bool lastReadAppView_ = false;
     int depth_ = 0;
     int writeDepth_ = 0;
 };

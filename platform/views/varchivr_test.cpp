@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -440,6 +442,94 @@ TEST_F(ArchiveFile, RecordsFollowingEachOtherShareTheTables) {
     EXPECT_EQ(first.get(), second);
     EXPECT_EQ(a.getObject(), nullptr);  // the end of the file
     EXPECT_EQ(a.getError(), 0);
+}
+
+// Records of every kind at every offset of the stream's 1024-byte blocks:
+// shared, unshared, back-references and nulls, as the encoding rules give
+// them, and read back with their identities.
+TEST_F(ArchiveFile, ManyRecordsAcrossBlockEdges) {
+    constexpr int kCount = 3000;
+    std::vector<std::unique_ptr<VObject>> owned;
+    std::map<const VObject*, int> numbers;  // shared objects written so far
+    int nextNumber = 2;                     // after the collection and its slots
+    bool locationNamed = false, stringNamed = false;
+    VOrdCollect list;
+    Bytes body;
+    auto head = [&](const VObject* object, bool& named, const char* name, int cls) {
+        Bytes h = named ? "BC" + le(cls) : "Bc" + Bytes(name) + "\r\n";
+        named = true;
+        if (object->unsharedMark()) return h + "t";
+        numbers[object] = nextNumber++;
+        return h + "o";
+    };
+    auto record = [&](const VObject* object) -> Bytes {
+        if (!object) return "0";
+        if (!object->unsharedMark() && numbers.count(object)) return "BO" + le(numbers[object]);
+        if (object->isA(VLocationCls)) {
+            auto* p = static_cast<const VLocation*>(object);
+            return head(object, locationNamed, "VLocation", 2) + le(p->x) + le(p->y);
+        }
+        auto* s = static_cast<const VString*>(object);
+        Bytes text = s->isNull() ? "" : s->gs();
+        Bytes h = head(object, stringNamed, "VString", 3) + le(int(text.size()));
+        return text.empty() ? h : h + text + kNul;
+    };
+    for (int i = 0; i < kCount; ++i) {
+        VObject* member = nullptr;
+        if (i % 7 == 6) {
+            member = list.idAt(i - 3);  // once more
+        } else if (i % 17 != 16) {
+            if (i % 5 == 4)
+                owned.push_back(std::make_unique<VString>(Bytes(i % 23, char('a' + i % 26))));
+            else
+                owned.push_back(std::make_unique<VLocation>(std::int16_t(i), std::int16_t(-i)));
+            member = owned.back().get();
+            if (i % 19 == 18) member->setUnsharedMark(1);
+        }
+        list.add(member);
+        body += record(member);
+    }
+    const Bytes expected =
+        "BcVOrdCollect\r\no" + le(kCount) + "BcVObjArray\r\no" + le(kCount) + body;
+    const Bytes bytes = write([&](VArchiver& a) { a.putObject(&list); });
+    ASSERT_EQ(bytes.size(), expected.size());
+    EXPECT_TRUE(bytes == expected);
+
+    std::unique_ptr<VObject> back(read(bytes));
+    ASSERT_TRUE(back && back->isA(VOrdCollectCls));
+    auto* c = static_cast<VOrdCollect*>(back.get());
+    ASSERT_EQ(c->count(), kCount);
+    std::set<VObject*> distinct;
+    for (int i = 0; i < kCount; ++i) {
+        VObject* original = list.idAt(i);
+        VObject* read = c->idAt(i);
+        ASSERT_EQ(read == nullptr, original == nullptr) << i;
+        if (!read) continue;
+        ASSERT_EQ(read->getIsA(), original->getIsA()) << i;
+        if (original->isA(VLocationCls)) {
+            EXPECT_TRUE(read->isEqual(original)) << i;
+        } else {
+            auto text = [](VObject* o) {
+                auto* s = static_cast<VString*>(o);
+                return s->isNull() ? Bytes() : Bytes(s->gs());
+            };
+            EXPECT_EQ(text(read), text(original)) << i;
+        }
+        if (i % 7 == 6) {
+            EXPECT_EQ(read == c->idAt(i - 3), !original->unsharedMark()) << i;
+        }
+        distinct.insert(read);
+    }
+    c->removeAll();
+    for (VObject* object : distinct) delete object;
+
+    // Cut inside the records near block edges: null, quietly.
+    for (std::size_t cut : {std::size_t(1023), std::size_t(1024), std::size_t(1025),
+                            std::size_t(4096 + 7), bytes.size() - 1}) {
+        int error = 0;
+        EXPECT_EQ(read(bytes.substr(0, cut), &error), nullptr) << cut;
+        EXPECT_EQ(error, VArchiver::kDamaged) << cut;
+    }
 }
 
 TEST_F(ArchiveFile, UnknownClassIsReportedAndReadsAsNull) {

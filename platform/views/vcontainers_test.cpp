@@ -100,6 +100,17 @@ TEST(Iterator, ForwardRemovalSkipsAndBackwardSurvives) {
     }
     EXPECT_EQ(seen.size(), 5u);
     EXPECT_EQ(c.count(), 0);
+
+    // reset and toLast start the walks again.
+    for (auto& m : s) c.add(m.get());
+    VIterator again(c);
+    while (again.next()) {
+    }
+    again.reset();
+    EXPECT_EQ(again.next(), s[0].get());
+    again.toLast();
+    EXPECT_EQ(again.previous(), s[4].get());
+    EXPECT_EQ(again.previous(), s[3].get());
 }
 
 TEST(Set, GrowsWhenHalfFull) {

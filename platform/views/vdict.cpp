@@ -92,7 +92,7 @@ void VDictionary::getFrom(VArchiver& archive) {
     for (int i = 0; i < table_.size(); ++i) {
         VObject* m = table_.at(i);
         if (!m) continue;
-        if (!m->isA(VAssocCls) || !archive.claim(m)) {
+        if (!m->isA(VAssocCls) || !archive.claimCreated(m)) {
             table_.setAt(i, nullptr);
             --count_;
             bad = true;

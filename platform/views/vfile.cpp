@@ -33,6 +33,7 @@ void VFile::setupBuffer() {
     setGrowable(false);
     setCapacity(kBlock);
     length_ = position_ = 0;
+    updateSpans();
 }
 
 void VFile::setName(const char* name) {
@@ -51,6 +52,7 @@ void VFile::setBufferSize(int capacity) {
     bufferStart_ += position_;
     length_ = position_ = 0;
     setCapacity(capacity > 0 ? capacity : 0);
+    updateSpans();
 }
 
 bool VFile::open(int mode, const char* name) {
@@ -128,8 +130,10 @@ bool VFile::open(int mode) {
         }
         default:
             setAccess(mode);
+            updateSpans();
             return false;
     }
+    updateSpans();
     return handle_ >= 0;
 }
 
@@ -159,6 +163,7 @@ bool VFile::close() {
     bool ok = flush();
     if (!standardHandle_ && win32::_lclose(handle_) != 0) ok = false;
     handle_ = -1;
+    updateSpans();
     standardHandle_ = false;
     length_ = position_ = 0;
     bufferStart_ = osPosition_ = 0;

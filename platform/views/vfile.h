@@ -36,8 +36,24 @@ class VFile : public VStream {
     long size() override;
     bool setLength(long length) override;
     VStream* split(long) override { return nullptr; }
+    // The archive's short items go straight in and out of the buffer of an
+    // open file: hasData and hasRoom tell whether n bytes lie in (reading)
+    // or fit in (writing) the buffer at the position, at() is where they
+    // are, and the commit moves past them as read or write would.
+    bool hasData(int n) const { return readable_ && n <= length_ - position_; }
+    bool hasRoom(int n) const { return n <= writeCapacity_ - position_; }
+    const char* at() const { return buffer_ + position_; }
+    char* at() { return buffer_ + position_; }
+    void commitRead(int n) { position_ += n; }
+    void commitWrite(int n) {
+        position_ += n;
+        if (position_ > length_) length_ = position_;
+        flags_ |= kDirty;
+        if (fileSize_ >= 0 && bufferStart_ + length_ > fileSize_)
+            fileSize_ = bufferStart_ + length_;
+    }
     // The same as getc, read and write, without a call when the bytes are
-    // in the buffer (the archive's short items).
+    // in the buffer.
     int getcBuffered() {
         if (handle_ >= 0 && position_ < length_ && access() != 4)
             return static_cast<unsigned char>(buffer_[position_++]);
@@ -78,6 +94,11 @@ class VFile : public VStream {
   private:
     bool refill();
     void setupBuffer();
+    // After a change of handle, access or capacity.
+    void updateSpans() {
+        readable_ = handle_ >= 0 && access() != 4;
+        writeCapacity_ = handle_ >= 0 && access() != 2 ? capacity_ : 0;
+    }
 
     VPathString name_;
     int handle_ = -1;
@@ -86,6 +107,10 @@ class VFile : public VStream {
     long bufferStart_ = 0;
     std::unique_ptr<VString> alternateDirectory_;
     bool standardHandle_ = false;
+    // What hasData and hasRoom test: the buffer of an open file that may be
+    // read, and the capacity of one that may be written (0 otherwise).
+    bool readable_ = false;
+    int writeCapacity_ = 0;
 };
 
 VANTREL_CLASS_RECORD(VFile);

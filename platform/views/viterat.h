@@ -21,9 +21,12 @@ class VIterator {
     // Back to the first member (forward) or the last (backward).
     void start();
     void startAtEnd();
+    void reset() { start(); }
+    void toLast() { startAtEnd(); }
     // The current member (null at the end), then one step on.
     VObject* next();
     VObject* prev();
+    VObject* previous() { return prev(); }
     VObject* operator++(int) { return next(); }
     VObject* operator--(int) { return prev(); }
     // The member at the position, without moving.

@@ -29,6 +29,7 @@ bool VObjArray::isEqual(const VObject* other) const {
 
 void VObjArray::putTo(VArchiver& archive) {
     archive.putInt(count_);
+    archive.expectObjects(count_);
     for (int i = 0; i < count_; ++i) archive.putObject(slots()[i]);
 }
 
@@ -42,6 +43,7 @@ void VObjArray::getFrom(VArchiver& archive, VObject* context, bool realise) {
         archive.markDamaged();
         return;
     }
+    archive.expectObjects(n);
     for (int i = 0; i < n && !archive.isDamaged(); ++i)
         slots()[i] = archive.getObject(nullptr, context, realise);
 }

@@ -10,7 +10,7 @@ class VArchiver;
 class VObject {
   public:
     VObject() = default;
-    VObject(const VObject&) : unshared_(0) {}
+    VObject(const VObject&) : unshared_(0), readMark_(0) {}
     VObject& operator=(const VObject&) { return *this; }
     virtual ~VObject();
 
@@ -51,7 +51,11 @@ class VObject {
     static VObject* createInstance() { return new VObject(); }
 
   private:
+    friend class VArchiver;
     int unshared_ = 0;
+    // Set by the archive while reading: which read transfer created or
+    // claimed the object. A new object (and a copy) starts unmarked.
+    unsigned readMark_ = 0;
 };
 
 VANTREL_CLASS_RECORD(VObject);

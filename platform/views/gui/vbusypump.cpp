@@ -1,5 +1,7 @@
 #include "platform/views/gui/vbusypump.h"
 
+#include <unordered_map>
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -43,14 +45,33 @@ class InputGate : public QObject {
   public:
     std::vector<QPointer<QWidget>> open;
 
-    bool allowed(QWidget* w) const {
+    bool allowed(QWidget* w) {
         if (!w) return false;
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && (modal == w || modal->isAncestorOf(w))) return true;
         for (const QPointer<QWidget>& o : open)
             if (o && (o == w || o->isAncestorOf(w))) return true;
-        return false;
+        return isForeign(w->window());
     }
+
+  private:
+    // A top-level window that holds no window of the program and was
+    // opened from none (the help viewer, which stands in for a separate
+    // help program): its input is not the operation's business.
+    bool isForeign(QWidget* top) {
+        auto known = foreign_.find(top);
+        if (known != foreign_.end()) return known->second;
+        bool mine = top->parentWidget() != nullptr || windowOf(top) != nullptr;
+        if (!mine)
+            for (QWidget* c : top->findChildren<QWidget*>())
+                if (windowOf(c)) {
+                    mine = true;
+                    break;
+                }
+        foreign_[top] = !mine;
+        return !mine;
+    }
+    std::unordered_map<QWidget*, bool> foreign_;
 
   protected:
     bool eventFilter(QObject* receiver, QEvent* e) override {

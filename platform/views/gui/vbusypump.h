@@ -9,6 +9,8 @@ class VWindow;
 // timers run, while keyboard and mouse input meant for any window but the
 // given ones (and modal boxes opened meanwhile) is dropped, registered keys
 // and accelerators do not act, and close requests are refused with a beep.
+// Windows that belong to no window of the program (the help viewer) keep
+// their input.
 class VBusyPump {
   public:
     // With wait, blocks until at least one event has arrived (a paused

@@ -374,7 +374,7 @@ void VDialog::setUnboundItemsBackground(const VBrush* brush) {
     for (auto& w : d_->unnamed)
         if (w) widgets.push_back(w);
     for (auto& [id, item] : d_->items)
-        if (item.widget && !windowOf(item.widget)) widgets.push_back(item.widget);
+        if (item.widget && !boundWindowOf(item.widget)) widgets.push_back(item.widget);
     for (QWidget* w : widgets) {
         bool edit = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
         bool kind = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,10 @@
 #include "platform/mfc/cmemoryexception.h"
 #include "platform/views/gui/vaccelerators.h"
 #include "platform/views/gui/vappview.h"
+#include "platform/views/gui/detail/guiprivate.h"
+#include "platform/views/gui/vbrush.h"
 #include "platform/views/gui/vbutton.h"
+#include "platform/views/gui/veditline.h"
 #include "platform/views/gui/vmdiappview.h"
 #include "platform/views/gui/vmdiview.h"
 #include "platform/views/gui/vmenubar.h"
@@ -56,6 +61,33 @@ TEST(VDialog, ControlsDeletedBeforeTheDialogLeaveItsItemsAlone) {
     VButton again(1, &d);
     again.press();
     EXPECT_EQ(clicks, 1);
+}
+
+namespace {
+struct Probe : VControl {
+    bool bind(int id, VDialog* d) { return bindItem(id, d); }
+};
+}  // namespace
+
+// A temporary control bound to an item that already has one (the dialog
+// base reads frame rectangles that way) gives the item back when it goes.
+TEST(VDialog, ATemporaryBindingGivesTheItemBack) {
+    VDialog d("TESTINNER", nullptr);
+    auto* edit = new VEditLine(201, &d);
+    QWidget* item = static_cast<QWidget*>(d.itemWidget(201));
+    {
+        Probe probe;
+        ASSERT_TRUE(probe.bind(201, &d));
+        EXPECT_EQ(vantrel::gui::boundWindowOf(item), &probe);
+    }
+    EXPECT_EQ(vantrel::gui::boundWindowOf(item), edit);
+    delete edit;
+    EXPECT_EQ(vantrel::gui::boundWindowOf(item), nullptr);
+    // Items bound to nothing count as unbound (not as the dialog's own).
+    VBrush grey(VColor(192, 192, 192));
+    d.setUnboundItemsBackground(&grey);
+    auto* ok = static_cast<QWidget*>(d.itemWidget(1));
+    EXPECT_EQ(ok->palette().color(QPalette::Button), QColor(192, 192, 192));
 }
 
 namespace {
@@ -126,6 +158,22 @@ TEST(VMdiAppView, ChildrenActivateInTurn) {
     EXPECT_EQ(frame.mdiChildren().size(), 2u);
     EXPECT_EQ(b->getTitle(), "B");
     t::saveWindowPng(&frame, "mdi_frame");
+
+    // Minimised children line up along the bottom of the client area.
+    a->minimize();
+    b->minimize();
+    t::drain();
+    frame.arrangeIcons();
+    int ax, ay, aw, ah, bx, by, bw, bh;
+    a->impl()->outer()->geometry().getRect(&ax, &ay, &aw, &ah);
+    b->impl()->outer()->geometry().getRect(&bx, &by, &bw, &bh);
+    int area = static_cast<QMdiArea*>(frame.impl()->widget.data())->viewport()->height();
+    EXPECT_EQ(ax, 0);
+    EXPECT_EQ(ay + ah, area);
+    EXPECT_EQ(bx, aw);
+    EXPECT_EQ(by + bh, area);
+    a->restore();
+    b->restore();
 
     // While a modal dialog is open a child cannot be closed.
     t::ScriptedUser user;

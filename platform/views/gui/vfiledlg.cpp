@@ -39,8 +39,13 @@ class WindowedFileDialog : public VFileDialogBackend {
         }
         if (!r.path.empty()) {
             QFileInfo fi(toQString(r.path));
-            dialog.setDirectory(fi.absolutePath());
-            if (!fi.isDir()) dialog.selectFile(fi.fileName());
+            if (fi.isDir()) {
+                // A proposed directory is where the dialog starts.
+                dialog.setDirectory(fi.absoluteFilePath());
+            } else {
+                dialog.setDirectory(fi.absolutePath());
+                dialog.selectFile(fi.fileName());
+            }
         }
         VFileDialogAnswer a;
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return a;

@@ -3,6 +3,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
+
 #include "platform/views/gui/detail/guiprivate.h"
 #include "platform/views/gui/vmdiview.h"
 
@@ -59,4 +61,23 @@ void VMdiAppView::cascade() {
 
 void VMdiAppView::tile() {
     if (auto* area = qobject_cast<QMdiArea*>(impl()->widget.data())) area->tileSubWindows();
+}
+
+void VMdiAppView::arrangeIcons() {
+    auto* area = qobject_cast<QMdiArea*>(impl()->widget.data());
+    if (!area) return;
+    int x = 0, bottom = area->viewport()->height(), rowHeight = 0;
+    for (VMdiView* v : mdiChildren()) {
+        auto* sw = qobject_cast<QMdiSubWindow*>(v->impl()->frame.data());
+        if (!sw || !sw->isMinimized()) continue;
+        QSize s = sw->size();
+        if (x > 0 && x + s.width() > area->viewport()->width()) {
+            x = 0;
+            bottom -= rowHeight;
+            rowHeight = 0;
+        }
+        sw->move(x, bottom - s.height());
+        x += s.width();
+        rowHeight = std::max(rowHeight, s.height());
+    }
 }

@@ -22,6 +22,9 @@ class VMdiAppView : public VAppView {
     void activate(VMdiView* child);
     void cascade();
     void tile();
+    // Lines the minimised children up along the bottom of the client area,
+    // left to right in the client's order, row above row.
+    void arrangeIcons();
 
   private:
     friend class VMdiView;

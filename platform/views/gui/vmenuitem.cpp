@@ -68,6 +68,13 @@ bool VMenuItem::isChecked() const {
 }
 
 void VMenuItem::fire() {
+    // In help mode a command opens its topic instead of running.
+    NotifierState* s = VNotifier::instance()->state();
+    if (s->helpMode) {
+        s->leaveHelpMode();
+        if (s->helpOpener) s->helpOpener(s->helpFile, helpContext_);
+        return;
+    }
     if (!isEnabled()) return;
     if (callback_) {
         callback_();

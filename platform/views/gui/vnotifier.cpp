@@ -231,6 +231,35 @@ bool NotifierState::keyPath(QKeyEvent* e, QWidget* receiver) {
     if (keysDown.count(kVkCapital) && code != kVkCapital) code |= kKeyCapsHeld;
     pendingKeyCode = code;
 
+    // Message boxes and the system's dialogs run a loop of their own, which
+    // the program's keys, accelerators and help do not reach: Escape and the
+    // arrows must work there, and a registered Delete must not act on the
+    // program's selection while a file name is typed.
+    if (QApplication::activeModalWidget()) return false;
+    // An open menu is such a loop too; there F1 opens the topic of the
+    // highlighted item.
+    if (QApplication::activePopupWidget()) {
+        if ((code & 0xFF) != kVkF1 || (code & kKeyShift) || !helpFileExists) return false;
+        if (helpOpener) helpOpener(helpFile, helpContext);
+        return true;
+    }
+    // The current modeless dialog's keyboard interface comes first: Tab,
+    // the arrows, Enter and Escape move about in it.
+    if (QWidget* dw = widgetOf(modeless); dw && receiver->window() == dw->window()) {
+        switch (vk) {
+            case kVkTab:
+            case kVkReturn:
+            case kVkEscape:
+            case kVkLeft:
+            case kVkUp:
+            case kVkRight:
+            case kVkDown:
+                return false;
+            default:
+                break;
+        }
+    }
+
     // The accelerator table acts only while a key table exists.
     if (accelerators && currentKeys && accelerators->fire(code)) return true;
     if (!modalStack.empty() && (code & kKeyAlt) && (code & kVkF6) == kVkF6) {
@@ -245,23 +274,50 @@ bool NotifierState::keyPath(QKeyEvent* e, QWidget* receiver) {
     // The loop's own help.
     if ((code & 0xFF) == kVkF1 && !(code & kKeyShift)) {
         if (helpFileExists && helpOpener) helpOpener(helpFile, helpContext);
-        helpMode = false;
+        leaveHelpMode();
         return helpFileExists;
     }
     if ((code & 0xFF) == kVkF1 && (code & kKeyShift)) {
-        if (helpFileExists) {
-            helpMode = true;
-            QGuiApplication::setOverrideCursor(Qt::WhatsThisCursor);
-            return true;
-        }
-        return false;
+        if (!helpFileExists) return false;
+        helpMode = true;
+        applyCursor();
+        return true;
     }
     if (vk == kVkEscape && helpMode) {
-        helpMode = false;
-        QGuiApplication::restoreOverrideCursor();
+        leaveHelpMode();
         return true;
     }
     return false;
+}
+
+void NotifierState::leaveHelpMode() {
+    if (!helpMode) return;
+    helpMode = false;
+    applyCursor();
+}
+
+void NotifierState::applyCursor() {
+    // One cursor of ours on the toolkit's stack: hidden above all, then the
+    // help cursor, then the override cursor; none gives each window its own.
+    bool want = true;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (showCount < 0)
+        shape = Qt::BlankCursor;
+    else if (helpMode)
+        shape = Qt::WhatsThisCursor;
+    else if (overrideKind >= 0)
+        shape = shapeOf(overrideKind);
+    else
+        want = false;
+    if (want && cursorPushed) {
+        QGuiApplication::changeOverrideCursor(QCursor(shape));
+    } else if (want) {
+        QGuiApplication::setOverrideCursor(QCursor(shape));
+        cursorPushed = true;
+    } else if (cursorPushed) {
+        QGuiApplication::restoreOverrideCursor();
+        cursorPushed = false;
+    }
 }
 
 void NotifierState::trackUnderMouse(VWindow* w, int buttonDown) {
@@ -287,8 +343,7 @@ bool NotifierState::mousePath(QMouseEvent* e, QWidget* receiver) {
     // Busy: every mouse event goes to the capture window, which ignores it.
     if (busy) return true;
     if (helpMode && e->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
-        helpMode = false;
-        QGuiApplication::restoreOverrideCursor();
+        leaveHelpMode();
         if (helpOpener) helpOpener(helpFile, helpContext);
         return true;
     }
@@ -408,6 +463,9 @@ void VNotifier::runModal(VWindow* dialog) {
     for (QWidget* tl : QApplication::topLevelWidgets()) {
         if (tl == dw || !tl->isVisible() || !tl->isWindow()) continue;
         if (tl->windowType() == Qt::Popup || tl->windowType() == Qt::ToolTip) continue;
+        // Only the program's own windows: the help viewer stands in for a
+        // program of its own and stays usable beside the dialog.
+        if (!boundWindowOf(tl)) continue;
         rec.saved.push_back({tl, !isWindowDisabled(tl)});
         setWindowDisabled(tl, true);
     }
@@ -425,7 +483,9 @@ void VNotifier::runModal(VWindow* dialog) {
            !s.quitPosted) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     }
-    s.currentKeys = savedKeys;
+    // Outside modal loops the global table is current, also when the first
+    // key was registered while this loop ran.
+    s.currentKeys = s.modalStack.empty() ? s.globalKeys.get() : savedKeys;
     // A dialog destroyed during its loop leaves its record behind.
     for (size_t i = g_modalRecords.size(); i-- > 0;) {
         if (g_modalRecords[i].dialog == dialog) {
@@ -488,17 +548,13 @@ bool VNotifier::isBusy() const {
 
 void VNotifier::setCursor(int kind) {
     if (kind < 1 || kind > 9) kind = arrow;
-    QCursor c(shapeOf(kind));
-    if (state_->overrideKind >= 0)
-        QGuiApplication::changeOverrideCursor(c);
-    else
-        QGuiApplication::setOverrideCursor(c);
     state_->overrideKind = kind;
+    state_->applyCursor();
 }
 
 void VNotifier::restoreCursor() {
-    if (state_->overrideKind >= 0) QGuiApplication::restoreOverrideCursor();
     state_->overrideKind = -1;
+    state_->applyCursor();
 }
 
 int VNotifier::overrideCursor() const {
@@ -506,13 +562,9 @@ int VNotifier::overrideCursor() const {
 }
 
 void VNotifier::showCursor(int flag) {
-    int before = state_->showCount;
+    // The show count of the windowing system: shown while it is 0 or more.
     state_->showCount += flag ? 1 : -1;
-    if (before >= 0 && state_->showCount < 0) {
-        for (QWidget* tl : QApplication::topLevelWidgets()) tl->setCursor(Qt::BlankCursor);
-    } else if (before < 0 && state_->showCount >= 0) {
-        for (QWidget* tl : QApplication::topLevelWidgets()) tl->unsetCursor();
-    }
+    state_->applyCursor();
 }
 
 int VNotifier::cursorShowCount() const {
@@ -571,6 +623,11 @@ void VNotifier::screenSize(int& w, int& h) const {
     h = r.height();
 }
 
+VWindow* VNotifier::windowFromPoint(int x, int y) const {
+    QWidget* w = QApplication::widgetAt(x, y);
+    return w ? windowOf(w) : nullptr;
+}
+
 int VNotifier::setFocusTo(VWindow* window) {
     QWidget* w = window ? widgetOf(window) : nullptr;
     if (!w) return 0;
@@ -595,6 +652,15 @@ std::unique_ptr<VRect> VNotifier::paintRect() const {
 
 void VNotifier::enableMouseMoves(int flag) {
     state_->mouseMoves = flag != 0;
+}
+void VNotifier::setMouseMoveEvents(int flag) {
+    enableMouseMoves(flag);
+}
+void VNotifier::setPreFilter(int flag) {
+    state_->preFilter = flag != 0;
+}
+int VNotifier::preFilter() const {
+    return state_->preFilter ? 1 : 0;
 }
 bool VNotifier::mouseMovesEnabled() const {
     return state_->mouseMoves;

@@ -82,6 +82,9 @@ class VNotifier {
     int isRightButtonDown() const;
     int isKeyDown(int virtualKey) const;
     void screenSize(int& w, int& h) const;
+    // The window object under a screen point (the innermost one), or null
+    // over no window of the program.
+    VWindow* windowFromPoint(int x, int y) const;
     // Gives the window the keyboard focus and calls its givenFocus; 0 when
     // it has no native window.
     int setFocusTo(VWindow* window);
@@ -90,7 +93,13 @@ class VNotifier {
     // caller), or null outside a paint.
     std::unique_ptr<VRect> paintRect() const;
     void enableMouseMoves(int flag);
+    // The same switch by its other name.
+    void setMouseMoveEvents(int flag);
     bool mouseMovesEnabled() const;
+    // The main view's first look at every message: only a flag here (the
+    // layer's event filter already sees every event).
+    void setPreFilter(int flag);
+    int preFilter() const;
 
     // --- keys
     template <class C>

@@ -2,13 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QWidget>
+
 #include <unistd.h>
 
 #include <stdexcept>
 
 #include "platform/views/gui/detail/guiprivate.h"
 #include "platform/views/gui/vbutton.h"
+#include "platform/views/gui/detail/menuimpl.h"
+#include "platform/views/gui/detail/notifierstate.h"
 #include "platform/views/gui/vdialog.h"
+#include "platform/views/gui/veditline.h"
+#include "platform/views/gui/vmenuitem.h"
+#include "platform/views/gui/vpopupmenu.h"
 #include "platform/views/gui/vtimer.h"
 #include "platform/views/gui/vview.h"
 #include "platform/views/gui/vwaitcursor.h"
@@ -45,6 +56,11 @@ class Recorder : public VView {
         lastChar = ch;
         return 1;
     }
+    int command(int id) override {
+        lastCommand = id;
+        return 1;
+    }
+    int lastCommand = 0;
     int userMessage(int m, long long w, long long l) override {
         lastMessage = m;
         lastW = w;
@@ -70,6 +86,10 @@ struct Top {
         t::drain();
     }
 };
+
+QWidget* widgetOfForTest(VWindow* w) {
+    return vantrel::gui::widgetOf(w);
+}
 
 struct Counter {
     int n = 0;
@@ -194,6 +214,71 @@ TEST(VNotifier, NestedModalsRestoreEnableStatesAndKeyTables) {
     n->UnregisterKey(kKeyCtrl | 'J');
 }
 
+// A window that is none of the program's (the help viewer, standing in for
+// a help program) stays usable beside a modal dialog.
+TEST(VNotifier, ModalLoopsLeaveForeignWindowsAlone) {
+    Top top;
+    QWidget foreign;
+    foreign.resize(50, 50);
+    foreign.show();
+    bool foreignUsable = false, mainDisabled = false;
+    t::ScriptedUser user;
+    user.onDialog("TESTINNER", [&](t::DialogDriver& d) {
+        foreignUsable = !vantrel::gui::isWindowDisabled(&foreign);
+        mainDisabled = !top.window.isEnabled();
+        d.dialog()->stop();
+    });
+    VDialog dlg("TESTINNER", &top.window);
+    dlg.runModal();
+    EXPECT_TRUE(foreignUsable);
+    EXPECT_TRUE(mainDisabled);
+}
+
+TEST(VNotifier, AFirstKeyRegisteredDuringAModalLoopActsAfterIt) {
+    Top top;
+    VNotifier* n = VNotifier::instance();
+    vantrel::gui::NotifierState* s = n->state();
+    auto saved = std::move(s->globalKeys);
+    s->currentKeys = nullptr;
+    Counter hits;
+    t::ScriptedUser user;
+    user.onDialog("TESTINNER", [&](t::DialogDriver& d) {
+        n->RegisterKey(kKeyCtrl | 'G', &Counter::hit, &hits);
+        EXPECT_EQ(n->currentKeys(), nullptr);
+        d.dialog()->stop();
+    });
+    VDialog dlg("TESTINNER", &top.window);
+    dlg.runModal();
+    EXPECT_EQ(n->currentKeys(), n->globalKeys());
+    n->setFocusTo(top.view);
+    t::typeKey(top.view, 'G', t::kCtrl);
+    EXPECT_EQ(hits.n, 1);
+    s->globalKeys = std::move(saved);
+    s->currentKeys = s->globalKeys.get();
+}
+
+TEST(VNotifier, TheModelessDialogKeepsItsNavigationKeys) {
+    Top top;
+    VNotifier* n = VNotifier::instance();
+    Counter arrows, other;
+    n->RegisterKey(kVkDown, &Counter::hit, &arrows);
+    n->RegisterKey(kKeyCtrl | 'U', &Counter::hit, &other);
+    VDialog dlg("TESTINNER", &top.window);
+    auto* edit = new VEditLine(201, &dlg);
+    dlg.showModeless();
+    n->setFocusTo(edit);
+    t::typeKey(edit, kVkDown);
+    t::typeKey(edit, kVkTab);
+    EXPECT_EQ(arrows.n, 0);
+    t::typeKey(edit, 'U', t::kCtrl);
+    EXPECT_EQ(other.n, 1) << "other keys still reach the key table";
+    n->setFocusTo(top.view);
+    t::typeKey(top.view, kVkDown);
+    EXPECT_EQ(arrows.n, 1);
+    n->UnregisterKey(kVkDown);
+    n->UnregisterKey(kKeyCtrl | 'U');
+}
+
 TEST(VNotifier, DialogWithOwnKeysUsesThemInItsLoop) {
     Top top;
     Counter own;
@@ -237,6 +322,32 @@ TEST(VNotifier, BusyStateDropsClicksAndEndsOnEveryExit) {
     EXPECT_EQ(top.view->downs, 1);
 }
 
+// The cursor shown: hidden (show count below 0) over everything, then the
+// help cursor, then the override cursor, else each window's own.
+TEST(VNotifier, HiddenCursorHelpCursorAndOverrideCursorStack) {
+    VNotifier* n = VNotifier::instance();
+    auto shown = [] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c ? int(c->shape()) : -1;
+    };
+    n->showCursor(0);
+    n->showCursor(0);
+    EXPECT_EQ(n->cursorShowCount(), -2);
+    EXPECT_EQ(shown(), int(Qt::BlankCursor));
+    n->beginWait();
+    EXPECT_EQ(shown(), int(Qt::BlankCursor));
+    n->showCursor(1);
+    EXPECT_EQ(shown(), int(Qt::BlankCursor));
+    n->showCursor(1);
+    EXPECT_EQ(shown(), int(Qt::WaitCursor));
+    n->setCursor(VNotifier::sizeNS);
+    EXPECT_EQ(shown(), int(Qt::SizeVerCursor));
+    n->endWait();
+    EXPECT_EQ(shown(), -1);
+    n->restoreCursor();
+    EXPECT_EQ(shown(), -1);
+}
+
 TEST(VNotifier, MouseMovesOnlyWhenEnabledWithEnterAndExit) {
     Top top;
     VNotifier* n = VNotifier::instance();
@@ -250,6 +361,15 @@ TEST(VNotifier, MouseMovesOnlyWhenEnabledWithEnterAndExit) {
     t::mouseMove(&top.window, 250, 150);
     EXPECT_EQ(top.view->exits, 1);
     n->enableMouseMoves(0);
+    // The main view's names for the switches.
+    n->setMouseMoveEvents(1);
+    t::mouseMove(top.view, 22, 20);
+    EXPECT_EQ(top.view->moves, 2);
+    n->setMouseMoveEvents(0);
+    EXPECT_EQ(n->preFilter(), 0);
+    n->setPreFilter(1);
+    EXPECT_EQ(n->preFilter(), 1);
+    n->setPreFilter(0);
 }
 
 TEST(VNotifier, PaintReturningZeroIsPaintedAgainAndPaintRectIsValidInside) {
@@ -300,6 +420,20 @@ TEST(VNotifier, TimersTickThroughTheLoopAndStop) {
     }
     EXPECT_FALSE(once.isRunning());
     EXPECT_EQ(c.n, n + 1);
+    // A timer whose callback deletes it (a splash window closing itself).
+    auto* self = new VTimer;
+    bool gone = false;
+    self->setCallback([&] {
+        delete self;
+        gone = true;
+    });
+    ASSERT_TRUE(self->start(1, false));
+    for (int i = 0; i < 100 && !gone; ++i) {
+        usleep(2000);
+        t::drain();
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(VNotifier::instance()->timerCount(), 0);
 }
 
 TEST(VNotifier, PointerWarpingMovesOrDoesNothing) {
@@ -316,6 +450,10 @@ TEST(VNotifier, PointerWarpingMovesOrDoesNothing) {
     int w, h;
     n->screenSize(w, h);
     EXPECT_GT(w, 0);
+    Top top;
+    int sx = 20, sy = 20;
+    top.view->mapToScreen(sx, sy);
+    EXPECT_EQ(n->windowFromPoint(sx, sy), top.view);
     EXPECT_GT(h, 0);
 }
 
@@ -340,6 +478,42 @@ TEST(VNotifier, RunEndsWithTheExitCodeWhenTheLastTopLevelWindowGoes) {
     cancel.uponClick([&] { dlg.stop(); });
     dlg.runModal();
     EXPECT_TRUE(dlg.isHidden());
+}
+
+namespace {
+struct Focused : VView {
+    Focused(VWindow* p, int x) : VView(VFrame(x, 0, 50, 50), p) {}
+    int givenFocus() override { return ++given; }
+    int lostFocus() override { return ++lost; }
+    int given = 0, lost = 0;
+};
+}  // namespace
+
+TEST(VNotifier, FocusMovesTellBothWindows) {
+    VWindow top(VFrame(0, 0, 300, 100), nullptr);
+    auto* a = new Focused(&top, 0);
+    auto* b = new Focused(&top, 60);
+    auto* edit = new VEditLine(VFrame(120, 0, 80, 20), &top);
+    top.show();
+    top.bringToTop();
+    t::drain();
+    VNotifier* n = VNotifier::instance();
+    EXPECT_EQ(n->setFocusTo(a), 1);
+    EXPECT_EQ(a->given, 1);
+    n->setFocusTo(b);
+    EXPECT_EQ(a->lost, 1);
+    EXPECT_EQ(b->given, 1);
+    EXPECT_EQ(n->focusWindow(), b);
+    // A control taking the focus: the view loses it, and gets it back when
+    // it is clicked.
+    if (!widgetOfForTest(&top)->isActiveWindow()) GTEST_SKIP() << "no active window here";
+    widgetOfForTest(edit)->setFocus();
+    t::drain();
+    EXPECT_EQ(b->lost, 1);
+    t::click(b, 5, 5);
+    EXPECT_EQ(b->given, 2);
+    VWindow none;
+    EXPECT_EQ(n->setFocusTo(&none), 0);
 }
 
 namespace {
@@ -380,4 +554,84 @@ TEST(VWindow, ScrollBarsOfAViewCallItsScrollOperations) {
     EXPECT_EQ(v->tracked, 40);
     v->setScrollPos(true, 30);
     EXPECT_EQ(v->getScrollPos(true), 30);
+}
+
+// The loop's own help, with a help file named after the program: F1 opens
+// it, Shift+F1 enters help mode, where a click or a menu command opens a
+// topic instead of acting and Escape leaves; without the file F1 is an
+// ordinary key.
+TEST(VNotifier, HelpModeOfTheLoopsOwnHelpFile) {
+    Top top;
+    VNotifier* n = VNotifier::instance();
+    vantrel::gui::NotifierState* s = n->state();
+    std::vector<int> opened;
+    bool hadFile = s->helpFileExists;
+    s->helpFileExists = true;
+    s->helpContext = 0;
+    n->setHelpOpener([&](const std::string&, int context) {
+        opened.push_back(context);
+        return true;
+    });
+    n->setFocusTo(top.view);
+    VPopupMenu popup("Tools");
+    popup.setOwner(top.view);
+    VMenuItem* item = popup.addItem(9201, "Measure");
+    item->setHelpContext(77);
+
+    t::typeKey(top.view, kVkF1);
+    EXPECT_EQ(opened, std::vector<int>{0});
+    EXPECT_EQ(top.view->lastKey, 0);
+    t::typeKey(top.view, kVkF1, t::kShift);
+    t::typeKey(top.view, kVkF1, t::kShift);
+    EXPECT_TRUE(n->helpMode());
+    t::typeKey(top.view, kVkEscape);
+    EXPECT_FALSE(n->helpMode());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the help cursor goes";
+    EXPECT_EQ(top.view->lastKey, 0);
+
+    t::typeKey(top.view, kVkF1, t::kShift);
+    item->fire();
+    EXPECT_EQ(top.view->lastCommand, 0);
+    EXPECT_EQ(opened.back(), 77);
+    EXPECT_FALSE(n->helpMode());
+    item->fire();
+    EXPECT_EQ(top.view->lastCommand, 9201);
+
+    t::typeKey(top.view, kVkF1, t::kShift);
+    t::click(top.view, 10, 10);
+    EXPECT_EQ(top.view->downs, 0);
+    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_FALSE(n->helpMode());
+    t::typeKey(top.view, kVkF1);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // An open menu keeps its keys; F1 there opens the highlighted item's
+    // topic.
+    Counter downs;
+    n->RegisterKey(kVkDown, &Counter::hit, &downs);
+    QMenu* menu = popup.impl()->menu.get();
+    menu->popup(QPoint(30, 30));
+    t::drain();
+    if (QApplication::activePopupWidget() == menu) {
+        s->helpContext = 77;
+        for (int key : {int(Qt::Key_Down), int(Qt::Key_F1)}) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(menu, &down);
+        }
+        EXPECT_EQ(downs.n, 0);
+        EXPECT_EQ(opened.back(), 77);
+        EXPECT_EQ(opened.size(), 5u);
+        menu->close();
+    } else {
+        ADD_FAILURE() << "the menu did not open";
+    }
+    n->UnregisterKey(kVkDown);
+
+    s->helpFileExists = false;
+    t::typeKey(top.view, kVkF1, t::kShift);
+    EXPECT_FALSE(n->helpMode());
+    EXPECT_EQ(top.view->lastKey, kKeyShift | kVkF1);
+    EXPECT_EQ(opened.size(), 5u);
+    s->helpFileExists = hadFile;
+    n->setHelpOpener(nullptr);
 }

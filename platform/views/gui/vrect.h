@@ -18,6 +18,9 @@ struct VRect {
     bool operator==(const VRect&) const = default;
 };
 
+// The library's name for it.
+using VRectangle = VRect;
+
 // A point in pixels.
 struct VPixel {
     int x = 0;

@@ -3,6 +3,7 @@
 #include "platform/views/gui/vnotifier.h"
 
 VTimer::~VTimer() {
+    *alive_ = false;
     stop();
 }
 
@@ -26,8 +27,13 @@ void VTimer::tick() {
     if (!repeating_) stop();
     busy_ = true;
     struct Reset {
-        bool& b;
-        ~Reset() { b = false; }
-    } reset{busy_};
-    if (callback_) callback_();
+        VTimer* timer;
+        std::shared_ptr<bool> alive;
+        ~Reset() {
+            if (*alive) timer->busy_ = false;
+        }
+    } reset{this, alive_};
+    // A copy: the callback may delete the timer, and with it callback_.
+    std::function<void()> callback = callback_;
+    if (callback) callback();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 // A timer bound to a client's member operation. Expiries arrive through the
 // event loop, so they are seen only while messages are dispatched.
@@ -34,6 +35,8 @@ class VTimer {
 
   private:
     std::function<void()> callback_;
+    // Cleared by the destructor: a callback may delete its timer.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int id_ = 0;
     int interval_ = 0;
     bool repeating_ = true;

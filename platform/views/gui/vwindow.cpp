@@ -51,7 +51,8 @@ VWindow::~VWindow() {
     VNotifier::instance()->state()->windowGone(this);
     if (QWidget* w = impl_->widget.data()) {
         if (auto* ww = dynamic_cast<WindowWidget*>(w)) ww->detach();
-        bindWidget(w, nullptr);
+        if (boundWindowOf(w) == this)
+            bindWidget(w, impl_->previousContext ? impl_->previousOwner : nullptr);
         if (impl_->ownsWidget) {
             QWidget* f = impl_->frame.data();
             delete w;
@@ -65,6 +66,10 @@ void VWindow::adoptWidget(void* qwidget, bool owns, bool drawable) {
     impl_->widget = w;
     impl_->ownsWidget = owns;
     impl_->drawable = drawable;
+    if (VWindow* prev = boundWindowOf(w); prev && prev != this && !owns) {
+        impl_->previousOwner = prev;
+        impl_->previousContext = prev->impl()->context.get();
+    }
     bindWidget(w, this);
     impl_->syncBacking();
 }

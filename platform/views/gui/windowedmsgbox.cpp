@@ -67,6 +67,8 @@ int WindowedMessageBox::show(const win32::MessageBoxRequest& request) {
     // The busy state's capture must not swallow the answer.
     bool busy = n->isBusy();
     if (busy) n->endWait();
+    // As when a box comes up: the window that held the mouse loses it.
+    if (n->mouseCapture()) n->releaseCapture();
     box.exec();
     if (busy) n->beginWait();
     auto it = answers.find(box.clickedButton());

@@ -4,10 +4,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/views/gui/vnotifier.h"
 #include "platform/views/gui/vwindow.h"
 #include "testing/scripteduser.h"
 
@@ -61,4 +63,36 @@ TEST(WindowedMessageBox, ShowsCaptionIconButtonsAndDefaultAndAnswers) {
     EXPECT_EQ(win32::MessageBoxA(nullptr, "Low memory.", "", win32::MB_OK | win32::MB_ICONHAND),
               win32::IDOK);
     EXPECT_EQ(ok.icon, QMessageBox::Critical);
+}
+
+// A box runs a loop of its own: keys the program registered (Escape, the
+// arrows, Delete) do not act there, and Escape answers Cancel.
+TEST(WindowedMessageBox, RegisteredKeysDoNotActInsideABox) {
+    VWindow owner(VFrame(0, 0, 200, 100), nullptr);
+    owner.show();
+    VNotifier* n = VNotifier::instance();
+    int hits = 0;
+    n->registerKey(kVkEscape, [&] { ++hits; });
+    n->registerKey(kVkDelete, [&] { ++hits; });
+    win32::ScopedMessageBoxBackend scope(std::make_unique<WindowedMessageBox>());
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (int key : {int(Qt::Key_Delete), int(Qt::Key_Escape)}) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(box, &down);
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(box, &up);
+        }
+        // Never leave the box open, whatever happened.
+        if (box->isVisible())
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().remove('&') == "No") b->click();
+    });
+    int answer = win32::MessageBoxA(&owner, "Save Changes to x?", "Vantrel",
+                                    win32::MB_YESNOCANCEL | win32::MB_ICONQUESTION);
+    EXPECT_EQ(answer, win32::IDCANCEL);
+    EXPECT_EQ(hits, 0);
+    n->UnregisterKey(kVkEscape);
+    n->UnregisterKey(kVkDelete);
 }

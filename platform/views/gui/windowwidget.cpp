@@ -38,6 +38,11 @@ VWindow* windowOf(const QObject* o) {
     return nullptr;
 }
 
+VWindow* boundWindowOf(const QObject* o) {
+    QVariant v = o ? o->property(kOwnerProperty) : QVariant();
+    return v.isValid() ? reinterpret_cast<VWindow*>(v.value<quintptr>()) : nullptr;
+}
+
 void bindWidget(QWidget* widget, VWindow* owner) {
     widget->setProperty(kOwnerProperty, QVariant::fromValue(reinterpret_cast<quintptr>(owner)));
 }
@@ -224,6 +229,13 @@ void WindowWidget::focusInEvent(QFocusEvent* e) {
 }
 
 void WindowWidget::focusOutEvent(QFocusEvent* e) {
+    // The focus went to a control, another window or another program; an
+    // open menu takes no focus of its own.
+    NotifierState* s = VNotifier::instance()->state();
+    if (owner_ && s->focus == owner_ && e->reason() != Qt::PopupFocusReason) {
+        s->focus = nullptr;
+        owner_->lostFocus();
+    }
     QWidget::focusOutEvent(e);
 }
 

@@ -40,6 +40,8 @@ std::string fromQString(const QString& s);
 // The Qt widget behind a window object, and the object behind a widget.
 QWidget* widgetOf(const VWindow* w);
 VWindow* windowOf(const QObject* widget);
+// The object bound to this very widget (its parents are not asked), or null.
+VWindow* boundWindowOf(const QObject* widget);
 // Binds a widget (for example a template control) to its object.
 void bindWidget(QWidget* widget, VWindow* owner);
 
@@ -52,6 +54,11 @@ struct WindowImpl {
     QPointer<QWidget> frame;
     QWidget* outer() const { return frame ? frame.data() : widget.data(); }
     bool ownsWidget = true;
+    // A template item can be bound by a second object for a while (a
+    // temporary control that reads an item's rectangle); the first one gets
+    // it back when the second goes, if it still exists.
+    VWindow* previousOwner = nullptr;
+    QPointer<QObject> previousContext;
     // Backing image of a window the program draws into; null otherwise.
     bool drawable = false;
     QImage backing;

@@ -55,6 +55,7 @@ class NotifierState {
     std::unique_ptr<QWidget> captureWindow;
     VWindow* capture = nullptr;
     bool mouseMoves = false;
+    bool preFilter = false;
     VWindow* underMouse = nullptr;
     VWindow* focus = nullptr;
     bool painting = false;
@@ -86,6 +87,12 @@ class NotifierState {
     // Handles the busy state, capture and enter/exit; true when consumed.
     bool mousePath(QMouseEvent* e, QWidget* receiver);
     void trackUnderMouse(VWindow* w, int buttonDown);
+    // Leaves help mode and takes the help cursor away.
+    void leaveHelpMode();
+    // Shows the cursor that the show count, help mode and the override
+    // cursor call for.
+    void applyCursor();
+    bool cursorPushed = false;
     void windowGone(VWindow* w);
 };
 
