@@ -156,9 +156,11 @@ void MatrixRandom::getFrom(VArchiver& archive) {
         for (int j = 0; j < numCols; ++j) {
             // Each element was written as a record of its own: anything else
             // (a reference to another object, a null) cannot be this file.
+            // No owner can take an element from us: owning readers accept
+            // only objects the read created.
             VObject* read = archive.getObject(&r[j]);
             if (archive.isDamaged()) return;
-            if (read != &r[j] || !archive.claim(&r[j])) {
+            if (read != &r[j]) {
                 archive.markDamaged();
                 return;
             }

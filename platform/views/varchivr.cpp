@@ -311,18 +311,6 @@ constexpr unsigned kCreated = 2;
 unsigned gLastReadSerial = 0;
 }  // namespace
 
-bool VArchiver::claim(VObject* object) {
-    if (!object) return true;
-    unsigned mark = object->readMark_;
-    bool ours = readSerial_ != 0 && (mark & ~3u) == readSerial_;
-    if (ours && (mark & kClaimed)) {
-        markDamaged();
-        return false;
-    }
-    object->readMark_ = readSerial_ | (ours ? (mark & kCreated) : 0) | kClaimed;
-    return true;
-}
-
 bool VArchiver::claimCreated(VObject* object) {
     if (!object) return true;
     unsigned mark = object->readMark_;

@@ -121,6 +121,23 @@ class VArchiver : public VObject {
         }
         return getDoubleItem(value);
     }
+    // The stream forms the model's records use: a double item and an int item.
+    VArchiver& operator<<(double value) {
+        putDouble(value);
+        return *this;
+    }
+    VArchiver& operator>>(double& value) {
+        getDouble(value);
+        return *this;
+    }
+    VArchiver& operator<<(int value) {
+        putInt(value);
+        return *this;
+    }
+    VArchiver& operator>>(int& value) {
+        getInt(value);
+        return *this;
+    }
     bool putChar(char value) {
         if (binaryRoom(1)) {
             *file_.at() = value;
@@ -205,14 +222,12 @@ class VArchiver : public VObject {
     // members), so that the tables grow once; what it reserves stays
     // bounded by the data left when reading.
     void expectObjects(int count);
-    // Claims an object read in this transfer for one owner: false (and the
-    // archive marked damaged) when it was claimed already, so that a damaged
-    // file cannot give one object two owners. `claim` takes any object (an
-    // owner's embedded members included); `claimCreated` only one that this
-    // transfer created through its class record, for owners that delete
-    // their members: a back-reference to anything else would make them
-    // delete what they do not own.
-    bool claim(VObject* object);
+    // Claims an object for an owner that deletes its members: true only for
+    // an object that this read transfer created through its class record and
+    // that no other owner (nor the caller, for the top-level object) has
+    // claimed; otherwise the archive is marked damaged. A back-reference in a
+    // damaged file could otherwise make an owner delete what it does not own
+    // (an embedded member, the caller's object) or give one object two owners.
     bool claimCreated(VObject* object);
 
     // The class of the object being written or read ("" between objects).

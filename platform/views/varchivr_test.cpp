@@ -653,6 +653,22 @@ TEST(InMemoryArchive, CopiesAnObject) {
     EXPECT_TRUE(copy->isEqual(&abc));
 }
 
+TEST(InMemoryArchive, StreamFormsAreTheTypedItems) {
+    VArchiver ar("", 1);
+    ar << 2.4 << -3;
+    const VStream& bytes = ar.stream();
+    ASSERT_EQ(bytes.length(), 12);
+    const unsigned char expected[12] = {0x33, 0x33, 0x33, 0x33, 0x33, 0x33,
+                                        0x03, 0x40, 0xFD, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(std::memcmp(bytes.bytes(), expected, 12), 0);
+    ar.rewind();
+    double version = 0;
+    int n = 0;
+    ar >> version >> n;
+    EXPECT_EQ(version, 2.4);
+    EXPECT_EQ(n, -3);
+}
+
 TEST(InMemoryArchive, NotArchivableClassIsReported) {
     win32::ScopedScriptedMessageBox boxes;
     VObject plain;
