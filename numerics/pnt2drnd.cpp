@@ -19,6 +19,10 @@ Point2DRandom& Point2DRandom::operator=(const Point2DRandom& p) {
     return *this;
 }
 
+Point2DRandom Point2DRandom::operator-(const Point2DRandom& q) const {
+    return Point2DRandom(x() - q.x(), y() - q.y());
+}
+
 Point2DRandom& Point2DRandom::operator+=(const Point2DRandom& p) {
     addElements(p);
     return *this;

@@ -19,6 +19,8 @@ class Point2DRandom : public VectorRandom {
     const RandomVariable& x() const { return at(1); }
     const RandomVariable& y() const { return at(2); }
 
+    Point2DRandom operator-(const Point2DRandom& q) const;
+
     using VectorRandom::operator=;
     Point2DRandom& operator=(const Point2DRandom& p);
     Point2DRandom& operator+=(const Point2DRandom& p);

@@ -21,6 +21,10 @@ Point3DRandom Point3DRandom::cross(const Point3DRandom& q) const {
                          (x() * q.y()) - (y() * q.x()));
 }
 
+Point3DRandom Point3DRandom::operator+(const Point3DRandom& q) const {
+    return Point3DRandom(x() + q.x(), y() + q.y(), z() + q.z());
+}
+
 Point3DRandom Point3DRandom::operator-(const Point3DRandom& q) const {
     return Point3DRandom(x() - q.x(), y() - q.y(), z() - q.z());
 }

@@ -24,6 +24,7 @@ class Point3DRandom : public VectorRandom {
     // this x q in random-variable arithmetic: each coordinate's variance is
     // the mean of the four involved, fixed only when all four are.
     Point3DRandom cross(const Point3DRandom& q) const;
+    Point3DRandom operator+(const Point3DRandom& q) const;
     Point3DRandom operator-(const Point3DRandom& q) const;
 
     using VectorRandom::operator=;

@@ -193,6 +193,26 @@ TEST(Point3DRandom, CoordinatesCarryTheirOwnVariances) {
     Point2DRandom b(a);
     b -= a;
     expectVariable(b.y(), 0, 3, 0, "2D -=");
+
+    // The by-value sum and differences follow the in-place forms and leave
+    // their operands alone.
+    Point3DRandom sum = p + q;
+    expectVariable(sum.x(), 6, 3, 1, "sum x");
+    expectVariable(sum.y(), 2, 0, 0, "sum y");
+    expectVariable(p.x(), 5, 2, 1, "sum operand");
+    Point2DRandom c2(RandomVariable(4, 5, 1), RandomVariable(7, 1, 1));
+    Point2DRandom d2 = c2 - a;
+    expectVariable(d2.x(), 3, 3, 0, "2D difference x");
+    expectVariable(d2.y(), 5, 2, 0, "2D difference y");
+    expectVariable(c2.x(), 4, 5, 1, "2D difference operand");
+    VectorRandom va(3), vb(3);
+    va(1) = RandomVariable(5, 2, 1);
+    vb(1) = RandomVariable(1, 4, 1);
+    va(3) = RandomVariable(-1, 6);
+    VectorRandom vd = va - vb;
+    ASSERT_EQ(vd.size(), 3);
+    expectVariable(vd(1), 4, 3, 1, "vector difference 1");
+    expectVariable(vd(3), -1, 3, 0, "vector difference 3");
 }
 
 // A point's record: three nested versions, the sizes, then one object

@@ -44,6 +44,12 @@ VectorRandom& VectorRandom::operator=(const VectorRandom& v) {
     return *this;
 }
 
+VectorRandom VectorRandom::operator-(const VectorRandom& v) const {
+    VectorRandom d(*this);
+    d -= v;
+    return d;
+}
+
 VectorRandom& VectorRandom::operator+=(const VectorRandom& v) {
     MatrixRandom::operator+=(v);
     return *this;

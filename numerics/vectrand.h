@@ -26,6 +26,7 @@ class VectorRandom : public MatrixRandom {
     // 0 (vector unchanged) when the norm is below 1e-10; else 1 with every
     // value divided by the norm (variances and flags kept).
     int normalize();
+    VectorRandom operator-(const VectorRandom& v) const;
 
     using MatrixRandom::operator=;
     VectorRandom& operator=(const VectorRandom& v);

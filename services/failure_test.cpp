@@ -101,10 +101,10 @@ TEST(StoredVersion, AcceptsTheRangeAndThrowsOutsideIt) {
             ADD_FAILURE() << bad;
         } catch (const VersionException& e) {
             if (!std::isnan(bad)) {
-                EXPECT_FLOAT_EQ(e.found, float(bad));
+                EXPECT_FLOAT_EQ(e.GetFileVersion(), float(bad));
             }
-            EXPECT_FLOAT_EQ(e.highest, 2.4f);
-            EXPECT_EQ(e.className, "VString");
+            EXPECT_FLOAT_EQ(e.GetCurrentVersion(), 2.4f);
+            EXPECT_EQ(e.GetClassName(), "VString");
         }
     }
     try {

@@ -31,6 +31,11 @@ class RegisteredObject : public VObject {
                      C* client)
         : RegisteredObject(registration, static_cast<Method>(callback),
                            static_cast<VObject*>(client)) {}
+    // The same with the client before its callback.
+    template <class C>
+    RegisteredObject(Registration* registration, C* client,
+                     void (C::*callback)(VObject*, RegisteredChange*))
+        : RegisteredObject(registration, callback, client) {}
     RegisteredObject(const RegisteredObject&) = delete;
     RegisteredObject& operator=(const RegisteredObject&) = delete;
     // Leaves every registration it is in.

@@ -104,6 +104,12 @@ TEST(Registration, DetachAndUnregisterLeaveNoLinks) {
     EXPECT_EQ(b.observer.RegistrationCount(), 0);
     thing.SetValue(3);
     EXPECT_TRUE(log.empty());
+    {
+        RegisteredObject clientFirst(&thing.registration, &a, &Watcher::Changed);
+        EXPECT_TRUE(clientFirst.IsRegisteredWith(&thing.registration));
+        EXPECT_EQ(thing.registration.Count(), 1);
+    }
+    EXPECT_EQ(thing.registration.Count(), 0);
 }
 
 TEST(Registration, ChangesInsideCallbacks) {

@@ -16,6 +16,10 @@ class VersionException : public CException {
     std::string message() const override;
     const char* what() const noexcept override { return "VersionException"; }
 
+    float GetFileVersion() const { return found; }
+    float GetCurrentVersion() const { return highest; }
+    const std::string& GetClassName() const { return className; }
+
     float found;
     float highest;
     std::string className;

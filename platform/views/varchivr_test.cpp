@@ -5,6 +5,7 @@
 #include "platform/views/vintasoc.h"
 #include "platform/views/vlocatn.h"
 #include "platform/views/vordcoll.h"
+#include "platform/views/vpntarry.h"
 #include "platform/views/vset.h"
 #include "platform/views/vstream.h"
 #include "platform/views/vstring.h"
@@ -388,6 +389,34 @@ TEST_F(ArchiveFile, SmallValueClasses) {
     EXPECT_TRUE(c->idAt(0)->isEqual(&where));
     EXPECT_TRUE(c->idAt(1)->isEqual(&flag));
     c->freeAll();
+}
+
+// Points are the container's block of int pairs, then the array's own int.
+TEST_F(ArchiveFile, PointArrayIsItsPairsOfInts) {
+    VPointArray links;
+    links.add(1, -2);
+    links.add(3, 4);
+    links.SetValue(7);
+    const Bytes head = "BcVPointArray\r\no";
+    const Bytes expected = head + le(2) + le(8) + le(1) + le(-2) + le(3) + le(4) + le(7);
+    EXPECT_EQ(write([&](VArchiver& a) { a.putObject(&links); }), expected);
+    std::unique_ptr<VObject> back(read(expected));
+    auto* p = static_cast<VPointArray*>(back.get());
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->count(), 2);
+    EXPECT_EQ(p->x(0), 1);
+    EXPECT_EQ(p->y(0), -2);
+    EXPECT_EQ(p->x(1), 3);
+    EXPECT_EQ(p->y(1), 4);
+    EXPECT_EQ(p->GetValue(), 7);
+    EXPECT_EQ(p->x(2), 0);  // past the end
+
+    // Elements of another size are not points.
+    int error = 0;
+    VObject* odd = read(head + le(2) + le(4) + le(1) + le(2) + le(7), &error);
+    EXPECT_EQ(odd, nullptr);
+    EXPECT_NE(error, 0);
+    delete odd;
 }
 
 TEST_F(ArchiveFile, StreamRecord) {

@@ -101,12 +101,19 @@ TEST_F(FileStream, OpenFailsAndAlternateDirectory) {
     std::string name = (dir_ / "missing.bin").string();
     VFile f(name.c_str());
     EXPECT_FALSE(f.open(2));
+    EXPECT_TRUE(f.isEmpty());  // a file that could not be opened
     std::FILE* g = std::fopen((dir_ / "other" / "missing.bin").c_str(), "wb");
     std::fputs("hi", g);
     std::fclose(g);
     f.setAlternateDirectory((dir_ / "other").c_str());
     ASSERT_TRUE(f.open(2));
+    EXPECT_FALSE(f.isEmpty());
     EXPECT_EQ(f.getc(), 'h');
+    f.close();
+    std::fclose(std::fopen((dir_ / "other" / "missing.bin").c_str(), "wb"));
+    ASSERT_TRUE(f.open(2));
+    EXPECT_TRUE(f.isEmpty());
+    f.close();
     EXPECT_FALSE(f.open(99));
 }
 

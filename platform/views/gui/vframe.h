@@ -1,5 +1,15 @@
 #pragma once
 
+// A frame coordinate given as a fraction of the parent's client size.
+class FrameFraction {
+  public:
+    constexpr explicit FrameFraction(double fraction) : fraction_(fraction) {}
+    constexpr double value() const { return fraction_; }
+
+  private:
+    double fraction_;
+};
+
 // Where a window sits in its parent: absolute pixels, or fractions of the
 // parent's client size so that the window follows the parent when it is
 // resized.
@@ -9,6 +19,9 @@ class VFrame {
     VFrame() = default;
     // Absolute pixels: top-left corner and dimensions.
     VFrame(int x, int y, int w, int h) : kind_(Kind::pixels), x_(x), y_(y), w_(w), h_(h) {}
+    // Fractions of the parent's client area, coordinate by coordinate.
+    VFrame(FrameFraction x, FrameFraction y, FrameFraction w, FrameFraction h)
+        : VFrame(proportional(x.value(), y.value(), w.value(), h.value())) {}
     // Fractions of the parent's client area.
     static VFrame proportional(double x, double y, double w, double h) {
         VFrame f;

@@ -25,6 +25,8 @@ class VMdiAppView : public VAppView {
     // Lines the minimised children up along the bottom of the client area,
     // left to right in the client's order, row above row.
     void arrangeIcons();
+    // The same by the name the main view's command uses.
+    void ArrangeIcons() { arrangeIcons(); }
 
   private:
     friend class VMdiView;
