@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -143,6 +144,14 @@ class GoldNode : public VObject {
     VOrdCollect children;
 };
 
+// A record whose reader throws, as a version check does for a newer file.
+class GoldThrows : public VObject {
+    VANTREL_CLASS(GoldThrows)
+  public:
+    void getFrom(VArchiver&) override { throw std::runtime_error("newer version"); }
+    using VObject::getFrom;
+};
+
 }  // namespace
 
 VANTREL_DEFINE_CLASS(GoldMatrix, VObject)
@@ -150,6 +159,7 @@ VANTREL_DEFINE_CLASS(GoldVector, GoldMatrix)
 VANTREL_DEFINE_CLASS(GoldPoint, GoldVector)
 VANTREL_DEFINE_CLASS(GoldItems, VObject)
 VANTREL_DEFINE_CLASS(GoldNode, VObject)
+VANTREL_DEFINE_CLASS(GoldThrows, VObject)
 
 namespace {
 
@@ -591,6 +601,7 @@ TEST_F(ArchiveFile, DamagedInputsFailCleanly) {
     struct Case {
         const char* what;
         Bytes bytes;
+        bool throws = false;  // a nested reader throws; the read passes it on
     };
     const Case cases[] = {
         {"count above the slots",
@@ -629,8 +640,15 @@ TEST_F(ArchiveFile, DamagedInputsFailCleanly) {
         {"point of another size", "BcGoldPoint\r\no" + kTwo + kOne + kOne + le(100000) + le(3)},
         {"text int without a line end", Bytes("AcGoldItems\r\no") + "123456789012345678901234"},
         {"garbage", "\xFF\xFE"},
+        {"dictionary holding itself when a member throws",
+         Bytes("BcVDictionary\r\no") + arrayHead + le(2) + "BO" + le(0) + "BcGoldThrows\r\no",
+         true},
     };
     for (const Case& c : cases) {
+        if (c.throws) {
+            EXPECT_THROW(read(c.bytes), std::runtime_error) << c.what;
+            continue;
+        }
         int error = 0;
         VObject* root = read(c.bytes, &error);
         EXPECT_EQ(root, nullptr) << c.what;

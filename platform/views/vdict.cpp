@@ -85,7 +85,16 @@ void VDictionary::freeKeysAndValues() {
 
 void VDictionary::getFrom(VArchiver& archive) {
     freeAll();
-    VSet::getFrom(archive);
+    try {
+        VSet::getFrom(archive);
+    } catch (...) {
+        // A nested record threw before the members were checked: the table
+        // may hold what is not ours (ourselves, another owner's member).
+        // The archive deletes what the read created.
+        table_.clear();
+        count_ = 0;
+        throw;
+    }
     // The dictionary owns its associations: each must be one and appear in
     // no other owner.
     bool bad = false;

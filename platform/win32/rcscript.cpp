@@ -424,7 +424,28 @@ class Parser {
         return s;
     }
 
+    // Parentheses, signs and popups nest by recursion: a bound keeps a
+    // hostile script from overflowing the stack.
+    class Nesting {
+      public:
+        explicit Nesting(Parser& parser) : parser_(parser) {
+            if (++parser_.nesting_ > kMaxNesting) parser_.fail("nested too deeply");
+        }
+        ~Nesting() { --parser_.nesting_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+      private:
+        Parser& parser_;
+    };
+    static constexpr int kMaxNesting = 200;
+
+    // Arithmetic wraps as the resource compiler's 32-bit values do, without
+    // the undefined behaviour of signed overflow.
+    static long wrap(unsigned long v) { return static_cast<long>(v); }
+
     long primary(std::vector<std::string>* names) {
+        Nesting nesting(*this);
         if (isPunct("(")) {
             advance();
             long v = expression(names);
@@ -434,7 +455,7 @@ class Parser {
         }
         if (isPunct("-")) {
             advance();
-            return -primary(names);
+            return wrap(0UL - static_cast<unsigned long>(primary(names)));
         }
         if (isPunct("~")) {
             advance();
@@ -470,7 +491,8 @@ class Parser {
             char op = tok_.text[0];
             advance();
             long r = primary(names);
-            v = op == '|' ? (v | r) : op == '+' ? v + r : v - r;
+            auto a = static_cast<unsigned long>(v), b = static_cast<unsigned long>(r);
+            v = op == '|' ? (v | r) : wrap(op == '+' ? a + b : a - b);
         }
         return v;
     }
@@ -808,6 +830,7 @@ class Parser {
     }
 
     void menuItems(std::vector<MenuItem>& items) {
+        Nesting nesting(*this);
         while (!isEnd()) {
             if (tok_.kind == Token::End) fail("END expected in menu");
             MenuItem item;
@@ -930,6 +953,7 @@ class Parser {
     Script& script_;
     IncludeLoader loader_;
     int depth_;
+    int nesting_ = 0;
     std::size_t pos_ = 0;
     int line_ = 1;
     Token tok_;

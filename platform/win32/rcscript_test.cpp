@@ -112,9 +112,14 @@ TEST(ResourceScript, ParsesTheSubset) {
 
 TEST(ResourceScript, MalformedScriptsNameFileAndLine) {
     struct Case {
-        const char* text;
+        std::string text;
         int line;
         const char* problem;
+    };
+    auto repeat = [](const std::string& part, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += part;
+        return out;
     };
     const Case cases[] = {
         {"STRINGTABLE\nBEGIN\n  5 \"unterminated\nEND\n", 3, "unterminated string"},
@@ -128,6 +133,11 @@ TEST(ResourceScript, MalformedScriptsNameFileAndLine) {
         {"STRINGTABLE\nBEGIN\n 1 \"a\"\n", 4, "END expected"},
         {"#include \"nothere.h\"\n", 1, "cannot include nothere.h"},
         {"/* open\n\n", 1, "unterminated comment"},
+        // Nesting deep enough to overflow the stack of a recursive parser.
+        {"#define X " + repeat("(", 100000) + "1\n", 1, "nested too deeply"},
+        {"D DIALOG 0, 0, " + repeat("-", 100000) + "1, 1\nBEGIN\nEND\n", 1, "nested too deeply"},
+        {"M MENU\nBEGIN\n" + repeat("POPUP \"a\" BEGIN ", 5000) + repeat("END ", 5001), 3,
+         "nested too deeply"},
     };
     for (const Case& c : cases) {
         Script s;
@@ -142,6 +152,19 @@ TEST(ResourceScript, MalformedScriptsNameFileAndLine) {
                       0u);
         }
     }
+}
+
+// Sums beyond the range wrap (no signed overflow).
+TEST(ResourceScript, ArithmeticWraps) {
+    Script s;
+    parseScript(
+        "#define A -0x8000000000000000\n#define B 0x7fffffffffffffff+1\n"
+        "#define C -(-0x7fffffffffffffff-2)\n#define D 0xFFFFFFFF+2\n",
+        "wrap.rc", s);
+    EXPECT_EQ(s.defines.at("A") & 0xFFFFFFFF, 0);
+    EXPECT_EQ(s.defines.at("B") & 0xFFFFFFFF, 0);
+    EXPECT_EQ(s.defines.at("C") & 0xFFFFFFFF, 1);
+    EXPECT_EQ(s.defines.at("D"), 0x100000001L);
 }
 
 TEST(EmbeddedResources, StringsByNumber) {
