@@ -50,7 +50,7 @@ function(vantrel_add_tests)
     add_executable(${exe} ${test_source})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
     set_property(GLOBAL APPEND PROPERTY VANTREL_EXECUTABLES ${exe})
-    if(NOT ARG_DEPS MATCHES "gtest_main|vantrel_testing")
+    if(NOT ARG_DEPS MATCHES "gtest_main|vantrel_platform_testing")
       target_link_libraries(${exe} PRIVATE GTest::gtest_main)
     endif()
     add_test(NAME ${rel}/${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${exe}>

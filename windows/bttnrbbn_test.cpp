@@ -8,7 +8,7 @@
 
 #include "platform/views/gui/vappview.h"
 #include "platform/views/gui/vnotifier.h"
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 #include "windows/rsrcbttn.h"
 
 namespace t = vantrel::testing;

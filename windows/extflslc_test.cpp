@@ -14,7 +14,7 @@
 
 #include "platform/mfc/cmemoryexception.h"
 #include "platform/views/gui/vfiledlg.h"
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 #include "windows/dirslctr.h"
 #include "windows/flslcdsc.h"
 #include "windows/shrtpath.h"

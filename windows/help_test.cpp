@@ -11,7 +11,7 @@
 #include "platform/help/helpview.h"
 #include "platform/views/gui/vnotifier.h"
 #include "services/prefrncs.h"
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 #include "windows/orudialg.h"
 
 namespace t = vantrel::testing;

@@ -19,7 +19,7 @@
 #include "platform/views/gui/vtextbox.h"
 #include "platform/views/gui/vview.h"
 #include "services/messages.h"
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 
 namespace t = vantrel::testing;
 

@@ -19,7 +19,7 @@
 #include "services/progress.h"
 #include "services/progval.h"
 #include "services/usrterm.h"
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 #include "windows/prgrssbr.h"
 #include "windows/prgrssdl.h"
 

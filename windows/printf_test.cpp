@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/views/gui/vlistbox.h"
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 
 namespace t = vantrel::testing;
 

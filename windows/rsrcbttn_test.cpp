@@ -9,7 +9,7 @@
 
 #include "platform/views/gui/vnotifier.h"
 #include "platform/views/gui/vwindow.h"
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 #include "windows/btmpview.h"
 #include "windows/pstnlbtt.h"
 #include "windows/rptngbtt.h"

@@ -13,7 +13,7 @@
 #include "platform/views/gui/vappview.h"
 #include "platform/views/gui/vbitmap.h"
 #include "services/prefrncs.h"
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 #include "windows/statcont.h"
 #include "windows/txtstbar.h"
 

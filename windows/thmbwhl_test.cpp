@@ -7,7 +7,7 @@
 #include "platform/views/gui/vdialog.h"
 #include "platform/views/gui/vkeytable.h"
 #include "platform/views/gui/vnotifier.h"
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 #include "windows/rptngbtt.h"
 
 namespace t = vantrel::testing;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 
 namespace fs = std::filesystem;
 

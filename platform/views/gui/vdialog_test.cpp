@@ -26,7 +26,7 @@
 #include "platform/views/gui/vmenuitem.h"
 #include "platform/views/gui/vnotifier.h"
 #include "platform/views/gui/vpopupmenu.h"
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 
 extern char** environ;
 

@@ -23,7 +23,7 @@
 #include "platform/views/gui/vtimer.h"
 #include "platform/views/gui/vview.h"
 #include "platform/views/gui/vwaitcursor.h"
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 
 namespace t = vantrel::testing;
 

@@ -4,7 +4,7 @@
 
 #include "platform/views/gui/vbitmap.h"
 #include "platform/views/gui/vview.h"
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 
 namespace t = vantrel::testing;
 

@@ -11,7 +11,7 @@
 
 #include "platform/views/gui/vnotifier.h"
 #include "platform/views/gui/vwindow.h"
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "testing/scripteduser.h"
+#include "platform/testing/scripteduser.h"
 
 #include <gtest/gtest.h>
 
