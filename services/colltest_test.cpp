@@ -43,8 +43,8 @@ TEST(CollectionChecks, BadClassCodeReports) {
 }
 
 TEST(SharedValues, ColoursAndAngles) {
-    EXPECT_EQ(ColourFromIndex(7), (ColourRGB{255, 0, 0}));
-    for (int black : {0, 9, 14}) EXPECT_EQ(ColourFromIndex(black), (ColourRGB{0, 0, 0}));
+    EXPECT_EQ(ColourFromIndex(7), VColor(255, 0, 0));
+    for (int black : {0, 9, 14}) EXPECT_EQ(ColourFromIndex(black), VColor(0, 0, 0));
     EXPECT_DOUBLE_EQ(DegToRad * 180.0, 3.141592653589793);
     EXPECT_GT(FreeDiskSpace(), 0.0);
     EXPECT_EQ(DebugPrint("%s", "debug line"), 0);

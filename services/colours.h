@@ -2,13 +2,8 @@
 
 // The colour numbers of the settings (section "Colors").
 
-struct ColourRGB {
-    int red = 0;
-    int green = 0;
-    int blue = 0;
-    bool operator==(const ColourRGB&) const = default;
-};
+#include "platform/views/vcolor.h"
 
 // 1 yellow, 2 grey 127, 3 grey 110, 4 blue, 5 green, 6 cyan, 7 red,
 // 8 magenta, 15 white, any other number black.
-ColourRGB ColourFromIndex(int number);
+VColor ColourFromIndex(int number);

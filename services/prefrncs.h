@@ -11,7 +11,7 @@
 // user's configuration folder ($XDG_CONFIG_HOME, else ~/.config). A name with
 // a folder is used as it stands.
 
-#include "platform/views/gui/vcolor.h"
+#include "platform/views/vcolor.h"
 #include "platform/views/vobject.h"
 #include "platform/views/vstring.h"
 

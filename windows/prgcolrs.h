@@ -3,7 +3,7 @@
 // The colours shared by the progress dialog and the processing bar graph:
 // grey panels with sunken borders and dark blue bars.
 
-#include "platform/views/gui/vcolor.h"
+#include "platform/views/vcolor.h"
 
 namespace progress_colours {
 

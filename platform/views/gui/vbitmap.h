@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/views/gui/vcolor.h"
+#include "platform/views/vcolor.h"
 
 namespace vantrel::gui {
 struct BitMapData;

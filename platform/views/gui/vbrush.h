@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/views/gui/vbitmap.h"
-#include "platform/views/gui/vcolor.h"
+#include "platform/views/vcolor.h"
 
 // A fill brush: solid colour, diagonal cross hatch, an 8 by 8 pattern
 // bitmap, or none.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/views/gui/vcolor.h"
+#include "platform/views/vcolor.h"
 
 // A drawing pen: colour, width in pixels and line style.
 class VPen {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/views/gui/vbrush.h"
-#include "platform/views/gui/vcolor.h"
+#include "platform/views/vcolor.h"
 #include "platform/views/gui/vfont.h"
 #include "platform/views/gui/vpen.h"
 #include "platform/views/gui/vrect.h"

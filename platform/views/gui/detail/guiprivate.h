@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/views/gui/vbitmap.h"
-#include "platform/views/gui/vcolor.h"
+#include "platform/views/vcolor.h"
 #include "platform/views/gui/vfont.h"
 
 class VWindow;

@@ -1,4 +1,4 @@
-#include "platform/views/gui/vcolor.h"
+#include "platform/views/vcolor.h"
 
 VColor VColor::standard(int index) {
     static const int table[17][3] = {
