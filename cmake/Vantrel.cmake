@@ -1,9 +1,12 @@
 # Build helpers shared by every folder.
 #
-# vantrel_add_library(DEPS <targets...> [PRIVATE_DEPS <targets...>])
+# vantrel_add_library(DEPS <targets...> [PRIVATE_DEPS <targets...>]
+#                     [FOLDERS <folders...>])
 #   Adds the static library of the current folder from every .cpp in it that
 #   is not a test. The target is named vantrel_<folder with / as _>, e.g.
-#   vantrel_platform_views for platform/views.
+#   vantrel_platform_views for platform/views. FOLDERS (relative to the
+#   project root) adds the sources of other folders that form one layer with
+#   this one and so build as one library.
 #
 # vantrel_add_tests(DEPS <targets...> [ENV <VAR=value...>] [WRAPPER <cmd...>])
 #   Adds one GoogleTest executable per <name>_test.cpp in the current folder,
@@ -22,9 +25,13 @@ function(vantrel_target_name out)
 endfunction()
 
 function(vantrel_add_library)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;FOLDERS" ${ARGN})
   vantrel_target_name(target)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    list(APPEND globs ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   if(NOT sources)
     # A folder whose code is still to come: an empty library keeps the
