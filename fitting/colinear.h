@@ -1,0 +1,47 @@
+#pragma once
+
+// Fits a straight line to 3D points, optionally parallel to the nearest
+// coordinate plane (mode 1) or axis (mode 2), then replaces every point by
+// its projection onto the line. Unknowns: the direction's elevation and
+// azimuth and p0, the line's point nearest the origin (d . p0 = 0 is the
+// first constraint).
+//
+//   Colinear fit(points, 0);
+//   if (fit.Solve()) rms = fit.GetRms();
+
+#include "fitting/regressn.h"
+
+class VOrdCollect;
+
+class Colinear : public Regression {
+    VANTREL_CLASS(Colinear)
+  public:
+    enum Mode { kBestLine = 0, kParallelPlane = 1, kParallelAxis = 2 };
+
+    Colinear() = default;
+    // points: a VOrdCollect of Point3DDouble*, not owned.
+    Colinear(VOrdCollect* points, int mode);
+
+    // 1 with the points projected and the RMS distance kept; 0 when the start
+    // fails or the solver does not converge (the points are unchanged).
+    int Solve();
+    double GetRms() const { return rms; }
+    int GetConstraintType() const { return constraintType; }
+
+    // The solver's callbacks.
+    void Residuals(const double* xv, double* f, int* ifail);
+    void Jacobian(const double* xv, double* a, int* ifail);
+
+  private:
+    int StartValues();
+    int RunSolver(double rtol);
+    void ChooseParallelPlane();
+    void ChooseParallelAxis();
+    void ProjectPoints();
+
+    double rms = -1.0;
+    int constraintType = 0;
+    int mode = 0;
+};
+
+VANTREL_CLASS_RECORD(Colinear);
