@@ -1,0 +1,3 @@
+#include "model/asgnchng.h"
+
+VANTREL_DEFINE_CLASS(AssignmentChange, ChangeRecord)

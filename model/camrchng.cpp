@@ -1,0 +1,3 @@
+#include "model/camrchng.h"
+
+VANTREL_DEFINE_CLASS(CameraChange, ChangeRecord)

@@ -1,0 +1,3 @@
+#include "model/cstnchng.h"
+
+VANTREL_DEFINE_CLASS(CameraStationChange, ChangeRecord)

@@ -1,0 +1,3 @@
+#include "model/ctrlchng.h"
+
+VANTREL_DEFINE_CLASS(ControlChange, ChangeRecord)

@@ -1,0 +1,3 @@
+#include "model/cylnchng.h"
+
+VANTREL_DEFINE_CLASS(CylinderChange, ChangeRecord)

@@ -1,0 +1,3 @@
+#include "model/dirchng.h"
+
+VANTREL_DEFINE_CLASS(DirectionChange, ChangeRecord)

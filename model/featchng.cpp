@@ -1,0 +1,3 @@
+#include "model/featchng.h"
+
+VANTREL_DEFINE_CLASS(FeatureChange, ChangeRecord)

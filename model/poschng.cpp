@@ -1,0 +1,3 @@
+#include "model/poschng.h"
+
+VANTREL_DEFINE_CLASS(PositionChange, ChangeRecord)

@@ -1,0 +1,3 @@
+#include "model/rvarchng.h"
+
+VANTREL_DEFINE_CLASS(RandomVarChange, ChangeRecord)

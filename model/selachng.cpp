@@ -1,0 +1,3 @@
+#include "model/selachng.h"
+
+VANTREL_DEFINE_CLASS(SELAssociationChange, ChangeRecord)

@@ -1,0 +1,3 @@
+#include "model/sfpnchng.h"
+
+VANTREL_DEFINE_CLASS(SurfacePointChange, ChangeRecord)
