@@ -144,8 +144,9 @@ class Project : public VObject {
     // Every cylinder suspends (nonzero) or resumes and refits.
     void UpdateCylinders(int suspend);
     // Use states: weak (1) or unused (0) points and photographs become good.
-    void PromoteWeakToGood();
-    void PromoteUnusedToGood();
+    void PromoteWeakToGood() { PromoteStateToGood(1); }
+    void PromoteUnusedToGood() { PromoteStateToGood(0); }
+    void PromoteStateToGood(int from);
     // Photographs without a camera, or whose fiducial transform cannot be
     // formed, get state 0.
     void MarkUnusablePhotos();
@@ -171,8 +172,11 @@ class Project : public VObject {
         PointsPerPhotoStatistics(min, max, average);
     }
     void FiducialStatistics(int& min, int& max, int& average);
-    double AuditValue(ObjectPoint* point, int option) const;
-    double AuditPercent(ObjectPoint* point, int option) const;
+    // The point's largest ray angle in degrees; its largest miss distance in
+    // percent of the approximate size (-1 when none). The flag, when given,
+    // tells whether a pair of rays failed.
+    double AuditValue(ObjectPoint* point, int* problem = nullptr) const;
+    double AuditPercent(ObjectPoint* point, int* problem = nullptr) const;
     // Writes the camera-station text file. Returns 1 when written, 0 when no
     // file was left behind (invalid transform, failed station conversion, a
     // write failure). Throws CFileException when the file cannot be created.
@@ -195,7 +199,7 @@ class Project : public VObject {
   private:
     void ReadOldPointCollection(VArchiver& archive);
     void RebuildOldProjectCameras();
-    void ConvertVersion20ObjectNames();
+    void ConvertVersion20ObjectNames(VObject* currentName);
     void OrientOldSurfaceElements();
     int CheckObjectPoints(VOrdCollect* messages, int pass);
     int CheckProjectCameras(VOrdCollect* messages, int pass);

@@ -41,6 +41,7 @@ class RestrictionPlane : public VObject {
 
   private:
     void UndoPosition(ChangeRecord* record);
+    void ReleasePosition(ChangeRecord* record);
     int MergePosition(ChangeRecord* newRecord, ChangeRecord* pending);
 
     CameraLayout* cameraLayout = nullptr;

@@ -1,0 +1,246 @@
+// The project's file contents: the body of a project file of version 2.4,
+// the readers of versions 1.0 to 2.3 with their conversions, the
+// description preview and the deep copy through a temporary archive.
+
+#include "model/project.h"
+
+#include "features/feature.h"
+#include "features/ftrcllct.h"
+#include "features/material.h"
+#include "features/objctpnt.h"
+#include "features/objname.h"
+#include "features/srfcelmn.h"
+#include "features/thrdshp.h"
+#include "features/wrldobjc.h"
+#include "fitting/affine.h"
+#include "fitting/affn3pnt.h"
+#include "model/archread.h"
+#include "model/camera.h"
+#include "model/camerlyt.h"
+#include "model/camrsttn.h"
+#include "model/ownread.h"
+#include "model/photgrph.h"
+#include "platform/views/varchivr.h"
+#include "services/assertn.h"
+#include "services/chkvers.h"
+#include "services/deepcopy.h"
+
+#include <cstring>
+
+namespace {
+
+ObjectPoint* AsPoint(VObject* o) {
+    return static_cast<ObjectPoint*>(o);
+}
+
+}  // namespace
+
+void Project::putTo(VArchiver& archive) {
+    archive.putDouble(kVersion);
+    archive.putObject(description);
+    archive.putObject(cameraLayout);
+    archive.putObject(features.get());
+    archive.putObject(&objectPoints);
+    archive.putObject(&epipolarPoints);
+    archive.putObject(&surfacePoints);
+    archive.putObject(&photoCollection);
+    archive.putObject(&units);
+    archive.putObject(affineAxesTransform);
+    archive.putObject(affine3PointTransform);
+    archive.putInt(processed);
+    archive.putInt(lastPointId);
+    archive.putInt(reservedFlag);
+    archive.putObject(projCameras, true);
+    archive.putInt(controlFrameFlag);
+    archive.putInt(nextCylinderId);
+    archive.putObject(&materials);
+    archive.putObject(&objectNames);
+    archive.putObject(currentMaterial);
+    archive.putObject(currentObjectName);
+    archive.putDouble(approximateSize);
+    archive.putInt(nextBackupNumber);
+}
+
+void Project::getFrom(VArchiver& archive) {
+    const double v = CheckStoredVersion(archive, &ProjectCls, 1.0, 2.4);
+    if (v > 1.0) ReadInto(archive, *description);
+
+    SetCameraLayout(nullptr);
+    cameraLayout = ReadOwned<CameraLayout>(archive, CameraLayoutCls);
+    ReadInto(archive, *features);
+    ClaimMembers(archive, *features, FeatureCls, true);
+
+    if (v >= 1.5) {
+        ReadInto(archive, objectPoints);
+        ClaimMembers(archive, objectPoints, ObjectPointCls, true);
+    } else {
+        ReadOldPointCollection(archive);
+    }
+    if (v >= 1.8) {
+        ReadInto(archive, epipolarPoints);
+        ClaimMembers(archive, epipolarPoints, ObjectPointCls, true);
+        ReadInto(archive, surfacePoints);
+        ClaimMembers(archive, surfacePoints, ObjectPointCls, true);
+    }
+    ReadInto(archive, photoCollection);
+    if (v < 1.1) ReadInto(archive, *description);
+    ReadInto(archive, units);
+
+    delete affineAxesTransform;
+    affineAxesTransform = ReadOwned<Affine>(archive, AffineCls);
+    delete affine3PointTransform;
+    affine3PointTransform = nullptr;
+    if (v >= 1.3) {
+        affine3PointTransform = ReadOwned<Affine3Point>(archive, Affine3PointCls);
+    } else if (affineAxesTransform) {
+        // Old files knew one transform; its definition tells its kind.
+        Point3DDouble origin;
+        ObjectPoint* originPoint = nullptr;
+        int pair = 0;
+        ObjectPoint* axes[3] = {};
+        affineAxesTransform->GetOriginDefinition(origin, originPoint);
+        affineAxesTransform->GetAxesDefinition(pair, axes[0], axes[1], axes[2]);
+        bool named = originPoint || axes[0] || axes[1] || axes[2];
+        affineAxesTransform->SetType(named ? BasicAffine::kScaleRotate : BasicAffine::kScaleOnly);
+    }
+
+    archive.getInt(processed);
+    if (v >= 1.2) archive.getInt(lastPointId);
+    if (v >= 1.4) archive.getInt(reservedFlag);
+    if (v >= 1.6) {
+        projCameras = ReadOwned<VOrdCollect>(archive, VOrdCollectCls);
+        if (projCameras) ClaimMembers(archive, *projCameras, CameraCls, true);
+    } else {
+        RebuildOldProjectCameras();
+    }
+    controlFrameFlag = 0;
+    if (v >= 1.7) archive.getInt(controlFrameFlag);
+    nextCylinderId = 1;
+    if (v >= 1.9) archive.getInt(nextCylinderId);
+
+    if (v >= 2.0) {
+        for (int i = materials.count() - 1; i >= 0; --i) delete materials.idAt(i);
+        materials.removeAll();
+        ReadInto(archive, materials);
+        for (int i = objectNames.count() - 1; i >= 0; --i) delete objectNames.idAt(i);
+        objectNames.removeAll();
+        ReadInto(archive, objectNames);
+        // Version 2.0 stored the object names as strings.
+        ClaimMembers(archive, materials, MaterialCls, true);
+        ClaimMembers(archive, objectNames, v == 2.0 ? VStringCls : ObjectNameCls, true);
+        currentMaterial = ReadReference<Material>(archive, MaterialCls);
+        currentObjectName = nullptr;
+        VObject* name = ReadReference<VObject>(archive, v == 2.0 ? VStringCls : ObjectNameCls);
+        // The current ones must be members of their lists, or nothing.
+        if (currentMaterial && materials.indexOfSame(currentMaterial) < 0)
+            currentMaterial = nullptr;
+        if (name && objectNames.indexOfSame(name) < 0) name = nullptr;
+        if (v == 2.0)
+            ConvertVersion20ObjectNames(name);
+        else
+            currentObjectName = static_cast<ObjectName*>(name);
+    }
+
+    if (v == 2.2) {
+        int size = 0;
+        if (archive.getInt(size)) approximateSize = size == 0 ? 0.1 : static_cast<double>(size);
+    } else if (v >= 2.3) {
+        archive.getDouble(approximateSize);
+    } else if (cameraLayout && cameraLayout->GetWorldObject() &&
+               cameraLayout->GetWorldObject()->GetShape()) {
+        approximateSize = cameraLayout->GetWorldObject()->GetShape()->GetExtents().GetSize();
+    }
+    nextBackupNumber = 1;
+    if (v >= 2.4) archive.getInt(nextBackupNumber);
+    if (archive.isDamaged()) return;
+
+    for (VObject* p : objectPoints) {
+        AsPoint(p)->SetOwnerCollection(&objectPoints);
+        if (v < 1.2) AsPoint(p)->SetId(NextPointId());
+    }
+    for (VObject* p : epipolarPoints) AsPoint(p)->SetOwnerCollection(&epipolarPoints);
+    for (VObject* p : surfacePoints) AsPoint(p)->SetOwnerCollection(&surfacePoints);
+    if (v < 1.5) OrientOldSurfaceElements();
+}
+
+void Project::ReadOldPointCollection(VArchiver& archive) {
+    auto* old = ReadOwned<VOrdCollect>(archive, VOrdCollectCls);
+    if (!old) return;
+    ClaimMembers(archive, *old, ObjectPointCls, true);
+    objectPoints.CopyFrom(*old);
+    delete old;
+}
+
+void Project::RebuildOldProjectCameras() {
+    if (photoCollection.GetPhotographs()->count() == 0) return;
+    delete projCameras;
+    projCameras = new VOrdCollect();
+    if (cameraLayout) AddProjectCamera(cameraLayout->GetCamera());
+    int number = 0;
+    for (VObject* o : *photoCollection.GetPhotographs()) {
+        auto* photo = static_cast<Photograph*>(o);
+        CameraStation* station = photo->GetCameraStation();
+        if (!station) continue;
+        ++number;
+        Camera* camera = station->GetCamera();
+        if (!camera) continue;
+        camera->PrefixName(number);
+        AddProjectCamera(camera);
+    }
+}
+
+void Project::ConvertVersion20ObjectNames(VObject* currentName) {
+    std::unique_ptr<VOrdCollect> all(AllObjectPoints());
+    int index = 0;
+    VOrdCollect old(objectNames);
+    for (VObject* entry : old) {
+        auto* oldName = static_cast<VString*>(entry);
+        auto* newName = new ObjectName(*oldName);
+        for (VObject* f : *features) {
+            auto* feature = static_cast<Feature*>(f);
+            if (static_cast<VObject*>(feature->GetObjectName()) == oldName)
+                feature->SetObjectName(newName);
+        }
+        for (VObject* p : *all)
+            if (static_cast<VObject*>(AsPoint(p)->GetObjectName()) == oldName)
+                AsPoint(p)->SetObjectName(newName);
+        if (currentName == oldName) currentObjectName = newName;
+        VObject* replaced = objectNames.replaceAt(index++, newName);
+        VANTREL_ASSERT(replaced == oldName);
+        delete oldName;
+    }
+}
+
+void Project::OrientOldSurfaceElements() {
+    for (VObject* f : *features) {
+        if (!f || !f->isA(SurfaceElementCls)) continue;
+        auto* element = static_cast<SurfaceElement*>(f);
+        std::unique_ptr<VOrdCollect> photos(photoCollection.PhotosMarkingFace(element));
+        if (!photos) continue;
+        int facing = 0;
+        int away = 0;
+        for (VObject* p : *photos) {
+            int notMarked = 0;
+            if (element->FacesMarkedPhoto(static_cast<Photograph*>(p), &notMarked))
+                ++facing;
+            else
+                ++away;
+        }
+        if (facing < away) element->ReverseCorners();
+    }
+}
+
+VString* Project::ReadDescriptionPreview(VArchiver& archive) {
+    VString* read = ReadArchiveDescription(archive, "Project", 1.1, description);
+    return read ? read : description;
+}
+
+Project* Project::DeepCopy(Project* /*into*/) const {
+    ::DeepCopy copier;
+    VObject* copy = copier.Copy(this);
+    if (copy && !copy->isA(ProjectCls)) {
+        delete copy;
+        return nullptr;
+    }
+    return static_cast<Project*>(copy);
+}

@@ -1,0 +1,303 @@
+#include "model/project.h"
+
+#include "features/feature.h"
+#include "features/ftrcllct.h"
+#include "features/material.h"
+#include "features/objctpnt.h"
+#include "features/objname.h"
+#include "fitting/affine.h"
+#include "fitting/affn3pnt.h"
+#include "fitting/cylinder.h"
+#include "model/camera.h"
+#include "model/camerlyt.h"
+#include "model/camrsttn.h"
+#include "model/photgrph.h"
+#include "services/assertn.h"
+
+#include <cstring>
+
+VANTREL_DEFINE_CLASS(Project, VObject)
+
+namespace {
+
+ObjectPoint* AsPoint(VObject* o) {
+    return static_cast<ObjectPoint*>(o);
+}
+Feature* AsFeature(VObject* o) {
+    return static_cast<Feature*>(o);
+}
+
+void DeleteMembers(VOrdCollect& collection) {
+    for (int i = collection.count() - 1; i >= 0; --i) delete collection.idAt(i);
+    collection.removeAll();
+}
+
+}  // namespace
+
+Project::Project() : features(std::make_unique<FeatureCollection>()) {
+    units.SetUnit(Units::kMetres);
+    SetCameraLayout(new CameraLayout());
+    description = new VString("");
+    objectNames.add(new ObjectName());
+    materials.add(new Material());
+    approximateSize = 1.0;
+}
+
+Project::~Project() {
+    // Teardown records nothing.
+    SetChangeAgent(nullptr);
+    delete description;
+    description = nullptr;
+    delete cameraLayout;
+    cameraLayout = nullptr;
+    delete affine3PointTransform;
+    affine3PointTransform = nullptr;
+    delete affineAxesTransform;
+    affineAxesTransform = nullptr;
+    DeleteMembers(*features);
+    DeleteMembers(*photoCollection.GetPhotographs());
+    DeleteMembers(objectPoints);
+    DeleteMembers(epipolarPoints);
+    DeleteMembers(surfacePoints);
+    if (projCameras) {
+        DeleteMembers(*projCameras);
+        delete projCameras;
+        projCameras = nullptr;
+    }
+    // The points and features that used them are gone.
+    currentMaterial = nullptr;
+    currentObjectName = nullptr;
+    DeleteMembers(materials);
+    DeleteMembers(objectNames);
+}
+
+void Project::SetCameraLayout(CameraLayout* layout) {
+    if (layout != cameraLayout) delete cameraLayout;
+    cameraLayout = layout;
+    if (cameraLayout) cameraLayout->SetChangeAgent(changeAgent);
+}
+
+void Project::SetChangeAgent(ChangeAgent* agent) {
+    changeAgent = agent;
+    if (cameraLayout) cameraLayout->SetChangeAgent(agent);
+    photoCollection.SetChangeAgent(agent);
+    features->SetChangeAgent(agent);
+    objectPoints.SetChangeAgent(agent);
+    epipolarPoints.SetChangeAgent(agent);
+    surfacePoints.SetChangeAgent(agent);
+    if (projCameras)
+        for (VObject* c : *projCameras)
+            if (c) static_cast<Camera*>(c)->SetChangeAgent(agent);
+    for (ChangableCollection* points : {&objectPoints, &epipolarPoints, &surfacePoints})
+        for (VObject* p : *points)
+            if (p) AsPoint(p)->SetChangeAgent(agent);
+    if (affine3PointTransform) affine3PointTransform->SetChangeAgent(agent);
+    if (affineAxesTransform) affineAxesTransform->SetChangeAgent(agent);
+}
+
+void Project::SetDescription(const char* text) {
+    delete description;
+    description = new VString(text ? text : "");
+}
+
+void Project::SetProcessed(int flag, int updatePoints) {
+    processed = flag;
+    if (updatePoints)
+        for (VObject* o : objectPoints) {
+            if (!o) continue;
+            ObjectPoint* p = AsPoint(o);
+            p->SetProcessed(p->GetState() == 2 && processed == 1 ? 1 : 0);
+        }
+    if (!cameraLayout || !cameraLayout->GetStations()) return;
+    for (VObject* o : *cameraLayout->GetStations()) {
+        if (!o) continue;
+        auto* station = static_cast<CameraStation*>(o);
+        Photograph* photo = station->GetPhotograph();
+        station->SetOriented(photo && photo->GetOrientationState() == 2 && processed == 1 ? 1 : 0);
+    }
+}
+
+void Project::SetUnits(const Units& newUnits) {
+    units = newUnits;
+    registration.Notify(this);
+}
+
+void Project::SetAxesTransform(Affine* transform) {
+    affineAxesTransform = transform;
+    if (transform) transform->SetChangeAgent(changeAgent);
+    registration.Notify(this);
+}
+
+void Project::SetAffine3PointTransform(Affine3Point* transform) {
+    affine3PointTransform = transform;
+    if (transform) transform->SetChangeAgent(changeAgent);
+    registration.Notify(this);
+}
+
+VOrdCollect* Project::GetMaterials() {
+    if (materials.count() == 0) materials.add(new Material());
+    return &materials;
+}
+
+VOrdCollect* Project::GetObjectNames() {
+    if (objectNames.count() == 0) objectNames.add(new ObjectName());
+    return &objectNames;
+}
+
+void Project::ReplaceMaterial(Material* oldMaterial, Material* newMaterial) {
+    for (VObject* f : *features)
+        if (f && AsFeature(f)->GetMaterial() == oldMaterial) AsFeature(f)->SetMaterial(newMaterial);
+    std::unique_ptr<VOrdCollect> all(AllObjectPoints());
+    for (VObject* p : *all)
+        if (p && AsPoint(p)->GetMaterial() == oldMaterial) AsPoint(p)->SetMaterial(newMaterial);
+}
+
+void Project::ReplaceObjectName(ObjectName* oldName, ObjectName* newName) {
+    for (VObject* f : *features)
+        if (f && AsFeature(f)->GetObjectName() == oldName) AsFeature(f)->SetObjectName(newName);
+    std::unique_ptr<VOrdCollect> all(AllObjectPoints());
+    for (VObject* p : *all)
+        if (p && AsPoint(p)->GetObjectName() == oldName) AsPoint(p)->SetObjectName(newName);
+}
+
+void Project::CollectObjectNameUsers(ObjectName* name, VOrdCollect* points,
+                                     VOrdCollect* featureList) {
+    if (featureList)
+        for (VObject* f : *features)
+            if (f && AsFeature(f)->GetObjectName() == name) featureList->add(f);
+    if (!points) return;
+    std::unique_ptr<VOrdCollect> all(AllObjectPoints());
+    for (VObject* p : *all)
+        if (p && AsPoint(p)->GetObjectName() == name) points->add(p);
+}
+
+ObjectPoint* Project::FindObjectPoint(int id) const {
+    if (id < 1) return nullptr;
+    for (const ChangableCollection* points : {&objectPoints, &epipolarPoints, &surfacePoints})
+        for (VObject* p : *points)
+            if (p && AsPoint(p)->GetId() == id) return AsPoint(p);
+    return nullptr;
+}
+
+VOrdCollect* Project::AllObjectPoints() const {
+    auto* all =
+        new VOrdCollect(objectPoints.count() + epipolarPoints.count() + surfacePoints.count() + 1);
+    for (const ChangableCollection* points : {&objectPoints, &epipolarPoints, &surfacePoints})
+        for (VObject* p : *points) all->add(p);
+    return all;
+}
+
+VOrdCollect* Project::GetCameras() {
+    if (!projCameras) projCameras = new VOrdCollect();
+    return projCameras;
+}
+
+Camera* Project::GetDefaultCamera() const {
+    VANTREL_ASSERT(cameraLayout);
+    return cameraLayout->GetCamera();
+}
+
+int Project::SetDefaultCamera(Camera* camera) {
+    VANTREL_ASSERT(cameraLayout);
+    cameraLayout->SetCamera(camera);
+    return AddProjectCamera(camera);
+}
+
+int Project::AddProjectCamera(Camera* camera) {
+    if (!camera) return 0;
+    if (projCameras && projCameras->indexOfSame(camera) >= 0) return 0;
+    GetCameras()->add(camera);
+    camera->SetChangeAgent(changeAgent);
+    return 1;
+}
+
+VOrdCollect* Project::StationsUsingCamera(Camera* camera) const {
+    if (!cameraLayout || !cameraLayout->GetStations()) return nullptr;
+    auto* list = new VOrdCollect();
+    for (VObject* s : *cameraLayout->GetStations())
+        if (s && static_cast<CameraStation*>(s)->GetCamera() == camera) list->add(s);
+    if (list->count() == 0) {
+        delete list;
+        return nullptr;
+    }
+    return list;
+}
+
+int Project::RemoveProjectCamera(Camera* camera) {
+    if (!camera || !projCameras) return 0;
+    std::unique_ptr<VOrdCollect> users(StationsUsingCamera(camera));
+    if (users) return 0;
+    if (cameraLayout && cameraLayout->GetCamera() == camera) return 0;
+    return projCameras->removeSame(camera) ? 1 : 0;
+}
+
+int Project::ReplaceProjectCamera(Camera* orig, Camera* replacement) {
+    if (!orig || !projCameras || projCameras->indexOfSame(orig) < 0) return 0;
+    if (std::unique_ptr<VOrdCollect> users(StationsUsingCamera(orig)); users)
+        for (VObject* s : *users) static_cast<CameraStation*>(s)->SetCamera(replacement);
+    if (orig->GetPhotographs()) {
+        VOrdCollect photos(*orig->GetPhotographs());
+        for (VObject* p : photos)
+            if (p) static_cast<Photograph*>(p)->SetCamera(replacement, 1);
+    }
+    if (replacement && projCameras->indexOfSame(replacement) >= 0) {
+        // Already listed: one entry for it is enough.
+        projCameras->removeSame(orig);
+    } else {
+        VObject* replaced = projCameras->replaceSame(orig, replacement);
+        VANTREL_ASSERT(replaced == orig);
+    }
+    if (cameraLayout && cameraLayout->GetCamera() == orig) cameraLayout->SetCamera(replacement);
+    if (replacement) replacement->SetChangeAgent(changeAgent);
+    return 1;
+}
+
+char** Project::CameraNames() const {
+    if (!projCameras || projCameras->count() == 0) return nullptr;
+    int n = projCameras->count();
+    auto** names = new char*[static_cast<std::size_t>(n) + 1];
+    for (int i = 0; i < n; ++i) {
+        auto* camera = static_cast<Camera*>(projCameras->idAt(i));
+        const char* text = camera ? camera->GetName().gs() : "";
+        std::size_t length = std::strlen(text);
+        names[i] = new char[length + 1];
+        std::memcpy(names[i], text, length + 1);
+    }
+    names[n] = nullptr;
+    return names;
+}
+
+void Project::FreeCameraNames(char** names) {
+    if (!names) return;
+    for (char** p = names; *p; ++p) delete[] * p;
+    delete[] names;
+}
+
+void Project::UpdateCylinders(int suspend) {
+    for (VObject* f : *features) {
+        if (!f || !f->isA(CylinderCls)) continue;
+        auto* cylinder = static_cast<Cylinder*>(f);
+        if (suspend)
+            cylinder->SuspendRecompute();
+        else
+            cylinder->ResumeRecompute();
+    }
+}
+
+void Project::PromoteStateToGood(int from) {
+    for (VObject* p : objectPoints)
+        if (p && AsPoint(p)->GetState() == from) AsPoint(p)->SetState(2);
+    for (VObject* o : *photoCollection.GetPhotographs()) {
+        auto* photo = static_cast<Photograph*>(o);
+        if (photo && photo->GetOrientationState() == from) photo->SetOrientationState(2);
+    }
+}
+
+void Project::MarkUnusablePhotos() {
+    for (VObject* o : *photoCollection.GetPhotographs()) {
+        auto* photo = static_cast<Photograph*>(o);
+        if (!photo) continue;
+        if (!photo->GetCamera() || (photo->HasFiducials() && !photo->FiducialTransformReady()))
+            photo->SetOrientationState(0);
+    }
+}
