@@ -1,5 +1,7 @@
 #include "model/camrsttn.h"
 
+#include "features/mrkdpnt.h"
+#include "features/objctpnt.h"
 #include "model/archread.h"
 #include "model/asgnchng.h"
 #include "model/camera.h"
@@ -476,6 +478,42 @@ void CameraStation::AnglesFromRayPairs(const Point3DDouble u[3], const Point3DDo
     R(3, 2) = -cb * st;
     R(3, 3) = ct;
     MatrixToAngles(R, out);
+}
+
+void CameraStation::AnglesFromRays(const Point3DRandom& stationPosition,
+                                   MarkedPoint* const marks[4], double focalLength,
+                                   Point3DRandom& out) {
+    Point3DDouble u[3], v[3];
+    for (int i = 0; i < 3; ++i) {
+        MarkedPoint* mark = marks[i + 1];
+        VANTREL_ASSERT(mark);
+        Point2DRandom image;
+        mark->GetImageCoordinates(image);
+        u[i] = Point3DDouble(image.x().getValue() / 1000.0, image.y().getValue() / 1000.0,
+                             -focalLength);
+        u[i].normalize();
+        Point3DRandom p;
+        if (ObjectPoint* op = mark->GetObjectPoint()) op->GetApproximation(p);
+        v[i] = Point3DDouble(p.x().getValue() - stationPosition.x().getValue(),
+                             p.y().getValue() - stationPosition.y().getValue(),
+                             p.z().getValue() - stationPosition.z().getValue());
+        v[i].normalize();
+    }
+    Point3DDouble a;
+    AnglesFromRayPairs(u, v, a);
+    out.x().Value() = a.x();
+    out.y().Value() = a.y();
+    out.z().Value() = a.z();
+}
+
+void CameraStation::SetAnglesFromThreeMarks(MarkedPoint* a, MarkedPoint* b, MarkedPoint* c) {
+    MarkedPoint blank;
+    MarkedPoint* const marks[4] = {&blank, a, b, c};
+    RandomVariable focal(0.0);
+    if (camera) camera->GetFocalLength(focal, 0);
+    Point3DRandom result = GetAngles();
+    AnglesFromRays(position, marks, focal.getValue(), result);
+    SetAngles(result);
 }
 
 void CameraStation::putTo(VArchiver& archive) {
