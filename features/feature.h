@@ -77,11 +77,10 @@ class Feature : public VObject {
     void getFrom(VArchiver& archive) override;
 
   protected:
+    friend class FeatureCollection;
     // A feature that joins no list: comparison probes of the collection.
     struct Probe {};
     Feature(Probe, int max);
-    // Appends a string-table line formatted with the arguments to the report.
-    static void Report(VOrdCollect* report, int stringId, ...);
 
     Registration registration;
     int numElements = 0;

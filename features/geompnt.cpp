@@ -41,7 +41,7 @@ void GeomPoint::putTo(VArchiver& archive) {
 void GeomPoint::getFrom(VArchiver& archive) {
     double version = CheckStoredVersion(archive, &GeomPointCls, 1.0, 1.2);
     GeomFeature::getFrom(archive);
-    if (version >= 1.1 && !GetInto(archive, name)) return;
+    if (version >= 1.1 && !ReadInto(archive, name)) return;
     if (version >= 1.2) archive >> precision;
     if (!archive.isDamaged() && name.view().empty()) {
         name.prints(win32::loadString(935).c_str(), unnamedPointCounter);

@@ -74,6 +74,9 @@ class MarkedPoint : public PhotoPoint {
     void getFrom(VArchiver& archive) override;
 
   private:
+    friend class ObjectPoint;
+    // The object point is being destroyed: the mark no longer refers to it.
+    void ForgetObjectPoint() { objectPoint = nullptr; }
     int CanMergeObjectPointChange(ChangeRecord* newRecord, ChangeRecord* pending);
 
     int type = NormalMark;

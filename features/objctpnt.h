@@ -142,8 +142,6 @@ class ObjectPoint : public VObject {
     void getFrom(VArchiver& archive) override;
 
   protected:
-    // Appends a string-table line formatted with the arguments to the report.
-    static void Report(VOrdCollect* report, int stringId, ...);
     // Removes the point from its owner collection (recorded) when it has one.
     void LeaveOwnerCollection();
     // A usable photograph for intersections (station oriented, in use,

@@ -44,6 +44,6 @@ void ObjectName::putTo(VArchiver& archive) {
 
 void ObjectName::getFrom(VArchiver& archive) {
     CheckStoredVersion(archive, &ObjectNameCls, 1.0, 1.0);
-    if (!GetInto(archive, name)) return;
+    if (!ReadInto(archive, name)) return;
     archive >> smooth;
 }

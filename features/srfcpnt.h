@@ -40,6 +40,13 @@ class SurfacePoint : public ObjectPoint {
     void getFrom(VArchiver& archive) override;
 
   private:
+    friend class SurfaceElement;
+    // The facet is being destroyed: no facet, nothing recorded.
+    void ForgetSurfaceElement();
+    // The client of the point's records: the callbacks are ObjectPoint's
+    // virtual operations, which reach this class's.
+    ObjectPoint* AsPoint() { return this; }
+
     int placed = 0;
     SurfaceElement* surfaceElement = nullptr;
 };

@@ -304,7 +304,7 @@ void ThreeDShape::getFrom(VArchiver& archive) {
     if (archive.isDamaged()) return;
     faces = readOwning(PolygonDataCls);
     if (archive.isDamaged()) return;
-    name = GetTypedObject<VString>(archive, VStringCls);
+    name = ReadReference<VString>(archive, VStringCls);
     if (name && !archive.claimCreated(name)) name = nullptr;
     if (archive.isDamaged()) return;
     archive >> kind;
