@@ -67,8 +67,8 @@ void Project::getFrom(VArchiver& archive) {
 
     SetCameraLayout(nullptr);
     cameraLayout = ReadOwned<CameraLayout>(archive, CameraLayoutCls);
+    // The feature collection claims its own members.
     ReadInto(archive, *features);
-    ClaimMembers(archive, *features, FeatureCls, true);
 
     if (v >= 1.5) {
         ReadInto(archive, objectPoints);

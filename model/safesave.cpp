@@ -38,7 +38,16 @@ bool SafeSave::Fails(Stage stage) {
 
 bool SafeSave::Create() {
     if (Fails(kCreate)) return false;
-    if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) return false;
+    // Through a symbolic link the file it names is replaced; the link stays.
+    if (char* real = ::realpath(target_.c_str(), nullptr)) {
+        target_ = real;
+        std::free(real);
+    }
+    // A read-only target stays read-only, whoever runs the program.
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0 &&
+        (::access(target_.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
+        return false;
     auto slash = target_.find_last_of('/');
     std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     std::string pattern = DirectoryOf(target_) + "/." + name + ".XXXXXX";

@@ -1,0 +1,386 @@
+#include "model/project.h"
+
+#include "features/material.h"
+#include "features/objname.h"
+#include "fitting/affine.h"
+#include "model/camera.h"
+#include "model/camerlyt.h"
+#include "model/prjtestutil.h"
+#include "platform/win32/msgbox.h"
+#include "services/verexcp.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+using prjtest::Gold;
+
+namespace {
+
+std::unique_ptr<Project> ReadProject(const std::string& bytes) {
+    VObject* o = prjtest::ReadBytes(bytes);
+    if (o && !o->isA(ProjectCls)) {
+        delete o;
+        return nullptr;
+    }
+    return std::unique_ptr<Project>(static_cast<Project*>(o));
+}
+
+const char* NameOf(VOrdCollect* names, int i) {
+    return static_cast<ObjectName*>(names->idAt(i))->GetName().gs();
+}
+
+}  // namespace
+
+TEST(ProjectFile, EmptyProjectReadsAndWritesBackByteForByte) {
+    const std::string golden = prjtest::EmptyProjectFile("A test");
+    // What the program writes for a new project is the golden file.
+    Project fresh;
+    fresh.SetDescription("A test");
+    EXPECT_EQ(prjtest::WriteBytes(&fresh), golden);
+
+    auto project = ReadProject(golden);
+    ASSERT_TRUE(project);
+    EXPECT_STREQ(project->GetDescription()->gs(), "A test");
+    ASSERT_TRUE(project->GetCameraLayout());
+    EXPECT_EQ(project->GetCameraList(), nullptr);
+    EXPECT_EQ(project->GetMaterials()->count(), 1);
+    EXPECT_STREQ(NameOf(project->GetObjectNames(), 0), "Default");
+    EXPECT_EQ(project->GetNextCylinderId(), 1);
+    EXPECT_EQ(project->GetNextBackupNumber(), 1);
+    EXPECT_DOUBLE_EQ(project->GetApproximateSize(), 1.0);
+    EXPECT_EQ(project->GetUnits().GetIndex(), Units::kMetres);
+    EXPECT_EQ(prjtest::WriteBytes(project.get()), golden);
+}
+
+TEST(ProjectFile, EveryTruncationOfTheGoldenFileIsRefusedCleanly) {
+    const std::string golden = prjtest::EmptyProjectFile("cut");
+    for (std::size_t n = 0; n < golden.size(); ++n)
+        EXPECT_EQ(ReadProject(golden.substr(0, n)), nullptr) << "cut at " << n;
+}
+
+TEST(ProjectFile, ProjectItemsOfVersion24RoundTrip) {
+    Project p;
+    p.SetDescription("items");
+    p.NextPointId();
+    p.NextPointId();
+    p.NextCylinderId();
+    p.NextBackupNumber();
+    p.SetControlFrameFlag(1);
+    p.SetApproximateSize(12.5);
+    Units feet;
+    feet.SetUnit(Units::kFeet);
+    p.SetUnits(feet);
+    auto* red = new Material();
+    red->SetName("Red");
+    p.GetMaterials()->add(red);
+    p.SetCurrentMaterial(red);
+    auto* roof = new ObjectName(VString("Roof"));
+    p.GetObjectNames()->add(roof);
+    p.SetCurrentObjectName(roof);
+    auto* camera = new Camera();
+    camera->SetName("Cam");
+    p.SetDefaultCamera(camera);
+
+    std::string bytes = prjtest::WriteBytes(&p);
+    auto q = ReadProject(bytes);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->GetLastPointId(), 2);
+    EXPECT_EQ(q->GetNextCylinderId(), 2);
+    EXPECT_EQ(q->GetNextBackupNumber(), 2);
+    EXPECT_EQ(q->GetControlFrameFlag(), 1);
+    EXPECT_DOUBLE_EQ(q->GetApproximateSize(), 12.5);
+    EXPECT_EQ(q->GetUnits().GetIndex(), Units::kFeet);
+    ASSERT_EQ(q->GetMaterials()->count(), 2);
+    EXPECT_EQ(q->GetCurrentMaterial(), q->GetMaterials()->idAt(1));
+    EXPECT_EQ(q->GetCurrentObjectName(), q->GetObjectNames()->idAt(1));
+    ASSERT_TRUE(q->GetCameraList());
+    ASSERT_EQ(q->GetCameraList()->count(), 1);
+    EXPECT_EQ(q->GetDefaultCamera(), q->GetCameraList()->idAt(0));
+    EXPECT_EQ(prjtest::WriteBytes(q.get()), bytes);
+}
+
+TEST(ProjectFile, WithoutProjectCamerasItem15IsTheNullRecord) {
+    const std::string golden = prjtest::EmptyProjectFile();
+    // Item 15 follows the three ints after the transforms' null records.
+    Gold g;
+    g.Record("Project");
+    prjtest::EmptyProjectBody(g);
+    EXPECT_EQ(golden, g.Bytes());
+    auto project = ReadProject(golden);
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->GetCameraList(), nullptr);
+}
+
+// Old files: the items each version stored, with the conversions they need.
+namespace {
+
+struct OldFile {
+    double version;
+    std::function<void(Gold&)> body;
+    std::function<void(Project&)> check;
+};
+
+// Items 3 to 9 as versions before 1.5 store them (no epipolar or surface
+// points, the ordinary points as a plain ordered collection).
+void OldMembers(Gold& g, double v) {
+    g.EmptyLayout();
+    g.Record("FeatureCollection");
+    g.Double(1.0).Double(1.0).Int(0);
+    g.Slots(0);
+    if (v >= 1.5)
+        g.Changable(0);
+    else
+        g.OrdCollect(0);
+    if (v >= 1.8) {
+        g.Changable(0);
+        g.Changable(0);
+    }
+    g.Record("PhotoCollection");
+    g.Double(1.1);
+    g.Changable(0);
+}
+
+void AxesTransform(Gold& g, int type) {
+    g.Record("Affine");
+    g.Double(1.1).Double(1.0);
+    g.Null().Null();
+    g.Point3D(0, 0, 0);
+    g.Null();
+    g.Int(0);
+    g.Null().Null().Null();
+    // The base class part follows in the same record.
+    g.Double(1.0).Int(0).Double(1.0).Int(0);
+    g.Point3D(0, 0, 0);
+    g.Point3D(0, 0, 0);
+    g.Int(0).Null().Int(type);
+}
+
+}  // namespace
+
+TEST(ProjectFile, OldVersionsConvertOnReading) {
+    const OldFile files[] = {
+        {1.0,
+         [](Gold& g) {
+             OldMembers(g, 1.0);
+             g.String("stored after the photographs");
+             g.Record("Units");
+             g.Double(1.0).Int(3);
+             g.Null();  // the one transform
+             g.Int(1);  // processed
+         },
+         [](Project& p) {
+             EXPECT_STREQ(p.GetDescription()->gs(), "stored after the photographs");
+             EXPECT_EQ(p.GetUnits().GetIndex(), Units::kMillimetres);
+             EXPECT_EQ(p.IsProcessed(), 1);
+             EXPECT_EQ(p.GetLastPointId(), 0);
+             EXPECT_EQ(p.GetControlFrameFlag(), 0);
+             EXPECT_EQ(p.GetNextCylinderId(), 1);
+             EXPECT_EQ(p.GetNextBackupNumber(), 1);
+             EXPECT_EQ(p.GetMaterials()->count(), 1);
+             EXPECT_EQ(p.GetObjectNames()->count(), 1);
+             EXPECT_EQ(p.GetCurrentMaterial(), nullptr);
+             EXPECT_DOUBLE_EQ(p.GetApproximateSize(), 1.0);
+         }},
+        {1.2,
+         [](Gold& g) {
+             g.String("one transform");
+             OldMembers(g, 1.2);
+             g.Record("Units");
+             g.Double(1.0).Int(1);
+             AxesTransform(g, 0);
+             g.Int(0).Int(7);  // processed, last point id
+         },
+         [](Project& p) {
+             ASSERT_TRUE(p.GetAxesTransform());
+             // No origin or axis point: scale only.
+             EXPECT_EQ(p.GetAxesTransform()->GetType(), BasicAffine::kScaleOnly);
+             EXPECT_EQ(p.GetAffine3PointTransform(), nullptr);
+             EXPECT_EQ(p.GetLastPointId(), 7);
+         }},
+        {1.5,
+         [](Gold& g) {
+             g.String("");
+             OldMembers(g, 1.5);
+             g.Record("Units");
+             g.Double(1.0).Int(1);
+             g.Null().Null();
+             g.Int(0).Int(0).Int(5);  // processed, last id, reserved
+         },
+         [](Project& p) {
+             EXPECT_EQ(p.GetReservedFlag(), 5);
+             // Without photographs the old camera list stays absent.
+             EXPECT_EQ(p.GetCameraList(), nullptr);
+         }},
+        {2.0,
+         [](Gold& g) {
+             g.String("");
+             OldMembers(g, 2.0);
+             g.Record("Units");
+             g.Double(1.0).Int(1);
+             g.Null().Null();
+             g.Int(0).Int(0).Int(0);
+             g.Null();         // cameras
+             g.Int(1).Int(4);  // control frame, next cylinder
+             g.OrdCollect(1);
+             g.DefaultMaterial();
+             g.OrdCollect(2);  // 2.0 kept the names as strings
+             g.String("Walls");
+             int roof = g.String("Roof");
+             g.Null();
+             g.Ref(roof);
+         },
+         [](Project& p) {
+             ASSERT_EQ(p.GetObjectNames()->count(), 2);
+             EXPECT_TRUE(p.GetObjectNames()->idAt(0)->isA(ObjectNameCls));
+             EXPECT_STREQ(NameOf(p.GetObjectNames(), 0), "Walls");
+             EXPECT_STREQ(NameOf(p.GetObjectNames(), 1), "Roof");
+             EXPECT_EQ(p.GetCurrentObjectName(), p.GetObjectNames()->idAt(1));
+             EXPECT_EQ(p.GetControlFrameFlag(), 1);
+             EXPECT_EQ(p.GetNextCylinderId(), 4);
+             EXPECT_DOUBLE_EQ(p.GetApproximateSize(), 1.0);
+         }},
+    };
+    for (const OldFile& f : files) {
+        SCOPED_TRACE(f.version);
+        Gold g;
+        g.Record("Project");
+        g.Double(f.version);
+        f.body(g);
+        auto project = ReadProject(g.Bytes());
+        ASSERT_TRUE(project);
+        f.check(*project);
+        // Written back as the current version, it reads the same.
+        auto again = ReadProject(prjtest::WriteBytes(project.get()));
+        ASSERT_TRUE(again);
+        f.check(*again);
+    }
+}
+
+TEST(ProjectFile, Version22StoresTheApproximateSizeAsAnInt) {
+    struct Row {
+        int stored;
+        double size;
+    } rows[] = {{0, 0.1}, {3, 3.0}};
+    for (const Row& r : rows) {
+        Gold g;
+        g.Record("Project");
+        g.Double(2.2);
+        g.String("");
+        OldMembers(g, 2.2);
+        g.Record("Units");
+        g.Double(1.0).Int(1);
+        g.Null().Null();
+        g.Int(0).Int(0).Int(0);
+        g.Null();
+        g.Int(0).Int(1);
+        g.OrdCollect(1);
+        g.DefaultMaterial();
+        g.OrdCollect(1);
+        g.Name("Default", 0);
+        g.Null().Null();
+        g.Int(r.stored);
+        auto project = ReadProject(g.Bytes());
+        ASSERT_TRUE(project);
+        EXPECT_DOUBLE_EQ(project->GetApproximateSize(), r.size);
+    }
+}
+
+TEST(ProjectFile, Version25IsRefusedBeforeAnythingElseIsRead) {
+    Gold g;
+    g.Record("Project");
+    g.Double(2.5);
+    try {
+        std::unique_ptr<VObject> o(prjtest::ReadBytes(g.Bytes()));
+        FAIL() << "read a version 2.5 file";
+    } catch (const VersionException& e) {
+        EXPECT_FLOAT_EQ(e.GetFileVersion(), 2.5f);
+        EXPECT_FLOAT_EQ(e.GetCurrentVersion(), 2.4f);
+        EXPECT_EQ(e.GetClassName(), "Project");
+    }
+}
+
+TEST(ProjectFile, DamagedMembersAreRefusedNotMisused) {
+    // Records of the wrong kind where the project expects its own members.
+    struct Row {
+        const char* what;
+        std::function<void(Gold&)> patch;
+    } rows[] = {
+        {"a string as the camera layout",
+         [](Gold& g) {
+             g.Double(2.4);
+             g.String("");
+             g.String("not a layout");
+         }},
+        {"a back-reference to the project as the layout",
+         [](Gold& g) {
+             g.Double(2.4);
+             g.String("");
+             g.Ref(0);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Gold g;
+        g.Record("Project");
+        r.patch(g);
+        std::string bytes = g.Bytes() + prjtest::EmptyProjectFile().substr(g.Bytes().size());
+        EXPECT_EQ(ReadProject(bytes), nullptr);
+    }
+}
+
+TEST(ProjectFile, DescriptionPreviewReadsOnlyTheHead) {
+    prjtest::Scratch scratch;
+    struct Row {
+        const char* what;
+        std::string bytes;
+        const char* expected;
+    } rows[] = {
+        {"current project", prjtest::EmptyProjectFile("Bridge survey"), "Bridge survey"},
+        {"version 1.0 has none there",
+         [] {
+             Gold g;
+             g.Record("Project");
+             g.Double(1.0);
+             g.EmptyLayout();
+             return g.Bytes();
+         }(),
+         ""},
+        {"a camera file",
+         [] {
+             Gold g;
+             g.Record("Camera");
+             g.Double(1.8);
+             return g.Bytes();
+         }(),
+         ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string path = scratch.Path("preview.zvr");
+        prjtest::WriteFile(path, r.bytes);
+        Project preview;
+        VArchiver archive(path.c_str(), 0);
+        ASSERT_TRUE(archive.open(VArchiver::kRead));
+        EXPECT_STREQ(preview.ReadDescriptionPreview(archive)->gs(), r.expected);
+    }
+}
+
+TEST(ProjectFile, DeepCopyIsIndependentAndLeavesNoFile) {
+    prjtest::Scratch scratch;
+    std::string tmp = scratch.Path("tmp");
+    std::filesystem::create_directory(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    Project p;
+    p.SetDescription("copied");
+    p.SetDefaultCamera(new Camera());
+    std::unique_ptr<Project> copy(p.DeepCopy());
+    unsetenv("TMPDIR");
+    ASSERT_TRUE(copy);
+    EXPECT_STREQ(copy->GetDescription()->gs(), "copied");
+    EXPECT_NE(copy->GetDefaultCamera(), p.GetDefaultCamera());
+    EXPECT_EQ(copy->GetChangeAgent(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
