@@ -22,9 +22,6 @@ class Affine : public BasicAffine {
     Affine(const Affine& other);
     ~Affine() override = default;
 
-    void ReplaceObjectPoint(ObjectPoint* oldPoint, ObjectPoint* newPoint) override;
-    void ReplaceObjectPointAt(ObjectPoint* point, int index) override;
-    int UsesPoint(ObjectPoint* point) override;
     // Recomputes the parameters when a definition changed, then applies them.
     int Apply() override;
 
@@ -48,11 +45,14 @@ class Affine : public BasicAffine {
     void putTo(VArchiver& archive) override;
     void getFrom(VArchiver& archive) override;
 
+  protected:
+    ObjectPoint** DefinitionSlot(int index) override;
+    void DefinitionChanged() override { needsUpdate = 1; }
+
   private:
     int ComputeScale();
     int ComputeTranslation();
     int ComputeRotation();
-    ObjectPoint*& Slot(int index);
 
     int needsUpdate = 1;
     ObjectPoint* zAxisPoint = nullptr;

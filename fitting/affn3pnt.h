@@ -22,9 +22,6 @@ class Affine3Point : public BasicAffine {
     Affine3Point(const Affine3Point& other);
     ~Affine3Point() override = default;
 
-    void ReplaceObjectPoint(ObjectPoint* oldPoint, ObjectPoint* newPoint) override;
-    void ReplaceObjectPointAt(ObjectPoint* point, int index) override;
-    int UsesPoint(ObjectPoint* point) override;
     // Recomputes the parameters when a definition changed, then applies them.
     int Apply() override;
 
@@ -53,13 +50,16 @@ class Affine3Point : public BasicAffine {
     void putTo(VArchiver& archive) override;
     void getFrom(VArchiver& archive) override;
 
+  protected:
+    ObjectPoint** DefinitionSlot(int index) override;
+    void DefinitionChanged() override { needsUpdate = 1; }
+
   private:
     int ComputeScale();
     int ComputeTranslation();
     int ComputeRotation();
     // The three points' coordinates; 0 when a point is missing or has none.
     int PointCoordinates(Point3DDouble P[3]) const;
-    ObjectPoint*& Slot(int index);
 
     ObjectPoint* objectPoint1 = nullptr;
     Point3DDouble target3{0.0, 0.0, 0.0};

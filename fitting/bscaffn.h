@@ -36,9 +36,12 @@ class BasicAffine : public Transform {
     ~BasicAffine() override;
 
     // The operations the defining subclasses replace, in their slot order.
-    virtual void ReplaceObjectPoint(ObjectPoint* /*oldPoint*/, ObjectPoint* /*newPoint*/) {}
-    virtual void ReplaceObjectPointAt(ObjectPoint* /*point*/, int /*index*/) {}
-    virtual int UsesPoint(ObjectPoint* /*point*/) { return 0; }
+    // Here they work on the definition slots a subclass names (none in the
+    // base): replacing stores, keeps the use counts and records undo;
+    // replacing at an index records first, then counts and stores.
+    virtual void ReplaceObjectPoint(ObjectPoint* oldPoint, ObjectPoint* newPoint);
+    virtual void ReplaceObjectPointAt(ObjectPoint* point, int index);
+    virtual int UsesPoint(ObjectPoint* point);
     // Transforms workPoint in place; 0 when the transform cannot be applied.
     virtual int Apply();
 
@@ -88,6 +91,11 @@ class BasicAffine : public Transform {
     void getFrom(VArchiver& archive) override;
 
   protected:
+    // The definition slot of an undo index, null outside the subclass's
+    // range; told when a slot changed.
+    virtual ObjectPoint** DefinitionSlot(int /*index*/) { return nullptr; }
+    virtual void DefinitionChanged() {}
+
     // Applies the parameters to w (row vector) in the current direction,
     // with or without the translations.
     int ApplyParameters(Point3DDouble& w, bool withTranslations) const;

@@ -13,6 +13,7 @@ class ChangeAgent;
 class ChangeRecord;
 class Cylinder;
 class CylinderPoint;
+class Point3DDouble;
 class Photograph;
 class Project;
 class VOrdCollect;
@@ -42,6 +43,10 @@ class CylinderMark : public VObject {
     // Replaces (and deletes) the point of slot 0..3.
     void SetPoint(int where, CylinderPoint* point);
     int PointCount() const;
+    // The ray through the point of a slot (origin at the camera station,
+    // direction in object space); 0 for an empty slot, a photograph without
+    // camera or oriented station, or a point the photograph cannot convert.
+    int GetRay(int slot, Point3DDouble& origin, Point3DDouble& direction) const;
     void PointsChanged();
 
     // Undo callbacks of the CylinderChange records.
@@ -59,6 +64,14 @@ class CylinderMark : public VObject {
     // Version 1.1 written; 1.0 and 1.1 read.
     void putTo(VArchiver& archive) override;
     void getFrom(VArchiver& archive) override;
+
+    // Leaves the cylinder (which refits or, losing its last mark, goes).
+    void Detach();
+    // Forgets a cylinder that is being destroyed: nothing recorded, nobody
+    // told.
+    void ForgetCylinder(const Cylinder* c) {
+        if (cylinder == c) cylinder = nullptr;
+    }
 
   private:
     void LeavePhotograph();

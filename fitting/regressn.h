@@ -30,6 +30,11 @@ class Regression : public Transform {
     void Allocate(int n, int mfit);
     // The tolerance of the settings key in section "Regression".
     static double Tolerance(const char* key, double defaultValue);
+    // Point i of the input list of Point3DDouble*.
+    Point3DDouble& InputPoint(int i) const;
+    // The angle of a unit direction to an axis (its cosine given) in degrees,
+    // folded into 0..90.
+    static double FoldedAngle(double cosine);
 
     std::unique_ptr<double[]> xscal;
     int nCon = 0;

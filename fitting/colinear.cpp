@@ -1,0 +1,231 @@
+#include "fitting/colinear.h"
+
+#include "numerics/extents.h"
+#include "numerics/nlscon.h"
+#include "numerics/pnt3ddbl.h"
+#include "platform/mfc/cexception.h"
+#include "platform/views/vordcoll.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+VANTREL_DEFINE_CLASS(Colinear, Regression)
+
+namespace {
+
+// Below this squared distance a point lies on the line.
+constexpr double kOnLine = 4.94e-32;
+
+}  // namespace
+
+Colinear::Colinear(VOrdCollect* points, int mode) : mode(mode) {
+    input = points;
+    const int count = points ? points->count() : 0;
+    nCon = 1;
+    M = count + 1;
+    Allocate(5, count);
+    for (int i = 0; i < 5; ++i) xscal[i] = 0.0;
+    for (int i = 0; i < count; ++i) fi[i] = 0.0;
+}
+
+void Colinear::Residuals(const double* xv, double* f, int* ifail) {
+    Point3DDouble d;
+    DirectionFromAngles(xv[0], xv[1], d);
+    const Point3DDouble p0(xv[2], xv[3], xv[4]);
+    int row = 0;
+    f[row++] = d.dot(p0);
+    const double sel = std::sin(xv[0]), cel = std::cos(xv[0]);
+    const double saz = std::sin(xv[1]), caz = std::cos(xv[1]);
+    switch (constraintType) {
+        case 1:
+            f[row++] = sel;
+            break;
+        case 2:
+            f[row++] = caz;
+            break;
+        case 3:
+            f[row++] = saz;
+            break;
+        case 4:
+            f[row++] = sel, f[row++] = saz;
+            break;
+        case 5:
+            f[row++] = sel, f[row++] = caz;
+            break;
+        case 6:
+            f[row++] = cel;
+            break;
+        default:
+            break;
+    }
+    for (int k = 0; k < MFIT; ++k) f[row++] = (InputPoint(k) - p0).cross(d).norm();
+    *ifail = 0;
+}
+
+void Colinear::Jacobian(const double* xv, double* a, int* ifail) {
+    const double el = xv[0], az = xv[1];
+    const double sel = std::sin(el), cel = std::cos(el), saz = std::sin(az), caz = std::cos(az);
+    Point3DDouble d;
+    DirectionFromAngles(el, az, d);
+    const Point3DDouble dEl(-sel * caz, -sel * saz, cel);
+    const Point3DDouble dAz(-cel * saz, cel * caz, 0.0);
+    const Point3DDouble p0(xv[2], xv[3], xv[4]);
+    auto J = [&](int row, int col) -> double& { return a[col * M + row]; };
+    for (int r = 0; r < M; ++r)
+        for (int c = 0; c < 5; ++c) J(r, c) = 0.0;
+    int row = 0;
+    J(row, 0) = dEl.dot(p0);
+    J(row, 1) = dAz.dot(p0);
+    for (int c = 0; c < 3; ++c) J(row, 2 + c) = d(c + 1);
+    ++row;
+    auto sinEl = [&] { J(row++, 0) = cel; };
+    auto cosEl = [&] { J(row++, 0) = -sel; };
+    auto sinAz = [&] { J(row++, 1) = caz; };
+    auto cosAz = [&] { J(row++, 1) = -saz; };
+    switch (constraintType) {
+        case 1:
+            sinEl();
+            break;
+        case 2:
+            cosAz();
+            break;
+        case 3:
+            sinAz();
+            break;
+        case 4:
+            sinEl(), sinAz();
+            break;
+        case 5:
+            sinEl(), cosAz();
+            break;
+        case 6:
+            cosEl();
+            break;
+        default:
+            break;
+    }
+    const Point3DDouble unit[3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    for (int k = 0; k < MFIT; ++k, ++row) {
+        const Point3DDouble h = InputPoint(k) - p0;
+        const Point3DDouble c = h.cross(d);
+        const double q = c.dot(c);
+        Point3DDouble g(1.0 / std::sqrt(3.0), 1.0 / std::sqrt(3.0), 1.0 / std::sqrt(3.0));
+        if (q >= kOnLine) {
+            g = c;
+            g *= 1.0 / std::sqrt(q);
+        }
+        J(row, 0) = g.dot(h.cross(dEl));
+        J(row, 1) = g.dot(h.cross(dAz));
+        for (int i = 0; i < 3; ++i) {
+            Point3DDouble dc = unit[i].cross(d);
+            J(row, 2 + i) = -g.dot(dc);
+        }
+    }
+    *ifail = 0;
+}
+
+int Colinear::StartValues() {
+    VOrdCollect* points = static_cast<VOrdCollect*>(input);
+    if (!points || points->count() < 2) return 0;
+    const Point3DDouble A = InputPoint(0);
+    int far = -1;
+    double best = 0.0;
+    for (int i = 1; i < points->count(); ++i) {
+        const double dist = (InputPoint(i) - A).norm();
+        if (dist > best) best = dist, far = i;
+    }
+    if (far < 0) return 0;
+    Point3DDouble d = InputPoint(far) - A;
+    if (!d.normalize()) return 0;
+    AnglesFromDirection(d, x[0], x[1]);
+    Point3DDouble p0 = d;
+    p0 *= -A.dot(d);
+    p0 += A;
+    x[2] = p0.x(), x[3] = p0.y(), x[4] = p0.z();
+    return 1;
+}
+
+int Colinear::RunSolver(double rtol) {
+    M = MFIT + nCon;
+    const NLSCon::Settings& s = NLSCon::kColinear;
+    NLSCon solver(this, &Colinear::Residuals, &Colinear::Jacobian, N, M, MFIT, x.get(), fi.get(),
+                  xscal.get(), rtol, s.NITMAX, s.nonlin, s.iscal, s.convergenceMode);
+    solver.Solve();
+    // A result at the iteration limit is not a fit.
+    return solver.Converged() ? 1 : 0;
+}
+
+void Colinear::ChooseParallelPlane() {
+    Point3DDouble d;
+    DirectionFromAngles(x[0], x[1], d);
+    const double aZ = FoldedAngle(d.z()), aX = FoldedAngle(d.x()), aY = FoldedAngle(d.y());
+    const double bXY = 90.0 - aZ, bYZ = 90.0 - aX, bXZ = 90.0 - aY;
+    if (bXY <= bYZ && bXY <= bXZ)
+        constraintType = 1;
+    else if (bYZ <= bXY && bYZ <= bXZ)
+        constraintType = 2;
+    else
+        constraintType = 3;
+    nCon = 2;
+}
+
+void Colinear::ChooseParallelAxis() {
+    Point3DDouble d;
+    DirectionFromAngles(x[0], x[1], d);
+    const double aZ = FoldedAngle(d.z()), aX = FoldedAngle(d.x()), aY = FoldedAngle(d.y());
+    if (aX <= aY && aX <= aZ) {
+        constraintType = 4, nCon = 3;
+    } else if (aY > aX || aY > aZ) {
+        constraintType = 6, nCon = 2;
+    } else {
+        constraintType = 5, nCon = 3;
+    }
+}
+
+void Colinear::ProjectPoints() {
+    VOrdCollect* points = static_cast<VOrdCollect*>(input);
+    Point3DDouble d;
+    DirectionFromAngles(x[0], x[1], d);
+    const Point3DDouble p0(x[2], x[3], x[4]);
+    double sum = 0.0;
+    for (int i = 0; i < MFIT; ++i) {
+        auto* old = static_cast<Point3DDouble*>(points->idAt(i));
+        auto* q = new Point3DDouble(d);
+        *q *= (*old - p0).dot(d);
+        *q += p0;
+        const double miss = (*old - *q).norm();
+        sum += miss * miss;
+        points->replaceAt(i, q);
+        delete old;
+    }
+    rms = std::sqrt(sum / MFIT);
+}
+
+int Colinear::Solve() {
+    try {
+        const double rtol = Tolerance(NLSCon::kColinear.toleranceKey, NLSCon::kColinear.tolerance);
+        if (!StartValues()) return 0;
+        Extents box;
+        for (int i = 0; i < MFIT; ++i) box.Add(InputPoint(i));
+        const Point3DDouble size = box.Size();
+        xscal[0] = xscal[1] = 1.0;
+        for (int i = 0; i < 3; ++i) xscal[2 + i] = 100.0 * size(i + 1);
+        constraintType = 0;
+        nCon = 1;
+        if (!RunSolver(rtol)) return 0;
+        if (mode != kBestLine) {
+            if (mode == kParallelPlane)
+                ChooseParallelPlane();
+            else
+                ChooseParallelAxis();
+            if (!RunSolver(rtol)) return 0;
+        }
+        ProjectPoints();
+        return 1;
+    } catch (CException&) {
+        return 0;
+    } catch (std::bad_alloc&) {
+        return 0;
+    }
+}
