@@ -15,6 +15,7 @@
 #include "services/assertn.h"
 
 #include <cstring>
+#include <unordered_set>
 
 VANTREL_DEFINE_CLASS(Project, VObject)
 
@@ -46,6 +47,21 @@ Project::Project() : features(std::make_unique<FeatureCollection>()) {
 Project::~Project() {
     // Teardown records nothing.
     SetChangeAgent(nullptr);
+    // Cameras that the project's stations and photographs use without
+    // their being project cameras (a damaged or old file) are the
+    // project's all the same.
+    std::unordered_set<Camera*> stray;
+    auto note = [&](Camera* c) {
+        if (c && (!projCameras || projCameras->indexOfSame(c) < 0)) stray.insert(c);
+    };
+    if (cameraLayout) {
+        note(cameraLayout->GetCamera());
+        if (cameraLayout->GetStations())
+            for (VObject* s : *cameraLayout->GetStations())
+                if (s) note(static_cast<CameraStation*>(s)->GetCamera());
+    }
+    for (VObject* p : *photoCollection.GetPhotographs())
+        if (p) note(static_cast<Photograph*>(p)->GetCamera());
     delete description;
     description = nullptr;
     delete cameraLayout;
@@ -64,6 +80,7 @@ Project::~Project() {
         delete projCameras;
         projCameras = nullptr;
     }
+    for (Camera* c : stray) delete c;
     // The points and features that used them are gone.
     currentMaterial = nullptr;
     currentObjectName = nullptr;
