@@ -1,0 +1,329 @@
+#include "model/project.h"
+
+#include "features/material.h"
+#include "features/mrkdpnt.h"
+#include "features/objctpnt.h"
+#include "features/objname.h"
+#include "features/srfcpnt.h"
+#include "fitting/affine.h"
+#include "fitting/affn3pnt.h"
+#include "model/camera.h"
+#include "model/camerlyt.h"
+#include "model/camrsttn.h"
+#include "model/fiducial.h"
+#include "model/photgrph.h"
+#include "model/prjtestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+ObjectPoint* AddPoint(Project& p, ChangableCollection* collection, bool surface = false) {
+    ObjectPoint* point = surface ? new SurfacePoint(collection, p.NextPointId(), nullptr)
+                                 : new ObjectPoint(collection, p.NextPointId(), nullptr);
+    collection->add(point);
+    return point;
+}
+
+Point3DRandom At(double x, double y, double z) {
+    return Point3DRandom(RandomVariable(x), RandomVariable(y), RandomVariable(z));
+}
+
+Photograph* AddPhoto(Project& p, Camera* camera, bool withStation = true) {
+    auto* photo = new Photograph("/no/such/photo.tif");
+    p.GetPhotoCollection()->AddPhotograph(photo);
+    photo->SetCamera(camera, 0);
+    if (withStation) {
+        CameraStation* station = p.GetCameraLayout()->NewStation(camera);
+        station->SetPhotograph(photo);
+        photo->SetCameraStation(station, 0);
+    }
+    return photo;
+}
+
+}  // namespace
+
+TEST(Project, IdsCountUpAndPointsAreFoundInCollectionOrder) {
+    Project p;
+    EXPECT_EQ(p.NextPointId(), 1);
+    EXPECT_EQ(p.NextPointId(), 2);
+    EXPECT_EQ(p.NextCylinderId(), 1);
+    EXPECT_EQ(p.NextCylinderId(), 2);
+    ObjectPoint* ordinary = AddPoint(p, p.GetObjectPoints());
+    ObjectPoint* epipolar = AddPoint(p, p.GetEpipolarPoints());
+    ObjectPoint* surface = AddPoint(p, p.GetSurfacePoints(), true);
+    EXPECT_EQ(p.FindObjectPoint(0), nullptr);
+    EXPECT_EQ(p.FindObjectPoint(-3), nullptr);
+    EXPECT_EQ(p.FindObjectPoint(ordinary->GetId()), ordinary);
+    EXPECT_EQ(p.FindObjectPoint(surface->GetId()), surface);
+    EXPECT_EQ(p.FindObjectPoint(99), nullptr);
+    std::unique_ptr<VOrdCollect> all(p.AllObjectPoints());
+    ASSERT_EQ(all->count(), 3);
+    EXPECT_EQ(all->idAt(0), ordinary);
+    EXPECT_EQ(all->idAt(1), epipolar);
+    EXPECT_EQ(all->idAt(2), surface);
+}
+
+TEST(Project, ProjectCamerasKeepTheirInvariants) {
+    Project p;
+    auto* a = new Camera();
+    a->SetName("A");
+    auto* b = new Camera();
+    b->SetName("B");
+    EXPECT_EQ(Project().CameraNames(), nullptr);
+    EXPECT_EQ(p.SetDefaultCamera(a), 1);
+    EXPECT_EQ(p.AddProjectCamera(a), 0);
+    EXPECT_EQ(p.AddProjectCamera(nullptr), 0);
+    EXPECT_EQ(p.AddProjectCamera(b), 1);
+    EXPECT_EQ(p.GetCameras()->count(), 2);
+
+    char** names = p.CameraNames();
+    ASSERT_TRUE(names);
+    EXPECT_STREQ(names[0], "A");
+    EXPECT_STREQ(names[1], "B");
+    EXPECT_EQ(names[2], nullptr);
+    Project::FreeCameraNames(names);
+
+    // The default camera and a camera in use stay.
+    EXPECT_EQ(p.RemoveProjectCamera(a), 0);
+    CameraStation* station = p.GetCameraLayout()->NewStation(b);
+    EXPECT_EQ(p.RemoveProjectCamera(b), 0);
+    std::unique_ptr<VOrdCollect> users(p.StationsUsingCamera(b));
+    ASSERT_TRUE(users);
+    EXPECT_EQ(users->idAt(0), station);
+    EXPECT_EQ(p.StationsUsingCamera(a), nullptr);
+    EXPECT_EQ(p.GetCameras()->count(), 2);
+
+    // Replacing the default camera: the replacement is the default, once.
+    auto* c = new Camera();
+    EXPECT_EQ(p.ReplaceProjectCamera(a, c), 1);
+    EXPECT_EQ(p.GetDefaultCamera(), c);
+    EXPECT_EQ(p.GetCameras()->indexOfSame(c), 0);
+    EXPECT_EQ(p.GetCameras()->indexOfSame(a), -1);
+    delete a;  // the caller's after the replacement
+    // Replacing by a camera that is listed already leaves it listed once.
+    EXPECT_EQ(p.ReplaceProjectCamera(b, c), 1);
+    EXPECT_EQ(p.GetCameras()->count(), 1);
+    EXPECT_EQ(station->GetCamera(), c);
+    delete b;
+    EXPECT_EQ(p.ReplaceProjectCamera(nullptr, c), 0);
+}
+
+TEST(Project, EmptiedListsGetTheirDefaultBack) {
+    Project p;
+    p.GetMaterials()->freeAll();
+    p.GetObjectNames()->freeAll();
+    EXPECT_EQ(p.GetMaterials()->count(), 1);
+    EXPECT_EQ(p.GetObjectNames()->count(), 1);
+    EXPECT_STREQ(static_cast<ObjectName*>(p.GetObjectNames()->idAt(0))->GetName().gs(), "Default");
+}
+
+TEST(Project, MaterialAndNameReplacementReachesPointsAndFeatures) {
+    Project p;
+    auto* red = new Material();
+    p.GetMaterials()->add(red);
+    auto* walls = new ObjectName(VString("Walls"));
+    p.GetObjectNames()->add(walls);
+    ObjectPoint* a = AddPoint(p, p.GetObjectPoints());
+    ObjectPoint* b = AddPoint(p, p.GetSurfacePoints(), true);
+    a->SetMaterial(red);
+    b->SetObjectName(walls);
+    p.ReplaceMaterial(red, nullptr);
+    EXPECT_EQ(a->GetMaterial(), nullptr);
+    VOrdCollect points;
+    VOrdCollect features;
+    p.CollectObjectNameUsers(walls, &points, &features);
+    ASSERT_EQ(points.count(), 1);
+    EXPECT_EQ(points.idAt(0), b);
+    p.ReplaceObjectName(walls, nullptr);
+    EXPECT_EQ(b->GetObjectName(), nullptr);
+}
+
+TEST(Project, SetProcessedFollowsPointStatesAndPhotographs) {
+    Project p;
+    auto* camera = new Camera();
+    p.SetDefaultCamera(camera);
+    Photograph* good = AddPhoto(p, camera);
+    Photograph* weak = AddPhoto(p, camera);
+    weak->SetOrientationState(1);
+    ObjectPoint* solved = AddPoint(p, p.GetObjectPoints());
+    solved->SetState(2);
+    ObjectPoint* unused = AddPoint(p, p.GetObjectPoints());
+    unused->SetState(0);
+    p.SetProcessed(1, 1);
+    EXPECT_TRUE(solved->IsProcessed());
+    EXPECT_FALSE(unused->IsProcessed());
+    EXPECT_EQ(good->GetCameraStation()->IsOriented(), 1);
+    EXPECT_EQ(weak->GetCameraStation()->IsOriented(), 0);
+    p.SetProcessed(0, 1);
+    EXPECT_EQ(p.IsProcessed(), 0);
+    EXPECT_FALSE(solved->IsProcessed());
+    EXPECT_EQ(good->GetCameraStation()->IsOriented(), 0);
+}
+
+TEST(Project, TheActiveTransformIsDecidedByTheAxesTransformsType) {
+    struct Row {
+        int axesType;   // -1: no axes transform
+        int threeType;  // -1: no three-point transform
+        int active;     // 0 none, 1 axes, 3 three-point
+    } rows[] = {
+        {-1, -1, 0},
+        {0, 3, 0},
+        {3, 0, 3},
+        {2, 3, 1},
+        {1, -1, 1},
+        {-1, 3, 3},
+        {-1, 0, 0},
+        // Kinds without their transform (damaged files) give none.
+        {3, -1, 0},
+        {-1, 2, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.axesType << " " << r.threeType);
+        Project p;
+        std::unique_ptr<Affine> axes;
+        std::unique_ptr<Affine3Point> three;
+        if (r.axesType >= 0) {
+            axes = std::make_unique<Affine>();
+            axes->SetType(r.axesType);
+            p.SetAxesTransform(axes.get());
+        }
+        if (r.threeType >= 0) {
+            three = std::make_unique<Affine3Point>();
+            three->SetType(r.threeType);
+            p.SetAffine3PointTransform(three.get());
+        }
+        BasicAffine* expected = r.active == 1   ? static_cast<BasicAffine*>(axes.get())
+                                : r.active == 3 ? three.get()
+                                                : nullptr;
+        EXPECT_EQ(p.GetActiveTransform(), expected);
+        p.SetAxesTransform(nullptr);
+        p.SetAffine3PointTransform(nullptr);
+    }
+}
+
+TEST(Project, ExtentsHoldOnlyPointsWithAPosition) {
+    Project p;
+    ObjectPoint* control = AddPoint(p, p.GetObjectPoints());
+    control->SetControl(1, nullptr);
+    control->SetApproximation(At(5, 5, 5));
+    AddPoint(p, p.GetObjectPoints());  // no approximation
+    ObjectPoint* surface = AddPoint(p, p.GetSurfacePoints(), true);
+    surface->SetApproximation(At(2, 3, 4));
+    Extents e = p.ComputeExtents(nullptr);
+    Point3DDouble lo, hi;
+    ASSERT_EQ(e.GetExtents(&lo, &hi), 1);
+    // The point without a position does not pull the box to the origin.
+    EXPECT_DOUBLE_EQ(lo.x(), 2);
+    EXPECT_DOUBLE_EQ(lo.y(), 3);
+    EXPECT_DOUBLE_EQ(lo.z(), 4);
+    EXPECT_DOUBLE_EQ(hi.x(), 5);
+    int processedCount = -1, approximated = -1;
+    p.CountSolvedPoints(processedCount, approximated);
+    EXPECT_EQ(processedCount, 0);
+    EXPECT_EQ(approximated, 1);
+    EXPECT_EQ(p.HasFlaggedPoints(), 1);
+}
+
+TEST(Project, StationCoordinatesAndStatisticsOfAnEmptyProject) {
+    Project p;
+    EXPECT_EQ(p.MaxStationCoordinate(), 0.0);
+    p.GetCameraLayout()->NewStation(nullptr);  // at (1, 1, 1)
+    EXPECT_EQ(p.MaxStationCoordinate(), 1.0);
+    int min = -1, max = -1, average = -1;
+    p.PointsPerPhotoStatistics(min, max, average);
+    EXPECT_EQ(min, 0);
+    EXPECT_EQ(max, 0);
+    EXPECT_EQ(average, 0);
+    p.FiducialStatistics(min, max, average);
+    EXPECT_EQ(min, -1);
+    EXPECT_EQ(max, -1);
+    EXPECT_EQ(average, -1);
+}
+
+TEST(Project, FiducialStatisticsRoundAndMarkThinPhotographs) {
+    struct Row {
+        int first, second;
+        int min, max, average;
+        int secondState;
+    } rows[] = {{4, 1, 25, 100, 62, 0}, {4, 3, 75, 100, 87, 2}};
+    for (const Row& r : rows) {
+        Project p;
+        auto* camera = new Camera();
+        camera->SetHasFiducials(1);
+        const double corners[4][2] = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}};
+        for (const auto& c : corners) camera->AddFiducial(new Fiducial("f", c[0], c[1]));
+        p.SetDefaultCamera(camera);
+        Photograph* photos[2] = {AddPhoto(p, camera, false), AddPhoto(p, camera, false)};
+        int marks[2] = {r.first, r.second};
+        for (int i = 0; i < 2; ++i)
+            for (int m = 0; m < marks[i]; ++m)
+                photos[i]->AddFiducialMark(Point2DDouble(10.0 * m, 5.0 * m),
+                                           static_cast<Fiducial*>(camera->GetFiducials()->idAt(m)));
+        int min = 0, max = 0, average = 0;
+        p.FiducialStatistics(min, max, average);
+        EXPECT_EQ(min, r.min);
+        EXPECT_EQ(max, r.max);
+        EXPECT_EQ(average, r.average);
+        EXPECT_EQ(photos[1]->GetOrientationState(), r.secondState);
+    }
+}
+
+TEST(Project, StationListingMatchesItsColumns) {
+    prjtest::Scratch scratch;
+    Project p;
+    p.SetDescription("Listing fixture");
+    auto* camera = new Camera();
+    p.SetDefaultCamera(camera);
+    RandomVariable focal(50.0);
+    camera->SetFocalLength(focal, 1);
+    camera->SetFormatSize(Point2DRandom(RandomVariable(36.0), RandomVariable(24.0)), 1);
+    Photograph* first = AddPhoto(p, camera);
+    first->GetCameraStation()->SetPositionAndTarget(At(1.5, -2.25, 3), Point3DDouble(0, 0, 0));
+    AddPhoto(p, camera);
+    CameraStation* planned = p.GetCameraLayout()->NewStation(camera);
+    planned->SetPositionAndTarget(At(10, 0, 0), Point3DDouble(0, 0, 0));
+
+    std::string path = scratch.Path("stations.txt");
+    ASSERT_EQ(p.WriteStationListing(path.c_str()), 1);
+    std::string text = prjtest::ReadFile(path);
+    const std::string head =
+        "Camera Stations for: Listing fixture\r\n"
+        "Position and Target units: m, Twist units: degrees, Focal Lengths and Imaging Area "
+        "units: mm\r\n\r\n"
+        "  # |----Position (X, Y, Z)---|  |----Target (X, Y, Z)-----|  |-Roll--| |-35mm-f|  "
+        "|Real-f| |-ImageW| |-ImageH|\r\n";
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    std::string lines = text.substr(head.size());
+    // Photograph 1, photograph 2, then the third station without one: 103.
+    EXPECT_EQ(lines.substr(0, 4), "  1 ");
+    EXPECT_NE(lines.find("    1.500   -2.250    3.000      0.000    0.000    0.000   "),
+              std::string::npos);
+    EXPECT_NE(lines.find("\r\n  2 "), std::string::npos);
+    EXPECT_NE(lines.find("\r\n103   10.000    0.000    0.000"), std::string::npos);
+    // A 50 mm lens on a 36 by 24 mm format is also 50 mm in 35 mm terms.
+    EXPECT_NE(lines.find("   50.000    50.000    36.000    24.000\r\n"), std::string::npos);
+    int count = 0;
+    for (std::size_t i = lines.find("\r\n"); i != std::string::npos; i = lines.find("\r\n", i + 2))
+        ++count;
+    EXPECT_EQ(count, 3);
+}
+
+TEST(Project, AStationListingThatCannotBeCompletedLeavesNoFile) {
+    prjtest::Scratch scratch;
+    Project p;
+    p.GetCameraLayout()->NewStation(nullptr);
+    // A transform in force that cannot convert anything.
+    Affine axes;
+    axes.SetType(BasicAffine::kScaleRotate);
+    axes.SetScale(0.0);
+    p.SetAxesTransform(&axes);
+    std::string path = scratch.Path("stations.txt");
+    prjtest::WriteFile(path, "previous listing");
+    EXPECT_EQ(p.WriteStationListing(path.c_str()), 0);
+    EXPECT_EQ(prjtest::ReadFile(path), "previous listing");
+    p.SetAxesTransform(nullptr);
+}
