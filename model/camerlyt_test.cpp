@@ -156,7 +156,8 @@ TEST(CameraLayout, TwoMovesOfAPlaneInOneActionUndoToTheFirstPoint) {
     EXPECT_EQ(agent.PendingCount(), 1);
     agent.Undo();
     EXPECT_DOUBLE_EQ(plane->GetPoint().z(), 1);
-    layout.SetChangeAgent(nullptr);
+    // The records name the plane: they go before it.
+    agent.Commit();
 }
 
 TEST(CameraLayout, NewPlanesFaceTheWorldObjectsBox) {
