@@ -12,21 +12,17 @@
 
 VANTREL_DEFINE_CLASS(Colinear, Regression)
 
-namespace {
-
-// Below this squared distance a point lies on the line.
-constexpr double kOnLine = 4.94e-32;
-
-}  // namespace
+namespace {}  // namespace
 
 Colinear::Colinear(VOrdCollect* points, int mode) : mode(mode) {
     input = points;
     const int count = points ? points->count() : 0;
     nCon = 1;
-    M = count + 1;
-    Allocate(5, count);
+    M = 3 * count + 1;
+    // Three rows per point: the components of its offset from the line.
+    Allocate(5, 3 * count);
     for (int i = 0; i < 5; ++i) xscal[i] = 0.0;
-    for (int i = 0; i < count; ++i) fi[i] = 0.0;
+    for (int i = 0; i < MFIT; ++i) fi[i] = 0.0;
 }
 
 void Colinear::Residuals(const double* xv, double* f, int* ifail) {
@@ -59,7 +55,13 @@ void Colinear::Residuals(const double* xv, double* f, int* ifail) {
         default:
             break;
     }
-    for (int k = 0; k < MFIT; ++k) f[row++] = (InputPoint(k) - p0).cross(d).norm();
+    // Each point's offset from the line, component by component: the squares
+    // add up to its squared distance, and the rows stay smooth where a point
+    // lies on the line, so the iteration converges fast.
+    for (int k = 0; k < InputCount(); ++k) {
+        const Point3DDouble c = (InputPoint(k) - p0).cross(d);
+        for (int i = 1; i <= 3; ++i) f[row++] = c(i);
+    }
     *ifail = 0;
 }
 
@@ -106,20 +108,18 @@ void Colinear::Jacobian(const double* xv, double* a, int* ifail) {
             break;
     }
     const Point3DDouble unit[3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
-    for (int k = 0; k < MFIT; ++k, ++row) {
+    Point3DDouble dp0[3];
+    for (int i = 0; i < 3; ++i) {
+        dp0[i] = unit[i].cross(d);
+        dp0[i] *= -1.0;
+    }
+    for (int k = 0; k < InputCount(); ++k) {
         const Point3DDouble h = InputPoint(k) - p0;
-        const Point3DDouble c = h.cross(d);
-        const double q = c.dot(c);
-        Point3DDouble g(1.0 / std::sqrt(3.0), 1.0 / std::sqrt(3.0), 1.0 / std::sqrt(3.0));
-        if (q >= kOnLine) {
-            g = c;
-            g *= 1.0 / std::sqrt(q);
-        }
-        J(row, 0) = g.dot(h.cross(dEl));
-        J(row, 1) = g.dot(h.cross(dAz));
-        for (int i = 0; i < 3; ++i) {
-            Point3DDouble dc = unit[i].cross(d);
-            J(row, 2 + i) = -g.dot(dc);
+        const Point3DDouble cEl = h.cross(dEl), cAz = h.cross(dAz);
+        for (int i = 1; i <= 3; ++i, ++row) {
+            J(row, 0) = cEl(i);
+            J(row, 1) = cAz(i);
+            for (int j = 0; j < 3; ++j) J(row, 2 + j) = dp0[j](i);
         }
     }
     *ifail = 0;
@@ -189,7 +189,7 @@ void Colinear::ProjectPoints() {
     DirectionFromAngles(x[0], x[1], d);
     const Point3DDouble p0(x[2], x[3], x[4]);
     double sum = 0.0;
-    for (int i = 0; i < MFIT; ++i) {
+    for (int i = 0; i < InputCount(); ++i) {
         auto* old = static_cast<Point3DDouble*>(points->idAt(i));
         auto* q = new Point3DDouble(d);
         *q *= (*old - p0).dot(d);
@@ -199,7 +199,7 @@ void Colinear::ProjectPoints() {
         points->replaceAt(i, q);
         delete old;
     }
-    rms = std::sqrt(sum / MFIT);
+    rms = std::sqrt(sum / InputCount());
 }
 
 int Colinear::Solve() {
@@ -207,7 +207,7 @@ int Colinear::Solve() {
         const double rtol = Tolerance(NLSCon::kColinear.toleranceKey, NLSCon::kColinear.tolerance);
         if (!StartValues()) return 0;
         Extents box;
-        for (int i = 0; i < MFIT; ++i) box.Add(InputPoint(i));
+        for (int i = 0; i < InputCount(); ++i) box.Add(InputPoint(i));
         const Point3DDouble size = box.Size();
         xscal[0] = xscal[1] = 1.0;
         for (int i = 0; i < 3; ++i) xscal[2 + i] = 100.0 * size(i + 1);

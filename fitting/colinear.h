@@ -4,7 +4,8 @@
 // coordinate plane (mode 1) or axis (mode 2), then replaces every point by
 // its projection onto the line. Unknowns: the direction's elevation and
 // azimuth and p0, the line's point nearest the origin (d . p0 = 0 is the
-// first constraint).
+// first constraint). Each point gives three rows, the components of its
+// offset (P - p0) x d, whose squares sum to its squared distance.
 //
 //   Colinear fit(points, 0);
 //   if (fit.Solve()) rms = fit.GetRms();

@@ -54,6 +54,10 @@ double Regression::Tolerance(const char* key, double defaultValue) {
     return t > 0.0 && std::isfinite(t) ? t : defaultValue;
 }
 
+int Regression::InputCount() const {
+    return input ? static_cast<VOrdCollect*>(input)->count() : 0;
+}
+
 Point3DDouble& Regression::InputPoint(int i) const {
     return *static_cast<Point3DDouble*>(static_cast<VOrdCollect*>(input)->idAt(i));
 }

@@ -30,7 +30,9 @@ class Regression : public Transform {
     void Allocate(int n, int mfit);
     // The tolerance of the settings key in section "Regression".
     static double Tolerance(const char* key, double defaultValue);
-    // Point i of the input list of Point3DDouble*.
+    // The number of input points, and point i of the input list of
+    // Point3DDouble*.
+    int InputCount() const;
     Point3DDouble& InputPoint(int i) const;
     // The angle of a unit direction to an axis (its cosine given) in degrees,
     // folded into 0..90.
