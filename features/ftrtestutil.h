@@ -21,7 +21,9 @@ namespace ftrtest {
 
 using Bytes = std::string;
 
-inline Bytes Le(int v) { return numtest::le(v); }
+inline Bytes Le(int v) {
+    return numtest::le(v);
+}
 
 inline Bytes Le(double v) {
     Bytes b(8, '\0');

@@ -115,8 +115,9 @@ void SurfaceElement::TakeSurfacePoints(SurfaceElement* other) {
     if (!other || other == this || !other->surfacePointCollection) return;
     std::vector<VObject*> moving(other->surfacePointCollection->begin(),
                                  other->surfacePointCollection->end());
-    for (VObject* m : moving)
-        if (m) static_cast<SurfacePoint*>(m)->SetSurfaceElement(this);
+    // Last first: undo, newest first, then puts them back in their order.
+    for (auto m = moving.rbegin(); m != moving.rend(); ++m)
+        if (*m) static_cast<SurfacePoint*>(*m)->SetSurfaceElement(this);
 }
 
 void SurfaceElement::PointChanged() {

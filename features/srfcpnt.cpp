@@ -41,6 +41,10 @@ SurfacePoint::SurfacePoint() = default;
 SurfacePoint::SurfacePoint(ChangableCollection* owner, long pointId, ChangeAgent* agent)
     : ObjectPoint(owner, pointId, agent) {}
 
+SurfacePoint::~SurfacePoint() {
+    if (surfaceElement) surfaceElement->RemoveSurfacePoint(this);
+}
+
 bool SurfacePoint::IsReferenced() {
     return NumPhotographs(0) == 1;
 }

@@ -12,6 +12,8 @@ class SurfacePoint : public ObjectPoint {
   public:
     SurfacePoint();
     SurfacePoint(ChangableCollection* owner, long pointId, ChangeAgent* agent);
+    // Leaves its facet's list, so that neither side outlives the other there.
+    ~SurfacePoint() override;
 
     bool IsReferenced() override;
     void ApplyChange(ChangeRecord* record) override;
