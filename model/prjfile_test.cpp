@@ -1,10 +1,24 @@
 #include "model/project.h"
 
+#include "features/ftrcllct.h"
+#include "features/line.h"
 #include "features/material.h"
+#include "features/mrkdpnt.h"
+#include "features/objctpnt.h"
 #include "features/objname.h"
+#include "features/srfcelmn.h"
+#include "features/wrldobjc.h"
 #include "fitting/affine.h"
+#include "fitting/affn3pnt.h"
+#include "fitting/cylinder.h"
+#include "fitting/cylnmark.h"
+#include "fitting/cylnpnt.h"
 #include "model/camera.h"
 #include "model/camerlyt.h"
+#include "model/camrsttn.h"
+#include "model/fiducial.h"
+#include "model/photgrph.h"
+#include "model/rstrctpl.h"
 #include "model/prjtestutil.h"
 #include "platform/win32/msgbox.h"
 #include "services/verexcp.h"
@@ -383,4 +397,140 @@ TEST(ProjectFile, DeepCopyIsIndependentAndLeavesNoFile) {
     EXPECT_NE(copy->GetDefaultCamera(), p.GetDefaultCamera());
     EXPECT_EQ(copy->GetChangeAgent(), nullptr);
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
+namespace {
+
+// A project with every kind of record the file holds, built through the
+// model's own operations.
+std::unique_ptr<Project> RichProject() {
+    auto p = std::make_unique<Project>();
+    p->SetDescription("Every record");
+    auto* film = new Camera();
+    film->SetName("Film");
+    film->SetHasFiducials(1);
+    film->AddFiducial(new Fiducial("top", 0, 10));
+    film->AddFiducial(new Fiducial("left", -10, 0));
+    film->NumberFiducials();
+    p->SetDefaultCamera(film);
+    auto* digital = new Camera();
+    digital->SetName("Digital");
+    p->AddProjectCamera(digital);
+
+    Photograph* photos[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* photo = new Photograph(i == 0 ? "/photos/one.tif" : "/photos/two.tif");
+        photo->SetImageSize(3000, 2000);
+        p->GetPhotoCollection()->AddPhotograph(photo);
+        Camera* camera = i == 0 ? film : digital;
+        photo->SetCamera(camera, 0);
+        CameraStation* station = p->GetCameraLayout()->NewStation(camera);
+        station->SetPhotograph(photo);
+        photo->SetCameraStation(station, 0);
+        photos[i] = photo;
+    }
+    photos[0]->AddFiducialMark(Point2DDouble(100, 200),
+                               static_cast<Fiducial*>(film->GetFiducials()->idAt(0)));
+    p->GetCameraLayout()->NewStation(digital);  // planned, without a photograph
+
+    VOrdCollect corners;
+    for (int i = 0; i < 3; ++i) {
+        auto* point = new ObjectPoint(p->GetObjectPoints(), p->NextPointId(), nullptr);
+        p->GetObjectPoints()->add(point);
+        point->SetApproximation(
+            Point3DRandom(RandomVariable(i), RandomVariable(1.0), RandomVariable(2.0)));
+        for (Photograph* photo : photos) {
+            auto* mark =
+                new MarkedPoint(Point2DRandom(RandomVariable(10.0 * i), RandomVariable(20.0)),
+                                nullptr, MarkedPoint::NormalMark);
+            photo->AddMarkedPoint(mark);
+            mark->SetObjectPoint(point);
+        }
+        corners.add(point);
+    }
+    static_cast<ObjectPoint*>(corners.idAt(0))->SetControl(1, nullptr);
+    auto* epipolar = new ObjectPoint(p->GetEpipolarPoints(), p->NextPointId(), nullptr);
+    p->GetEpipolarPoints()->add(epipolar);
+    auto* epipolarMark = new MarkedPoint(Point2DRandom(), nullptr, MarkedPoint::EpipolarMark);
+    photos[1]->AddEpipolarMark(epipolarMark);
+    epipolarMark->SetObjectPoint(epipolar);
+
+    auto* line = new Line(nullptr, 0);
+    line->AddObjectPoint(static_cast<ObjectPoint*>(corners.idAt(0)));
+    line->AddObjectPoint(static_cast<ObjectPoint*>(corners.idAt(1)));
+    p->GetFeatures()->add(line);
+    p->GetFeatures()->add(new SurfaceElement(&corners, photos[0]));
+    auto* cylinder = new Cylinder(p.get(), nullptr);
+    p->GetFeatures()->add(cylinder);
+    auto* cylinderMark = new CylinderMark();
+    photos[1]->AddCylinderMark(cylinderMark);
+    cylinderMark->SetCylinder(cylinder);
+    for (int where = 0; where < 4; ++where)
+        cylinderMark->SetPoint(
+            where, new CylinderPoint(
+                       Point2DRandom(RandomVariable(5.0 * where), RandomVariable(9.0)), nullptr));
+
+    auto* axes = new Affine();
+    axes->SetType(BasicAffine::kScaleOnly);
+    axes->SetScale(2.0);
+    p->SetAxesTransform(axes);
+    auto* three = new Affine3Point();
+    p->SetAffine3PointTransform(three);
+
+    auto* red = new Material();
+    red->SetName("Red");
+    p->GetMaterials()->add(red);
+    p->SetCurrentMaterial(red);
+    auto* roof = new ObjectName(VString("Roof"));
+    p->GetObjectNames()->add(roof);
+    line->SetMaterial(red);
+    line->SetObjectName(roof);
+    auto* world = new WorldObject();
+    world->GetPosition() = Point3DDouble(1, 2, 3);
+    p->GetCameraLayout()->SetWorldObject(world);
+    p->GetCameraLayout()->AddRestrictionPlane(new RestrictionPlane(
+        Point3DDouble(0, 0, 0), Point3DDouble(0, 0, 1), nullptr, p->GetCameraLayout()));
+    p->SetApproximateSize(7.5);
+    return p;
+}
+
+}  // namespace
+
+TEST(ProjectFile, ARichProjectReadsBackAndWritesTheSameBytes) {
+    auto p = RichProject();
+    const std::string first = prjtest::WriteBytes(p.get());
+    auto q = ReadProject(first);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(prjtest::WriteBytes(q.get()), first);
+    EXPECT_EQ(q->GetPhotoCollection()->GetPhotographs()->count(), 2);
+    EXPECT_EQ(q->GetCameraLayout()->GetStations()->count(), 3);
+    EXPECT_EQ(q->GetObjectPoints()->count(), 3);
+    EXPECT_EQ(q->GetEpipolarPoints()->count(), 1);
+    EXPECT_EQ(q->GetFeatures()->count(), 3);
+    EXPECT_EQ(q->GetCameraList()->count(), 2);
+    ASSERT_TRUE(q->GetAxesTransform());
+    ASSERT_TRUE(q->GetAffine3PointTransform());
+    EXPECT_EQ(q->GetCurrentMaterial(), q->GetMaterials()->idAt(1));
+    ASSERT_TRUE(q->GetCameraLayout()->GetWorldObject());
+    for (VObject* point : *q->GetObjectPoints())
+        EXPECT_EQ(static_cast<ObjectPoint*>(point)->GetOwnerCollection(), q->GetObjectPoints());
+    // The copy is a project of its own: no object is shared with the original.
+    std::unique_ptr<Project> copy(p->DeepCopy());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(prjtest::WriteBytes(copy.get()), first);
+    EXPECT_NE(copy->GetPhotoCollection()->GetPhotographs()->idAt(0),
+              p->GetPhotoCollection()->GetPhotographs()->idAt(0));
+}
+
+TEST(ProjectFile, ARichProjectPassesItsOwnConsistencyCheck) {
+    auto p = RichProject();
+    VOrdCollect report;
+    EXPECT_EQ(p->CheckIntegrity(&report, 0), 1);
+    for (VObject* line : report) ADD_FAILURE() << static_cast<VString*>(line)->gs();
+    report.freeAll();
+    auto q = ReadProject(prjtest::WriteBytes(p.get()));
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->CheckIntegrity(&report, 0), 1);
+    for (VObject* line : report) ADD_FAILURE() << static_cast<VString*>(line)->gs();
+    report.freeAll();
 }
