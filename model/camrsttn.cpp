@@ -276,7 +276,7 @@ void CameraStation::RecordStationChange() {
     auto* record = new CameraStationChange(
         target, twist, position, viewDirection, this, &CameraStation::ApplyChange,
         &CameraStation::ReleaseChange, &CameraStation::CanMergeChange);
-    record->SetAngles(angles, anglesValid, vectorValid);
+    record->SetOrientation({angles, anglesValid, vectorValid, 1});
     changeAgent->Record(record);
 }
 
@@ -334,7 +334,7 @@ void CameraStation::SetRotationMatrix(const MatrixDouble& R) {
         auto* record =
             new DirectionChange(viewDirection, this, &CameraStation::ApplyChange,
                                 &CameraStation::ReleaseChange, &CameraStation::CanMergeChange);
-        record->SetAngles(angles, anglesValid, vectorValid);
+        record->SetOrientation({angles, anglesValid, vectorValid, 1});
         changeAgent->Record(record);
     }
     Point3DDouble a;
@@ -391,11 +391,7 @@ void CameraStation::ApplyChange(ChangeRecord* record) {
         twist = saved->GetTwist();
         target = saved->GetTarget();
         viewDirection = saved->GetViewDirection();
-        if (saved->HasAngles()) {
-            angles = saved->GetAngles();
-            anglesValid = saved->GetAnglesValid();
-            vectorValid = saved->GetVectorValid();
-        }
+        RestoreOrientation(saved->GetOrientation());
         matrixValid = 0;
         NotifyObservers();
         NotifyPhotoMarks();
@@ -403,18 +399,21 @@ void CameraStation::ApplyChange(ChangeRecord* record) {
         auto* saved = static_cast<DirectionChange*>(record);
         RecordStationChange();
         SetViewDirection(saved->GetDirection());
-        if (saved->HasAngles()) {
-            angles = saved->GetAngles();
-            anglesValid = saved->GetAnglesValid();
-            vectorValid = saved->GetVectorValid();
-            matrixValid = 0;
-        }
+        RestoreOrientation(saved->GetOrientation());
         NotifyPhotoMarks();
     } else if (record->isA(AssignmentChangeCls)) {
         auto* assigned = static_cast<AssignmentChange*>(record)->GetAssigned();
         SetPhotograph(assigned && assigned->isA(PhotographCls) ? static_cast<Photograph*>(assigned)
                                                                : nullptr);
     }
+}
+
+void CameraStation::RestoreOrientation(const SavedOrientation& saved) {
+    if (!saved.saved) return;
+    angles = saved.angles;
+    anglesValid = saved.anglesValid;
+    vectorValid = saved.vectorValid;
+    matrixValid = 0;
 }
 
 void CameraStation::ReleaseChange(ChangeRecord*) {}

@@ -24,6 +24,7 @@ class MarkedPoint;
 class Photograph;
 class Project;
 class VOrdCollect;
+struct SavedOrientation;
 
 class CameraStation : public VObject {
     VANTREL_CLASS(CameraStation)
@@ -136,6 +137,7 @@ class CameraStation : public VObject {
     void ComputeAnglesFromVector();
     void ComputeVectorFromAngles();
     void UpdateViewFromTarget();
+    void RestoreOrientation(const SavedOrientation& saved);
 
     int notifyMarksOnDelete = 1;
     std::unique_ptr<MatrixDouble> rotation;

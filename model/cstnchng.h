@@ -6,7 +6,7 @@
 // was up to date.
 
 #include "numerics/pnt3ddbl.h"
-#include "numerics/pnt3drnd.h"
+#include "model/svdorntn.h"
 #include "services/chngrcrd.h"
 
 class CameraStationChange : public ChangeRecord {
@@ -37,27 +37,20 @@ class CameraStationChange : public ChangeRecord {
     const Point3DRandom& GetPosition() const { return position_; }
     const Point3DDouble& GetViewDirection() const { return viewDirection_; }
 
-    // The orientation angles and which description was valid.
-    void SetAngles(const Point3DRandom& angles, int anglesValid, int vectorValid) {
-        angles_ = angles;
-        anglesValid_ = anglesValid;
-        vectorValid_ = vectorValid;
-        hasAngles_ = 1;
+    // The orientation before the edit, so that undo restores the angles'
+    // variances and fixed flags and the valid description too.
+    void SetOrientation(const SavedOrientation& o) {
+        orientation_ = o;
+        orientation_.saved = 1;
     }
-    int HasAngles() const { return hasAngles_; }
-    const Point3DRandom& GetAngles() const { return angles_; }
-    int GetAnglesValid() const { return anglesValid_; }
-    int GetVectorValid() const { return vectorValid_; }
+    const SavedOrientation& GetOrientation() const { return orientation_; }
 
   private:
     Point3DDouble target_{0.0, 0.0, 0.0};
     double twist_ = 0.0;
     Point3DRandom position_;
     Point3DDouble viewDirection_{0.0, 0.0, 0.0};
-    Point3DRandom angles_;
-    int anglesValid_ = 0;
-    int vectorValid_ = 0;
-    int hasAngles_ = 0;
+    SavedOrientation orientation_;
 };
 
 VANTREL_CLASS_RECORD(CameraStationChange);

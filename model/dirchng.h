@@ -2,9 +2,9 @@
 
 // The undo record of a camera station's view direction.
 
+#include "model/svdorntn.h"
 #include "services/chngrcrd.h"
 #include "numerics/pnt3ddbl.h"
-#include "numerics/pnt3drnd.h"
 
 class DirectionChange : public ChangeRecord {
     VANTREL_CLASS(DirectionChange)
@@ -21,25 +21,17 @@ class DirectionChange : public ChangeRecord {
 
     const Point3DDouble& GetDirection() const { return direction_; }
 
-    // The angles and validity flags before the edit, so that undo restores
-    // the variances and fixed flags too.
-    void SetAngles(const Point3DRandom& angles, int anglesValid, int vectorValid) {
-        angles_ = angles;
-        anglesValid_ = anglesValid;
-        vectorValid_ = vectorValid;
-        hasAngles_ = 1;
+    // The orientation before the edit, so that undo restores the angles'
+    // variances and fixed flags and the valid description too.
+    void SetOrientation(const SavedOrientation& o) {
+        orientation_ = o;
+        orientation_.saved = 1;
     }
-    int HasAngles() const { return hasAngles_; }
-    const Point3DRandom& GetAngles() const { return angles_; }
-    int GetAnglesValid() const { return anglesValid_; }
-    int GetVectorValid() const { return vectorValid_; }
+    const SavedOrientation& GetOrientation() const { return orientation_; }
 
   private:
     Point3DDouble direction_{0.0, 0.0, 0.0};
-    Point3DRandom angles_;
-    int anglesValid_ = 0;
-    int vectorValid_ = 0;
-    int hasAngles_ = 0;
+    SavedOrientation orientation_;
 };
 
 VANTREL_CLASS_RECORD(DirectionChange);
