@@ -1,0 +1,106 @@
+#pragma once
+
+// One pass of the bundle adjustment over a project: the simultaneous
+// least-squares estimation of the camera stations, the object points and,
+// on request, the camera calibration from the marks. A pass never changes
+// the project it is given: it works on a deep copy, hands that copy to the
+// caller as its result (Transform::GetResult) and never deletes it.
+//
+// Adjusted quantities, one reading for every caller: the stations' angles
+// and positions always; with selfCalibration each station's own copy of its
+// camera (focal length, principal point, format, K1, K2, P1, P2); with
+// cameraCalibration the default camera (the same nine and the pixel aspect).
+// Which of them move is decided by their fixed flags and variances alone
+// (set beforehand by ProjectVariances); a zero variance holds a quantity
+// like a fixed flag.
+
+#include "numerics/transfrm.h"
+#include "processing/bndldata.h"
+
+#include <vector>
+
+class Camera;
+class CameraStation;
+class ObjectPoint;
+class Photograph;
+class Project;
+class VOrdCollect;
+
+class Bundle : public Transform {
+    VANTREL_CLASS(Bundle)
+  public:
+    using ProgressMethod = int (VObject::*)(int iteration, int totalErrorTimes1000);
+
+    Bundle();
+    Bundle(Project* inProject, int cameraCalibration, int selfCalibration, int freeNetwork,
+           int keepApproximations, int iterations, double tolerance, int passes, int pass);
+    Bundle(const Bundle&) = delete;
+    Bundle& operator=(const Bundle&) = delete;
+    ~Bundle() override;
+
+    // Called after each iteration with the iteration and 1000 E (clamped to
+    // the largest int); answering 0 aborts the pass.
+    void SetProgressCallback(VObject* client, ProgressMethod callback);
+    template <class C>
+    void SetProgressCallback(C* client, int (C::*callback)(int, int)) {
+        SetProgressCallback(static_cast<VObject*>(client), static_cast<ProgressMethod>(callback));
+    }
+
+    // Runs the pass: 1 when it converged within the iteration limit. A
+    // working copy, when made, is marked processed (or not) afterwards.
+    virtual int Run();
+
+    // Object points in state 2.
+    static int CountGoodPoints(Project* project);
+
+    double GetWorkingScale() const { return workingScale; }
+    Camera* GetCalibCamera() const { return calibCamera; }
+    double GetTotalError() const { return totalError; }
+    int GetIterationsDone() const { return iterationsDone; }
+
+  private:
+    int Solve();
+    void SplitSharedCameras();
+    void MergeStationCameras();
+    // 1: to working size, 0: back.
+    void ScaleToWorkingSize(int toWorking);
+    void FillData(BundleData& data);
+    void RecomputeApproximations(BundleData& data);
+    void CopyObjectPoints();
+    void WriteBack(const BundleData& data, bool variances);
+    int CallProgress(int iteration, int errorTimes1000);
+
+    int pass = 1;
+    int passes = 1;
+    VObject* progressClient = nullptr;
+    ProgressMethod progressCallback = nullptr;
+    int goodPointCount = 0;
+    Camera* calibCamera = nullptr;
+    VOrdCollect* origObjPnts = nullptr;
+    Project* outProject = nullptr;
+    Project* inProject = nullptr;
+    double workingScale = 1.0;
+    int keepApproximations = 0;
+    int cameraCalibration = 0;
+    double tolerance = 1.0;
+    int iterations = 15;
+    int selfCalibration = 0;
+    int freeNetwork = 0;
+    double totalError = 0.0;
+    int iterationsDone = 0;
+
+    // The cameras that were split, each with the stations that got copies.
+    struct Split {
+        Camera* shared;
+        std::vector<CameraStation*> stations;
+    };
+    std::vector<Split>* stationCameras = nullptr;
+
+    // The good photographs of the copy with their input counterparts, and the
+    // good points of the copy, in the order of the engine's data.
+    std::vector<Photograph*> goodPhotos, inGoodPhotos;
+    std::vector<ObjectPoint*> goodPoints;
+    std::vector<int> goodPointIndex;  // position of each good point in outObjPnts
+};
+
+VANTREL_CLASS_RECORD(Bundle);

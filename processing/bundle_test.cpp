@@ -1,0 +1,309 @@
+#include "processing/bundle.h"
+
+#include "features/mrkdpnt.h"
+#include "features/objctpnt.h"
+#include "model/camera.h"
+#include "model/camerlyt.h"
+#include "model/camrsttn.h"
+#include "model/photgrph.h"
+#include "model/phtcllct.h"
+#include "model/project.h"
+#include "numerics/pnt2drnd.h"
+#include "numerics/pnt3drnd.h"
+#include "numerics/vectrand.h"
+#include "platform/views/varchivr.h"
+#include "processing/bndlengn.h"
+#include "processing/testdata/synthetic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kImageW = 3600, kImageH = 2400;
+
+RandomVariable Var(const BundleQuantity& q) {
+    return RandomVariable(q.value, q.variance, q.fixed);
+}
+
+Camera* MakeCamera(const BundleCamera& c) {
+    auto* cam = new Camera;
+    cam->SetFocalLength(Var(c.value[kBundleFocal]), 1);
+    cam->SetPrincipalPoint(
+        Point2DRandom(Var(c.value[kBundlePrincipalX]), Var(c.value[kBundlePrincipalY])), 1);
+    cam->SetFormatSize(
+        Point2DRandom(Var(c.value[kBundleFormatWidth]), Var(c.value[kBundleFormatHeight])), 1);
+    VectorRandom k(4);
+    for (int i = 0; i < 4; ++i) k(i + 1) = Var(c.value[kBundleK1 + i]);
+    cam->SetLensDistortion(k, 1);
+    cam->SetPixelAspect(Var(c.value[kBundleAspect]));
+    return cam;
+}
+
+// A project holding the synthetic scene: one camera per scene camera
+// (shared by the stations that use it), pixel marks of variance 1.
+std::unique_ptr<Project> MakeProject(const BundleData& d, double size = 10.0) {
+    auto project = std::make_unique<Project>();
+    project->SetApproximateSize(size);
+    std::vector<Camera*> cameras;
+    for (const BundleCamera& c : d.cameras) {
+        cameras.push_back(MakeCamera(c));
+        if (cameras.size() == 1)
+            project->SetDefaultCamera(cameras.back());
+        else
+            project->AddProjectCamera(cameras.back());
+    }
+    std::vector<Photograph*> photos;
+    for (const BundleStation& s : d.stations) {
+        Camera* cam = cameras[s.camera];
+        auto* photo = new Photograph;
+        photo->SetImageSize(kImageW, kImageH);
+        photo->SetCamera(cam, 0);
+        project->GetPhotoCollection()->AddPhotograph(photo);
+        auto* station = new CameraStation;
+        station->SetCamera(cam);
+        station->SetPosition(
+            Point3DRandom(Var(s.value[kBundleX]), Var(s.value[kBundleY]), Var(s.value[kBundleZ])),
+            0);
+        station->SetAngles(Point3DRandom(Var(s.value[kBundleOmega]), Var(s.value[kBundlePhi]),
+                                         Var(s.value[kBundleKappa])));
+        project->GetCameraLayout()->AddStation(station);
+        station->SetPhotograph(photo);
+        photo->SetCameraStation(station, 1);
+        photo->SetOrientationState(2);
+        photos.push_back(photo);
+    }
+    std::vector<ObjectPoint*> points;
+    for (std::size_t i = 0; i < d.points.size(); ++i) {
+        auto* op = new ObjectPoint(project->GetObjectPoints(), long(i + 1), nullptr);
+        project->GetObjectPoints()->add(op);
+        const BundlePoint& p = d.points[i];
+        op->SetApproximation(Point3DRandom(Var(p.value[0]), Var(p.value[1]), Var(p.value[2])));
+        op->SetState(2);
+        points.push_back(op);
+    }
+    for (const BundleMark& m : d.marks) {
+        auto* mark = new MarkedPoint(
+            Point2DRandom(RandomVariable(m.a * kImageW, 1.0), RandomVariable(m.b * kImageH, 1.0)),
+            nullptr, MarkedPoint::NormalMark);
+        photos[m.station]->AddMarkedPoint(mark);
+        mark->SetObjectPoint(points[m.point]);
+    }
+    return project;
+}
+
+std::string ArchiveBytes(Project* project) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("bundle_test_" + std::to_string(::getpid())))
+            .string();
+    {
+        VArchiver archive(path.c_str(), 0);
+        EXPECT_TRUE(archive.open(VArchiver::kCreate));
+        archive.putObject(project);
+        archive.close();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+Photograph* PhotoAt(Project* p, int i) {
+    return static_cast<Photograph*>(p->GetPhotoCollection()->GetPhotographs()->idAt(i));
+}
+ObjectPoint* PointAt(Project* p, int i) {
+    return static_cast<ObjectPoint*>(p->GetObjectPoints()->idAt(i));
+}
+
+synthetic::Options Perturbed() {
+    synthetic::Options o;
+    o.pixelNoise = 0.5;
+    o.stationShift = 0.05;
+    o.angleShift = 3.0;
+    o.pointShift = 0.05;
+    return o;
+}
+
+struct Counter : VObject {
+    int calls = 0;
+    int answer = 1;
+    int last = -1;
+    int OnIteration(int, int e) {
+        ++calls;
+        last = e;
+        return answer;
+    }
+};
+
+// A pass over the model solves what the engine solves on the same data,
+// leaves its input alone and hands back a processed copy.
+TEST(Bundle, PassOverTheModelMatchesTheEngine) {
+    for (int self : {0, 1}) {
+        SCOPED_TRACE(self);
+        synthetic::Options o = Perturbed();
+        o.selfCalibration = 0;  // one shared camera in the project
+        synthetic::Scene sc = synthetic::Make(o);
+        std::unique_ptr<Project> in = MakeProject(sc.data);
+        const std::string before = ArchiveBytes(in.get());
+
+        BundleData ref = sc.data;
+        if (self) {
+            // the pass gives every station a copy of the shared camera
+            ref.selfCalibration = 1;
+            ref.cameras.assign(ref.stations.size(), ref.cameras[0]);
+            for (std::size_t k = 0; k < ref.stations.size(); ++k) ref.stations[k].camera = int(k);
+        }
+        BundleEngine engine(ref);
+        ASSERT_EQ(1, engine.Iterate());
+
+        Bundle pass(in.get(), 0, self, 0, 1, 15, 1e-10, 1, 1);
+        Counter counter;
+        pass.SetProgressCallback(&counter, &Counter::OnIteration);
+        ASSERT_EQ(1, pass.Run());
+        std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+        ASSERT_TRUE(out);
+        EXPECT_EQ(before, ArchiveBytes(in.get()));
+        EXPECT_EQ(1, out->IsProcessed());
+        EXPECT_EQ(1, out->GetControlFrameFlag());
+        EXPECT_EQ(engine.IterationsDone(), counter.calls);
+        EXPECT_NEAR(engine.LastError(), pass.GetTotalError(), 1e-9);
+        for (std::size_t k = 0; k < ref.stations.size(); ++k) {
+            CameraStation* st = PhotoAt(out.get(), int(k))->GetCameraStation();
+            Point3DRandom pos = st->GetPosition(), ang = st->GetAngles();
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_NEAR(ref.stations[k].value[kBundleX + j].value, pos(j + 1).getValue(), 1e-8);
+                EXPECT_NEAR(ref.stations[k].value[kBundleOmega + j].value, ang(j + 1).getValue(),
+                            1e-9);
+            }
+            EXPECT_GT(pos(1).variance(), 0.0);
+        }
+        for (std::size_t p = 0; p < ref.points.size(); ++p) {
+            Point3DRandom q;
+            PointAt(out.get(), int(p))->GetPosition(q);
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(ref.points[p].value[j].value, q(j + 1).getValue(), 1e-8);
+        }
+        // the stations share the one camera again: unchanged, bit for bit,
+        // after a plain pass; the plain mean of the copies after a
+        // self-calibrating one
+        Camera* shared = out->GetDefaultCamera();
+        RandomVariable f;
+        shared->GetFocalLength(f, 1);
+        double mean = 0, meanVar = 0;
+        for (std::size_t k = 0; k < ref.stations.size(); ++k) {
+            EXPECT_EQ(shared, PhotoAt(out.get(), int(k))->GetCameraStation()->GetCamera());
+            mean += ref.cameras[ref.stations[k].camera].value[kBundleFocal].value;
+            meanVar += ref.cameras[ref.stations[k].camera].value[kBundleFocal].posterior;
+        }
+        mean /= double(ref.stations.size());
+        meanVar /= double(ref.stations.size());
+        if (self) {
+            EXPECT_NEAR(mean, f.getValue(), 1e-9);
+            engine.ComputeVariances();
+            meanVar = 0;
+            for (std::size_t k = 0; k < ref.stations.size(); ++k)
+                meanVar += ref.cameras[k].value[kBundleFocal].posterior;
+            EXPECT_NEAR(meanVar / double(ref.stations.size()), f.variance(), 1e-6 * f.variance());
+        } else {
+            RandomVariable f0;
+            in->GetDefaultCamera()->GetFocalLength(f0, 1);
+            EXPECT_EQ(f0.getValue(), f.getValue());
+            EXPECT_EQ(f0.variance(), f.variance());
+        }
+    }
+}
+
+// The same scene at sizes 0.5, 250 and 1000 (coordinates scaled) solves to
+// the same result up to that scale.
+TEST(Bundle, ApproximateSizeScalesTheWorkOnly) {
+    synthetic::Scene sc = synthetic::Make(Perturbed());
+    std::unique_ptr<Project> base = MakeProject(sc.data);
+    Bundle refPass(base.get(), 0, 0, 0, 1, 15, 1e-10, 1, 1);
+    ASSERT_EQ(1, refPass.Run());
+    std::unique_ptr<Project> ref(static_cast<Project*>(refPass.GetResult()));
+    for (double size : {0.5, 250.0, 1000.0}) {
+        SCOPED_TRACE(size);
+        const double c = size / 10.0;
+        BundleData d = sc.data;
+        d.ScalePositions(c);
+        std::unique_ptr<Project> in = MakeProject(d, size);
+        Bundle pass(in.get(), 0, 0, 0, 1, 15, 1e-10, 1, 1);
+        ASSERT_EQ(1, pass.Run());
+        EXPECT_DOUBLE_EQ(size < 1 ? 20.0 : size > 500 ? 0.1 : 1.0, pass.GetWorkingScale());
+        std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+        for (std::size_t p = 0; p < d.points.size(); ++p) {
+            Point3DRandom a, b;
+            PointAt(ref.get(), int(p))->GetPosition(a);
+            PointAt(out.get(), int(p))->GetPosition(b);
+            for (int j = 1; j <= 3; ++j) {
+                EXPECT_NEAR(a(j).getValue() * c, b(j).getValue(), 1e-9 * 10 * c);
+                EXPECT_NEAR(a(j).variance() * c * c, b(j).variance(),
+                            1e-6 * a(j).variance() * c * c);
+            }
+        }
+    }
+}
+
+// The refusals: too few good points, no good photograph, an approximate size
+// that is not a positive finite number. Nothing is made.
+TEST(Bundle, RefusesWithoutACopy) {
+    synthetic::Options o;
+    o.points = 3;
+    o.control = 3;
+    synthetic::Scene sc = synthetic::Make(o);
+    {
+        std::unique_ptr<Project> in = MakeProject(sc.data);
+        Bundle pass(in.get(), 0, 0, 0, 1, 15, 1.0, 1, 1);
+        EXPECT_EQ(1, pass.Run());  // exactly 3 good points run
+        delete pass.GetResult();
+    }
+    {
+        std::unique_ptr<Project> in = MakeProject(sc.data);
+        PointAt(in.get(), 2)->SetState(1);
+        Bundle pass(in.get(), 0, 0, 0, 1, 15, 1.0, 1, 1);
+        EXPECT_EQ(0, pass.Run());
+        EXPECT_EQ(nullptr, pass.GetResult());
+    }
+    {
+        std::unique_ptr<Project> in = MakeProject(sc.data);
+        for (int k = 0; k < 8; ++k) PhotoAt(in.get(), k)->SetOrientationState(1);
+        Bundle pass(in.get(), 0, 0, 0, 1, 15, 1.0, 1, 1);
+        EXPECT_EQ(0, pass.Run());
+        EXPECT_EQ(nullptr, pass.GetResult());
+    }
+    for (double size : {0.0, -10.0, double(INFINITY), double(NAN)}) {
+        std::unique_ptr<Project> in = MakeProject(sc.data, size);
+        Bundle pass(in.get(), 0, 0, 0, 1, 15, 1.0, 1, 1);
+        EXPECT_EQ(0, pass.Run()) << size;
+        EXPECT_EQ(nullptr, pass.GetResult()) << size;
+    }
+}
+
+// A callback answering 0 (or a Quit) fails the pass: the copy exists and is
+// marked not processed; the input is untouched.
+TEST(Bundle, AbortedPassLeavesAnUnprocessedCopy) {
+    synthetic::Scene sc = synthetic::Make(Perturbed());
+    std::unique_ptr<Project> in = MakeProject(sc.data);
+    const std::string before = ArchiveBytes(in.get());
+    Bundle pass(in.get(), 0, 0, 0, 1, 15, 1e-10, 2, 1);
+    Counter counter;
+    counter.answer = 0;
+    pass.SetProgressCallback(&counter, &Counter::OnIteration);
+    EXPECT_EQ(0, pass.Run());
+    std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(0, out->IsProcessed());
+    EXPECT_EQ(0, PhotoAt(out.get(), 0)->GetCameraStation()->IsOriented());
+    EXPECT_EQ(1, counter.calls);
+    EXPECT_EQ(before, ArchiveBytes(in.get()));
+}
+
+}  // namespace
