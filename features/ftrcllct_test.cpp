@@ -254,6 +254,15 @@ TEST_F(Model, ANewSurfaceMarkReplacesTheOldOneOnItsPhotographToo) {
     EXPECT_TRUE(views[1].photo->GetMarkedPoints()->findSame(first));
     EXPECT_EQ(first->GetPhotograph(), views[1].photo);
     agent.Commit();
+
+    // A copy of the mark joins the point beside the original, which stays
+    // on its photograph.
+    {
+        MarkedPoint copy(*first);
+        EXPECT_EQ(s->GetMarks()->count(), 2);
+        EXPECT_TRUE(views[1].photo->GetMarkedPoints()->findSame(first));
+    }
+    EXPECT_EQ(s->GetMarks()->count(), 1);
 }
 
 TEST_F(Model, SurfaceDrawPlacesOnThePlaneInFrontOfTheCamera) {
