@@ -693,3 +693,31 @@ TEST(Photograph, EqualityIsByPath) {
     EXPECT_TRUE(a.isEqual(&b));
     EXPECT_FALSE(a.isEqual(&c));
 }
+
+TEST(PhotographRecord, TruncatedRecordWithoutStationFreesEverythingOnce) {
+    // Without a station the fiducial marks (and so the fiducials, in full)
+    // come before the camera that owns the fiducials.
+    auto* camera = new Camera;
+    camera->SetHasFiducials(1);
+    camera->AddFiducial(new Fiducial("Upper", 0, 0));
+    camera->AddFiducial(new Fiducial("Lower", 0, 16.6));
+    auto* photo = new Photograph("/p/a.tif");
+    photo->SetImageSize(100, 100);
+    photo->SetCamera(camera, 0);
+    photo->AddFiducialMark(Point2DDouble(10, 10),
+                           static_cast<Fiducial*>(camera->GetFiducials()->idAt(0)));
+    const std::string bytes = WriteRecord(photo);
+    delete photo;
+    delete camera;
+    const int cameras = Camera::Registry().count();
+    const int fiducials = Fiducial::Registry().count();
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        ReadPhotograph read(bytes.substr(0, n));
+        EXPECT_FALSE(read.photo) << n;
+    }
+    EXPECT_EQ(Camera::Registry().count(), cameras);
+    EXPECT_EQ(Fiducial::Registry().count(), fiducials);
+    ReadPhotograph whole(bytes);
+    ASSERT_TRUE(whole.photo);
+    EXPECT_EQ(whole.photo->FiducialMarkCount(), 1);
+}
