@@ -210,15 +210,20 @@ void CameraLayout::putTo(VArchiver& archive) {
 void CameraLayout::getFrom(VArchiver& archive) {
     double version = CheckStoredVersion(archive, &CameraLayoutCls, 1.0, 1.4);
     if (version > 1.0) archive.getObject(description);
+    // Each member is replaced only once its record is read: a read that
+    // throws leaves the layout whole.
     camera = ReadReference<Camera>(archive, CameraCls);
+    ChangableCollection* readStations = ReadOwnedCollection(archive, CameraStationCls);
     delete stations;
-    stations = ReadOwnedCollection(archive, CameraStationCls);
+    stations = readStations;
     if (version != 1.3) {
+        auto* readWorld = ReadOwned<WorldObject>(archive, WorldObjectCls);
         delete worldObject;
-        worldObject = ReadOwned<WorldObject>(archive, WorldObjectCls);
+        worldObject = readWorld;
     }
+    ChangableCollection* readPlanes = ReadOwnedCollection(archive, RestrictionPlaneCls);
     delete restrictionPlanes;
-    restrictionPlanes = ReadOwnedCollection(archive, RestrictionPlaneCls);
+    restrictionPlanes = readPlanes;
     if (restrictionPlanes)
         for (VObject* p : *restrictionPlanes)
             static_cast<RestrictionPlane*>(p)->SetCameraLayout(this);
