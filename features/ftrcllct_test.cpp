@@ -7,6 +7,8 @@
 #include "features/srfcdraw.h"
 #include "features/srfcelmn.h"
 #include "features/srfcpnt.h"
+#include "model/phtcllct.h"
+#include "model/project.h"
 #include "numerics/pnt3ddbl.h"
 #include "platform/views/vordcoll.h"
 #include "platform/views/vstring.h"
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -539,6 +543,73 @@ TEST_F(FeatureRecords, VersionGates) {
     collectionHigh.Head("FeatureCollection").D(1.1);
     for (const Golden* g : {&lineHigh, &featureHigh, &surfaceHigh, &pointHigh, &collectionHigh})
         EXPECT_THROW(delete Read(g->bytes()), VersionException);
+}
+
+}  // namespace
+
+namespace {
+
+// A uniform image of 16 x 16 pixels behind the image hooks.
+int imageBits = 24;
+unsigned char imageValues[3] = {255, 128, 0};
+int fakeImage;
+
+TEST(SurfaceColour, MeanOfThePixelsInsideTheMarkedTriangle) {
+    const std::string path = ::testing::TempDir() + "/face_colour.tif";
+    std::ofstream(path) << "image";
+    PhotographImageHooks hooks;
+    hooks.open = [](const char*) { return reinterpret_cast<Image*>(&fakeImage); };
+    hooks.destroy = [](Image*) {};
+    hooks.getSize = [](Image*, int& w, int& h) {
+        w = h = 16;
+        return true;
+    };
+    Photograph::SetImageHooks(hooks);
+    FacetImageReader reader;
+    reader.bitsPerPixel = [](Image*) { return imageBits; };
+    reader.getRow = [](Image*, int row, int channel, unsigned char* bytes, int width) {
+        if (row < 0 || row >= 16 || channel < 0 || channel > 2) return false;
+        std::fill(bytes, bytes + width, imageValues[imageBits == 8 ? 0 : channel]);
+        return true;
+    };
+    SurfaceElement::SetImageReader(reader);
+
+    ObjectPoint a, b, c;
+    Material colour;
+    colour.SetDiffuseType(Material::PhotoColor);
+    {
+        Project project;
+        auto* photo = new Photograph(path.c_str());
+        photo->SetImageSize(16, 16);
+        project.GetPhotoCollection()->AddPhotograph(photo);
+        colour.SetPhotograph(photo);
+        const double at[3][2] = {{1, 1}, {12, 1}, {1, 12}};
+        ObjectPoint* corners[] = {&a, &b, &c};
+        for (int i = 0; i < 3; ++i) {
+            auto* mark = new MarkedPoint(
+                Point2DRandom(RandomVariable(at[i][0]), RandomVariable(at[i][1])), nullptr, 0);
+            photo->AddMarkedPoint(mark);
+            mark->SetObjectPoint(corners[i]);
+        }
+        SurfaceElement facet;
+        for (ObjectPoint* p : corners) facet.AddObjectPoint(p);
+        facet.SetMaterial(&colour);
+        Colour got = facet.GetColour(&project);
+        EXPECT_EQ(got.Red(), 254);  // 255 x (255 / 256)
+        EXPECT_EQ(got.Green(), 127);
+        EXPECT_EQ(got.Blue(), 0);
+        imageBits = 8;
+        imageValues[0] = 100;
+        got = facet.GetColour(&project);
+        EXPECT_EQ(got.Red(), 99);
+        EXPECT_EQ(got.Green(), 99);
+        EXPECT_EQ(got.Blue(), 99);
+        colour.SetDiffuseType(Material::PhotoTexture);
+        EXPECT_EQ(facet.GetColour(&project).Green(), 255);  // white
+    }
+    Photograph::SetImageHooks(PhotographImageHooks{});
+    SurfaceElement::SetImageReader(FacetImageReader{});
+    std::remove(path.c_str());
 }
 
 }  // namespace
