@@ -13,6 +13,9 @@
 #include "numerics/vectrand.h"
 #include "platform/views/varchivr.h"
 #include "processing/bndlengn.h"
+#include "services/progmon.h"
+#include "services/progress.h"
+#include "services/usrterm.h"
 #include "processing/testdata/projscene.h"
 #include "processing/testdata/synthetic.h"
 
@@ -212,6 +215,103 @@ TEST(Bundle, AbortedPassLeavesAnUnprocessedCopy) {
     EXPECT_EQ(0, PhotoAt(out.get(), 0)->GetCameraStation()->IsOriented());
     EXPECT_EQ(1, counter.calls);
     EXPECT_EQ(before, ArchiveBytes(in.get()));
+}
+
+// The pass's progress task and its variances by pass number: the last pass
+// a caller runs computes the variances, an earlier one does not.
+TEST(Bundle, ProgressAndVariancesFollowThePassNumber) {
+    struct Case {
+        int passes, pass;
+        const char* name;
+        int steps;
+        bool variances;
+    } cases[] = {
+        {1, 1, "3D Process", 5, true},
+        {2, 1, "3D Process - #1", 3, false},
+        {2, 2, "3D Process - #2", 5, true},
+    };
+    synthetic::Scene sc = synthetic::Make(Perturbed());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Project> in = MakeProject(sc.data);
+        struct Watcher : VObject {
+            std::string name;
+            int steps = 0;
+            int OnIteration(int, int) {
+                Progress* task = ProgressMonitor::Global().TaskAt(0);
+                name = task->GetName().gs();
+                steps = task->GetNumSteps();
+                return 1;
+            }
+        } watcher;
+        Bundle pass(in.get(), 0, 0, 0, 1, 15, 1e-10, c.passes, c.pass);
+        pass.SetProgressCallback(&watcher, &Watcher::OnIteration);
+        ASSERT_EQ(1, pass.Run());
+        std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+        EXPECT_EQ(c.name, watcher.name);
+        EXPECT_EQ(c.steps, watcher.steps);
+        EXPECT_EQ(0, ProgressMonitor::Global().TaskCount());
+        Point3DRandom before = PhotoAt(in.get(), 3)->GetCameraStation()->GetPosition();
+        Point3DRandom after = PhotoAt(out.get(), 3)->GetCameraStation()->GetPosition();
+        if (c.variances) {
+            EXPECT_LT(after.x().variance(), 1e-3 * before.x().variance());
+        } else {
+            EXPECT_EQ(before.x().variance(), after.x().variance());
+        }
+    }
+}
+
+// A Quit raised at a progress step fails the pass like an aborting callback.
+TEST(Bundle, QuitFailsThePass) {
+    synthetic::Scene sc = synthetic::Make(Perturbed());
+    std::unique_ptr<Project> in = MakeProject(sc.data);
+    struct Quitter : VObject {
+        int OnIteration(int i, int) {
+            if (i == 2) throw UserTerminatedException();
+            return 1;
+        }
+    } quitter;
+    Bundle pass(in.get(), 0, 0, 0, 1, 15, 1e-10, 1, 1);
+    pass.SetProgressCallback(&quitter, &Quitter::OnIteration);
+    EXPECT_EQ(0, pass.Run());
+    std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(0, out->IsProcessed());
+    EXPECT_EQ(0, ProgressMonitor::Global().TaskCount());
+}
+
+// Under camera calibration the stations get the shared camera object back,
+// and it carries the calibration the engine finds; a station with a camera
+// of its own is still computed with the default camera.
+TEST(Bundle, CameraCalibrationAdjustsTheDefaultCamera) {
+    synthetic::Options o = Perturbed();
+    o.cameraCalibration = 1;
+    synthetic::Scene sc = synthetic::Make(o);
+    std::unique_ptr<Project> in = MakeProject(sc.data);
+    // another camera on station 5, with a wrong focal length: not used
+    Camera* other = MakeCamera(sc.data.cameras[0]);
+    other->SetFocalLength(RandomVariable(35.0, 1e-4), 1);
+    in->AddProjectCamera(other);
+    PhotoAt(in.get(), 5)->GetCameraStation()->SetCamera(other);
+    BundleData ref = sc.data;
+    BundleEngine engine(ref);
+    ASSERT_EQ(1, engine.Iterate());
+    Bundle pass(in.get(), 1, 0, 0, 1, 15, 1e-10, 1, 1);
+    ASSERT_EQ(1, pass.Run());
+    std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+    Camera* def = out->GetDefaultCamera();
+    EXPECT_EQ(def, pass.GetCalibCamera());
+    for (int k = 0; k < 8; ++k)
+        if (k != 5) {
+            EXPECT_EQ(def, PhotoAt(out.get(), k)->GetCameraStation()->GetCamera());
+        }
+    RandomVariable f;
+    def->GetFocalLength(f, 1);
+    EXPECT_NEAR(ref.cameras[0].value[kBundleFocal].value, f.getValue(), 1e-8);
+    EXPECT_NE(sc.data.cameras[0].value[kBundleFocal].value, f.getValue());
+    Point2DRandom pp;
+    def->GetPrincipalPoint(pp, 1);
+    EXPECT_NEAR(ref.cameras[0].value[kBundlePrincipalX].value, pp.x().getValue(), 1e-9);
 }
 
 }  // namespace
