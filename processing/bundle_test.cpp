@@ -314,4 +314,38 @@ TEST(Bundle, CameraCalibrationAdjustsTheDefaultCamera) {
     EXPECT_NEAR(ref.cameras[0].value[kBundlePrincipalX].value, pp.x().getValue(), 1e-9);
 }
 
+// Without keepApproximations the first iteration starts the good points
+// that are neither control points nor processed from fresh ray
+// intersections; with it they start where they stand.
+TEST(Bundle, FirstIterationRecomputesApproximations) {
+    synthetic::Options o;  // exact marks
+    synthetic::Scene sc = synthetic::Make(o);
+    BundleData start = sc.data;
+    for (std::size_t p = 0; p < start.points.size(); ++p)
+        for (BundleQuantity& q : start.points[p].value) q.value += 0.3;
+    for (int keep : {0, 1}) {
+        SCOPED_TRACE(keep);
+        std::unique_ptr<Project> in = MakeProject(start);
+        for (int k = 0; k < 8; ++k) PhotoAt(in.get(), k)->GetCameraStation()->SetOriented(1);
+        Bundle pass(in.get(), 0, 0, 0, keep, 1, 1e300, 1, 1);
+        ASSERT_EQ(1, pass.Run());
+        std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+        double worst = 0;
+        for (std::size_t p = 0; p < start.points.size(); ++p) {
+            Point3DRandom q;
+            PointAt(out.get(), int(p))->GetPosition(q);
+            for (int j = 0; j < 3; ++j)
+                worst = std::max(
+                    worst, std::fabs(q(j + 1).getValue() - sc.truth.points[p].value[j].value));
+        }
+        // one iteration from the intersections lands on the truth; from
+        // 0.3 m off it does not
+        if (keep) {
+            EXPECT_GT(worst, 1e-6);
+        } else {
+            EXPECT_LT(worst, 1e-6);
+        }
+    }
+}
+
 }  // namespace
