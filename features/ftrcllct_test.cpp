@@ -323,6 +323,26 @@ TEST_F(Model, SurfaceDrawPlacesOnThePlaneInFrontOfTheCamera) {
     agent.Commit();
 }
 
+TEST_F(Model, FacetsOnEachOthersSurfacePointsDoNotLoop) {
+    ObjectPoint* a = Point(1, {0, 1});
+    ObjectPoint* b = Point(2, {0, 1});
+    auto* s1 = new SurfacePoint(&surface, 11, &agent);
+    auto* s2 = new SurfacePoint(&surface, 12, &agent);
+    surface.add(s1);
+    surface.add(s2);
+    Mark(*s1, views[0], Point2DDouble(10, 10));
+    Mark(*s2, views[1], Point2DDouble(20, 20));
+    SurfaceElement* f1 = Facet(a, b, s2);
+    SurfaceElement* f2 = Facet(b, a, s1);
+    s1->SetSurfaceElement(f1);
+    s2->SetSurfaceElement(f2);
+    EXPECT_FALSE(s1->HasApproximation(0));
+    Point3DRandom out;
+    EXPECT_FALSE(s1->GetApproximation(out));
+    s1->ResetApproximation();  // tells f2, whose surface point tells f1 again
+    EXPECT_FALSE(s2->GetApproximation(out));
+}
+
 TEST_F(Model, FacetsFaceThePhotographTheyWereMadeOn) {
     View v = views[0];
     ObjectPoint* a = Point(1, {});
@@ -492,6 +512,8 @@ TEST_F(FeatureRecords, LineAndSurfaceGoldenBytes) {
     EXPECT_EQ(sp->GetSurfaceElement(), read);
     EXPECT_EQ(sp->IsPlaced(), 1);
     EXPECT_EQ(Write(read), sg.bytes());
+    ExpectEveryCutRefused(sg.bytes());
+    ExpectEveryCutRefused(lg.bytes());
     std::unique_ptr<ObjectPoint> owned[] = {std::unique_ptr<ObjectPoint>(read->GetObjectPoint(0)),
                                             std::unique_ptr<ObjectPoint>(read->GetObjectPoint(1)),
                                             std::unique_ptr<ObjectPoint>(read->GetObjectPoint(2))};

@@ -520,6 +520,7 @@ TEST_F(PointRecords, GoldenBytesWithAndWithoutControl) {
     ASSERT_TRUE(cread->GetControlPoint() && cread->GetMaterial() && cread->GetObjectName());
     EXPECT_STREQ(cread->GetControlPoint()->GetName().gs(), "T1");
     EXPECT_EQ(Write(cread), c.bytes());
+    ExpectEveryCutRefused(c.bytes());
     std::unique_ptr<GeomPoint> ownedControl(cread->GetControlPoint());
     std::unique_ptr<Material> ownedMaterial(cread->GetMaterial());
     std::unique_ptr<ObjectName> ownedName(cread->GetObjectName());
