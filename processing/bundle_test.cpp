@@ -348,4 +348,22 @@ TEST(Bundle, FirstIterationRecomputesApproximations) {
     }
 }
 
+// With exactly two stationed photographs the general object-graph copier
+// makes the working copy: still a complete, independent project.
+TEST(Bundle, TwoStationedPhotographsAreCopiedToo) {
+    synthetic::Options o = Perturbed();
+    o.stations = 2;
+    synthetic::Scene sc = synthetic::Make(o);
+    std::unique_ptr<Project> in = MakeProject(sc.data);
+    const std::string before = ArchiveBytes(in.get());
+    Bundle pass(in.get(), 0, 0, 0, 1, 15, 1e-10, 1, 1);
+    ASSERT_EQ(1, pass.Run());
+    std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+    ASSERT_TRUE(out);
+    EXPECT_NE(PhotoAt(in.get(), 0), PhotoAt(out.get(), 0));
+    EXPECT_EQ(2, out->GetPhotoCollection()->CountWithStation(1));
+    EXPECT_EQ(int(sc.data.points.size()), out->GetObjectPoints()->count());
+    EXPECT_EQ(before, ArchiveBytes(in.get()));
+}
+
 }  // namespace
