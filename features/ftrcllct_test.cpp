@@ -440,6 +440,7 @@ TEST(LineTube, RingsAroundTheAxis) {
     EXPECT_FALSE(line.MakeTube(4, &starts, &ends, endPoints, 0.5, nullptr, 1.0, 0));
     EXPECT_EQ(starts, nullptr);
     EXPECT_EQ(ends, nullptr);
+    EXPECT_TRUE(Line().AllPointsHaveApproximation());  // an empty list
     Material photoColour;
     photoColour.SetDiffuseType(Material::PhotoColor);
     line.SetMaterial(&photoColour);
@@ -519,6 +520,38 @@ TEST_F(FeatureRecords, LineAndSurfaceGoldenBytes) {
                                             std::unique_ptr<ObjectPoint>(read->GetObjectPoint(2))};
     back.reset();
     delete sp;
+}
+
+TEST_F(FeatureRecords, CollectionGoldenBytesGiveTheFeaturesTheirOwner) {
+    ObjectPoint a, b;
+    a.SetId(1);
+    b.SetId(2);
+    auto* line = new Line;
+    line->AddObjectPoint(&a);
+    line->AddObjectPoint(&b);
+    FeatureCollection collection;
+    collection.add(line);
+    Golden g;
+    g.Head("FeatureCollection").D(1.0).D(1.0).I(1).Head("VObjArray").I(1);
+    g.Head("Line").D(1.1).D(1.1).I(2).I(2).List(2);
+    PointRecord(g, 1);
+    PointRecord(g, 2);
+    g.Null().Null().I(0);
+    EXPECT_EQ(Write(&collection), g.bytes());
+    collection.RemoveSilently(line);
+    delete line;
+
+    std::unique_ptr<VObject> back(Read(g.bytes()));
+    ASSERT_TRUE(back && back->isA(FeatureCollectionCls));
+    auto* read = static_cast<FeatureCollection*>(back.get());
+    ASSERT_EQ(read->count(), 1);
+    auto* readLine = static_cast<Line*>(read->idAt(0));
+    EXPECT_EQ(readLine->GetOwner(), read);
+    EXPECT_EQ(Write(read), g.bytes());
+    std::unique_ptr<ObjectPoint> p0(readLine->GetObjectPoint(0)), p1(readLine->GetObjectPoint(1));
+    read->RemoveSilently(readLine);
+    delete readLine;
+    ExpectEveryCutRefused(g.bytes());
 }
 
 TEST_F(FeatureRecords, VersionGates) {
