@@ -9,8 +9,10 @@
 #include "model/camerlyt.h"
 #include "model/camrsttn.h"
 #include "model/photgrph.h"
+#include "model/prjmembr.h"
 #include "model/projctvw.h"
 #include "model/project.h"
+#include "platform/views/vordcoll.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -151,8 +154,39 @@ void BM_Save(benchmark::State& state) {
     std::remove((path + ".raw").c_str());
 }
 
+// The consistency check alone, which open and save both run.
+void BM_Check(benchmark::State& state) {
+    std::unique_ptr<Project> p(
+        MakeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    for (auto _ : state) {
+        VOrdCollect report;
+        auto t0 = Clock::now();
+        p->CheckIntegrity(&report, 0);
+        state.SetIterationTime(Seconds(t0));
+        report.freeAll();
+    }
+}
+
+// One walk of the project's graph (the check makes one per step).
+void BM_Members(benchmark::State& state) {
+    std::unique_ptr<Project> p(
+        MakeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        ProjectMembers members(p.get());
+        benchmark::DoNotOptimize(&members);
+        state.SetIterationTime(Seconds(t0));
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_Members)->Args({300, 30000})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Check)
+    ->Args({50, 2000})
+    ->Args({300, 30000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open)
     ->Args({50, 2000})
     ->Args({100, 4000})

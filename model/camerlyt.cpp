@@ -8,6 +8,7 @@
 #include "model/chkcount.h"
 #include "model/ownread.h"
 #include "model/prjmembr.h"
+#include "model/project.h"
 #include "model/rstrctpl.h"
 #include "numerics/pnt3drnd.h"
 #include "platform/views/varchivr.h"
@@ -184,7 +185,7 @@ int CameraLayout::CheckIntegrity(Project* project, VOrdCollect* messages, int pa
     // Only this project's stations: another project's live stations (a
     // copy, a preview) are never taken in.
     VOrdCollect live;
-    ProjectMembers(project).Stations(live);
+    if (project) project->GetMembers().Stations(live);
     if (pass == 3) {
         int have = stations ? stations->count() : 0;
         if (live.count() != have) {
