@@ -341,6 +341,27 @@ TEST(Cylinder, GoldenRecordWithMarks) {
     for (std::size_t n = 1; n < golden.size(); n += 7)
         EXPECT_FALSE(std::unique_ptr<VObject>(file.read(golden.substr(0, n), nullptr)))
             << "prefix " << n;
+    // A damaged class code is reported by the check.
+    for (const char* what : {"Cylinder", "CylinderMark"}) {
+        Bytes damaged = golden;
+        const std::size_t at = damaged.find(Bytes(what) + kCRLF) + std::strlen(what) + 3 + 8;
+        damaged.replace(at, 4, le(0x1234));
+        std::unique_ptr<VObject> bad(file.read(damaged, nullptr));
+        ASSERT_TRUE(bad);
+        auto* bc = static_cast<Cylinder*>(bad.get());
+        auto* bm = static_cast<CylinderMark*>(bc->GetMarks()->idAt(0));
+        VOrdCollect lines;
+        int deleteMe = 0;
+        if (std::string(what) == "Cylinder")
+            EXPECT_FALSE(bc->CheckIntegrity(nullptr, &lines, 0));
+        else
+            EXPECT_EQ(bm->CheckIntegrity(nullptr, &lines, 0, deleteMe), 0);
+        EXPECT_EQ(Text(lines), std::string("e A ") + what +
+                                   " object has incorrect class code so is probably corrupted.\n");
+        Clear(lines);
+        bad.reset();
+        delete bm;
+    }
     back.reset();  // the marks forget it
     delete rm;
     delete c;
@@ -415,6 +436,38 @@ TEST(Cylinder, CheckAndRepair) {
     EXPECT_EQ(other.GetMarks()->count(), 0);
     Clear(report);
     delete stray;
+
+    // A mark its cylinder does not list, on a photograph that does not list
+    // it; a point that belongs elsewhere.
+    auto* unlisted = scene.Mark(photo, &c);
+    c.GetMarks()->removeSame(unlisted);
+    photo->GetCylinderMarks()->RemoveSilently(unlisted);
+    EXPECT_EQ(unlisted->CheckIntegrity(nullptr, &report, 0, deleteMe), 0);
+    EXPECT_EQ(Text(report),
+              "e CylinderMark's Cylinder does not point back.\n"
+              "e A CylinderMark's Photograph does not point back.\n");
+    Clear(report);
+    EXPECT_EQ(unlisted->CheckIntegrity(nullptr, &report, 3, deleteMe), 1);
+    EXPECT_EQ(Text(report),
+              "r CylinderMark's Cylinder now corrects points back.\n"
+              "r CylinderMark's Photograph now point back correctly.\n");
+    EXPECT_TRUE(c.GetMarks()->findSame(unlisted));
+    EXPECT_TRUE(photo->GetCylinderMarks()->findSame(unlisted));
+    Clear(report);
+    unlisted->GetPoints()[2]->SetCylinderMark(partial);
+    EXPECT_EQ(unlisted->CheckIntegrity(nullptr, &report, 0, deleteMe), 0);
+    EXPECT_EQ(Text(report),
+              "e A CylinderPoint's CylinderMark does not refer back\n"
+              "e A CylinderMark has one or more bad CylinderPoints.\n");
+    Clear(report);
+    unlisted->CheckIntegrity(nullptr, &report, 3, deleteMe);
+    EXPECT_EQ(deleteMe, 1);
+    EXPECT_NE(Text(report).find("r CylinderMark will be deleted because of bad CylinderPoints."),
+              std::string::npos);
+    EXPECT_FALSE(c.GetMarks()->findSame(unlisted));
+    EXPECT_FALSE(photo->GetCylinderMarks()->findSame(unlisted));
+    delete unlisted;
+    Clear(report);
 
     // No marks at all: pass 1 takes it out of its collection.
     FeatureCollection features;
