@@ -586,3 +586,46 @@ TEST(ProjectFile, DISABLED_DamagedRichFilesAreReadWithoutHarm) {
     ReadDamaged(prjtest::WriteBytes(RichProject(false).get()));
     ReadDamaged(prjtest::WriteBytes(RichProject().get()));
 }
+
+TEST(ProjectFile, Version15RebuildsTheCameraListFromTheStations) {
+    // A project written now, cut back to what version 1.5 stored: no
+    // epipolar or surface points (items 6 and 7) and nothing after item 14.
+    Project p;
+    auto* camera = new Camera();
+    camera->SetName("Cam");
+    p.GetCameraLayout()->SetCamera(new Camera());
+    for (int i = 0; i < 2; ++i) {
+        auto* photo = new Photograph("/photos/old.tif");
+        p.GetPhotoCollection()->AddPhotograph(photo);
+        photo->SetCamera(camera, 0);
+        CameraStation* station = p.GetCameraLayout()->NewStation(camera);
+        station->SetPhotograph(photo);
+        photo->SetCameraStation(station, 0);
+    }
+    std::string bytes = prjtest::WriteBytes(&p);
+    Gold version;
+    version.Double(1.5);
+    const std::string head = "BcProject\r\no";
+    bytes.replace(head.size(), 8, version.Bytes());
+    // Items 6 and 7: two empty changeable collections of 30 bytes each,
+    // right before the photographs' record.
+    std::size_t photographs = bytes.find("BcPhotoCollection\r\no");
+    ASSERT_NE(photographs, std::string::npos);
+    bytes.erase(photographs - 60, 60);
+    // Item 9 (units, 12 bytes of contents), items 10 and 11 ("0" each),
+    // items 12 to 14 (three ints); the rest goes.
+    const std::string units = "BcUnits\r\no";
+    std::size_t end = bytes.find(units) + units.size() + 12 + 2 + 12;
+    bytes.erase(end);
+
+    auto q = ReadProject(bytes);
+    ASSERT_TRUE(q);
+    VOrdCollect* cameras = q->GetCameraList();
+    ASSERT_TRUE(cameras);
+    ASSERT_EQ(cameras->count(), 2);
+    EXPECT_EQ(cameras->idAt(0), q->GetDefaultCamera());
+    // Each photograph with a station numbers its camera's name again.
+    EXPECT_STREQ(static_cast<Camera*>(cameras->idAt(1))->GetName().gs(), "2:Cam");
+    EXPECT_EQ(q->GetEpipolarPoints()->count(), 0);
+    EXPECT_EQ(q->GetNextBackupNumber(), 1);
+}
