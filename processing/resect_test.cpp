@@ -2,6 +2,7 @@
 
 #include "processing/prjvrncs.h"
 #include "processing/testdata/projscene.h"
+#include "processing/testdata/settings.h"
 #include "processing/testdata/synthetic.h"
 #include "services/prefrncs.h"
 
@@ -18,29 +19,16 @@ namespace {
 using namespace projscene;
 
 // Settings that make the control orientation's station priors negligible.
-class LooseStations {
+class LooseStations : public testsettings::Settings {
   public:
-    LooseStations() {
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("resect_" + std::to_string(::getpid()) + ".ini"))
-                    .string();
-        std::filesystem::remove(path_);
-        prefs_.SetFile(path_.c_str());
-        for (const char* key : {"XcDev", "YcDev", "ZcDev"})
-            prefs_.PutReal(key, 1e4, "ControlOrient");
-        for (const char* key : {"OmegaDev", "PhiDev", "KappaDev"})
-            prefs_.PutReal(key, 1e4, "ControlOrient");
-        previous_ = Preferences::Install(&prefs_);
-    }
-    ~LooseStations() {
-        Preferences::Install(previous_);
-        std::filesystem::remove(path_);
-    }
-
-  private:
-    std::string path_;
-    Preferences prefs_;
-    Preferences* previous_ = nullptr;
+    LooseStations()
+        : Settings({{"XcDev", 1e4},
+                    {"YcDev", 1e4},
+                    {"ZcDev", 1e4},
+                    {"OmegaDev", 1e4},
+                    {"PhiDev", 1e4},
+                    {"KappaDev", 1e4}},
+                   "ControlOrient") {}
 };
 
 // The synthetic scene with `control` control points; with `lens` 0 the
