@@ -629,3 +629,31 @@ TEST(ProjectFile, Version15RebuildsTheCameraListFromTheStations) {
     EXPECT_EQ(q->GetEpipolarPoints()->count(), 0);
     EXPECT_EQ(q->GetNextBackupNumber(), 1);
 }
+
+TEST(ProjectFile, FuzzFindingsStayFixed) {
+    // Inputs the fuzz target of project files once failed on, read the way
+    // it reads them. fuzz-photo-collection-discard: a photograph collection
+    // record standing alone, read after its photographs, deleted them again
+    // when the damaged read was discarded.
+    const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "testdata";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("fuzz-", 0) != 0) continue;
+        ++files;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string bytes = prjtest::ReadFile(entry.path());
+        std::unique_ptr<Project> p;
+        try {
+            p = ReadProject(bytes);
+        } catch (const CException&) {
+            continue;
+        }
+        if (!p) continue;
+        VOrdCollect report;
+        p->CheckIntegrity(&report, 0);
+        p->CheckIntegrity(&report, 1);
+        report.freeAll();
+        prjtest::WriteBytes(p.get());
+    }
+    EXPECT_GE(files, 1);
+}
