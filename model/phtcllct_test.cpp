@@ -70,7 +70,9 @@ TEST(PhotoCollection, FiltersSelectInCollectionOrderOrAnswerNull) {
     for (const Row& r : rows) {
         std::unique_ptr<VOrdCollect> list(photos.SelectPhotographs(r.filter));
         EXPECT_EQ(Numbers(list.get()), r.numbers) << r.filter;
-        if (r.numbers.empty()) EXPECT_EQ(list, nullptr);
+        if (r.numbers.empty()) {
+            EXPECT_EQ(list, nullptr);
+        }
     }
     EXPECT_EQ(photos.CountWithStation(0), 2);
     EXPECT_EQ(photos.CountWithStation(1), 1);
