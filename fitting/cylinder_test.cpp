@@ -98,6 +98,41 @@ TEST(CylinderMark, SetCylinderUndo) {
     EXPECT_EQ(user.boxes().countString(887), 0);
 }
 
+// Referencing moves the last mark of one cylinder onto another: the emptied
+// cylinder leaves the project's features, and undo brings both back.
+TEST(CylinderMark, MovingTheLastMarkIsUndone) {
+    ScriptedUser user;
+    Scene scene;
+    Photograph* p[2] = {scene.AddPhoto({6.0, 0.5, 1.0}), scene.AddPhoto({-2.0, 5.5, 0.5})};
+    ChangeAgent agent;
+    FeatureCollection features(&agent);
+    auto* A = new Cylinder(nullptr, &agent);
+    auto* B = new Cylinder(nullptr, &agent);
+    for (Cylinder* c : {A, B}) {
+        features.add(c);
+        c->SetOwner(&features);
+    }
+    scene.Mark(p[0], A);
+    CylinderMark* last = scene.Mark(p[1], B);
+    agent.Commit();
+    last->SetChangeAgent(&agent);
+    last->SetCylinder(A);
+    EXPECT_TRUE(A->IsSolved());
+    EXPECT_EQ(features.count(), 1);
+    EXPECT_FALSE(features.findSame(B));
+    agent.Undo();
+    ASSERT_EQ(features.count(), 2);
+    EXPECT_TRUE(features.findSame(B));
+    EXPECT_EQ(last->GetCylinder(), B);
+    EXPECT_EQ(B->GetMarks()->count(), 1);
+    EXPECT_FALSE(A->IsSolved());
+    agent.Commit();
+    // Cylinders go before the photographs that own the marks.
+    for (VObject* f : std::vector<VObject*>(features.begin(), features.end())) delete f;
+    features.removeAll();
+    EXPECT_EQ(user.boxes().countString(887), 0);
+}
+
 // The fourth point of the second usable mark fits; a drag refits once, at
 // its end; suspended changes fit once, at the resume; fits that fail while
 // several cylinders resume together say so once.
