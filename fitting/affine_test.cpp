@@ -437,6 +437,41 @@ TEST(Affine, GoldenRecord) {
             << "prefix " << n;
 }
 
+// Hostile records read as null (or, where the record itself is sound, as a
+// transform that refuses to convert), never as a wrong object.
+TEST(Affine, HostileRecords) {
+    const Bytes point = Bytes("Bc") + "Point3DDouble" + kCRLF + "o";
+    auto pointBody = [](double x, double y, double z) {
+        return dbl(1.0) + dbl(1.0) + dbl(1.0) + le(1) + le(3) + dbl(x) + dbl(y) + dbl(z);
+    };
+    const Bytes again = "BC" + le(1) + "o";
+    auto affine = [&](const Bytes& scalePoint, int pair) {
+        return Bytes("Bc") + "Affine" + kCRLF + "o" + dbl(1.0) + dbl(1.0) + scalePoint + "0" +
+               point + pointBody(0, 0, 0) + "0" + le(pair) + "0" + "0" + "0";
+    };
+    ArchiveFile file;
+    ASSERT_TRUE(std::unique_ptr<VObject>(file.read(affine("0", 0), nullptr)));
+    EXPECT_FALSE(std::unique_ptr<VObject>(file.read(affine("0", 7), nullptr))) << "no such pair";
+    EXPECT_FALSE(
+        std::unique_ptr<VObject>(file.read(affine(point + pointBody(1, 2, 3), 0), nullptr)))
+        << "a point record where an object point belongs";
+
+    // A rotation flag without its matrix.
+    const Bytes flagOnly = Bytes("Bc") + "BasicAffine" + kCRLF + "o" + dbl(1.0) + le(0) + dbl(1.0) +
+                           le(0) + point + pointBody(0, 0, 0) + again + pointBody(0, 0, 0) + le(1) +
+                           "0" + le(2);
+    std::unique_ptr<VObject> back(file.read(flagOnly, nullptr));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(static_cast<BasicAffine*>(back.get())->IsValid(), 0);
+    // A matrix of another size.
+    Bytes small = Bytes("Bc") + "MatrixDouble" + kCRLF + "o" + dbl(1.0) + le(2) + le(2);
+    for (int i = 0; i < 4; ++i) small += dbl(1.0);
+    const Bytes wrongMatrix = Bytes("Bc") + "BasicAffine" + kCRLF + "o" + dbl(1.0) + le(0) +
+                              dbl(1.0) + le(0) + point + pointBody(0, 0, 0) + again +
+                              pointBody(0, 0, 0) + le(1) + small + le(2);
+    EXPECT_FALSE(std::unique_ptr<VObject>(file.read(wrongMatrix, nullptr)));
+}
+
 // The worked examples of the three-point definition.
 TEST(Affine3Point, WorkedExamples) {
     const Point3DDouble t1 = P(0, 0, 0), t2 = P(10, 0, 0), t3 = P(0, 5, 0);

@@ -415,6 +415,45 @@ TEST(Cylinder, GoldenRecordWithMarks) {
     Clear(report);
 }
 
+// Hostile records read as null: a mark list holding something else, a
+// point slot holding the mark itself.
+TEST(Cylinder, HostileRecords) {
+    auto head = [](const char* name) { return Bytes("Bc") + name + kCRLF + "o"; };
+    const Bytes featureBody = dbl(1.1) + le(0) + le(0) + head("VOrdCollect") + le(0) +
+                              head("VObjArray") + le(0) + "0" + "0";
+    auto tail = [&](int pointClass) {
+        return head("Point3DDouble") + dbl(1.0) + dbl(1.0) + dbl(1.0) + le(1) + le(3) + dbl(0) +
+               dbl(0) + dbl(0) + "BC" + le(pointClass) + "o" + dbl(1.0) + dbl(1.0) + dbl(1.0) +
+               le(1) + le(3) + dbl(0) + dbl(0) + dbl(1) + dbl(0.5) + le(1) + le(0);
+    };
+    const Bytes start =
+        head("Cylinder") + dbl(1.3) + le(0x5CB45D47) + featureBody + "BC" + le(1) + "o";
+    const Bytes noMarks = start + le(0) + "BC" + le(2) + "o" + le(0) + tail(3);
+    const Bytes stringInList = start + le(1) + "BC" + le(2) + "o" + le(1) + head("VString") +
+                               le(1) + "a" + Bytes(1, '\0') + tail(4);
+    const Bytes markAsPoint = head("CylinderMark") + dbl(1.1) + le(0x5CB45D48) + "0" + "0" + "BO" +
+                              le(0) + "0" + "0" + "0";
+    ArchiveFile file;
+    EXPECT_TRUE(std::unique_ptr<VObject>(file.read(noMarks, nullptr)));
+    EXPECT_FALSE(std::unique_ptr<VObject>(file.read(stringInList, nullptr)));
+    EXPECT_FALSE(std::unique_ptr<VObject>(file.read(markAsPoint, nullptr)));
+    // Sound, for contrast: the same mark with empty slots.
+    std::unique_ptr<VObject> empty(file.read(
+        head("CylinderMark") + dbl(1.1) + le(0x5CB45D48) + "0" + "0" + "0" + "0" + "0" + "0",
+        nullptr));
+    ASSERT_TRUE(empty && empty->isA(CylinderMarkCls));
+    EXPECT_EQ(static_cast<CylinderMark*>(empty.get())->PointCount(), 0);
+    // A version 1.0 mark keeps the constructor's class code.
+    std::unique_ptr<VObject> old(
+        file.read(head("CylinderMark") + dbl(1.0) + "0" + "0" + "0" + "0" + "0" + "0", nullptr));
+    ASSERT_TRUE(old);
+    VOrdCollect report;
+    int deleteMe = 0;
+    static_cast<CylinderMark*>(old.get())->CheckIntegrity(nullptr, &report, 0, deleteMe);
+    EXPECT_EQ(Text(report).find("class code"), std::string::npos) << Text(report);
+    Clear(report);
+}
+
 // The check and its repairs: a mark still being marked is sound; a mark
 // without cylinder or photograph is deleted by the repair; a cylinder
 // without marks leaves its collection; a mark of another cylinder in the
