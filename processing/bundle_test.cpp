@@ -366,4 +366,16 @@ TEST(Bundle, TwoStationedPhotographsAreCopiedToo) {
     EXPECT_EQ(before, ArchiveBytes(in.get()));
 }
 
+// A free network is held by its inner constraints: its copy is not framed
+// by control points.
+TEST(Bundle, FreeNetworkPassIsNotControlFramed) {
+    synthetic::Scene sc = synthetic::Make(Perturbed());
+    std::unique_ptr<Project> in = MakeProject(sc.data);
+    Bundle pass(in.get(), 0, 0, 1, 1, 15, 1e-8, 1, 1);
+    ASSERT_EQ(1, pass.Run());
+    std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+    EXPECT_EQ(1, out->IsProcessed());
+    EXPECT_EQ(0, out->GetControlFrameFlag());
+}
+
 }  // namespace
