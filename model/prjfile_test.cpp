@@ -657,3 +657,46 @@ TEST(ProjectFile, FuzzFindingsStayFixed) {
     }
     EXPECT_GE(files, 1);
 }
+
+TEST(ProjectFile, Version10PointsAreNumberedInCollectionOrder) {
+    Gold g;
+    g.Record("Project");
+    g.Double(1.0);
+    g.EmptyLayout();
+    g.Record("FeatureCollection");
+    g.Double(1.0).Double(1.0).Int(0);
+    g.Slots(0);
+    // The points in a plain ordered collection, as version 1.0 points:
+    // position, a dropped int, control, transform uses, approximation, state.
+    g.OrdCollect(3);
+    for (int i = 0; i < 3; ++i) {
+        g.Record("ObjectPoint");
+        g.Double(1.0);
+        g.RandomPoint3D(i, 2.0 * i, 0.5);
+        g.Int(0).Int(0).Int(0).Int(1).Int(2);
+    }
+    g.Record("PhotoCollection");
+    g.Double(1.1);
+    g.Changable(0);
+    g.String("points of 1.0");
+    g.Record("Units");
+    g.Double(1.0).Int(1);
+    g.Null();
+    g.Int(0);
+    auto p = ReadProject(g.Bytes());
+    ASSERT_TRUE(p);
+    ChangableCollection* points = p->GetObjectPoints();
+    ASSERT_EQ(points->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        auto* point = static_cast<ObjectPoint*>(points->idAt(i));
+        EXPECT_EQ(point->GetId(), i + 1);
+        EXPECT_EQ(point->GetOwnerCollection(), points);
+        Point3DRandom position;
+        point->GetPosition(position);
+        EXPECT_DOUBLE_EQ(position.y().Value(), 2.0 * i);
+    }
+    EXPECT_EQ(p->GetLastPointId(), 3);
+    EXPECT_EQ(p->GetEpipolarPoints()->count(), 0);
+    EXPECT_EQ(p->GetSurfacePoints()->count(), 0);
+    EXPECT_STREQ(p->GetDescription()->gs(), "points of 1.0");
+}
