@@ -95,11 +95,12 @@ BundleEngine::BundleEngine(BundleData& data) : data_(data) {
     dd_ = data.freeNetwork ? kDatumUnknowns : 0;
     n_ = int(data.stations.size()) * pp_ + cc_ + dd_;
     if (data.selfCalibration) {
-        // each station adjusts a camera of its own
+        // Each station adjusts a camera of its own: a camera shared here (one
+        // the pass could not split) cannot be solved.
         std::vector<char> seen(data.cameras.size(), 0);
         for (const BundleStation& s : data.stations) {
             VANTREL_ASSERT(s.camera >= 0 && std::size_t(s.camera) < data.cameras.size());
-            VANTREL_ASSERT(!seen[s.camera]);
+            if (seen[s.camera]) throw MathException(MathException::kNumeric);
             seen[s.camera] = 1;
         }
     }
