@@ -6,6 +6,7 @@
 #include "fitting/bscaffn.h"
 #include "fitting/cyltestutil.h"
 #include "model/cylnchng.h"
+#include "fitting/fittestutil.h"
 #include "numerics/numtestutil.h"
 #include "platform/testing/scripteduser.h"
 #include "platform/views/vstring.h"
@@ -23,6 +24,8 @@
 using cyltest::E;
 using cyltest::P;
 using cyltest::Scene;
+using fittest::dbl;
+using fittest::PointBody;
 using numtest::ArchiveFile;
 using numtest::Bytes;
 using numtest::kCRLF;
@@ -32,12 +35,6 @@ using vantrel::testing::ScriptedUser;
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-Bytes dbl(double v) {
-    unsigned char b[8];
-    std::memcpy(b, &v, 8);
-    return Bytes(reinterpret_cast<const char*>(b), 8);
-}
 
 // The report as one text, a line per entry.
 std::string Text(VOrdCollect& report) {
@@ -312,9 +309,6 @@ TEST(Cylinder, NamesAndMaterials) {
 // with the constructor's class code.
 TEST(Cylinder, GoldenRecordWithMarks) {
     auto head = [](const char* name) { return Bytes("Bc") + name + kCRLF + "o"; };
-    auto point3 = [](double x, double y, double z) {
-        return dbl(1.0) + dbl(1.0) + dbl(1.0) + le(1) + le(3) + dbl(x) + dbl(y) + dbl(z);
-    };
     auto variable = [](double v, double var) { return dbl(1.0) + dbl(v) + dbl(var) + le(0); };
     // Objects: 0 cylinder, 1 and 2 its (empty) point list, 3 and 4 the mark
     // list, 5 mark, 6 point, 7 position, 8 and 9 its coordinates, 10 point,
@@ -334,8 +328,8 @@ TEST(Cylinder, GoldenRecordWithMarks) {
                        cylinderPoint0 + cylinderPoint1 + "0" + "0";
     const Bytes golden = head("Cylinder") + dbl(1.3) + le(0x5CB45D47) + featureBody + "BC" + le(1) +
                          "o" + le(1) + "BC" + le(2) + "o" + le(1) + mark + head("Point3DDouble") +
-                         point3(1, 2, 3) + "BC" + le(7) + "o" + point3(4, 5, 6) + dbl(0.5) + le(7) +
-                         le(1);
+                         PointBody(1, 2, 3) + "BC" + le(7) + "o" + PointBody(4, 5, 6) + dbl(0.5) +
+                         le(7) + le(1);
 
     auto* c = new Cylinder;
     auto* m = new CylinderMark;
@@ -404,7 +398,8 @@ TEST(Cylinder, GoldenRecordWithMarks) {
 
     // Version 1.1: no class code, no solved flag.
     const Bytes old = head("Cylinder") + dbl(1.1) + featureBody + "0" + head("Point3DDouble") +
-                      point3(0, 0, 0) + "BC" + le(3) + "o" + point3(0, 0, 1) + dbl(0.5) + le(3);
+                      PointBody(0, 0, 0) + "BC" + le(3) + "o" + PointBody(0, 0, 1) + dbl(0.5) +
+                      le(3);
     std::unique_ptr<VObject> v11(file.read(old, nullptr));
     ASSERT_TRUE(v11);
     EXPECT_FALSE(static_cast<Cylinder*>(v11.get())->IsSolved());
