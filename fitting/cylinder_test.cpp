@@ -265,6 +265,13 @@ TEST(Cylinder, Outline) {
         EXPECT_NEAR((E(axis[1]) - E(axis[0])).norm(), 2.0 * d.norm(), 1e-12);
         const Eigen::Vector3d S = E(*static_cast<Point3DDouble*>(starts->idAt(0)));
         EXPECT_NEAR((S - E(axis[0])).norm(), 0.5, 1e-12);
+        // A transform that cannot convert gives nothing.
+        BasicAffine broken;
+        broken.SetScale(0.0);
+        broken.SetType(1);
+        broken.SetInverse(1);
+        EXPECT_EQ(solved->GetOutline(4, &s, &e, axis, 0.0, &broken, 1.0, 0, 0), 0);
+        EXPECT_FALSE(s || e);
         // A given radius, a scale and a flipped z.
         ASSERT_EQ(solved->GetOutline(4, &s, &e, axis, 1.0, nullptr, 3.0, 1, 1), 1);
         starts.reset(s);
