@@ -313,25 +313,3 @@ void SymMatrixDouble::putSymmetricBlock(const SymMatrixDouble& M, int firstRow, 
         std::memcpy(packedRow(firstRow + i - 1), M.packedRow(i),
                     sizeof(double) * static_cast<std::size_t>(b - i + 1));
 }
-
-void SymMatrixDouble::putTo(VArchiver& archive) {
-    archive.putDouble(1.0);
-    MatrixDouble full(*this);
-    full.putTo(archive);
-}
-
-void SymMatrixDouble::getFrom(VArchiver& archive) {
-    CheckStoredVersion(archive, &SymMatrixDoubleCls, 1.0, 1.0);
-    const int n = numRows;
-    MatrixDouble full(n, n);
-    if (n > 0) full.zero();
-    full.getFrom(archive);
-    if (archive.isDamaged()) return;
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j < i; ++j)
-            if (std::memcmp(&full(i, j), &full(j, i), sizeof(double)) != 0) {
-                archive.markDamaged();
-                return;
-            }
-    *this = static_cast<const MatrixDouble&>(full);
-}

@@ -383,10 +383,11 @@ bool VArchiver::getRaw(void* data, int n) {
     return true;
 }
 
-// One text item: the line up to its LF, which must come within max bytes.
-bool VArchiver::getTextLine(char* buffer, int max) {
+// The bytes up to a LF (not stored) or at most max of them; `ended` tells
+// whether the LF came.
+int VArchiver::takeLine(char* buffer, int max, bool& ended) {
     int n = 0;
-    bool ended = false;
+    ended = false;
     while (n < max) {
         int c = file_.getcBuffered();
         if (c < 0) break;
@@ -396,6 +397,13 @@ bool VArchiver::getTextLine(char* buffer, int max) {
         }
         buffer[n++] = static_cast<char>(c);
     }
+    return n;
+}
+
+// One text item: the line up to its LF, which must come within max bytes.
+bool VArchiver::getTextLine(char* buffer, int max) {
+    bool ended = false;
+    int n = takeLine(buffer, max, ended);
     if (!ended) {
         markDamaged();
         buffer[0] = '\0';
@@ -417,10 +425,8 @@ bool VArchiver::putIntItem(int value) {
         *end++ = '\n';
         return putRaw(text, static_cast<int>(end - text));
     }
-    unsigned u = static_cast<unsigned>(value);
-    unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                              static_cast<unsigned char>(u >> 16),
-                              static_cast<unsigned char>(u >> 24)};
+    char bytes[4];
+    storeInt(bytes, value);
     return putRaw(bytes, 4);
 }
 
@@ -432,10 +438,9 @@ bool VArchiver::getIntItem(int& value) {
         value = parseInt(line);
         return true;
     }
-    unsigned char bytes[4];
+    char bytes[4];
     if (!getRaw(bytes, 4)) return false;
-    value = static_cast<int>(unsigned(bytes[0]) | unsigned(bytes[1]) << 8 |
-                             unsigned(bytes[2]) << 16 | unsigned(bytes[3]) << 24);
+    value = loadInt(bytes);
     return true;
 }
 
@@ -448,10 +453,8 @@ bool VArchiver::putDoubleItem(double value) {
         *end++ = '\n';
         return putRaw(text, static_cast<int>(end - text));
     }
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+    char bytes[8];
+    storeDouble(bytes, value);
     return putRaw(bytes, 8);
 }
 
@@ -463,11 +466,9 @@ bool VArchiver::getDoubleItem(double& value) {
         value = parseDouble(line);
         return true;
     }
-    unsigned char bytes[8];
+    char bytes[8];
     if (!getRaw(bytes, 8)) return false;
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= std::uint64_t(bytes[i]) << (8 * i);
-    std::memcpy(&value, &bits, 8);
+    value = loadDouble(bytes);
     return true;
 }
 
@@ -519,75 +520,74 @@ bool VArchiver::putString(const char* text) {
     return n == 0 || putRaw(text, static_cast<int>(n) + 1);
 }
 
-bool VArchiver::getString(std::string& text, bool* isNull) {
+// The one reader of stored strings: the length, then that many characters
+// and a NUL. A negative length, one the data cannot hold, one the destination
+// cannot take or a missing NUL mark the archive damaged. `place(n)` gives room
+// for n + 1 bytes (null when there is none) and is not called for a stored
+// length 0. On success n is the length of the text, which ends at its first
+// NUL as a C string does.
+template <class Place>
+bool VArchiver::readString(int& n, Place place) {
     if (!usable()) return false;
-    int n = 0;
+    n = 0;
     if (!getInt(n)) return false;
-    if (isNull) *isNull = n == 0;
-    if (n == 0) {
-        text.clear();
-        return true;
-    }
-    if (n < 0 || std::int64_t(n) + 1 > bytesLeft()) {
+    if (n == 0) return true;
+    if (n < 0 || n >= bytesLeft()) {
         markDamaged();
         return false;
     }
-    std::string read(static_cast<std::size_t>(n) + 1, '\0');
-    if (!getRaw(read.data(), n + 1)) return false;
-    if (read[static_cast<std::size_t>(n)] != '\0') {
+    char* buffer = place(n);
+    if (!buffer || !getRaw(buffer, n + 1) || buffer[n] != '\0') {
         markDamaged();
         return false;
     }
+    n = static_cast<int>(std::strlen(buffer));
+    return true;
+}
+
+bool VArchiver::getString(std::string& text, bool* isNull) {
+    std::string read;
+    int n = 0;
+    auto place = [&read](int size) {
+        read.resize(static_cast<std::size_t>(size) + 1);
+        return read.data();
+    };
+    if (!readString(n, place)) return false;
+    if (isNull) *isNull = read.empty();
     read.resize(static_cast<std::size_t>(n));
     text = std::move(read);
     return true;
 }
 
 bool VArchiver::getString(VString& text) {
-    if (!usable()) return false;
+    std::unique_ptr<char[]> read;
     int n = 0;
-    if (!getInt(n)) return false;
-    if (n == 0) {
+    auto place = [&read](int size) {
+        read.reset(new (std::nothrow) char[static_cast<std::size_t>(size) + 1]);
+        return read.get();
+    };
+    if (!readString(n, place)) return false;
+    if (read)
+        text.adopt(read.release(), n);
+    else
         text.clear();
-        return true;
-    }
-    if (n < 0 || std::int64_t(n) + 1 > bytesLeft()) {
-        markDamaged();
-        return false;
-    }
-    char* buffer = new (std::nothrow) char[static_cast<std::size_t>(n) + 1];
-    if (!buffer) {
-        markDamaged();
-        return false;
-    }
-    if (!getRaw(buffer, n + 1) || buffer[n] != '\0') {
-        delete[] buffer;
-        markDamaged();
-        return false;
-    }
-    // The text ends at its first NUL, as a C string would.
-    text.adopt(buffer, static_cast<int>(std::strlen(buffer)));
     return true;
 }
 
 bool VArchiver::getString(char* buffer, int capacity) {
-    if (!usable() || capacity <= 0) return false;
+    if (capacity <= 0) return false;
     int n = 0;
-    if (!getInt(n)) return false;
-    if (n == 0) {
-        buffer[0] = '\0';
-        return true;
-    }
-    if (n < 0 || n + 1 > capacity || std::int64_t(n) + 1 > bytesLeft()) {
-        markDamaged();
+    bool placed = false;
+    auto place = [buffer, capacity, &placed](int size) {
+        placed = size < capacity;
+        return placed ? buffer : nullptr;
+    };
+    if (!readString(n, place)) {
+        // A string cut short or without its NUL leaves no unterminated text.
+        if (placed) buffer[0] = '\0';
         return false;
     }
-    if (!getRaw(buffer, n + 1)) return false;
-    if (buffer[n] != '\0') {
-        buffer[0] = '\0';
-        markDamaged();
-        return false;
-    }
+    if (!placed) buffer[0] = '\0';
     return true;
 }
 
@@ -824,19 +824,11 @@ VObject* VArchiver::readRecord(VObject* into, VObject* context, bool realise) {
                     }
                     return (*readObjects_)[static_cast<std::size_t>(number)];
                 }
-                case 'c': {
-                    char name[52];
-                    if (!getTextLine(name, 50)) return nullptr;
-                    nameRead_ = name;
-                    className_ = nameRead_.c_str();
-                    cls = VClass::find(name);
-                    if (!cls) {
-                        setError(kUnknownClass);
-                        return nullptr;
-                    }
+                case 'c':
+                    cls = readClassLine();
+                    if (!cls) return nullptr;
                     readClasses_->push_back(cls);
                     break;
-                }
                 case 'C': {
                     int number = -1;
                     if (!getInt(number)) return nullptr;
@@ -894,6 +886,28 @@ VObject* VArchiver::readRecord(VObject* into, VObject* context, bool realise) {
     }
     className_ = "";
     return object;
+}
+
+// A class line: the name and its line end. A name is at most 50 characters;
+// a longer line is read as its first 50, an unknown class like any other.
+// Data that end inside the line are damage.
+const VClass* VArchiver::readClassLine() {
+    constexpr int kMaxName = 50;
+    char line[kMaxName + 3];
+    bool ended = false;
+    int n = takeLine(line, kMaxName + 2, ended);
+    if (!ended && n < kMaxName + 2) {
+        markDamaged();
+        return nullptr;
+    }
+    while (ended && n > 0 && line[n - 1] == '\r') --n;
+    const bool tooLong = !ended || n > kMaxName;
+    line[std::min(n, kMaxName)] = '\0';
+    nameRead_ = line;
+    className_ = nameRead_.c_str();
+    const VClass* cls = tooLong ? nullptr : VClass::find(line);
+    if (!cls) setError(kUnknownClass);
+    return cls;
 }
 
 bool VArchiver::isAppView(const VObject* object) {

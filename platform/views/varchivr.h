@@ -174,11 +174,15 @@ class VArchiver : public VObject {
     bool putString(const char* text);
     bool putString(const std::string& text) { return putString(text.c_str()); }
     bool putString(const VString& text) { return putString(text.isNull() ? nullptr : text.gs()); }
-    // A stored length 0 yields an empty text (isNull true when asked).
+    // A stored length 0 yields an empty text (isNull true when asked). The
+    // text ends at its first NUL. A damaged string (a length the data cannot
+    // hold, no NUL at the end) marks the archive damaged and leaves the text
+    // as it was.
     bool getString(std::string& text, bool* isNull = nullptr);
     bool getString(VString& text);
     // Into a buffer of `capacity` bytes; a longer string marks the archive
-    // damaged and reads nothing into the buffer.
+    // damaged and reads nothing into the buffer; a string cut short or
+    // without its NUL leaves the buffer empty.
     bool getString(char* buffer, int capacity);
     bool putBytes(const void* data, int count);
     bool getBytes(void* data, int count);
@@ -302,9 +306,13 @@ class VArchiver : public VObject {
     void endTransfer();
     bool putRaw(const void* data, int n);
     bool getRaw(void* data, int n);
+    int takeLine(char* buffer, int max, bool& ended);
     bool getTextLine(char* buffer, int max);
+    template <class Place>
+    bool readString(int& n, Place place);
     VObject* getTopObject(VObject* into, VObject* context, bool realise);
     VObject* readRecord(VObject* into, VObject* context, bool realise);
+    const VClass* readClassLine();
     bool isAppView(const VObject* object);
     void discardCreated();
 
