@@ -18,10 +18,6 @@ constexpr double kMachine[6] = {2.2250738585072014e-308, 1.7976931348623157e+308
                                 1.1102230246251565e-16,  2.220446049250313e-16,
                                 0.3010299956639812,      4.94e-32};
 
-// Convergence mode 3 compares with the correction norm of the previous failed
-// test, whichever solve it came from.
-double mode3Norm = 0.0;
-
 // Integer and real work-array entries (1-based, as the method numbers them).
 constexpr int kFirstFreeInt = 16;
 constexpr int kFirstFreeReal = 17;
@@ -134,7 +130,7 @@ void NLSCon::SetOption(int i, int value) {
 }
 
 double NLSCon::GetMode3Norm() {
-    return mode3Norm;
+    return NLSConRun::OfThisThread().Mode3Norm();
 }
 
 double NLSCon::MachineConstant(int i) {
@@ -486,9 +482,12 @@ int NLSCon::Iterate(Work& w, int* IWK, double* RWK) {
                         converged = dxNorm <= RTOL;
                         break;
                     case 3: {
-                        const double drop = mode3Norm - dxNorm;
+                        // Against the norm of the run's previous failed test,
+                        // whichever solve it came from.
+                        NLSConRun& history = run ? *run : NLSConRun::OfThisThread();
+                        const double drop = history.Mode3Norm() - dxNorm;
                         converged = drop >= 0.0 && drop < RTOL;
-                        if (!converged) mode3Norm = dxNorm;
+                        if (!converged) history.SetMode3Norm(dxNorm);
                         break;
                     }
                     default:  // 0, the standard test, also for unknown modes

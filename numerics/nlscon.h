@@ -17,6 +17,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "numerics/nlscnrun.h"
 #include "numerics/transfrm.h"
 
 class NLSCon : public Transform {
@@ -103,8 +104,10 @@ class NLSCon : public Transform {
     int GetOption(int i) const;
     void SetOption(int i, int value);
 
-    // The reference norm of convergence mode 3, one value for every solve of
-    // the program run.
+    // The run whose reference norm convergence mode 3 uses and updates
+    // (not owned; null: the calling thread's).
+    void SetRun(NLSConRun* owner) { run = owner; }
+    // The reference norm of convergence mode 3 of the calling thread's run.
     static double GetMode3Norm();
 
     // Machine constants 1 to 6: smallest normal, largest, 2^-53, 2^-52,
@@ -151,6 +154,7 @@ class NLSCon : public Transform {
     std::unique_ptr<double[]> FSCAL;
     std::unique_ptr<int[]> IOPT;  // IOPT[i - 1] is IOPT(i)
     int NITMAX = 0;
+    NLSConRun* run = nullptr;
 };
 
 VANTREL_CLASS_RECORD(NLSCon);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 #include <unsupported/Eigen/NonLinearOptimization>
 
@@ -731,14 +732,20 @@ TEST(NLSCon, ToleranceIsClamped) {
     EXPECT_NEAR(x[1], ref[1], 1e-10 * ref[1]);
 }
 
-// Mode 3 compares each correction with the one of the last failed test,
-// and that value is carried from one solve to the next.
-TEST(NLSCon, Mode3ReferenceIsShared) {
+// f(x) = x fitted to 3: from x = 0 with scale 1 the first correction's norm is 3.
+Problem Identity3() {
     Problem p;
     p.n = p.m = p.mfit = 1;
     p.fi = {3.0};
     p.model = [](const double* x, double* f) { f[0] = x[0]; };
     p.jacobian = [](const double*, double* a) { a[0] = 1.0; };
+    return p;
+}
+
+// Mode 3 compares each correction with the one of the last failed test,
+// and that value is carried from one solve to the next.
+TEST(NLSCon, Mode3ReferenceIsShared) {
+    const Problem p = Identity3();
     // One iteration of the first solve fails the test and leaves the norm of
     // its correction (3, from x = 0 with scale 1).
     Counted first{&p};
@@ -756,6 +763,46 @@ TEST(NLSCon, Mode3ReferenceIsShared) {
     EXPECT_EQ(again.Solve(), 0);
     EXPECT_DOUBLE_EQ(x, 3.0);
     EXPECT_EQ(second.residualCalls, 2);
+}
+
+// A run of solves owns its mode-3 reference: solves of another run, or of
+// another thread, neither see nor change it, so runs on two threads do not
+// meet.
+TEST(NLSCon, Mode3ReferenceBelongsToItsRun) {
+    const Problem p = Identity3();
+    // A failed one-iteration solve, then a full one from the same start: the
+    // second stops at its first trial only when both belong to one run.
+    auto pair = [&p](NLSConRun* firstRun, NLSConRun* secondRun) {
+        Counted first{&p}, second{&p};
+        double x = 0.0, xscal = 1.0;
+        NLSCon limited(&first, &Counted::Residuals, &Counted::Jacobian, 1, 1, 1, &x, p.fi.data(),
+                       &xscal, 1e-6, 1, 2, 1, 3);
+        limited.SetRun(firstRun);
+        limited.Solve();
+        x = 0.0;
+        NLSCon again(&second, &Counted::Residuals, &Counted::Jacobian, 1, 1, 1, &x, p.fi.data(),
+                     &xscal, 1e-6, 50, 2, 1, 3);
+        again.SetRun(secondRun);
+        EXPECT_EQ(again.Solve(), 0);
+        return second.residualCalls;
+    };
+    NLSConRun::OfThisThread().SetMode3Norm(0.0);
+    NLSConRun one, other;
+    EXPECT_EQ(pair(&one, &one), 2);
+    EXPECT_DOUBLE_EQ(one.Mode3Norm(), 3.0);
+    EXPECT_DOUBLE_EQ(NLSCon::GetMode3Norm(), 0.0);
+    NLSConRun fresh;
+    EXPECT_GT(pair(&other, &fresh), 2);
+
+    // The same pairs on two threads at once, each in its thread's run.
+    int calls[2] = {0, 0};
+    std::thread a([&] { calls[0] = pair(nullptr, nullptr); });
+    std::thread b([&] { calls[1] = pair(nullptr, nullptr); });
+    a.join();
+    b.join();
+    EXPECT_EQ(calls[0], 2);
+    EXPECT_EQ(calls[1], 2);
+    EXPECT_DOUBLE_EQ(NLSCon::GetMode3Norm(), 0.0);
 }
 
 // A second solver on the same arrays starts from the first one's solution

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -75,8 +76,8 @@ inline bool sameBits(const MatrixDouble& A, const MatrixDouble& B) {
     if (A.rows() != B.rows() || A.cols() != B.cols()) return false;
     for (int i = 1; i <= A.rows(); ++i)
         for (int j = 1; j <= A.cols(); ++j) {
-            double a = A(i, j), b = B(i, j);
-            if (std::memcmp(&a, &b, sizeof a) != 0) return false;
+            if (std::bit_cast<std::uint64_t>(A(i, j)) != std::bit_cast<std::uint64_t>(B(i, j)))
+                return false;
         }
     return true;
 }

@@ -35,6 +35,8 @@ SymMatrixDouble::SymMatrixDouble(int n) {
     allocatePacked(n);
 }
 
+// The dense base is not copied: the packed triangle has storage of its own.
+// NOLINTNEXTLINE(bugprone-copy-constructor-init)
 SymMatrixDouble::SymMatrixDouble(const SymMatrixDouble& M) : MatrixDouble() {
     allocatePacked(M.numRows);
     assign(M);

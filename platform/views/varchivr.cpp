@@ -796,7 +796,7 @@ VObject* VArchiver::readRecord(VObject* into, VObject* context, bool realise) {
             text_ = false;
             cls = (*readClasses_)[static_cast<std::size_t>(number)];
             className_ = cls->name();
-            marker = p[6];
+            marker = static_cast<unsigned char>(p[6]);
             file_.commitRead(7);
         }
     }

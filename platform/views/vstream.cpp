@@ -15,7 +15,8 @@ VStream::VStream(int capacity) : flags_(kGrowable) {
     setCapacity(capacity > 0 ? capacity : 0);
 }
 
-VStream::VStream(const VStream& other)
+// The bytes are the stream's own buffer, not the string's text.
+VStream::VStream(const VStream& other)  // NOLINT(bugprone-copy-constructor-init)
     : VString(), length_(other.length_), position_(other.position_), flags_(other.flags_) {
     if (setCapacity(other.capacity_) && other.capacity_)
         std::memcpy(buffer_, other.buffer_, static_cast<std::size_t>(other.capacity_));

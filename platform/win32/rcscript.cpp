@@ -181,7 +181,7 @@ const std::unordered_map<std::string, int>& keyTable() {
             t["VK_NUMPAD" + std::to_string(i)] = 0x60 + i;
             t["VK_" + std::to_string(i)] = '0' + i;
         }
-        for (char c = 'A'; c <= 'Z'; ++c) t[std::string("VK_") + c] = c;
+        for (char c = 'A'; c <= 'Z'; ++c) t[std::string("VK_") + c] = static_cast<unsigned char>(c);
         return t;
     }();
     return table;
@@ -716,10 +716,7 @@ class Parser {
             expectComma();
             c.id = number();
             expectComma();
-            if (tok_.kind == Token::String) {
-                c.className = upper(tok_.text);
-                advance();
-            } else if (tok_.kind == Token::Name) {
+            if (tok_.kind == Token::String || tok_.kind == Token::Name) {
                 c.className = upper(tok_.text);
                 advance();
             } else {
@@ -911,10 +908,10 @@ class Parser {
                     char k =
                         static_cast<char>(std::toupper(static_cast<unsigned char>(keyText[1])));
                     if (a.flags & kAccelVirtKey) {
-                        a.key = k;
+                        a.key = static_cast<unsigned char>(k);
                         a.flags |= kAccelControl;
                     } else {
-                        a.key = k - '@';
+                        a.key = static_cast<unsigned char>(k) - '@';
                     }
                 } else if (keyText.size() == 1) {
                     a.key = static_cast<unsigned char>(keyText[0]);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QScrollBar>
 
 #include <clocale>
 #include <cstdio>
@@ -71,6 +74,25 @@ struct Probe : VControl {
 
 // A temporary control bound to an item that already has one (the dialog
 // base reads frame rectangles that way) gives the item back when it goes.
+// WS_VSCROLL decides whether a list box that overflows shows a scroll bar.
+TEST(VDialog, ListBoxScrollsOnlyWithItsScrollBarStyle) {
+    VDialog d("TESTLISTS", nullptr);
+    d.show();
+    for (int id : {330, 331}) {
+        SCOPED_TRACE(id);
+        auto* list = static_cast<QListWidget*>(d.itemWidget(id));
+        ASSERT_TRUE(list);
+        for (int i = 0; i < 40; ++i) list->addItem(QString("item %1").arg(i));
+    }
+    QCoreApplication::processEvents();
+    auto* scrolled = static_cast<QListWidget*>(d.itemWidget(330));
+    auto* plain = static_cast<QListWidget*>(d.itemWidget(331));
+    EXPECT_EQ(scrolled->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_TRUE(scrolled->verticalScrollBar()->isVisible());
+    EXPECT_EQ(plain->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(plain->verticalScrollBar()->isVisible());
+}
+
 TEST(VDialog, ATemporaryBindingGivesTheItemBack) {
     VDialog d("TESTINNER", nullptr);
     auto* edit = new VEditLine(201, &d);
@@ -223,7 +245,7 @@ TEST(Locale, NumbersStayInTheCLocaleUnderADecimalCommaLocale) {
     std::string filter = "--gtest_filter=Locale.*";
     std::vector<std::string> env = {lc, "VANTREL_LOCALE_CHILD=1", "QT_QPA_PLATFORM=offscreen"};
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "LC_", 3) && std::strncmp(*e, "LANG", 4)) env.push_back(*e);
+        if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) env.push_back(*e);
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);

@@ -288,7 +288,7 @@ TEST(VNotifier, DialogWithOwnKeysUsesThemInItsLoop) {
         d.dialog()->stop();
     });
     VDialog dlg("TESTINNER", &top.window);
-    dlg.keys().add(kKeyShift | kVkF4, [&] { own.hit(); });
+    dlg.keys().add(int(kKeyShift) | kVkF4, [&] { own.hit(); });
     dlg.runModal();
     EXPECT_EQ(own.n, 1);
 }
@@ -630,7 +630,7 @@ TEST(VNotifier, HelpModeOfTheLoopsOwnHelpFile) {
     s->helpFileExists = false;
     t::typeKey(top.view, kVkF1, t::kShift);
     EXPECT_FALSE(n->helpMode());
-    EXPECT_EQ(top.view->lastKey, kKeyShift | kVkF1);
+    EXPECT_EQ(top.view->lastKey, int(kKeyShift) | kVkF1);
     EXPECT_EQ(opened.size(), 5u);
     s->helpFileExists = hadFile;
     n->setHelpOpener(nullptr);
