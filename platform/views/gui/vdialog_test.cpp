@@ -42,13 +42,15 @@ TEST(VDialog, TemplatesAreFoundByNameInAnyCaseAndMissingOnesThrow) {
     EXPECT_TRUE(b.hasItem(1));
     EXPECT_EQ(a.getTitle(), "Inner");
     EXPECT_THROW(VDialog("NO_SUCH_TEMPLATE", nullptr), CMemoryException);
-    // The size comes from dialog units and the template font.
+    // The size comes from dialog units and the template font: 8-point
+    // "MS Sans Serif" falls back to DejaVu Sans, 7 by 13 pixels a base unit,
+    // so 160 x 60 units are 280 x 98 pixels.
     int w, h;
     a.getClientSize(w, h);
-    EXPECT_EQ(w, (160 * a.baseUnitX() + 2) / 4);
-    EXPECT_EQ(h, (60 * a.baseUnitY() + 4) / 8);
-    EXPECT_GE(a.baseUnitX(), 5);
-    EXPECT_GE(a.baseUnitY(), 12);
+    EXPECT_EQ(a.baseUnitX(), 7);
+    EXPECT_EQ(a.baseUnitY(), 13);
+    EXPECT_EQ(w, 280);
+    EXPECT_EQ(h, 98);
 }
 
 TEST(VDialog, ControlsDeletedBeforeTheDialogLeaveItsItemsAlone) {

@@ -122,6 +122,7 @@ TEST(VNotifier, KeyCodesCarryModifierBits) {
         {kVkCapital, 0, false, true, kVkCapital},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.vk << ", modifiers " << c.mods);
         if (c.leftHeld) t::mouseDown(top.view, 5, 5);
         if (c.caps) t::keyDown(top.view, kVkCapital);
         t::keyDown(top.view, c.vk, c.mods);
