@@ -448,6 +448,34 @@ TEST_F(ArchiveFile, RecordsFollowingEachOtherShareTheTables) {
     EXPECT_EQ(a.getError(), 0);
 }
 
+// A transfer starts its numbering afresh whatever the one before it wrote:
+// an archive used again writes what a new one writes, after large and small
+// graphs alike (the numbering tables keep their storage between transfers).
+TEST_F(ArchiveFile, EachTransferNumbersAfresh) {
+    auto graph = [](int n) {
+        auto strings = std::make_unique<std::vector<VString>>();
+        for (int i = 0; i < n; ++i) strings->emplace_back(std::to_string(i).c_str());
+        return strings;
+    };
+    auto small = graph(3), large = graph(5000);
+    auto put = [](VArchiver& a, std::vector<VString>& strings) {
+        for (VString& s : strings) a.putObject(&s);
+        for (VString& s : strings) a.putObject(&s);  // back-references
+    };
+    const Bytes smallBytes = write([&](VArchiver& a) { put(a, *small); });
+    const Bytes largeBytes = write([&](VArchiver& a) { put(a, *large); });
+    const std::string again = path_ + ".again";
+    VArchiver a(again.c_str(), 1);
+    for (auto* strings : {large.get(), small.get(), large.get(), small.get(), small.get()}) {
+        ASSERT_TRUE(a.open(VArchiver::kCreate));
+        put(a, *strings);
+        a.close();
+        EXPECT_EQ(testsupport::readFile(again), strings == small.get() ? smallBytes : largeBytes)
+            << strings->size() << " strings";
+    }
+    std::remove(again.c_str());
+}
+
 // Records of every kind at every offset of the stream's 1024-byte blocks:
 // shared, unshared, back-references and nulls, as the encoding rules give
 // them, and read back with their identities.
