@@ -78,6 +78,7 @@ class VArchiver::NumberTable {
     NumberTable& operator=(const NumberTable&) = delete;
 
     int size() const { return static_cast<int>(keys_.size()); }
+    std::size_t slots() const { return mask_ + 1; }
     // Empties the table and keeps its storage for the next transfer: the
     // slots in use are freed one by one when they are few, else all at once.
     void clear() {
@@ -177,6 +178,18 @@ VArchiver::VArchiver(const char* name, int memoryFlag) {
 
 VArchiver::~VArchiver() {
     if (open_) close();
+    // The storage of up to 4 Mi objects is kept for the thread's next archive.
+    std::unique_ptr<NumberTable>& spare = spareObjectTable();
+    if (writeObjects_ && writeObjects_->slots() <= (std::size_t(1) << 23) &&
+        (!spare || spare->slots() < writeObjects_->slots())) {
+        writeObjects_->clear();
+        spare = std::move(writeObjects_);
+    }
+}
+
+std::unique_ptr<VArchiver::NumberTable>& VArchiver::spareObjectTable() {
+    thread_local std::unique_ptr<NumberTable> spare;
+    return spare;
 }
 
 void VArchiver::endTransfer() {
@@ -743,7 +756,8 @@ int VArchiver::putObject(const VObject* object, bool unshared) {
     if (!writing_) {
         if (!writeObjects_) {
             writeClasses_ = std::make_unique<NumberTable>();
-            writeObjects_ = std::make_unique<NumberTable>();
+            writeObjects_ = std::move(spareObjectTable());
+            if (!writeObjects_) writeObjects_ = std::make_unique<NumberTable>();
         }
         writing_ = true;
         lastClass_ = nullptr;

@@ -386,6 +386,9 @@ class VArchiver : public VObject {
     class NumberTable;
     std::unique_ptr<NumberTable> writeClasses_;
     std::unique_ptr<NumberTable> writeObjects_;
+    // An emptied object table that the thread's next archive takes over, so
+    // that a series of archives does not build its storage each time.
+    static std::unique_ptr<NumberTable>& spareObjectTable();
     // Read tables: the n-th entry is number n.
     std::unique_ptr<std::vector<const VClass*>> readClasses_;
     std::unique_ptr<std::vector<VObject*>> readObjects_;
