@@ -87,6 +87,15 @@ void VWindow::removeChild(VWindow* child) {
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) children_.erase(it);
     child->parent_ = nullptr;
+    // A bar that goes gives its edge back to the client.
+    if (impl_->topBar == child || impl_->bottomBar == child) {
+        if (impl_->topBar == child) impl_->topBar = nullptr;
+        if (impl_->bottomBar == child) {
+            impl_->bottomBar = nullptr;
+            impl_->statusSink = nullptr;
+        }
+        layoutMdiClient(impl_.get());
+    }
 }
 
 void VWindow::setParent(VWindow* parent) {

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "platform/views/gui/detail/guiprivate.h"
 #include "platform/views/gui/detail/notifierstate.h"
 #include "platform/views/gui/vbrush.h"
@@ -128,6 +130,21 @@ void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event) {
     p.drawImage(event->rect(), im->backing, event->rect());
 }
 
+void layoutMdiClient(WindowImpl* frame) {
+    QWidget* client = frame->mdiClient;
+    QWidget* area = frame->widget;
+    if (!client || !area) return;
+    auto barGeometry = [](VWindow* bar) {
+        QWidget* w = bar ? bar->impl()->outer() : nullptr;
+        return w && !w->isHidden() ? w->geometry() : QRect();
+    };
+    QRect top = barGeometry(frame->topBar);
+    QRect bottom = barGeometry(frame->bottomBar);
+    int y = top.isNull() ? 0 : std::max(0, top.bottom() + 1);
+    int h = area->height() - y - (bottom.isNull() ? 0 : bottom.height());
+    client->setGeometry(0, y, area->width(), std::max(0, h));
+}
+
 void layoutChildren(VWindow* w) {
     for (VWindow* c : w->children())
         if (c->frame().isProportional()) c->setFrame(c->frame());
@@ -159,6 +176,8 @@ void WindowWidget::resizeEvent(QResizeEvent* e) {
     if (!owner_) return;
     owner_->impl()->syncBacking();
     owner_->impl()->layoutScrollBars();
+    // The MDI client first, so that a resize handler finds it in place.
+    layoutMdiClient(owner_->impl());
     if (isWindow() && isMinimized())
         owner_->iconised();
     else
