@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <tuple>
 #include <cstdlib>
 #include <thread>
 #include <functional>
@@ -343,6 +347,40 @@ TEST_F(ProgressWindowsTest, LongRowLabelsReadFromTheirFirstLetter) {
     EXPECT_FALSE(leftInk);
 }
 
+namespace {
+// Relative luminance and contrast ratio of colours as a reader sees them.
+double luminance(const VColor& c) {
+    auto lin = [](int v) {
+        double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
+}
+double contrast(const VColor& a, const VColor& b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The face of a rectangle of a shot (its commonest colour) and the contrast
+// of its text (the pixel that stands out most) against it.
+double textContrast(const VBitMap& shot, const VRect& r) {
+    std::map<std::tuple<int, int, int>, int> counts;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            VColor c = shot.pixel(x, y);
+            ++counts[{c.red(), c.green(), c.blue()}];
+        }
+    auto face = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                    return a.second < b.second;
+                })->first;
+    VColor faceColour(std::get<0>(face), std::get<1>(face), std::get<2>(face));
+    double best = 1;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            best = std::max(best, contrast(shot.pixel(x, y), faceColour));
+    return best;
+}
+}  // namespace
+
 // The bar graph plots the values of a ProgressValue and may be closed only
 // once the value object is gone.
 TEST_F(ProgressWindowsTest, BarGraphPlotsValuesAndClosesWhenDone) {
@@ -364,6 +402,14 @@ TEST_F(ProgressWindowsTest, BarGraphPlotsValuesAndClosesWhenDone) {
               VColor(0, 0, 128));
     EXPECT_EQ(shot.pixel(plot.left + 5 * bw + 2 + bw / 2, plot.bottom - 3), VColor(0, 0, 128));
     EXPECT_EQ(shot.pixel(plot.left + 5 * bw + 2 + bw / 2, plot.bottom - 4), VColor(192, 192, 192));
+
+    // The disabled Close button can be read on the grey face.
+    VWindow* close = bar->itemWindow(ProgressBar::kCloseButton);
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(close->isEnabled());
+    int cx, cy, cw, ch;
+    close->getRel(cx, cy, cw, ch);
+    EXPECT_GE(textContrast(shot, VRect(cx + 3, cy + 3, cx + cw - 3, cy + ch - 3)), 3.0);
 
     // Close while running: message 379, the window stays.
     bar->close();

@@ -370,15 +370,7 @@ void VWindow::setCursor(const VMouseCursor* cursor) {
 }
 
 int VWindow::erase() {
-    QWidget* w = widgetOf(this);
-    if (!w || !impl_->drawable) return 0;
-    VPort port(this);
-    if (!port.open()) return 0;
-    VColor c = impl_->background ? impl_->background->color()
-                                 : fromQColor(w->palette().color(QPalette::Base));
-    port.fillRect(VRect(0, 0, w->width(), w->height()), c);
-    port.close();
-    return 1;
+    return eraseBackground(this, QPalette::Base);
 }
 
 void VWindow::requestClose() {

@@ -11,6 +11,7 @@
 #include "platform/views/gui/detail/notifierstate.h"
 #include "platform/views/gui/vbrush.h"
 #include "platform/views/gui/vnotifier.h"
+#include "platform/views/gui/vport.h"
 #include "platform/views/gui/vwindow.h"
 
 namespace vantrel::gui {
@@ -128,6 +129,18 @@ void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event) {
     }
     QPainter p(widget);
     p.drawImage(event->rect(), im->backing, event->rect());
+}
+
+int eraseBackground(VWindow* w, QPalette::ColorRole role) {
+    QWidget* q = widgetOf(w);
+    if (!q || !w->impl()->drawable) return 0;
+    VPort port(w);
+    if (!port.open()) return 0;
+    VColor c =
+        w->getBackground() ? w->getBackground()->color() : fromQColor(q->palette().color(role));
+    port.fillRect(VRect(0, 0, q->width(), q->height()), c);
+    port.close();
+    return 1;
 }
 
 void layoutMdiClient(WindowImpl* frame) {

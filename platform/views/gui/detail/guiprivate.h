@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 #include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
@@ -104,6 +105,10 @@ void setWindowDisabled(QWidget* topLevel, bool disabled);
 
 // Gives a native control a background brush (null: its own colours back).
 void applyControlBackground(QWidget* w, const VBrush* brush);
+
+// A drawable window's erase: its background brush, else the palette's
+// colour of the role, over the whole window.
+int eraseBackground(VWindow* w, QPalette::ColorRole role);
 
 // Places an MDI frame's client between the frame's bars.
 void layoutMdiClient(WindowImpl* frame);
