@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -42,6 +47,15 @@ std::string directoryShownFor(const std::string& proposed) {
     return seen.toStdString();
 }
 
+// Saves what the widget shows beside the other test output.
+void saveShot(QWidget* w, const char* name) {
+    const char* out = std::getenv("VANTREL_TEST_OUTPUT");
+    QString dir = out && *out ? QString::fromLocal8Bit(out)
+                              : QCoreApplication::applicationDirPath() + "/test-output";
+    QDir().mkpath(dir);
+    w->grab().save(dir + "/" + name + ".png", "PNG");
+}
+
 }  // namespace
 
 TEST(VFileDialog, StartsInTheProposedDirectoryOrInTheDirectoryOfTheProposedFile) {
@@ -61,4 +75,82 @@ TEST(VFileDialog, StartsInTheProposedDirectoryOrInTheDirectoryOfTheProposedFile)
     };
     for (const Case& c : cases) EXPECT_EQ(directoryShownFor(c.proposed), c.expected) << c.proposed;
     fs::remove_all(root);
+}
+
+// The list of file types reads as types, shows every entry whole, and the
+// entry picked is reported as the entry of the filter it came from.
+TEST(VFileDialog, TypeListNamesTypesSplitsLongListsAndMapsThePickBack) {
+    VNotifier::instance();
+    const fs::path dir = fs::temp_directory_path() / ("vfiledlg_types_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "a.png").string();
+    std::ofstream(file) << "x";
+
+    VFileDialogRequest r;
+    r.title = "Open";
+    r.path = file;
+    r.filter = "Image Files|*.tif;*.tiff;*.png;*.jpg;*.jpeg|*.zvr|*.zvr|All Files (*.*)|*.*";
+    r.typeName = [](const std::string& ext) -> std::string {
+        if (ext == "tif" || ext == "tiff") return "TIFF images";
+        if (ext == "jpg" || ext == "jpeg") return "JPEG images";
+        if (ext == "zvr") return "Project files";
+        return {};
+    };
+    struct Shown {
+        std::string label;
+        int entry;
+    };
+    std::vector<Shown> expected = {
+        {"Image Files (*.tif *.tiff *.png *.jpg *.jpeg)", 1},
+        {"*.png", 1},
+        {"JPEG images (*.jpg *.jpeg)", 1},
+        {"TIFF images (*.tif *.tiff)", 1},
+        {"Project files (*.zvr)", 2},
+        {"All Files (*.*)", 3},
+    };
+    std::vector<VFileTypeEntry> entries = fileTypeEntries(r);
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].label, expected[i].label);
+        EXPECT_EQ(entries[i].filterEntry, expected[i].entry) << expected[i].label;
+    }
+
+    // In the dialog: the labels as listed, the longest whole, and a pick
+    // of "JPEG images" answers entry 1, of "All Files" entry 3.
+    for (int pick : {2, 5}) {
+        QStringList shown;
+        bool fits = false;
+        int tries = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QFileDialog*>(w);
+                if (!d || !d->isVisible()) continue;
+                shown = d->nameFilters();
+                if (auto* types = d->findChild<QComboBox*>("fileTypeCombo"))
+                    fits = types->width() >
+                           types->fontMetrics().horizontalAdvance(shown.value(0)) + 10;
+                d->selectNameFilter(shown.value(pick));
+                saveShot(d, "file_selector_open");
+                if (auto* types = d->findChild<QComboBox*>("fileTypeCombo")) {
+                    types->showPopup();
+                    QApplication::processEvents();
+                    saveShot(types->view()->window(), "file_selector_types");
+                    types->hidePopup();
+                }
+                d->selectFile(QString::fromStdString(file));
+                static_cast<QDialog*>(d)->accept();
+                return;
+            }
+            if (++tries > 200) poll.stop();
+        });
+        poll.start(10);
+        VFileDialogAnswer a = runFileDialog(r);
+        ASSERT_EQ(shown.size(), int(expected.size()));
+        EXPECT_EQ(shown[pick].toStdString(), expected[pick].label);
+        EXPECT_TRUE(fits) << "the longest type is shown whole";
+        EXPECT_TRUE(a.chosen);
+        EXPECT_EQ(a.filterIndex, expected[pick].entry);
+    }
+    fs::remove_all(dir);
 }
