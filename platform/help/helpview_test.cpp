@@ -15,14 +15,39 @@
 
 namespace fs = std::filesystem;
 
-TEST(HelpViewer, FindsFilesOnTheHelpPathAndFallsBackToSearch) {
-    fs::path dir = fs::temp_directory_path() / ("vantrel-hv-" + std::to_string(::getpid()));
+namespace {
+// Beside the other test output.
+std::string shotPath(const std::string& name) {
+    const char* out = std::getenv("VANTREL_TEST_OUTPUT");
+    fs::path dir = out && *out ? fs::path(out) : fs::current_path() / "test-output";
     fs::create_directories(dir);
-    std::ofstream(dir / "guide.hlp") << "Intro line.\r\n"
-                                        "== Fiducials Dialog | fiducial marks; Marks\r\n"
-                                        "Marking fiducials.\r\n"
-                                        "== Camera Station Dialog\r\n"
-                                        "Stations.\r\n";
+    return (dir / (name + ".png")).string();
+}
+
+class HelpFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("vantrel-hvb-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        // Lines end in CR LF, as help files from elsewhere may.
+        std::ofstream(dir / "guide.hlp") << "Intro line.\r\n"
+                                            "== Fiducials Dialog | fiducial marks; Marks\r\n"
+                                            "Marking fiducials.\r\n"
+                                            "== Camera Station Dialog | stations\r\n"
+                                            "Stations.\r\n";
+        std::ofstream(dir / "plain.hlp") << "== One\nFirst.\n== Two\nSecond.\n";
+        setenv("VANTREL_HELP_PATH", dir.string().c_str(), 1);
+    }
+    void TearDown() override {
+        HelpViewer::closeViewer();
+        unsetenv("VANTREL_HELP_PATH");
+        fs::remove_all(dir);
+    }
+    fs::path dir;
+};
+}  // namespace
+
+TEST_F(HelpFile, FindsFilesOnTheHelpPathAndFallsBackToSearch) {
     setenv("VANTREL_HELP_PATH", ("/nonexistent:" + dir.string()).c_str(), 1);
     EXPECT_EQ(HelpViewer::resolve("guide.hlp"), (dir / "guide.hlp").string());
     EXPECT_EQ(HelpViewer::resolve("absent.hlp"), "");
@@ -38,41 +63,7 @@ TEST(HelpViewer, FindsFilesOnTheHelpPathAndFallsBackToSearch) {
     EXPECT_EQ(v->listedKeywords(), (std::vector<std::string>{"Camera Station Dialog"}));
     ASSERT_TRUE(HelpViewer::show(nullptr, "guide.hlp", HelpViewer::contents, ""));
     EXPECT_EQ(v->shownText(), "Intro line.");
-    HelpViewer::closeViewer();
-    unsetenv("VANTREL_HELP_PATH");
-    fs::remove_all(dir);
 }
-
-namespace {
-// Beside the other test output.
-std::string shotPath(const std::string& name) {
-    const char* out = std::getenv("VANTREL_TEST_OUTPUT");
-    fs::path dir = out && *out ? fs::path(out) : fs::current_path() / "test-output";
-    fs::create_directories(dir);
-    return (dir / (name + ".png")).string();
-}
-
-class HelpFile : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("vantrel-hvb-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        std::ofstream(dir / "guide.hlp") << "Intro line.\n"
-                                            "== Fiducials Dialog | fiducial marks; Marks\n"
-                                            "Marking fiducials.\n"
-                                            "== Camera Station Dialog | stations\n"
-                                            "Stations.\n";
-        std::ofstream(dir / "plain.hlp") << "== One\nFirst.\n== Two\nSecond.\n";
-        setenv("VANTREL_HELP_PATH", dir.string().c_str(), 1);
-    }
-    void TearDown() override {
-        HelpViewer::closeViewer();
-        unsetenv("VANTREL_HELP_PATH");
-        fs::remove_all(dir);
-    }
-    fs::path dir;
-};
-}  // namespace
 
 // A reader without the keyboard shortcuts: Contents, Search, Back and Close
 // take them through the file; the search page says how to search and what
