@@ -207,6 +207,16 @@ TEST_F(StatusBarTest, MdiFrameShowsOneStatusLineAndNoChildUnderIt) {
     EXPECT_EQ(shot.pixel(bw / 2, shot.height() - 20), VColor(0, 0, 0));
     EXPECT_EQ(shot.pixel(bw / 2, shot.height() - 1), VColor(192, 192, 192));
 
+    // A larger frame keeps the bar along its bottom and the client above.
+    frame.resize(600, 420);
+    t::drain();
+    bar->getRel(bx, by, bw, bh);
+    frame.getClientSize(fw, fh);
+    frame.getMdiClientRect(cx, cy, cw, ch);
+    EXPECT_EQ(by + bh, fh);
+    EXPECT_EQ(bw, fw);
+    EXPECT_EQ(cy + ch, by);
+
     // The frame's status texts (a ribbon button's help) use the bar.
     frame.showStatus("Rotate the view");
     EXPECT_EQ(bar->FrameText(), "Rotate the view");

@@ -189,7 +189,14 @@ void WindowWidget::resizeEvent(QResizeEvent* e) {
     if (!owner_) return;
     owner_->impl()->syncBacking();
     owner_->impl()->layoutScrollBars();
-    // The MDI client first, so that a resize handler finds it in place.
+    // The status line follows the bottom edge at full width, as a frame's
+    // does, and the MDI client fits between the bars, before a resize
+    // handler looks at them.
+    if (VWindow* bar = owner_->impl()->bottomBar) {
+        int x, y, w, h;
+        bar->getRel(x, y, w, h);
+        bar->moveResize(0, height() - h, width(), h);
+    }
     layoutMdiClient(owner_->impl());
     if (isWindow() && isMinimized())
         owner_->iconised();
