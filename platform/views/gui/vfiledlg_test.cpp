@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,48 @@ void saveShot(QWidget* w, const char* name) {
                               : QCoreApplication::applicationDirPath() + "/test-output";
     QDir().mkpath(dir);
     w->grab().save(dir + "/" + name + ".png", "PNG");
+}
+
+// Runs the windowed dialog for the request: picks the type list's entry,
+// saves screenshots when named, and opens the file.
+struct Driven {
+    QStringList shown;
+    bool fits = false;
+    VFileDialogAnswer answer;
+};
+Driven drive(const VFileDialogRequest& r, int pick, const std::string& file,
+             const std::string& shotName) {
+    Driven out;
+    int tries = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            if (!d || !d->isVisible()) continue;
+            out.shown = d->nameFilters();
+            auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+            if (types)
+                out.fits = types->width() >
+                           types->fontMetrics().horizontalAdvance(out.shown.value(0)) + 10;
+            d->selectNameFilter(out.shown.value(pick));
+            if (!shotName.empty()) {
+                saveShot(d, (shotName + "_open").c_str());
+                if (types) {
+                    types->showPopup();
+                    QApplication::processEvents();
+                    saveShot(types->view()->window(), (shotName + "_types").c_str());
+                    types->hidePopup();
+                }
+            }
+            d->selectFile(QString::fromStdString(file));
+            static_cast<QDialog*>(d)->accept();
+            return;
+        }
+        if (++tries > 200) poll.stop();
+    });
+    poll.start(10);
+    out.answer = runFileDialog(r);
+    return out;
 }
 
 }  // namespace
@@ -118,39 +161,31 @@ TEST(VFileDialog, TypeListNamesTypesSplitsLongListsAndMapsThePickBack) {
     // In the dialog: the labels as listed, the longest whole, and a pick
     // of "JPEG images" answers entry 1, of "All Files" entry 3.
     for (int pick : {2, 5}) {
-        QStringList shown;
-        bool fits = false;
-        int tries = 0;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QFileDialog*>(w);
-                if (!d || !d->isVisible()) continue;
-                shown = d->nameFilters();
-                if (auto* types = d->findChild<QComboBox*>("fileTypeCombo"))
-                    fits = types->width() >
-                           types->fontMetrics().horizontalAdvance(shown.value(0)) + 10;
-                d->selectNameFilter(shown.value(pick));
-                saveShot(d, "file_selector_open");
-                if (auto* types = d->findChild<QComboBox*>("fileTypeCombo")) {
-                    types->showPopup();
-                    QApplication::processEvents();
-                    saveShot(types->view()->window(), "file_selector_types");
-                    types->hidePopup();
-                }
-                d->selectFile(QString::fromStdString(file));
-                static_cast<QDialog*>(d)->accept();
-                return;
-            }
-            if (++tries > 200) poll.stop();
-        });
-        poll.start(10);
-        VFileDialogAnswer a = runFileDialog(r);
-        ASSERT_EQ(shown.size(), int(expected.size()));
-        EXPECT_EQ(shown[pick].toStdString(), expected[pick].label);
-        EXPECT_TRUE(fits) << "the longest type is shown whole";
-        EXPECT_TRUE(a.chosen);
-        EXPECT_EQ(a.filterIndex, expected[pick].entry);
+        Driven d = drive(r, pick, file, "");
+        ASSERT_EQ(d.shown.size(), int(expected.size()));
+        EXPECT_EQ(d.shown[pick].toStdString(), expected[pick].label);
+        EXPECT_TRUE(d.fits) << "the longest type is shown whole";
+        EXPECT_TRUE(d.answer.chosen);
+        EXPECT_EQ(d.answer.filterIndex, expected[pick].entry);
     }
+
+    // The program's whole list of image types fits too.
+    r.filter =
+        "Image Files|*.tif;*.tiff;*.bmp;*.pcx;*.tga;*.gif;*.jpg;*.jpeg;*.pct;*.pict;*.psd;"
+        "*.pcd;*.png";
+    r.typeName = [](const std::string& ext) -> std::string {
+        std::string name = ext == "tiff"   ? "tif"
+                           : ext == "jpeg" ? "jpg"
+                           : ext == "pict" ? "pct"
+                                           : ext;
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        return name + " images";
+    };
+    Driven images = drive(r, 1, file, "file_selector");
+    EXPECT_EQ(images.shown.value(0).toStdString(),
+              "Image Files (*.tif *.tiff *.bmp *.pcx *.tga *.gif *.jpg *.jpeg *.pct *.pict *.psd "
+              "*.pcd *.png)");
+    EXPECT_TRUE(images.fits);
+    EXPECT_EQ(images.answer.filterIndex, 1);
     fs::remove_all(dir);
 }
