@@ -16,6 +16,7 @@
 #include "platform/views/gui/vmdiview.h"
 #include "services/prefrncs.h"
 #include "platform/testing/scripteduser.h"
+#include "windows/bttnrbbn.h"
 #include "windows/statcont.h"
 #include "windows/txtstbar.h"
 
@@ -171,6 +172,7 @@ TEST_F(StatusBarTest, MdiFrameShowsOneStatusLineAndNoChildUnderIt) {
     app.reset();
     VMdiAppView frame(VFrame(30, 30, 520, 360));
     frame.show();
+    auto* ribbon = new ButtonRibbon(VFrame(0, 0, 300, 26), &frame);
     auto* bar = new StatusBar(&frame);
     TextStatusBar text("Ready");
     bar->SetContents(&text);
@@ -188,7 +190,7 @@ TEST_F(StatusBarTest, MdiFrameShowsOneStatusLineAndNoChildUnderIt) {
     frame.getClientSize(fw, fh);
     frame.getMdiClientRect(cx, cy, cw, ch);
     EXPECT_EQ(by + bh, fh) << "the bar is the bottom of the client area";
-    EXPECT_EQ(cy, 0);
+    EXPECT_EQ(cy, 26) << "the MDI client starts below the ribbon";
     EXPECT_EQ(cy + ch, by) << "the MDI client ends above the bar";
     EXPECT_EQ(cw, fw);
     for (Child* c : {a, b}) {
@@ -216,6 +218,9 @@ TEST_F(StatusBarTest, MdiFrameShowsOneStatusLineAndNoChildUnderIt) {
     EXPECT_EQ(by + bh, fh);
     EXPECT_EQ(bw, fw);
     EXPECT_EQ(cy + ch, by);
+    delete ribbon;
+    frame.getMdiClientRect(cx, cy, cw, ch);
+    EXPECT_EQ(cy, 0);
 
     // The frame's status texts (a ribbon button's help) use the bar.
     frame.showStatus("Rotate the view");
@@ -225,5 +230,5 @@ TEST_F(StatusBarTest, MdiFrameShowsOneStatusLineAndNoChildUnderIt) {
     delete bar;
     EXPECT_EQ(frame.bottomBar(), nullptr);
     frame.getMdiClientRect(cx, cy, cw, ch);
-    EXPECT_EQ(ch, fh) << "without the bar the client takes the whole height";
+    EXPECT_EQ(ch, fh) << "without bars the client takes the whole height";
 }

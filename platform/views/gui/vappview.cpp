@@ -115,3 +115,7 @@ void VAppView::layoutClient() {
 int VAppView::close() {
     return 0;
 }
+
+int VAppView::erase() {
+    return eraseBackground(this, impl()->mdiClient ? QPalette::Window : QPalette::Base);
+}

@@ -43,6 +43,9 @@ class VAppView : public VWindow {
     void layoutClient();
 
     int close() override;
+    // An MDI frame's client area shows the face where no bar or MDI client
+    // covers it.
+    int erase() override;
 
   protected:
     struct ClientIsMdi {};
