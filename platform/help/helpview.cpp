@@ -87,7 +87,7 @@ bool ViewerImpl::load(const std::string& p) {
         if (line.startsWith("== ")) {
             Topic t;
             QString head = line.mid(3);
-            int bar = head.indexOf('|');
+            qsizetype bar = head.indexOf('|');
             t.title = (bar < 0 ? head : head.left(bar)).trimmed();
             t.keywords << t.title;
             if (bar >= 0)
