@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -22,28 +23,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Cancels the windowed dialog as soon as it is up and reports the
-// directory it was showing.
-std::string directoryShownFor(const std::string& proposed) {
-    QString seen;
+// Runs the windowed dialog for the request and acts on it as soon as it is
+// up, from the event loop.
+VFileDialogAnswer runAndAct(const VFileDialogRequest& r,
+                            const std::function<void(QFileDialog*)>& act) {
     int tries = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* d = qobject_cast<QFileDialog*>(w);
             if (d && d->isVisible()) {
-                seen = d->directory().absolutePath();
-                d->reject();
+                act(d);
                 return;
             }
         }
         if (++tries > 200) poll.stop();  // never hang when no dialog came up
     });
     poll.start(10);
+    return runFileDialog(r);
+}
+
+// Cancels the dialog and reports the directory it was showing.
+std::string directoryShownFor(const std::string& proposed) {
+    QString seen;
     VFileDialogRequest r;
     r.title = "Open";
     r.path = proposed;
-    VFileDialogAnswer a = runFileDialog(r);
+    VFileDialogAnswer a = runAndAct(r, [&](QFileDialog* d) {
+        seen = d->directory().absolutePath();
+        d->reject();
+    });
     EXPECT_FALSE(a.chosen);
     return seen.toStdString();
 }
@@ -67,35 +76,25 @@ struct Driven {
 Driven drive(const VFileDialogRequest& r, int pick, const std::string& file,
              const std::string& shotName) {
     Driven out;
-    int tries = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* d = qobject_cast<QFileDialog*>(w);
-            if (!d || !d->isVisible()) continue;
-            out.shown = d->nameFilters();
-            auto* types = d->findChild<QComboBox*>("fileTypeCombo");
-            if (types)
-                out.fits = types->width() >
-                           types->fontMetrics().horizontalAdvance(out.shown.value(0)) + 10;
-            d->selectNameFilter(out.shown.value(pick));
-            if (!shotName.empty()) {
-                saveShot(d, (shotName + "_open").c_str());
-                if (types) {
-                    types->showPopup();
-                    QApplication::processEvents();
-                    saveShot(types->view()->window(), (shotName + "_types").c_str());
-                    types->hidePopup();
-                }
+    out.answer = runAndAct(r, [&](QFileDialog* d) {
+        out.shown = d->nameFilters();
+        auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+        if (types)
+            out.fits =
+                types->width() > types->fontMetrics().horizontalAdvance(out.shown.value(0)) + 10;
+        d->selectNameFilter(out.shown.value(pick));
+        if (!shotName.empty()) {
+            saveShot(d, (shotName + "_open").c_str());
+            if (types) {
+                types->showPopup();
+                QApplication::processEvents();
+                saveShot(types->view()->window(), (shotName + "_types").c_str());
+                types->hidePopup();
             }
-            d->selectFile(QString::fromStdString(file));
-            static_cast<QDialog*>(d)->accept();
-            return;
         }
-        if (++tries > 200) poll.stop();
+        d->selectFile(QString::fromStdString(file));
+        static_cast<QDialog*>(d)->accept();
     });
-    poll.start(10);
-    out.answer = runFileDialog(r);
     return out;
 }
 
