@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +21,10 @@ namespace {
 // Beside the other test output.
 std::string shotPath(const std::string& name) {
     const char* out = std::getenv("VANTREL_TEST_OUTPUT");
-    fs::path dir = out && *out ? fs::path(out) : fs::current_path() / "test-output";
+    // Beside the executable when run by hand, as the scripted user's shots.
+    fs::path dir = out && *out ? fs::path(out)
+                               : fs::path(QCoreApplication::applicationDirPath().toStdString()) /
+                                     "test-output";
     fs::create_directories(dir);
     return (dir / (name + ".png")).string();
 }
