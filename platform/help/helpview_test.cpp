@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +20,10 @@ namespace {
 std::string shotPath(const std::string& name) {
     const char* out = std::getenv("VANTREL_TEST_OUTPUT");
     // Beside the executable when run by hand, as the scripted user's shots.
-    fs::path dir = out && *out ? fs::path(out)
-                               : fs::path(QCoreApplication::applicationDirPath().toStdString()) /
-                                     "test-output";
+    std::error_code ec;
+    fs::path dir = out && *out
+                       ? fs::path(out)
+                       : fs::read_symlink("/proc/self/exe", ec).parent_path() / "test-output";
     fs::create_directories(dir);
     return (dir / (name + ".png")).string();
 }
