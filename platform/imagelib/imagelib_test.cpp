@@ -1,0 +1,464 @@
+#include "platform/imagelib/imagelib.h"
+
+#include <gtest/gtest.h>
+
+#include <Magick++.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/testing/scripteduser.h"
+#include "platform/views/gui/vport.h"
+#include "platform/views/gui/vview.h"
+
+namespace t = vantrel::testing;
+
+namespace {
+
+std::string tempDir() {
+    static std::string dir = [] {
+        char pattern[] = "/tmp/imagelib-test-XXXXXX";
+        return std::string(mkdtemp(pattern));
+    }();
+    return dir;
+}
+
+std::string tempPath(const std::string& name) {
+    return tempDir() + "/" + name;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+std::size_t stride(int w, int bits) {
+    return ((std::size_t(w) * bits + 31) / 32) * 4;
+}
+
+unsigned char* rowOf(int handle, int y) {
+    int w = 0, h = 0, bits = 0;
+    unsigned char* block = imagelib::bitmapBlock(handle, w, h, bits);
+    int entries = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
+    return block + 40 + 4 * entries + stride(w, bits) * std::size_t(h - 1 - y);
+}
+
+// A test picture: smooth colour ramps with a few hard edges; colour-mapped
+// images get a table of distinct colours that is not grey.
+int makePicture(int w, int h, int bits) {
+    int handle = imagelib::createBlank(w, h, bits);
+    if (handle < 0) return handle;
+    int entries = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
+    unsigned char table[1024] = {};
+    for (int i = 0; i < entries; ++i) {
+        table[4 * i] = (unsigned char)(i * 255 / std::max(1, entries - 1));
+        table[4 * i + 1] = (unsigned char)(37 * i);
+        table[4 * i + 2] = (unsigned char)(255 - 11 * i);
+    }
+    imagelib::setColorTable(handle, table);
+    for (int y = 0; y < h; ++y) {
+        unsigned char* row = rowOf(handle, y);
+        for (int x = 0; x < w; ++x) {
+            if (bits == 24) {
+                row[3 * x] = (unsigned char)(x * 255 / w);
+                row[3 * x + 1] = (unsigned char)(y * 255 / h);
+                row[3 * x + 2] = (unsigned char)((x / 8 + y / 8) % 2 ? 200 : 40);
+            } else {
+                int v = (x + 3 * y) % entries;
+                if (bits == 8) row[x] = (unsigned char)v;
+                if (bits == 4) row[x / 2] |= (unsigned char)(v << (x % 2 ? 0 : 4));
+                if (bits == 1) row[x / 8] |= (unsigned char)(v << (7 - x % 8));
+            }
+        }
+    }
+    return handle;
+}
+
+// The pixels as 0xRRGGBB, top row first.
+std::vector<unsigned> rgbOf(int handle) {
+    int w = 0, h = 0, bits = 0;
+    unsigned char* block = imagelib::bitmapBlock(handle, w, h, bits);
+    std::vector<unsigned> out;
+    if (!block) return out;
+    const unsigned char* table = block + 40;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = rowOf(handle, y);
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = nullptr;
+            if (bits == 24) {
+                p = row + 3 * x;
+            } else {
+                int v = bits == 8   ? row[x]
+                        : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                    : (row[x / 8] >> (7 - x % 8)) & 1;
+                p = table + 4 * v;
+            }
+            out.push_back((unsigned(p[2]) << 16) | (unsigned(p[1]) << 8) | p[0]);
+        }
+    }
+    return out;
+}
+
+int maxDifference(const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        for (int shift : {0, 8, 16})
+            worst =
+                std::max(worst, std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255)));
+    return a.size() == b.size() ? worst : 256;
+}
+
+struct Handle {
+    int h;
+    explicit Handle(int handle) : h(handle) {}
+    ~Handle() { imagelib::release(h); }
+    operator int() const { return h; }
+};
+
+}  // namespace
+
+// Every writable format of the format table, written by its code and by the
+// file's extension, read back by us (pixels) and by ImageMagick's identify
+// (size and depth).
+TEST(ImageLib, EveryWritableFormatRoundTrips) {
+    struct Case {
+        int format;
+        const char* ext;
+        int bits;
+        int tolerance;
+        int fileDepth;  // as identify reports it
+        int readBits;   // as we hold it after reading, 0 for any
+    } cases[] = {
+        {0, "tif", 24, 0, 8, 24}, {0, "tif", 8, 0, 8, 8},     {0, "tif", 4, 0, 4, 4},
+        {0, "tif", 1, 0, 1, 1},   {1, "bmp", 24, 0, 8, 24},   {1, "bmp", 8, 0, 8, 8},
+        {1, "bmp", 4, 0, 4, 4},   {1, "bmp", 1, 0, 1, 1},     {2, "pcx", 24, 0, 8, 24},
+        {2, "pcx", 8, 0, 8, 8},   {3, "tga", 24, 0, 8, 24},   {3, "tga", 8, 0, 8, 8},
+        {4, "gif", 8, 0, 8, 8},   {4, "gif", 1, 0, 8, 0},     {11, "dcx", 24, 0, 8, 24},
+        {11, "dcx", 8, 0, 8, 8},  {13, "jpg", 24, 48, 8, 24}, {15, "pct", 24, 0, 8, 24},
+        {15, "pct", 8, 0, 8, 0},  {41, "psd", 24, 0, 8, 24},  {41, "psd", 8, 0, 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ext) + " " + std::to_string(c.bits) + " bits");
+        Handle picture(makePicture(45, 31, c.bits));
+        ASSERT_GE(picture, 0);
+        std::vector<unsigned> want = rgbOf(picture);
+        for (bool byExtension : {false, true}) {
+            std::string path =
+                tempPath("round" + std::to_string(c.bits) + (byExtension ? "e." : "c.") + c.ext);
+            std::remove(path.c_str());
+            ASSERT_TRUE(imagelib::canWrite(c.format));
+            ASSERT_EQ(
+                imagelib::save(picture, path, byExtension ? imagelib::kByExtension : c.format), 0);
+            Handle back(imagelib::decode(path, 0));
+            ASSERT_GE(back, 0);
+            int w = 0, h = 0, bits = 0;
+            imagelib::bitmapBlock(back, w, h, bits);
+            EXPECT_EQ(w, 45);
+            EXPECT_EQ(h, 31);
+            if (c.readBits) {
+                EXPECT_EQ(bits, c.readBits);
+            }
+            std::vector<unsigned> got = rgbOf(back);
+            int diff = maxDifference(want, got);
+            EXPECT_LE(diff, c.tolerance);
+            if (c.tolerance > 0) {
+                EXPECT_GT(diff, 0);  // it really is lossy
+            }
+            std::string id = run("identify -format '%w %h %z' '" + path + "[0]' 2>&1");
+            EXPECT_EQ(id, "45 31 " + std::to_string(c.fileDepth));
+        }
+    }
+}
+
+TEST(ImageLib, FormatsImageMagickCannotWriteAreRefusedWithoutAFile) {
+    Handle picture(makePicture(8, 8, 24));
+    for (int format : {5, 6, 14, 99}) {
+        std::string path = tempPath("refused" + std::to_string(format));
+        EXPECT_FALSE(imagelib::canWrite(format));
+        EXPECT_NE(imagelib::save(picture, path, format), 0);
+        EXPECT_FALSE(exists(path));
+    }
+    EXPECT_NE(imagelib::save(picture, tempPath("noextension"), imagelib::kByExtension), 0);
+    EXPECT_NE(imagelib::save(-1, tempPath("nohandle.bmp"), imagelib::kByExtension), 0);
+    EXPECT_FALSE(exists(tempPath("nohandle.bmp")));
+}
+
+TEST(ImageLib, AFailedSaveLeavesThePreviousFile) {
+    Handle picture(makePicture(8, 8, 24));
+    std::string folder = tempPath("readonly");
+    mkdir(folder.c_str(), 0755);
+    std::string path = folder + "/keep.bmp";
+    ASSERT_EQ(imagelib::save(picture, path, 1), 0);
+    std::string before = run("md5sum < '" + path + "'");
+    chmod(folder.c_str(), 0555);
+    Handle other(makePicture(9, 9, 24));
+    bool root = geteuid() == 0;
+    int result = imagelib::save(other, path, 1);
+    chmod(folder.c_str(), 0755);
+    if (!root) {
+        EXPECT_NE(result, 0);
+    }
+    if (result != 0) {
+        EXPECT_EQ(run("md5sum < '" + path + "'"), before);
+    }
+    // No temporary file is left behind either way.
+    EXPECT_EQ(run("ls -A '" + folder + "' | wc -l"), "1\n");
+}
+
+TEST(ImageLib, SaveWritesOnlyTheCurrentRectangleAndTiffCodeZeroAddsPages) {
+    Handle picture(makePicture(40, 30, 24));
+    ASSERT_EQ(imagelib::setRect(picture, 5, 4, 10, 6), 0);
+    int x, y, w, h;
+    imagelib::getRect(picture, x, y, w, h);
+    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{5, 4, 10, 6}));
+    EXPECT_NE(imagelib::setRect(picture, 50, 0, 5, 5), 0);  // empty after clipping
+
+    std::string path = tempPath("pages.tif");
+    std::remove(path.c_str());
+    ASSERT_EQ(imagelib::save(picture, path, 0), 0);
+    Handle second(makePicture(7, 9, 8));
+    ASSERT_EQ(imagelib::save(second, path, 0), 0);
+    EXPECT_EQ(imagelib::pageCount(path), 2);
+
+    Handle page0(imagelib::decode(path, 0));
+    std::vector<unsigned> all = rgbOf(picture), got = rgbOf(page0);
+    ASSERT_EQ(got.size(), 60u);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 10; ++c) EXPECT_EQ(got[r * 10 + c], all[(r + 4) * 40 + c + 5]);
+    Handle page1(imagelib::decode(path, 1));
+    EXPECT_EQ(rgbOf(page1), rgbOf(second));
+}
+
+TEST(ImageLib, HeaderReadDecodesNothingAndRowCallbackCountsAndAborts) {
+    Handle picture(makePicture(64, 201, 24));
+    std::string path = tempPath("rows.tif");
+    ASSERT_EQ(imagelib::save(picture, path, 0), 0);
+
+    long decodes = imagelib::decodeCount();
+    imagelib::BitmapInfoHeader seen;
+    auto stop = [](void* ctx, const imagelib::BitmapInfoHeader& h) {
+        *static_cast<imagelib::BitmapInfoHeader*>(ctx) = h;
+        return -1;
+    };
+    EXPECT_EQ(imagelib::readHeader(path, 0, stop, &seen), -1);
+    EXPECT_EQ(seen.biWidth, 64);
+    EXPECT_EQ(seen.biHeight, 201);
+    EXPECT_EQ(seen.biBitCount, 24);
+    EXPECT_EQ(imagelib::decodeCount(), decodes);
+    EXPECT_EQ(imagelib::readHeader(tempPath("missing.tif"), 0, stop, &seen), imagelib::kUnreadable);
+    EXPECT_EQ(imagelib::fileType(path), imagelib::kTypeTiff);
+
+    struct Count {
+        int rows = 0;
+        int stopAt = 0;
+    } count;
+    auto row = [](void* ctx) {
+        auto* c = static_cast<Count*>(ctx);
+        ++c->rows;
+        return c->stopAt && c->rows == c->stopAt ? -1 : 0;
+    };
+    imagelib::setRowCallback(&count, row);
+    {
+        Handle full(imagelib::decode(path, 0));
+        EXPECT_GE(full, 0);
+        EXPECT_EQ(count.rows, 201);
+    }
+    count = Count{0, 50};
+    EXPECT_EQ(imagelib::decode(path, 0), imagelib::kAborted);
+    EXPECT_EQ(count.rows, 50);
+    imagelib::setRowCallback(nullptr, nullptr);
+    EXPECT_EQ(imagelib::decodeCount(), decodes + 2);
+
+    // Not an image at all.
+    std::string junk = tempPath("junk.jpg");
+    FILE* f = std::fopen(junk.c_str(), "w");
+    std::fputs("this is not a picture", f);
+    std::fclose(f);
+    EXPECT_EQ(imagelib::decode(junk, 0), imagelib::kInvalidFile);
+    EXPECT_EQ(imagelib::readHeader(junk, 0, stop, &seen), imagelib::kUnreadable);
+}
+
+TEST(ImageLib, ReducedDecodeGivesTheAskedSize) {
+    Handle picture(makePicture(400, 300, 24));
+    std::string path = tempPath("reduce.jpg");
+    ASSERT_EQ(imagelib::save(picture, path, 13), 0);
+    imagelib::setDecodeSize(100, 75);
+    Handle small(imagelib::decode(path, 0));
+    imagelib::setDecodeSize(0, 0);
+    int w = 0, h = 0, bits = 0;
+    ASSERT_NE(imagelib::bitmapBlock(small, w, h, bits), nullptr);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 75);
+}
+
+TEST(ImageLib, PhotoCDPagesAreItsResolutions) {
+    std::string path = tempPath("photo.pcd");
+    imagelib::decodeCount();  // our start-up (policy) before Magick++ is used here
+    std::vector<unsigned char> orange(768 * 512 * 3);
+    for (std::size_t i = 0; i < orange.size(); i += 3) {
+        orange[i] = 255;
+        orange[i + 1] = 165;
+        orange[i + 2] = 0;
+    }
+    Magick::Image pcd(768, 512, "RGB", Magick::CharPixel, orange.data());
+    pcd.write("PCD:" + path);
+    EXPECT_EQ(imagelib::fileType(path), imagelib::kTypePhotoCD);
+    struct {
+        int page, width, height;
+    } pages[] = {{0, 768, 512}, {1, 384, 256}, {2, 192, 128}};
+    for (const auto& p : pages) {
+        Handle h(imagelib::decode(path, p.page));
+        int w = 0, hh = 0, bits = 0;
+        ASSERT_NE(imagelib::bitmapBlock(h, w, hh, bits), nullptr) << p.page;
+        EXPECT_EQ(w, p.width);
+        EXPECT_EQ(hh, p.height);
+        // Orange, within what PhotoCD's own colour coding keeps of it.
+        unsigned c = rgbOf(h)[std::size_t(w * hh / 2)];
+        EXPECT_NEAR(int(c >> 16), 255, 16);
+        EXPECT_NEAR(int((c >> 8) & 255), 165, 16);
+        EXPECT_NEAR(int(c & 255), 0, 16);
+    }
+    // ImageMagick writes only the base resolutions: 4Base is not there.
+    EXPECT_LT(imagelib::decode(path, 3), 0);
+}
+
+TEST(ImageLib, PhotographsBeyondTheSystemLimitsOpen) {
+    // 17000 x 3000: 51 megapixels, wider than the system policy's 16000.
+    Handle big(imagelib::createBlank(17000, 3000, 8));
+    ASSERT_GE(big, 0);
+    unsigned char table[1024];
+    for (int i = 0; i < 256; ++i)
+        table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = (unsigned char)i;
+    imagelib::setColorTable(big, table);
+    rowOf(big, 0)[16999] = 255;
+    std::string path = tempPath("wide.jpg");
+    ASSERT_EQ(imagelib::save(big, path, 13), 0);
+    Handle back(imagelib::decode(path, 0));
+    int w = 0, h = 0, bits = 0;
+    ASSERT_NE(imagelib::bitmapBlock(back, w, h, bits), nullptr);
+    EXPECT_EQ(w, 17000);
+    EXPECT_EQ(h, 3000);
+    EXPECT_EQ(bits, 8);
+}
+
+TEST(ImageLib, ContrastAndBrightnessFollowTheTable) {
+    Handle picture(imagelib::createBlank(5, 1, 24));
+    unsigned char* row = rowOf(picture, 0);
+    const unsigned char values[5] = {0, 64, 128, 192, 255};
+    for (int x = 0; x < 5; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = values[x];
+    auto levels = [&] {
+        std::vector<int> v;
+        for (int x = 0; x < 5; ++x) v.push_back(rowOf(picture, 0)[3 * x]);
+        return v;
+    };
+    ASSERT_EQ(imagelib::adjustContrastBrightness(picture, 0, 20), 0);
+    EXPECT_EQ(levels(), (std::vector<int>{20, 84, 148, 212, 255}));
+    ASSERT_EQ(imagelib::adjustContrastBrightness(picture, 0, -20), 0);
+    EXPECT_EQ(levels(), (std::vector<int>{0, 64, 128, 192, 235}));  // clipped at the top
+    // Full contrast splits at the middle; values beyond the range clamp.
+    ASSERT_EQ(imagelib::adjustContrastBrightness(picture, 500, 0), 0);
+    EXPECT_EQ(levels(), (std::vector<int>{0, 0, 255, 255, 255}));
+
+    // A colour-mapped image changes its table, not its indices.
+    Handle mapped(makePicture(4, 4, 8));
+    std::vector<unsigned char> before(rowOf(mapped, 0), rowOf(mapped, 0) + 4);
+    unsigned char table[1024];
+    imagelib::getColorTable(mapped, table);
+    ASSERT_EQ(imagelib::adjustContrastBrightness(mapped, 0, 10), 0);
+    unsigned char after[1024];
+    imagelib::getColorTable(mapped, after);
+    EXPECT_EQ(after[4 * 3], std::min(255, table[4 * 3] + 10));
+    EXPECT_EQ(std::vector<unsigned char>(rowOf(mapped, 0), rowOf(mapped, 0) + 4), before);
+}
+
+TEST(ImageLib, PackedBitmapsAreCheckedBeforeTheyAreCopied) {
+    Handle picture(makePicture(10, 7, 4));
+    int w, h, bits;
+    std::size_t size = 0;
+    unsigned char* block = imagelib::bitmapBlock(picture, w, h, bits, &size);
+    EXPECT_EQ(size, 40 + 16 * 4 + stride(10, 4) * 7);
+    Handle copy(imagelib::fromPackedBitmap(block, size));
+    EXPECT_EQ(rgbOf(copy), rgbOf(picture));
+    EXPECT_LT(imagelib::fromPackedBitmap(block, size - 1), 0);  // truncated
+    std::vector<unsigned char> bad(block, block + size);
+    bad[14] = 7;  // a bit count we do not hold
+    EXPECT_LT(imagelib::fromPackedBitmap(bad.data(), bad.size()), 0);
+    EXPECT_LT(imagelib::fromPackedBitmap(nullptr, 0), 0);
+
+    // Conversion to 24 bits keeps the colours; cropping keeps the pixels.
+    ASSERT_EQ(imagelib::convertTo24(copy), 0);
+    EXPECT_EQ(rgbOf(copy), rgbOf(picture));
+    ASSERT_EQ(imagelib::crop(picture, 3, 2, 5, 4), 0);
+    std::vector<unsigned> full = rgbOf(copy), part = rgbOf(picture);
+    ASSERT_EQ(part.size(), 20u);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 5; ++c) EXPECT_EQ(part[r * 5 + c], full[(r + 2) * 10 + c + 3]);
+    EXPECT_NE(imagelib::crop(picture, 9, 9, 5, 5), 0);
+}
+
+namespace {
+
+class Canvas : public VView {
+  public:
+    Canvas(VWindow* parent, int w, int h) : VView(VFrame(0, 0, w, h), parent) {}
+    int paint() override { return 1; }
+};
+
+}  // namespace
+
+// The stretched draw takes the pixels ImageMagick's -sample takes.
+TEST(ImageLib, StretchedDrawMatchesSampleAtIntegralZooms) {
+    VWindow top(VFrame(0, 0, 200, 160), nullptr);
+    auto* view = new Canvas(&top, 200, 160);
+    top.show();
+    t::drain();
+    struct Case {
+        int bits;
+        int dw, dh;
+    } cases[] = {{24, 20, 12}, {24, 40, 24}, {24, 60, 36}, {24, 10, 6},
+                 {24, 5, 3},   {8, 40, 24},  {8, 10, 4},   {1, 60, 36}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits to " + std::to_string(c.dw));
+        Handle picture(makePicture(50, 40, c.bits));
+        ASSERT_EQ(imagelib::setRect(picture, 7, 9, 20, 12), 0);
+        std::string src = tempPath("sample-src.bmp"), dst = tempPath("sample-dst.bmp");
+        Handle whole(makePicture(50, 40, c.bits));
+        ASSERT_EQ(imagelib::save(whole, src, 1), 0);
+        run("convert '" + src + "' -crop 20x12+7+9 +repage -sample " + std::to_string(c.dw) + "x" +
+            std::to_string(c.dh) + "! -type TrueColor 'BMP3:" + dst + "'");
+        Handle want(imagelib::decode(dst, 0));
+        ASSERT_GE(want, 0);
+        std::vector<unsigned> wanted = rgbOf(want);
+
+        VPort port(view);
+        ASSERT_TRUE(port.open());
+        port.fillRect(VRect(0, 0, 200, 160), VColor(1, 2, 3));
+        ASSERT_EQ(imagelib::draw(picture, port, 5, 4, c.dw, c.dh), 0);
+        int differing = 0;
+        for (int y = 0; y < c.dh; ++y)
+            for (int x = 0; x < c.dw; ++x)
+                if (port.pixel(5 + x, 4 + y).rgb() != wanted[std::size_t(y * c.dw + x)])
+                    ++differing;
+        EXPECT_EQ(differing, 0);
+        // Nothing outside the destination rectangle.
+        EXPECT_EQ(port.pixel(4, 4), VColor(1, 2, 3));
+        EXPECT_EQ(port.pixel(5 + c.dw, 4 + c.dh - 1), VColor(1, 2, 3));
+        port.close();
+    }
+}
