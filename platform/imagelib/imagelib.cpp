@@ -14,6 +14,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/imagelib/libimage.h"
@@ -249,6 +251,43 @@ void packRow(unsigned char* dst, const mc::IndexPacket* idx, int width, int bits
     }
 }
 
+// Copies the pixels into the rows of the bitmap, bottom-up, padding zeroed.
+// Large images are shared out among a few threads (each reads through its
+// own cache view, which ImageMagick allows); the caller sees one call.
+bool exportRows(const mc::Image* im, LibImage& out, const char* map, int bytesPerPixel) {
+    int w = out.width, h = out.height;
+    std::size_t used = std::size_t(bytesPerPixel) * std::size_t(w);
+    std::size_t pad = out.stride() - used;
+    auto work = [&](int first, int last, int* ok) {
+        mc::ExceptionInfo* ex = mc::AcquireExceptionInfo();
+        for (int y = first; y < last && *ok; ++y) {
+            unsigned char* dst = out.row(y);
+            if (!mc::ExportImagePixels(im, 0, y, std::size_t(w), 1, map, mc::CharPixel, dst, ex))
+                *ok = 0;
+            std::memset(dst + used, 0, pad);
+        }
+        mc::DestroyExceptionInfo(ex);
+    };
+    int threads = std::size_t(w) * std::size_t(h) >= (std::size_t(1) << 20) ? 4 : 1;
+    std::vector<int> ok(std::size_t(threads), 1);
+    std::vector<std::thread> pool;
+    int chunk = (h + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t) {
+        int first = t * chunk, last = std::min(h, first + chunk);
+        if (first >= last) break;
+        try {
+            pool.emplace_back(work, first, last, &ok[std::size_t(t)]);
+        } catch (const std::system_error&) {
+            work(first, last, &ok[std::size_t(t)]);
+        }
+    }
+    work(0, std::min(h, chunk), &ok[0]);
+    for (std::thread& t : pool) t.join();
+    for (int k : ok)
+        if (!k) return false;
+    return true;
+}
+
 // Copies a decoded image into a new library image; null when memory runs
 // out.
 std::unique_ptr<LibImage> fromMagick(mc::Image* im, mc::ExceptionInfo* ex) {
@@ -261,13 +300,7 @@ std::unique_ptr<LibImage> fromMagick(mc::Image* im, mc::ExceptionInfo* ex) {
     unsigned char* table = out->table();
     std::size_t stride = out->stride();
     if (bits == 24) {
-        for (int y = 0; y < h; ++y) {
-            unsigned char* dst = out->row(y);
-            if (!mc::ExportImagePixels(im, 0, y, std::size_t(w), 1, "BGR", mc::CharPixel, dst, ex))
-                return nullptr;
-            std::memset(dst + 3 * std::size_t(w), 0, stride - 3 * std::size_t(w));
-        }
-        return out;
+        return exportRows(im, *out, "BGR", 3) ? std::move(out) : nullptr;
     }
     if (im->storage_class == mc::PseudoClass && im->colormap) {
         for (std::size_t i = 0; i < im->colors && i < std::size_t(tableEntries(bits)); ++i) {
@@ -288,13 +321,7 @@ std::unique_ptr<LibImage> fromMagick(mc::Image* im, mc::ExceptionInfo* ex) {
     // Grey: the table is the grey ramp, the pixels the levels.
     for (int i = 0; i < 256; ++i)
         table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = (unsigned char)i;
-    for (int y = 0; y < h; ++y) {
-        unsigned char* dst = out->row(y);
-        if (!mc::ExportImagePixels(im, 0, y, std::size_t(w), 1, "R", mc::CharPixel, dst, ex))
-            return nullptr;
-        std::memset(dst + w, 0, stride - std::size_t(w));
-    }
-    return out;
+    return exportRows(im, *out, "R", 1) ? std::move(out) : nullptr;
 }
 
 struct DecodeState {
