@@ -96,6 +96,14 @@ struct RowCallbackScope {
     RowCallbackScope& operator=(const RowCallbackScope&) = delete;
 };
 
+// A row counted from the top in a packed bitmap: the rows follow the header
+// and the colour table, bottom-up, each padded to 4 bytes.
+unsigned char* rowAddress(unsigned char* block, int width, int height, int bits, int row) {
+    int entries = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
+    std::size_t stride = ((std::size_t(width) * std::size_t(bits) + 31) / 32) * 4;
+    return block + 40 + 4 * entries + stride * std::size_t(height - row - 1);
+}
+
 int pixelOf(const unsigned char* row, int x, int bits) {
     switch (bits) {
         case 1:
@@ -498,13 +506,7 @@ int Image::GetRow(int row, int channel, unsigned char* out) {
     unsigned char* block = imagelib::bitmapBlock(h, w, hh, bits);
     if (!block || row < 0 || row >= hh) return 0;
     if (bits == 24 && channel < 0) return 0;
-    const unsigned char* src =
-        block + 40 +
-        4 * (bits == 1   ? 2
-             : bits == 4 ? 16
-             : bits == 8 ? 256
-                         : 0) +
-        (((std::size_t(w) * bits + 31) / 32) * 4) * std::size_t(hh - row - 1);
+    const unsigned char* src = rowAddress(block, w, hh, bits, row);
     if (bits == 24) {
         for (int x = 0; x < w; ++x) out[x] = src[3 * x + channel];
     } else {
@@ -519,12 +521,7 @@ void Image::SetRow(int row, int channel, const unsigned char* in) {
     int w = 0, hh = 0, bits = 0;
     unsigned char* block = imagelib::bitmapBlock(h, w, hh, bits);
     if (!block || row < 0 || row >= hh) return;
-    unsigned char* dst = block + 40 +
-                         4 * (bits == 1   ? 2
-                              : bits == 4 ? 16
-                              : bits == 8 ? 256
-                                          : 0) +
-                         (((std::size_t(w) * bits + 31) / 32) * 4) * std::size_t(hh - row - 1);
+    unsigned char* dst = rowAddress(block, w, hh, bits, row);
     if (bits == 24) {
         if (channel == -1)
             std::memcpy(dst, in, 3 * std::size_t(w));
