@@ -91,6 +91,7 @@ class QuietHost : public ProgressHost {
     void StopDialogTimer() override {}
     void PumpMessages() override {
         ++pumps;
+        if (onPump) onPump();
         if (quitAtPump && pumps == quitAtPump) monitor->OnQuit();
     }
     std::unique_ptr<ProgressDialogView> CreateProgressDialog(ProgressMonitor&) override {
@@ -104,6 +105,7 @@ class QuietHost : public ProgressHost {
     int busyPeriods = 0;
     int pumps = 0;
     int quitAtPump = 0;
+    std::function<void()> onPump;
 };
 
 class ImageTest : public ::testing::Test {
@@ -172,15 +174,28 @@ TEST_F(ImageTest, TallImagesDecodeUnderAProgressTaskThatQuitStops) {
 TEST_F(ImageTest, QuitLeavesTheImageReleased) {
     std::string tall = makeFile("quit.bmp", 16, 201);
     user.boxes().answerString(457, 6);
-    host.quitAtPump = 1;
+    host.quitAtPump = 2;
     Image image(tall.c_str(), 0);
     int w, h;
     image.GetSize(w, h);
+    // A window repainting while the decode runs gets no image and starts
+    // no second decode.
+    std::vector<int> seen;
+    long decodes = imagelib::decodeCount();
+    host.onPump = [&] {
+        seen.push_back(image.GetHandle());
+        seen.push_back(image.IsLoading());
+    };
     try {
         image.GetHandle();
         ADD_FAILURE() << "no quit";
     } catch (UserTerminatedException&) {
     }
+    host.onPump = nullptr;
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], -1);
+    EXPECT_EQ(seen[1], 1);
+    EXPECT_EQ(imagelib::decodeCount(), decodes + 1);
     EXPECT_FALSE(image.IsLoaded());
     EXPECT_FALSE(image.IsLoading());
     EXPECT_EQ(image.GetPalette(), nullptr);
