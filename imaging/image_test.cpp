@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -28,12 +29,22 @@ namespace t = vantrel::testing;
 
 namespace {
 
-std::string tempPath(const std::string& name) {
-    static std::string dir = [] {
+// A folder of the test's own, removed when the program ends.
+struct TempDir {
+    std::string path;
+    TempDir() {
         char pattern[] = "/tmp/image-test-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return dir + "/" + name;
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+std::string tempPath(const std::string& name) {
+    static TempDir dir;
+    return dir.path + "/" + name;
 }
 
 bool exists(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,22 @@ namespace t = vantrel::testing;
 
 namespace {
 
-std::string tempDir() {
-    static std::string dir = [] {
+// A folder of the test's own, removed when the program ends.
+struct TempDir {
+    std::string path;
+    TempDir() {
         char pattern[] = "/tmp/imagelib-test-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return dir;
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+std::string tempDir() {
+    static TempDir dir;
+    return dir.path;
 }
 
 std::string tempPath(const std::string& name) {
