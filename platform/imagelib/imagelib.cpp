@@ -194,8 +194,10 @@ bool isGreyColorspace(mc::ColorspaceType c) {
 
 // The depth we hold an image in: its colour map decides for mapped images
 // (1, 4 or 8 bits), grey images get 8 bits and a grey table, the rest 24.
-int bitsOf(const mc::Image* im) {
-    if (im->storage_class == mc::PseudoClass && im->colors > 0 && im->colors <= 256 && im->colormap)
+// A pinged image has the size of its colour map but not always the map.
+int bitsOf(const mc::Image* im, bool pinged = false) {
+    if (im->storage_class == mc::PseudoClass && im->colors > 0 && im->colors <= 256 &&
+        (im->colormap || pinged))
         return im->colors <= 2 ? 1 : im->colors <= 16 ? 4 : 8;
     if (isGreyColorspace(im->colorspace)) return 8;
     return 24;
@@ -205,10 +207,15 @@ int bitsOf(const mc::Image* im) {
 // severity left in the exception.
 mc::Image* readPage(Info& in, const std::string& path, int page, bool ping) {
     if (!setFileName(in.info, path)) return nullptr;
-    in.info->scene = sceneOf(path, page);
-    in.info->number_scenes = 1;
+    std::size_t scene = sceneOf(path, page);
+    // A ping of one scene loses what some coders tell of their colour maps:
+    // pings go through every page and keep the one asked for. PhotoCD
+    // scenes are resolutions, asked for by number.
+    if (!ping || isPhotoCD(path)) {
+        in.info->scene = scene;
+        in.info->number_scenes = 1;
+    }
     in.info->ping = ping ? mc::MagickTrue : mc::MagickFalse;
-    std::size_t scene = in.info->scene;
     mc::Image* im = ping ? mc::PingImage(in.info, in.ex) : mc::ReadImage(in.info, in.ex);
     if (im && in.ex->severity >= mc::ErrorException) {
         mc::DestroyImageList(im);
@@ -218,10 +225,14 @@ mc::Image* readPage(Info& in, const std::string& path, int page, bool ping) {
     // Some coders hand back the pages they skipped as empty images: keep the
     // page asked for.
     mc::Image* chosen = nullptr;
-    for (mc::Image* p = im; p; p = mc::GetNextImageInList(p)) {
-        if (p->columns == 0 || p->rows == 0) continue;
-        if (!chosen || p->scene == scene) chosen = p;
-        if (p->scene == scene) break;
+    if (in.info->number_scenes == 0) {
+        chosen = mc::GetImageFromList(im, ::ssize_t(scene));
+    } else {
+        for (mc::Image* p = im; p; p = mc::GetNextImageInList(p)) {
+            if (p->columns == 0 || p->rows == 0) continue;
+            if (!chosen || p->scene == scene) chosen = p;
+            if (p->scene == scene) break;
+        }
     }
     mc::Image* result = chosen ? mc::CloneImage(chosen, 0, 0, mc::MagickTrue, in.ex) : nullptr;
     mc::DestroyImageList(im);
@@ -291,7 +302,7 @@ bool exportRows(const mc::Image* im, LibImage& out, const char* map, int bytesPe
 // Copies a decoded image into a new library image; null when memory runs
 // out.
 std::unique_ptr<LibImage> fromMagick(mc::Image* im, mc::ExceptionInfo* ex) {
-    int bits = bitsOf(im);
+    int bits = bitsOf(im, false);
     if (bits == 24 && im->colorspace != mc::sRGBColorspace && im->colorspace != mc::RGBColorspace)
         mc::TransformImageColorspace(im, mc::sRGBColorspace);
     int w = int(im->columns), h = int(im->rows);
@@ -574,7 +585,7 @@ int readHeader(const std::string& path, int page, HeaderCallback callback, void*
     BitmapInfoHeader h;
     h.biWidth = int32_t(std::min<std::size_t>(list.image->columns, kMaxSide));
     h.biHeight = int32_t(std::min<std::size_t>(list.image->rows, kMaxSide));
-    h.biBitCount = uint16_t(bitsOf(list.image));
+    h.biBitCount = uint16_t(bitsOf(list.image, true));
     int r = callback ? callback(context, h) : 0;
     if (r < 0) return r;
     int handle = decodeFile(path, page, false);

@@ -185,6 +185,15 @@ TEST(ImageLib, EveryWritableFormatRoundTrips) {
             if (c.readBits) {
                 EXPECT_EQ(bits, c.readBits);
             }
+            // The header read tells the depth the decode gives.
+            imagelib::BitmapInfoHeader header;
+            auto stop = [](void* ctx, const imagelib::BitmapInfoHeader& hd) {
+                *static_cast<imagelib::BitmapInfoHeader*>(ctx) = hd;
+                return -1;
+            };
+            ASSERT_EQ(imagelib::readHeader(path, 0, stop, &header), -1);
+            EXPECT_EQ(header.biBitCount, bits);
+            EXPECT_EQ(header.biWidth, 45);
             std::vector<unsigned> got = rgbOf(back);
             int diff = maxDifference(want, got);
             EXPECT_LE(diff, c.tolerance);
