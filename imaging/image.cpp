@@ -101,7 +101,7 @@ struct RowCallbackScope {
 unsigned char* rowAddress(unsigned char* block, int width, int height, int bits, int row) {
     int entries = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
     std::size_t stride = ((std::size_t(width) * std::size_t(bits) + 31) / 32) * 4;
-    return block + 40 + 4 * entries + stride * std::size_t(height - row - 1);
+    return block + 40 + 4 * std::size_t(entries) + stride * std::size_t(height - row - 1);
 }
 
 int pixelOf(const unsigned char* row, int x, int bits) {
@@ -548,7 +548,7 @@ int Image::LockPixels() {
         if (blockBits == 8) {
             rampTable = 1;
             for (int i = 0; i < 256 && rampTable; ++i) {
-                const unsigned char* e = block + 40 + 4 * i;
+                const unsigned char* e = block + 40 + 4 * std::size_t(i);
                 rampTable = e[0] == i && e[1] == i && e[2] == i;
             }
         }
@@ -584,7 +584,7 @@ int Image::GetPixel(float x, float y, int channel, int interpolate, unsigned cha
     if (bits == 8) {
         out[0] = p[col];
     } else if (channel == -1) {
-        std::memcpy(out, p + 3 * col, 3);
+        std::memcpy(out, p + 3 * std::size_t(col), 3);
     } else {
         out[0] = p[3 * col + channel];
     }
@@ -710,7 +710,7 @@ void Image::WritePPM(const VPathString& filename, int cropX, int cropY, int crop
             for (int x = 0; x < cropWidth; ++x) {
                 line[3 * std::size_t(x)] = src[3 * x + 2];
                 line[3 * std::size_t(x) + 1] = src[3 * x + 1];
-                line[3 * std::size_t(x) + 2] = src[3 * x];
+                line[3 * std::size_t(x) + 2] = src[3 * std::size_t(x)];
             }
             if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) fail();
             task.Step(++written);

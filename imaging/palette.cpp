@@ -37,7 +37,12 @@ int Palette::SetUp(int grey) {
 int Palette::SetUp(int grey, const Screen& screen) {
     if ((grey && mode_ == kGrey) || (!grey && mode_ == kColour)) return 1;
     std::vector<LogPaletteEntry> made;
-    if (screen.bitsPerPixel == 8 && screen.planes == 1) {
+    bool eightBit = screen.bitsPerPixel == 8 && screen.planes == 1;
+    // Four planes of one bit always take the standard colours; one plane of
+    // four bits only when the screen has no palette of its own.
+    bool sixteen = (screen.bitsPerPixel == 1 && screen.planes == 4) ||
+                   (screen.bitsPerPixel == 4 && screen.planes == 1 && !screen.paletteDevice);
+    if (eightBit) {
         if (grey) {
             for (int i = 0; i < 256; ++i) {
                 auto level = std::uint8_t(i * 236 / 256);
@@ -48,13 +53,11 @@ int Palette::SetUp(int grey, const Screen& screen) {
                 made.push_back({std::uint8_t(51 * (i / 36)), std::uint8_t(51 * ((i / 6) % 6)),
                                 std::uint8_t(51 * (i % 6)), 0});
         }
-    } else if (screen.bitsPerPixel == 1 && screen.planes == 4) {
+    } else if (sixteen) {
         made.assign(std::begin(kStandardColours), std::end(kStandardColours));
     } else if (screen.paletteDevice) {
         VANTREL_ASSERT(!screen.systemPalette.empty());
         made = screen.systemPalette;
-    } else if (screen.bitsPerPixel == 4 && screen.planes == 1) {
-        made.assign(std::begin(kStandardColours), std::end(kStandardColours));
     } else {
         return 0;
     }

@@ -331,7 +331,8 @@ std::unique_ptr<LibImage> fromMagick(mc::Image* im, mc::ExceptionInfo* ex) {
     }
     // Grey: the table is the grey ramp, the pixels the levels.
     for (int i = 0; i < 256; ++i)
-        table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = (unsigned char)i;
+        table[4 * std::size_t(i)] = table[4 * std::size_t(i) + 1] = table[4 * std::size_t(i) + 2] =
+            (unsigned char)i;
     return exportRows(im, *out, "R", 1) ? std::move(out) : nullptr;
 }
 
@@ -495,11 +496,12 @@ mc::Image* toMagick(const LibImage& li, mc::ImageInfo* info, mc::ExceptionInfo* 
     const unsigned char* table = li.table();
     bool grey = true;
     for (int i = 0; i < entries; ++i) {
-        im->colormap[i].blue = fromByte(table[4 * i]);
+        im->colormap[i].blue = fromByte(table[4 * std::size_t(i)]);
         im->colormap[i].green = fromByte(table[4 * i + 1]);
         im->colormap[i].red = fromByte(table[4 * i + 2]);
         im->colormap[i].opacity = 0;
-        grey = grey && table[4 * i] == table[4 * i + 1] && table[4 * i] == table[4 * i + 2];
+        grey = grey && table[4 * std::size_t(i)] == table[4 * std::size_t(i) + 1] &&
+               table[4 * std::size_t(i)] == table[4 * std::size_t(i) + 2];
     }
     int perByte = 8 / li.bits;
     int mask = (1 << li.bits) - 1;
@@ -662,7 +664,7 @@ int fromBitmap(const VBitMap& bitmap) {
         unsigned char* p = li->row(y);
         for (int x = 0; x < li->width; ++x) {
             VColor c = bitmap.pixel(x, y);
-            p[3 * x] = (unsigned char)c.blue();
+            p[3 * std::size_t(x)] = (unsigned char)c.blue();
             p[3 * x + 1] = (unsigned char)c.green();
             p[3 * x + 2] = (unsigned char)c.red();
         }
@@ -731,7 +733,7 @@ int convertTo24(int handle) {
         for (int x = 0; x < li->width; ++x) {
             int v = li->bits == 8 ? src[x]
                                   : (src[x / perByte] >> (8 - li->bits * (x % perByte + 1))) & mask;
-            std::memcpy(dst + 3 * x, table + 4 * v, 3);
+            std::memcpy(dst + 3 * std::size_t(x), table + 4 * std::size_t(v), 3);
         }
         std::memset(dst + 3 * std::size_t(li->width), 0, pad);
     }
@@ -749,7 +751,7 @@ int resample(int handle, int width, int height) {
     if (!li || width <= 0 || height <= 0) return 1;
     bool greyTable = li->bits == 8;
     for (int i = 0; greyTable && i < 256; ++i) {
-        const unsigned char* e = li->table() + 4 * i;
+        const unsigned char* e = li->table() + 4 * std::size_t(i);
         greyTable = e[0] == i && e[1] == i && e[2] == i;
     }
     if (!greyTable && li->bits != 24 && convertTo24(handle) != 0) return 1;
@@ -773,8 +775,8 @@ int resample(int handle, int width, int height) {
         out = makeImage(width, height, 8, false);
         if (!out) return 1;
         for (int i = 0; i < 256; ++i)
-            out->table()[4 * i] = out->table()[4 * i + 1] = out->table()[4 * i + 2] =
-                (unsigned char)i;
+            out->table()[4 * std::size_t(i)] = out->table()[4 * std::size_t(i) + 1] =
+                out->table()[4 * std::size_t(i) + 2] = (unsigned char)i;
         for (int y = 0; y < height; ++y) {
             unsigned char* dst = out->row(y);
             if (!mc::ExportImagePixels(small, 0, y, std::size_t(width), 1, "R", mc::CharPixel, dst,

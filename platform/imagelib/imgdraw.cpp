@@ -52,7 +52,7 @@ int draw(int handle, VPort& port, int x, int y, int width, int height) {
     uint32_t lut[256];
     int entries = tableEntries(li->bits);
     for (int i = 0; i < entries; ++i) {
-        const unsigned char* e = li->table() + 4 * i;
+        const unsigned char* e = li->table() + 4 * std::size_t(i);
         lut[i] = 0xFF000000u | (uint32_t(e[2]) << 16) | (uint32_t(e[1]) << 8) | e[0];
     }
     for (int i = entries; i < 256; ++i) lut[i] = 0xFF000000u;
@@ -67,7 +67,7 @@ int draw(int handle, VPort& port, int x, int y, int width, int height) {
         switch (li->bits) {
             case 24:
                 for (int c = 0; c < width; ++c) {
-                    const unsigned char* p = src + 3 * xs[std::size_t(c)];
+                    const unsigned char* p = src + 3 * std::size_t(xs[std::size_t(c)]);
                     dst[c] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
                 }
                 break;
