@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,46 @@ TEST(ImageLib, EveryWritableFormatRoundTrips) {
             }
             std::string id = run("identify -format '%w %h %z' '" + path + "[0]' 2>&1");
             EXPECT_EQ(id, "45 31 " + std::to_string(c.fileDepth));
+        }
+    }
+}
+
+// Damaged files of every format we write: each truncation gives an image no
+// larger than the original or a failure, never a crash.
+TEST(ImageLib, TruncatedFilesFailCleanly) {
+    Handle picture(makePicture(23, 17, 24));
+    Handle mapped(makePicture(23, 17, 8));
+    struct Case {
+        const char* ext;
+        int handle;
+    } cases[] = {{"tif", picture}, {"bmp", mapped},  {"pcx", picture},
+                 {"tga", mapped},  {"gif", mapped},  {"jpg", picture},
+                 {"pct", picture}, {"psd", picture}, {"dcx", mapped}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ext);
+        std::string whole = tempPath(std::string("whole.") + c.ext);
+        ASSERT_EQ(imagelib::save(c.handle, whole, imagelib::kByExtension), 0);
+        std::ifstream in(whole, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string cut = tempPath(std::string("cut.") + c.ext);
+        std::size_t step = std::max<std::size_t>(1, bytes.size() / 60);
+        for (std::size_t n = 0; n < bytes.size(); n += step) {
+            std::ofstream(cut, std::ios::binary | std::ios::trunc).write(bytes.data(), long(n));
+            imagelib::BitmapInfoHeader header;
+            auto stop = [](void* ctx, const imagelib::BitmapInfoHeader& h) {
+                *static_cast<imagelib::BitmapInfoHeader*>(ctx) = h;
+                return -1;
+            };
+            int r = imagelib::readHeader(cut, 0, stop, &header);
+            EXPECT_TRUE(r == -1 || r == imagelib::kUnreadable) << n;
+            Handle back(imagelib::decode(cut, 0));
+            if (back >= 0) {
+                int w = 0, h = 0, bits = 0;
+                EXPECT_NE(imagelib::bitmapBlock(back, w, h, bits), nullptr);
+                EXPECT_LE(std::size_t(w) * std::size_t(h), std::size_t(23 * 17)) << n;
+            } else {
+                EXPECT_TRUE(back == imagelib::kInvalidFile || back == imagelib::kOutOfMemory) << n;
+            }
         }
     }
 }
