@@ -279,7 +279,9 @@ bool exportRows(const mc::Image* im, LibImage& out, const char* map, int bytesPe
         }
         mc::DestroyExceptionInfo(ex);
     };
-    int threads = std::size_t(w) * std::size_t(h) >= (std::size_t(1) << 20) ? 4 : 1;
+    int threads = 1;
+    if (std::size_t(w) * std::size_t(h) >= (std::size_t(1) << 20))
+        threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     std::vector<int> ok(std::size_t(threads), 1);
     std::vector<std::thread> pool;
     int chunk = (h + threads - 1) / threads;
