@@ -162,6 +162,25 @@ TEST_F(ImageTest, SizeQueriesReadTheHeaderOnlyAndTheHandleDecodes) {
     EXPECT_EQ(w, 30);
 }
 
+TEST_F(ImageTest, ReducedLoadsDecodeAtTheTargetSize) {
+    std::string path = makeFile("reduced.jpg", 240, 160);
+    Image chip(path.c_str(), 0, 60, 40);
+    EXPECT_TRUE(chip.IsHeaderRead());  // read at once: the file exists
+    int w, h;
+    chip.GetSize(w, h);
+    EXPECT_EQ(w, 240);
+    ASSERT_GE(chip.GetHandle(), 0);
+    chip.GetSize(w, h);
+    EXPECT_EQ(w, 60);
+    EXPECT_EQ(h, 40);
+    unsigned char row[60];
+    ASSERT_EQ(chip.GetRow(39, 1, row), 1);  // green = y, near the bottom 160
+    EXPECT_NEAR(row[30], 156, 8);
+
+    Image missing(tempPath("absent.jpg").c_str(), 0, 60, 40);
+    EXPECT_FALSE(missing.IsHeaderRead());
+}
+
 TEST_F(ImageTest, TallImagesDecodeUnderAProgressTaskThatQuitStops) {
     std::string small = makeFile("rows200.bmp", 16, 200);
     std::string tall = makeFile("rows201.bmp", 16, 201);

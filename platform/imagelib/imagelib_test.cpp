@@ -305,6 +305,17 @@ TEST(ImageLib, SaveWritesOnlyTheCurrentRectangleAndTiffCodeZeroAddsPages) {
         for (int c = 0; c < 10; ++c) EXPECT_EQ(got[r * 10 + c], all[(r + 4) * 40 + c + 5]);
     Handle page1(imagelib::decode(path, 1));
     EXPECT_EQ(rgbOf(page1), rgbOf(second));
+    imagelib::BitmapInfoHeader header;
+    auto stop = [](void* ctx, const imagelib::BitmapInfoHeader& hd) {
+        *static_cast<imagelib::BitmapInfoHeader*>(ctx) = hd;
+        return -1;
+    };
+    ASSERT_EQ(imagelib::readHeader(path, 1, stop, &header), -1);
+    EXPECT_EQ(header.biWidth, 7);
+    EXPECT_EQ(header.biHeight, 9);
+    EXPECT_EQ(header.biBitCount, 8);
+    EXPECT_EQ(imagelib::readHeader(path, 2, stop, &header), imagelib::kUnreadable);
+    EXPECT_LT(imagelib::decode(path, 2), 0);
 }
 
 TEST(ImageLib, HeaderReadDecodesNothingAndRowCallbackCountsAndAborts) {
