@@ -154,6 +154,7 @@ void Image::InitMembers() {
     handle = -1;
     page = 0;
     rampTable = 0;
+    lockedWidth = lockedHeight = lockedBits = 0;
 }
 
 Image::Image() {
@@ -542,6 +543,9 @@ int Image::LockPixels() {
         unsigned char* block = imagelib::bitmapBlock(h, w, hh, blockBits);
         if (!block || (blockBits != 8 && blockBits != 24)) return 0;
         pixelBlock = block;
+        lockedWidth = w;
+        lockedHeight = hh;
+        lockedBits = blockBits;
         pixels = block + 40 + (blockBits == 8 ? 1024 : 0);
         rowStride = int(((std::size_t(w) * blockBits + 31) / 32) * 4);
         rampTable = 0;
@@ -567,16 +571,13 @@ void Image::UnlockPixels() {
 }
 
 const unsigned char* Image::LockedRow(int row) const {
-    int w = 0, h = 0, bits = 0;
-    imagelib::bitmapBlock(handle, w, h, bits);
-    return pixels + std::size_t(rowStride) * std::size_t(h - row - 1);
+    return pixels + std::size_t(rowStride) * std::size_t(lockedHeight - row - 1);
 }
 
 int Image::GetPixel(float x, float y, int channel, int interpolate, unsigned char* out) {
     if (!pixelsLocked) return 0;
     if (interpolate) return GetPixelInterpolated(x, y, channel, out);
-    int w = 0, h = 0, bits = 0;
-    imagelib::bitmapBlock(handle, w, h, bits);
+    int w = lockedWidth, h = lockedHeight, bits = lockedBits;
     if (channel < -1 || channel > 2 || !(x >= 0) || !(y >= 0) || !(x < float(w)) || !(y < float(h)))
         return 0;
     int col = int(std::floor(x)), row = int(std::floor(y));
@@ -592,8 +593,7 @@ int Image::GetPixel(float x, float y, int channel, int interpolate, unsigned cha
 }
 
 int Image::GetPixelInterpolated(float x, float y, int channel, unsigned char* out) {
-    int w = 0, h = 0, bits = 0;
-    imagelib::bitmapBlock(handle, w, h, bits);
+    int w = lockedWidth, h = lockedHeight, bits = lockedBits;
     if (channel < -1 || channel > 2 || !std::isfinite(x) || !std::isfinite(y) || w <= 0 || h <= 0)
         return 0;
     // Neighbours beyond the image repeat its edge.

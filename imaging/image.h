@@ -126,6 +126,11 @@ class Image : public VObject {
     // While locked: the colour table holds the grey ramp, so colour-table
     // indices can be interpolated as levels.
     int rampTable;
+    // The locked image's size and depth, so that pixel reads need no
+    // library call.
+    int lockedWidth;
+    int lockedHeight;
+    int lockedBits;
 };
 
 VANTREL_CLASS_RECORD(Image);
