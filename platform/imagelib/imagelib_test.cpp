@@ -248,6 +248,62 @@ TEST(ImageLib, TruncatedFilesFailCleanly) {
     }
 }
 
+// A Windows metafile (read only): a red rectangle on a 100 x 100 unit
+// window at 72 units an inch.
+TEST(ImageLib, MetafilesAreRead) {
+    std::string bytes;
+    auto put16 = [&](int v) {
+        bytes += char(v & 255);
+        bytes += char((v >> 8) & 255);
+    };
+    auto put32 = [&](unsigned v) {
+        put16(int(v & 0xFFFF));
+        put16(int(v >> 16));
+    };
+    // Placeable header with its checksum (the XOR of its first ten words).
+    const int placeable[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 100, 100, 72, 0, 0};
+    int checksum = 0;
+    for (int w : placeable) {
+        put16(w);
+        checksum ^= w;
+    }
+    put16(checksum);
+    std::vector<std::vector<int>> records = {
+        {0x020B, 0, 0},             // window origin
+        {0x020C, 100, 100},         // window extent
+        {0x02FC, 0, 0x00FF, 0, 0},  // solid red brush
+        {0x012D, 0},                // select it
+        {0x041B, 80, 80, 20, 20},   // rectangle
+        {0x0000},                   // end
+    };
+    unsigned total = 9;
+    for (const auto& r : records) total += unsigned(2 + r.size());
+    // Standard header: memory metafile, 9 words, version 3, size in words,
+    // one object, the longest record, no parameters.
+    put16(1);
+    put16(9);
+    put16(0x0300);
+    put32(total);
+    put16(1);
+    put32(7);
+    put16(0);
+    for (const auto& r : records) {
+        put32(unsigned(2 + r.size()));
+        for (int v : r) put16(v);
+    }
+    std::string path = tempPath("drawing.wmf");
+    std::ofstream(path, std::ios::binary).write(bytes.data(), long(bytes.size()));
+    EXPECT_EQ(imagelib::fileType(path), imagelib::kTypeWmf);
+    Handle h(imagelib::decode(path, 0));
+    ASSERT_GE(h, 0);
+    int w = 0, hh = 0, bits = 0;
+    imagelib::bitmapBlock(h, w, hh, bits);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(hh, 100);
+    EXPECT_EQ(rgbOf(h)[50 * 100 + 50], 0xFF0000u);
+    EXPECT_FALSE(imagelib::canWrite(imagelib::kTypeWmf));
+}
+
 TEST(ImageLib, FormatsImageMagickCannotWriteAreRefusedWithoutAFile) {
     Handle picture(makePicture(8, 8, 24));
     for (int format : {5, 6, 14, 99}) {
