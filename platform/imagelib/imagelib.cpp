@@ -366,6 +366,51 @@ mc::MagickBooleanType monitor(const char* tag, const mc::MagickOffsetType offset
     return reportRows(*s, upTo) ? mc::MagickTrue : mc::MagickFalse;
 }
 
+// A file holding a bare packed bitmap (a bitmap file without its file
+// header, which ImageMagick does not recognise). With `header` only the
+// header is read. Null when the file is not such a bitmap.
+std::unique_ptr<LibImage> readPackedBitmap(const std::string& path,
+                                           imagelib::BitmapInfoHeader* header) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_size < 40 || std::size_t(st.st_size) > kMaxBlock)
+        return nullptr;
+    imagelib::BitmapInfoHeader h;
+    if (pread(fd, &h, sizeof h, 0) != ssize_t(sizeof h)) return nullptr;
+    int bits = h.biBitCount;
+    int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    int fullTable = tableEntries(bits);
+    if (h.biSize != 40 || h.biPlanes != 1 || h.biCompression != imagelib::kUncompressed ||
+        h.biWidth <= 0 || h.biWidth > kMaxSide || height <= 0 || height > kMaxSide ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 24) || h.biClrUsed > uint32_t(fullTable))
+        return nullptr;
+    std::size_t entries = bits == 24 ? 0 : h.biClrUsed ? h.biClrUsed : std::size_t(fullTable);
+    std::size_t stride = rowStride(h.biWidth, bits);
+    std::size_t offset = 40 + 4 * entries;
+    if (std::size_t(st.st_size) < offset + stride * std::size_t(height)) return nullptr;
+    if (header) {
+        *header = h;
+        header->biHeight = height;
+        return std::make_unique<LibImage>();
+    }
+    auto out = makeImage(h.biWidth, height, bits, true);
+    if (!out) return nullptr;
+    std::vector<unsigned char> bytes(offset + stride * std::size_t(height));
+    if (pread(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) return nullptr;
+    std::memcpy(out->table(), bytes.data() + 40, 4 * entries);
+    for (int y = 0; y < height; ++y) {
+        // Stored bottom-up unless the height is negative.
+        int stored = h.biHeight < 0 ? y : height - 1 - y;
+        std::memcpy(out->row(y), bytes.data() + offset + stride * std::size_t(stored), stride);
+    }
+    return out;
+}
+
 int decodeFile(const std::string& path, int page, bool withSettings) {
     initialize();
     Settings& set = settings();
@@ -384,6 +429,18 @@ int decodeFile(const std::string& path, int page, bool withSettings) {
     ImageList list;
     list.image = readPage(in, path, page, false);
     if (state.aborted) return imagelib::kAborted;
+    if (!list.image && page == 0 && in.ex->severity != mc::ResourceLimitError) {
+        if (auto dib = readPackedBitmap(path, nullptr)) {
+            if (withSettings && set.rowCallback && !reportRows(state, dib->height))
+                return imagelib::kAborted;
+            int handle = adopt(std::move(dib));
+            if (reduced && imagelib::resample(handle, tw, th) != 0) {
+                imagelib::release(handle);
+                return imagelib::kOutOfMemory;
+            }
+            return handle;
+        }
+    }
     if (!list.image)
         return in.ex->severity == mc::ResourceLimitError ? imagelib::kOutOfMemory
                                                          : imagelib::kInvalidFile;
@@ -585,11 +642,16 @@ int readHeader(const std::string& path, int page, HeaderCallback callback, void*
     Info in;
     ImageList list;
     list.image = readPage(in, path, page, true);
-    if (!list.image || list.image->columns == 0 || list.image->rows == 0) return kUnreadable;
     BitmapInfoHeader h;
-    h.biWidth = int32_t(std::min<std::size_t>(list.image->columns, kMaxSide));
-    h.biHeight = int32_t(std::min<std::size_t>(list.image->rows, kMaxSide));
-    h.biBitCount = uint16_t(bitsOf(list.image, true));
+    if (!list.image && page == 0 && readPackedBitmap(path, &h)) {
+        // A bare packed bitmap: its own header.
+    } else if (!list.image || list.image->columns == 0 || list.image->rows == 0) {
+        return kUnreadable;
+    } else {
+        h.biWidth = int32_t(std::min<std::size_t>(list.image->columns, kMaxSide));
+        h.biHeight = int32_t(std::min<std::size_t>(list.image->rows, kMaxSide));
+        h.biBitCount = uint16_t(bitsOf(list.image, true));
+    }
     int r = callback ? callback(context, h) : 0;
     if (r < 0) return r;
     int handle = decodeFile(path, page, false);

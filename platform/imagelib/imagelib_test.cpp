@@ -530,6 +530,56 @@ TEST(ImageLib, PackedBitmapsAreCheckedBeforeTheyAreCopied) {
     EXPECT_LT(imagelib::fromPackedBitmap(bad.data(), bad.size()), 0);
     EXPECT_LT(imagelib::fromPackedBitmap(nullptr, 0), 0);
 
+    // A file holding just the packed bitmap (a bare .dib) is read too, also
+    // with a shorter colour table or rows stored top-down.
+    std::string dib = tempPath("bare.dib");
+    auto writeFile = [](const std::string& path, const std::vector<unsigned char>& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    };
+    std::vector<unsigned char> file(block, block + size);
+    writeFile(dib, file);
+    imagelib::BitmapInfoHeader header;
+    auto stop = [](void* ctx, const imagelib::BitmapInfoHeader& hd) {
+        *static_cast<imagelib::BitmapInfoHeader*>(ctx) = hd;
+        return -1;
+    };
+    ASSERT_EQ(imagelib::readHeader(dib, 0, stop, &header), -1);
+    EXPECT_EQ(header.biWidth, 10);
+    EXPECT_EQ(header.biHeight, 7);
+    EXPECT_EQ(header.biBitCount, 4);
+    {
+        Handle bare(imagelib::decode(dib, 0));
+        EXPECT_EQ(rgbOf(bare), rgbOf(picture));
+    }
+    std::vector<unsigned char> shortTable(file.begin(), file.begin() + 40);
+    shortTable[32] = 12;  // biClrUsed: 12 of the 16 entries are stored
+    shortTable.insert(shortTable.end(), file.begin() + 40, file.begin() + 40 + 48);
+    shortTable.insert(shortTable.end(), file.begin() + 40 + 64, file.end());
+    writeFile(dib, shortTable);
+    {
+        Handle bare(imagelib::decode(dib, 0));
+        std::vector<unsigned> want = rgbOf(picture), got = rgbOf(bare);
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_EQ(got[0], want[0]);  // index 0 is among the stored entries
+    }
+    std::vector<unsigned char> topDown(file.begin(), file.begin() + 40 + 64);
+    int32_t negative = -7;
+    std::memcpy(topDown.data() + 8, &negative, 4);
+    for (int y = 0; y < 7; ++y) {
+        const unsigned char* r = rowOf(picture, y);
+        topDown.insert(topDown.end(), r, r + stride(10, 4));
+    }
+    writeFile(dib, topDown);
+    {
+        Handle bare(imagelib::decode(dib, 0));
+        EXPECT_EQ(rgbOf(bare), rgbOf(picture));
+    }
+    file.resize(file.size() - 1);
+    writeFile(dib, file);
+    EXPECT_EQ(imagelib::decode(dib, 0), imagelib::kInvalidFile);
+    EXPECT_EQ(imagelib::readHeader(dib, 0, stop, &header), imagelib::kUnreadable);
+
     // Conversion to 24 bits keeps the colours; cropping keeps the pixels.
     ASSERT_EQ(imagelib::convertTo24(copy), 0);
     EXPECT_EQ(rgbOf(copy), rgbOf(picture));
