@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/imagelib/ilbm.h"
 #include "platform/imagelib/libimage.h"
 #include "platform/imagelib/magickpolicy.h"
 #include "platform/views/gui/vbitmap.h"
@@ -411,6 +412,18 @@ std::unique_ptr<LibImage> readPackedBitmap(const std::string& path,
     return out;
 }
 
+std::unique_ptr<LibImage> makeZeroed(int width, int height, int bits) {
+    return makeImage(width, height, bits, true);
+}
+
+// The formats read here rather than by ImageMagick: bare packed bitmaps and
+// interleaved bitmaps.
+std::unique_ptr<LibImage> readOwnFormat(const std::string& path,
+                                        imagelib::BitmapInfoHeader* header) {
+    if (auto dib = readPackedBitmap(path, header)) return dib;
+    return readIlbm(path, header, makeZeroed);
+}
+
 int decodeFile(const std::string& path, int page, bool withSettings) {
     initialize();
     Settings& set = settings();
@@ -430,7 +443,7 @@ int decodeFile(const std::string& path, int page, bool withSettings) {
     list.image = readPage(in, path, page, false);
     if (state.aborted) return imagelib::kAborted;
     if (!list.image && page == 0 && in.ex->severity != mc::ResourceLimitError) {
-        if (auto dib = readPackedBitmap(path, nullptr)) {
+        if (auto dib = readOwnFormat(path, nullptr)) {
             if (withSettings && set.rowCallback && !reportRows(state, dib->height))
                 return imagelib::kAborted;
             int handle = adopt(std::move(dib));
@@ -643,8 +656,8 @@ int readHeader(const std::string& path, int page, HeaderCallback callback, void*
     ImageList list;
     list.image = readPage(in, path, page, true);
     BitmapInfoHeader h;
-    if (!list.image && page == 0 && readPackedBitmap(path, &h)) {
-        // A bare packed bitmap: its own header.
+    if (!list.image && page == 0 && readOwnFormat(path, &h)) {
+        // A format of our own reading: its own header.
     } else if (!list.image || list.image->columns == 0 || list.image->rows == 0) {
         return kUnreadable;
     } else {
@@ -678,8 +691,9 @@ int fileType(const std::string& path) {
     Info in;
     ImageList list;
     list.image = readPage(in, path, 0, true);
-    if (!list.image) return -1;
-    return typeOfMagick(list.image->magick);
+    if (list.image) return typeOfMagick(list.image->magick);
+    BitmapInfoHeader h;
+    return readOwnFormat(path, &h) ? kTypeOther : -1;
 }
 
 int pageCount(const std::string& path) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -302,6 +303,159 @@ TEST(ImageLib, MetafilesAreRead) {
     EXPECT_EQ(hh, 100);
     EXPECT_EQ(rgbOf(h)[50 * 100 + 50], 0xFF0000u);
     EXPECT_FALSE(imagelib::canWrite(imagelib::kTypeWmf));
+}
+
+namespace {
+
+// An interleaved bitmap file: the value of each pixel spread over the
+// planes, rows run-length coded when asked (a repeat run where three bytes
+// repeat, literal runs elsewhere), with a mask plane when asked.
+std::string ilbmFile(int w, int h, int planes, bool mask, bool packed, unsigned mode,
+                     const std::vector<int>& cmap, const std::function<unsigned(int, int)>& value) {
+    auto be32 = [](unsigned v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto be16 = [](int v) { return std::string{char(v >> 8), char(v)}; };
+    auto chunk = [&](const char* id, const std::string& data) {
+        std::string c = std::string(id) + be32(unsigned(data.size())) + data;
+        if (data.size() % 2) c += '\0';
+        return c;
+    };
+    std::string bmhd = be16(w) + be16(h) + be16(0) + be16(0) + char(planes) + char(mask ? 1 : 0) +
+                       char(packed ? 1 : 0) + char(0) + be16(0) + char(1) + char(1) + be16(w) +
+                       be16(h);
+    std::string colours;
+    for (int c : cmap) colours += char(c);
+    std::size_t rowBytes = std::size_t(w + 15) / 16 * 2;
+    std::string body;
+    for (int y = 0; y < h; ++y) {
+        for (int p = 0; p < planes + (mask ? 1 : 0); ++p) {
+            std::string row(rowBytes, '\0');
+            for (int x = 0; x < w; ++x) {
+                bool on = p < planes ? (value(x, y) >> p) & 1 : true;
+                if (on) row[std::size_t(x / 8)] = char(row[std::size_t(x / 8)] | (0x80 >> (x % 8)));
+            }
+            if (!packed) {
+                body += row;
+                continue;
+            }
+            std::size_t i = 0;
+            while (i < row.size()) {
+                std::size_t run = 1;
+                while (i + run < row.size() && row[i + run] == row[i] && run < 128) ++run;
+                if (run >= 3) {
+                    body += char(1 - int(run));
+                    body += row[i];
+                    i += run;
+                    continue;
+                }
+                std::size_t lit = 1;
+                while (i + lit < row.size() && lit < 128 &&
+                       !(i + lit + 2 < row.size() && row[i + lit] == row[i + lit + 1] &&
+                         row[i + lit] == row[i + lit + 2]))
+                    ++lit;
+                body += char(lit - 1);
+                body += row.substr(i, lit);
+                i += lit;
+            }
+        }
+    }
+    std::string form = "ILBM" + chunk("BMHD", bmhd) +
+                       (colours.empty() ? "" : chunk("CMAP", colours)) +
+                       (mode ? chunk("CAMG", be32(mode)) : "") + chunk("BODY", body);
+    return "FORM" + be32(unsigned(form.size())) + form;
+}
+
+int decodeBytes(const std::string& name, const std::string& bytes) {
+    std::string path = tempPath(name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), long(bytes.size()));
+    return imagelib::decode(path, 0);
+}
+
+}  // namespace
+
+// Interleaved bitmaps, which ImageMagick does not read, are read here.
+TEST(ImageLib, InterleavedBitmapsAreRead) {
+    std::vector<int> cmap;
+    for (int i = 0; i < 32; ++i) cmap.insert(cmap.end(), {8 * i, 255 - 4 * i, 100 + i});
+    auto colourOf = [&](int i, int shift = 0) {
+        return (unsigned(cmap[3 * i] >> shift) << 16) | (unsigned(cmap[3 * i + 1] >> shift) << 8) |
+               unsigned(cmap[3 * i + 2] >> shift);
+    };
+    // Eight colours in three planes, packed, with a mask plane.
+    auto eight = [](int x, int y) { return unsigned(x + 2 * y) % 8; };
+    std::string three =
+        ilbmFile(21, 5, 3, true, true, 0, std::vector<int>(cmap.begin(), cmap.begin() + 24), eight);
+    {
+        Handle h(decodeBytes("three.iff", three));
+        ASSERT_GE(h, 0);
+        int w, hh, bits;
+        imagelib::bitmapBlock(h, w, hh, bits);
+        EXPECT_EQ((std::vector<int>{w, hh, bits}), (std::vector<int>{21, 5, 4}));
+        std::vector<unsigned> got = rgbOf(h);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 21; ++x)
+                EXPECT_EQ(got[std::size_t(y * 21 + x)], colourOf(int(eight(x, y))));
+        imagelib::BitmapInfoHeader header;
+        auto stop = [](void* ctx, const imagelib::BitmapInfoHeader& hd) {
+            *static_cast<imagelib::BitmapInfoHeader*>(ctx) = hd;
+            return -1;
+        };
+        ASSERT_EQ(imagelib::readHeader(tempPath("three.iff"), 0, stop, &header), -1);
+        EXPECT_EQ(header.biWidth, 21);
+        EXPECT_EQ(header.biBitCount, 4);
+    }
+    // Twenty-four planes: the colours themselves.
+    auto deepColour = [](int x, int y) {
+        return unsigned(x * 40) | unsigned(y * 50) << 8 | 0xA50000u;
+    };
+    {
+        Handle h(decodeBytes("deep.iff", ilbmFile(6, 4, 24, false, false, 0, {}, deepColour)));
+        ASSERT_GE(h, 0);
+        std::vector<unsigned> got = rgbOf(h);
+        // Red in the low planes: the file's value is red, green, blue from bit 0.
+        auto rgb = [&](int x, int y) {
+            unsigned v = deepColour(x, y);
+            return ((v & 255) << 16) | (v & 0xFF00) | (v >> 16);
+        };
+        EXPECT_EQ(got[0], rgb(0, 0));
+        EXPECT_EQ(got[std::size_t(3 * 6 + 5)], rgb(5, 3));
+    }
+    // Extra half-brite: values 32 and up are the first 32 colours, halved.
+    {
+        Handle h(decodeBytes("ehb.iff", ilbmFile(4, 1, 6, false, true, 0x80, cmap, [](int x, int) {
+                                 return unsigned(x == 1 ? 40 : 8);
+                             })));
+        ASSERT_GE(h, 0);
+        std::vector<unsigned> got = rgbOf(h);
+        EXPECT_EQ(got[0], colourOf(8));
+        EXPECT_EQ(got[1], colourOf(8, 1));
+    }
+    // Hold and modify: a colour from the table, then red, blue and green
+    // changed one at a time.
+    {
+        const unsigned ham[4] = {0x01, 0x20 | 15, 0x10 | 0, 0x30 | 8};
+        Handle h(decodeBytes("ham.iff", ilbmFile(4, 1, 6, false, false, 0x800, cmap,
+                                                 [&](int x, int) { return ham[x]; })));
+        ASSERT_GE(h, 0);
+        std::vector<unsigned> got = rgbOf(h);
+        unsigned c = colourOf(1);
+        EXPECT_EQ(got[0], c);
+        c = (c & 0x00FFFF) | 0xFF0000;
+        EXPECT_EQ(got[1], c);
+        c &= 0xFFFF00;
+        EXPECT_EQ(got[2], c);
+        c = (c & 0xFF00FF) | (136u << 8);
+        EXPECT_EQ(got[3], c);
+    }
+    // Every truncation fails cleanly (all but the body's pad byte, which a
+    // reader may do without).
+    ASSERT_EQ(three.size() % 2, 0u);
+    for (std::size_t n = 0; n + 1 < three.size(); ++n) {
+        int h = decodeBytes("cut.iff", three.substr(0, n));
+        EXPECT_EQ(h, imagelib::kInvalidFile) << n;
+        imagelib::release(h);
+    }
 }
 
 TEST(ImageLib, FormatsImageMagickCannotWriteAreRefusedWithoutAFile) {
