@@ -90,19 +90,24 @@ void withRatio(benchmark::State& state, F body) {
     state.counters["ratio"] = ref > 0 ? ours / ref : 0;
 }
 
-void openOnce(const std::string& path, double& ours, double& ref) {
+// Opens the file through Image (header, then the pixels unless headerOnly)
+// and through Magick++ (ping or read); the seconds each took.
+void openOnce(const std::string& path, bool headerOnly, double& ours, double& ref) {
     auto t0 = Clock::now();
     {
         Image image(path.c_str(), 0);
         int w = 0, h = 0;
         image.GetSize(w, h);
-        benchmark::DoNotOptimize(image.GetHandle());
+        benchmark::DoNotOptimize(headerOnly ? w : image.GetHandle());
     }
     ours = since(t0);
     auto r0 = Clock::now();
     {
         Magick::Image direct;
-        direct.read(path);
+        if (headerOnly)
+            direct.ping(path);
+        else
+            direct.read(path);
         benchmark::DoNotOptimize(direct.columns());
     }
     ref = since(r0);
@@ -110,36 +115,20 @@ void openOnce(const std::string& path, double& ours, double& ref) {
 
 void BM_OpenJpeg24MP(benchmark::State& state) {
     const std::string& path = photos().jpeg;
-    withRatio(state, [&](double& o, double& r) { openOnce(path, o, r); });
+    withRatio(state, [&](double& o, double& r) { openOnce(path, false, o, r); });
 }
 BENCHMARK(BM_OpenJpeg24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OpenTiff24MP(benchmark::State& state) {
     const std::string& path = photos().tiff;
-    withRatio(state, [&](double& o, double& r) { openOnce(path, o, r); });
+    withRatio(state, [&](double& o, double& r) { openOnce(path, false, o, r); });
 }
 BENCHMARK(BM_OpenTiff24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The header read alone, against Magick++'s ping.
 void BM_HeaderTiff24MP(benchmark::State& state) {
     const std::string& path = photos().tiff;
-    withRatio(state, [&](double& o, double& r) {
-        auto t0 = Clock::now();
-        {
-            Image image(path.c_str(), 0);
-            int w = 0, h = 0;
-            image.GetSize(w, h);
-            benchmark::DoNotOptimize(w);
-        }
-        o = since(t0);
-        auto r0 = Clock::now();
-        {
-            Magick::Image direct;
-            direct.ping(path);
-            benchmark::DoNotOptimize(direct.columns());
-        }
-        r = since(r0);
-    });
+    withRatio(state, [&](double& o, double& r) { openOnce(path, true, o, r); });
 }
 BENCHMARK(BM_HeaderTiff24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

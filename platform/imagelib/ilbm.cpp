@@ -17,6 +17,7 @@ namespace imagelib::detail {
 namespace {
 
 constexpr std::size_t kMaxFile = std::size_t(1) << 31;
+constexpr std::size_t kMaxColours = 256;
 constexpr uint32_t kHam = 0x800;
 constexpr uint32_t kExtraHalfBrite = 0x80;
 
@@ -65,7 +66,7 @@ bool parse(const std::vector<unsigned char>& file, Ilbm& out) {
             out.compression = data[10];
             haveHeader = true;
         } else if (std::memcmp(chunk, "CMAP", 4) == 0) {
-            out.cmap.assign(data, data + std::min<std::size_t>(length / 3 * 3, 3 * 256));
+            out.cmap.assign(data, data + std::min<std::size_t>(length / 3 * 3, kMaxColours * 3));
         } else if (std::memcmp(chunk, "CAMG", 4) == 0 && length >= 4) {
             out.mode = be32(data);
         } else if (std::memcmp(chunk, "BODY", 4) == 0) {
@@ -95,7 +96,9 @@ class BodyReader {
         std::size_t done = 0;
         while (done < size) {
             if (p_ >= end_) return false;
-            int n = static_cast<signed char>(*p_++);
+            // The count byte is signed: 0..127 literal, -1..-127 repeat.
+            int n = *p_ < 128 ? int(*p_) : int(*p_) - 256;
+            ++p_;
             if (n >= 0) {
                 std::size_t count = std::size_t(n) + 1;
                 if (count > size - done || std::size_t(end_ - p_) < count) return false;
@@ -150,7 +153,7 @@ std::unique_ptr<LibImage> readIlbm(const std::string& path, imagelib::BitmapInfo
     // The colour table: the file's, made up to the planes' count (grey
     // when there is none), with the darker half of extra-half-brite.
     int colours = ilbm.deep() ? 0 : 1 << std::min(ilbm.planes, 8);
-    std::vector<unsigned char> table(3 * 256, 0);
+    std::vector<unsigned char> table(kMaxColours * 3, 0);
     int given = int(ilbm.cmap.size() / 3);
     for (int i = 0; i < std::min(colours, 256); ++i) {
         if (i < given) {

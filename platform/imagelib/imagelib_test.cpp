@@ -138,6 +138,15 @@ int maxDifference(const std::vector<unsigned>& a, const std::vector<unsigned>& b
     return a.size() == b.size() ? worst : 256;
 }
 
+// The header of a page as the header read gives it, and the read's result.
+int headerOf(const std::string& path, int page, imagelib::BitmapInfoHeader& header) {
+    auto stop = [](void* ctx, const imagelib::BitmapInfoHeader& hd) {
+        *static_cast<imagelib::BitmapInfoHeader*>(ctx) = hd;
+        return -1;
+    };
+    return imagelib::readHeader(path, page, stop, &header);
+}
+
 struct Handle {
     int h;
     explicit Handle(int handle) : h(handle) {}
@@ -190,11 +199,7 @@ TEST(ImageLib, EveryWritableFormatRoundTrips) {
             }
             // The header read tells the depth the decode gives.
             imagelib::BitmapInfoHeader header;
-            auto stop = [](void* ctx, const imagelib::BitmapInfoHeader& hd) {
-                *static_cast<imagelib::BitmapInfoHeader*>(ctx) = hd;
-                return -1;
-            };
-            ASSERT_EQ(imagelib::readHeader(path, 0, stop, &header), -1);
+            ASSERT_EQ(headerOf(path, 0, header), -1);
             EXPECT_EQ(header.biBitCount, bits);
             EXPECT_EQ(header.biWidth, 45);
             std::vector<unsigned> got = rgbOf(back);
@@ -231,11 +236,7 @@ TEST(ImageLib, TruncatedFilesFailCleanly) {
         for (std::size_t n = 0; n < bytes.size(); n += step) {
             std::ofstream(cut, std::ios::binary | std::ios::trunc).write(bytes.data(), long(n));
             imagelib::BitmapInfoHeader header;
-            auto stop = [](void* ctx, const imagelib::BitmapInfoHeader& h) {
-                *static_cast<imagelib::BitmapInfoHeader*>(ctx) = h;
-                return -1;
-            };
-            int r = imagelib::readHeader(cut, 0, stop, &header);
+            int r = headerOf(cut, 0, header);
             EXPECT_TRUE(r == -1 || r == imagelib::kUnreadable) << n;
             Handle back(imagelib::decode(cut, 0));
             if (back >= 0) {
@@ -397,11 +398,7 @@ TEST(ImageLib, InterleavedBitmapsAreRead) {
             for (int x = 0; x < 21; ++x)
                 EXPECT_EQ(got[std::size_t(y * 21 + x)], colourOf(int(eight(x, y))));
         imagelib::BitmapInfoHeader header;
-        auto stop = [](void* ctx, const imagelib::BitmapInfoHeader& hd) {
-            *static_cast<imagelib::BitmapInfoHeader*>(ctx) = hd;
-            return -1;
-        };
-        ASSERT_EQ(imagelib::readHeader(tempPath("three.iff"), 0, stop, &header), -1);
+        ASSERT_EQ(headerOf(tempPath("three.iff"), 0, header), -1);
         EXPECT_EQ(header.biWidth, 21);
         EXPECT_EQ(header.biBitCount, 4);
     }
@@ -516,15 +513,11 @@ TEST(ImageLib, SaveWritesOnlyTheCurrentRectangleAndTiffCodeZeroAddsPages) {
     Handle page1(imagelib::decode(path, 1));
     EXPECT_EQ(rgbOf(page1), rgbOf(second));
     imagelib::BitmapInfoHeader header;
-    auto stop = [](void* ctx, const imagelib::BitmapInfoHeader& hd) {
-        *static_cast<imagelib::BitmapInfoHeader*>(ctx) = hd;
-        return -1;
-    };
-    ASSERT_EQ(imagelib::readHeader(path, 1, stop, &header), -1);
+    ASSERT_EQ(headerOf(path, 1, header), -1);
     EXPECT_EQ(header.biWidth, 7);
     EXPECT_EQ(header.biHeight, 9);
     EXPECT_EQ(header.biBitCount, 8);
-    EXPECT_EQ(imagelib::readHeader(path, 2, stop, &header), imagelib::kUnreadable);
+    EXPECT_EQ(headerOf(path, 2, header), imagelib::kUnreadable);
     EXPECT_LT(imagelib::decode(path, 2), 0);
 }
 
@@ -535,16 +528,12 @@ TEST(ImageLib, HeaderReadDecodesNothingAndRowCallbackCountsAndAborts) {
 
     long decodes = imagelib::decodeCount();
     imagelib::BitmapInfoHeader seen;
-    auto stop = [](void* ctx, const imagelib::BitmapInfoHeader& h) {
-        *static_cast<imagelib::BitmapInfoHeader*>(ctx) = h;
-        return -1;
-    };
-    EXPECT_EQ(imagelib::readHeader(path, 0, stop, &seen), -1);
+    EXPECT_EQ(headerOf(path, 0, seen), -1);
     EXPECT_EQ(seen.biWidth, 64);
     EXPECT_EQ(seen.biHeight, 201);
     EXPECT_EQ(seen.biBitCount, 24);
     EXPECT_EQ(imagelib::decodeCount(), decodes);
-    EXPECT_EQ(imagelib::readHeader(tempPath("missing.tif"), 0, stop, &seen), imagelib::kUnreadable);
+    EXPECT_EQ(headerOf(tempPath("missing.tif"), 0, seen), imagelib::kUnreadable);
     EXPECT_EQ(imagelib::fileType(path), imagelib::kTypeTiff);
 
     struct Count {
@@ -574,7 +563,7 @@ TEST(ImageLib, HeaderReadDecodesNothingAndRowCallbackCountsAndAborts) {
     std::fputs("this is not a picture", f);
     std::fclose(f);
     EXPECT_EQ(imagelib::decode(junk, 0), imagelib::kInvalidFile);
-    EXPECT_EQ(imagelib::readHeader(junk, 0, stop, &seen), imagelib::kUnreadable);
+    EXPECT_EQ(headerOf(junk, 0, seen), imagelib::kUnreadable);
 }
 
 TEST(ImageLib, ReducedDecodeGivesTheAskedSize) {
@@ -694,11 +683,7 @@ TEST(ImageLib, PackedBitmapsAreCheckedBeforeTheyAreCopied) {
     std::vector<unsigned char> file(block, block + size);
     writeFile(dib, file);
     imagelib::BitmapInfoHeader header;
-    auto stop = [](void* ctx, const imagelib::BitmapInfoHeader& hd) {
-        *static_cast<imagelib::BitmapInfoHeader*>(ctx) = hd;
-        return -1;
-    };
-    ASSERT_EQ(imagelib::readHeader(dib, 0, stop, &header), -1);
+    ASSERT_EQ(headerOf(dib, 0, header), -1);
     EXPECT_EQ(header.biWidth, 10);
     EXPECT_EQ(header.biHeight, 7);
     EXPECT_EQ(header.biBitCount, 4);
@@ -732,7 +717,7 @@ TEST(ImageLib, PackedBitmapsAreCheckedBeforeTheyAreCopied) {
     file.resize(file.size() - 1);
     writeFile(dib, file);
     EXPECT_EQ(imagelib::decode(dib, 0), imagelib::kInvalidFile);
-    EXPECT_EQ(imagelib::readHeader(dib, 0, stop, &header), imagelib::kUnreadable);
+    EXPECT_EQ(headerOf(dib, 0, header), imagelib::kUnreadable);
 
     // Conversion to 24 bits keeps the colours; cropping keeps the pixels.
     ASSERT_EQ(imagelib::convertTo24(copy), 0);
