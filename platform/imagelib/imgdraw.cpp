@@ -48,6 +48,8 @@ int draw(int handle, VPort& port, int x, int y, int width, int height) {
     std::vector<int> xs, ys;
     sampleOffsets(xs, li->rx, li->rw, width);
     sampleOffsets(ys, li->ry, li->rh, height);
+    if (li->bits == 24)
+        for (int& x : xs) x *= 3;  // byte offsets in the row
 
     uint32_t lut[256];
     int entries = tableEntries(li->bits);
@@ -67,7 +69,7 @@ int draw(int handle, VPort& port, int x, int y, int width, int height) {
         switch (li->bits) {
             case 24:
                 for (int c = 0; c < width; ++c) {
-                    const unsigned char* p = src + 3 * std::size_t(xs[std::size_t(c)]);
+                    const unsigned char* p = src + xs[std::size_t(c)];
                     dst[c] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
                 }
                 break;
