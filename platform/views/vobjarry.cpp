@@ -11,11 +11,11 @@ namespace {
 constexpr int kSlotBytes = sizeof(void*);
 }  // namespace
 
-VObjArray::VObjArray(int slots) : VContainer(kSlotBytes, slots) {}
+VObjArray::VObjArray(int size) : VContainer(kSlotBytes, size) {}
 
 bool VObjArray::setAt(int index, VObject* member) {
     if (index < 0 || index >= count_) return false;
-    slots()[index] = member;
+    data()[index] = member;
     return true;
 }
 
@@ -28,14 +28,14 @@ bool VObjArray::isEqual(const VObject* other) const {
     auto* o = static_cast<const VObjArray*>(other);
     if (o->count_ != count_) return false;
     for (int i = 0; i < count_; ++i)
-        if (slots()[i] != o->slots()[i]) return false;
+        if (data()[i] != o->data()[i]) return false;
     return true;
 }
 
 void VObjArray::putTo(VArchiver& archive) {
     archive.putInt(count_);
     archive.expectObjects(count_);
-    for (int i = 0; i < count_; ++i) archive.putObject(slots()[i]);
+    for (int i = 0; i < count_; ++i) archive.putObject(data()[i]);
 }
 
 void VObjArray::getFrom(VArchiver& archive, VObject* context, bool realise) {
@@ -50,5 +50,5 @@ void VObjArray::getFrom(VArchiver& archive, VObject* context, bool realise) {
     }
     archive.expectObjects(n);
     for (int i = 0; i < n && !archive.isDamaged(); ++i)
-        slots()[i] = archive.getObject(nullptr, context, realise);
+        data()[i] = archive.getObject(nullptr, context, realise);
 }

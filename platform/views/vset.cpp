@@ -10,7 +10,7 @@ constexpr int kSlotBytes = sizeof(void*);
 }  // namespace
 
 VSet::VSet() : table_(15) {}
-VSet::VSet(int slots) : table_(slots > 0 ? slots : 0) {}
+VSet::VSet(int capacity) : table_(capacity > 0 ? capacity : 0) {}
 
 namespace {
 int home(const VObject* member, int size) {
