@@ -93,6 +93,7 @@ TEST(VDialog, ListBoxScrollsOnlyWithItsScrollBarStyle) {
     EXPECT_TRUE(scrolled->verticalScrollBar()->isVisible());
     EXPECT_EQ(plain->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_FALSE(plain->verticalScrollBar()->isVisible());
+    t::saveWindowPng(&d, "dialog_list_scroll_bars");
 }
 
 TEST(VDialog, ATemporaryBindingGivesTheItemBack) {
