@@ -55,6 +55,7 @@ class ProgressDialog : public VDialog, public ProgressDialogView {
     // The geometry of the rows, in client pixels.
     VRect BarRect(int row) const { return barRects_[row]; }
     VRect LabelRect(int row) const { return labelRects_[row]; }
+    const VFont& LabelFont() const { return font_; }
     int LitMark() const { return litMark_; }
     bool IndicatorShown() const;
 
@@ -83,7 +84,7 @@ class ProgressDialog : public VDialog, public ProgressDialogView {
     std::string labels_[kRows];
     float fractions_[kRows] = {2.0f, 2.0f, 2.0f, 2.0f};
     int paused_ = 0;
-    ProgressMonitor* monitor_ = nullptr;
+    [[maybe_unused]] ProgressMonitor* monitor_ = nullptr;  // the monitor it shows
     std::function<void()> quit_;
     std::function<void()> help_;
     int litMark_ = 0;

@@ -6,11 +6,16 @@
 
 VANTREL_DEFINE_CLASS(VObjArray, VContainer)
 
-VObjArray::VObjArray(int slots) : VContainer(sizeof(VObject*), slots) {}
+namespace {
+// A slot holds one object pointer.
+constexpr int kSlotBytes = sizeof(void*);
+}  // namespace
+
+VObjArray::VObjArray(int size) : VContainer(kSlotBytes, size) {}
 
 bool VObjArray::setAt(int index, VObject* member) {
     if (index < 0 || index >= count_) return false;
-    slots()[index] = member;
+    data()[index] = member;
     return true;
 }
 
@@ -23,18 +28,18 @@ bool VObjArray::isEqual(const VObject* other) const {
     auto* o = static_cast<const VObjArray*>(other);
     if (o->count_ != count_) return false;
     for (int i = 0; i < count_; ++i)
-        if (slots()[i] != o->slots()[i]) return false;
+        if (data()[i] != o->data()[i]) return false;
     return true;
 }
 
 void VObjArray::putTo(VArchiver& archive) {
     archive.putInt(count_);
     archive.expectObjects(count_);
-    for (int i = 0; i < count_; ++i) archive.putObject(slots()[i]);
+    for (int i = 0; i < count_; ++i) archive.putObject(data()[i]);
 }
 
 void VObjArray::getFrom(VArchiver& archive, VObject* context, bool realise) {
-    reset(sizeof(VObject*));
+    reset(kSlotBytes);
     int n = 0;
     if (!archive.getInt(n)) return;
     // Every slot takes at least one byte (the null record).
@@ -45,5 +50,5 @@ void VObjArray::getFrom(VArchiver& archive, VObject* context, bool realise) {
     }
     archive.expectObjects(n);
     for (int i = 0; i < n && !archive.isDamaged(); ++i)
-        slots()[i] = archive.getObject(nullptr, context, realise);
+        data()[i] = archive.getObject(nullptr, context, realise);
 }

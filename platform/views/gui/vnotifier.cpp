@@ -16,6 +16,7 @@
 
 #include "platform/views/gui/detail/guiprivate.h"
 #include "platform/views/gui/detail/notifierstate.h"
+#include "platform/views/gui/detail/programlook.h"
 #include "platform/views/gui/vaccelerators.h"
 #include "platform/views/gui/vtimer.h"
 #include "platform/views/gui/vwindow.h"
@@ -105,7 +106,6 @@ int virtualKeyOf(int k) {
         case Qt::Key_Space:
             return kVkSpace;
         case Qt::Key_Plus:
-            return 0xBB;
         case Qt::Key_Equal:
             return 0xBB;
         case Qt::Key_Minus:
@@ -395,7 +395,10 @@ void VNotifier::startup(int argc, char** argv) {
 
 VNotifier* VNotifier::instance() {
     if (!g_instance) {
-        if (!QCoreApplication::instance()) new Application(g_argc, g_argv);
+        if (!QCoreApplication::instance()) {
+            new Application(g_argc, g_argv);
+            applyProgramLook();
+        }
         // Qt takes the user's locale on start; numbers stay in the C locale.
         std::setlocale(LC_NUMERIC, "C");
         QLocale::setDefault(QLocale::c());
@@ -491,7 +494,7 @@ void VNotifier::runModal(VWindow* dialog) {
         if (g_modalRecords[i].dialog == dialog) {
             for (auto& sv : g_modalRecords[i].saved)
                 if (sv.widget) setWindowDisabled(sv.widget, !sv.enabled);
-            g_modalRecords.erase(g_modalRecords.begin() + i);
+            g_modalRecords.erase(g_modalRecords.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 }

@@ -20,6 +20,14 @@ struct PortData {
 
 using namespace vantrel::gui;
 
+const QImage* PortAccess::image(const VPort& port) {
+    return port.isOpen() ? port.d_->target : nullptr;
+}
+
+QPainter* PortAccess::painter(VPort& port) {
+    return port.isOpen() ? &port.d_->painter : nullptr;
+}
+
 namespace {
 QPainter::CompositionMode modeOf(VPort::Rop r) {
     switch (r) {
@@ -313,7 +321,9 @@ void VPort::textInRect(const VRect& r, const std::string& text, int align) {
                                 : Qt::AlignTop;
     QRect qr(r.left, r.top, r.width(), r.height());
     p.setClipRect(qr, Qt::IntersectClip);
-    p.drawText(qr, flags, toQString(text));
+    QString s = toQString(text);
+    if (align & endEllipsis) s = QFontMetrics(p.font()).elidedText(s, Qt::ElideRight, qr.width());
+    p.drawText(qr, flags, s);
     p.restore();
 }
 

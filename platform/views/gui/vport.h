@@ -15,7 +15,8 @@ class VBitMap;
 
 namespace vantrel::gui {
 struct PortData;
-}
+struct PortAccess;
+}  // namespace vantrel::gui
 
 // A drawing port on a window or a bitmap. A window port draws into the
 // window's backing image at any time (inside a paint or not) and the window
@@ -40,6 +41,9 @@ class VPort {
         top = 0,
         vcenter = 4,
         bottom = 8,
+        // A text wider than the rectangle is cut at its end with an
+        // ellipsis, so that it still reads from its first letter.
+        endEllipsis = 16,
     };
 
     explicit VPort(VWindow* window);
@@ -95,6 +99,7 @@ class VPort {
     void stretchBitmap(const VBitMap& bitmap, const VRect& dst);
 
   private:
+    friend struct vantrel::gui::PortAccess;
     void apply();
     VWindow* window_ = nullptr;
     VBitMap* bitmap_ = nullptr;
