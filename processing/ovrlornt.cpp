@@ -166,6 +166,13 @@ int OverallOrientation::Run() {
         }
     } catch (const UserTerminatedException&) {
         ok = 0;
+    } catch (...) {
+        // Not handled here, but the copy is not left behind.
+        progress.reset();
+        delete workProject;
+        workProject = nullptr;
+        result = nullptr;
+        throw;
     }
     progress.reset();
     if (ok) {

@@ -234,6 +234,7 @@ TEST_F(OverallOrientationTest, Scenarios) {
         int relaxations;
         int onControl = 0;  // control points whose model position must be their own
         int orientAll = 1;
+        std::function<void(Project* source, Project* result)> check = nullptr;
     };
     auto samePlace = [](int first, int count) {
         return [first, count](Project* p) {
@@ -277,6 +278,18 @@ TEST_F(OverallOrientationTest, Scenarios) {
              off->SetPosition(at, 0);
          },
          0, 0, "and 1 have not been oriented (#:3 )", 0, 0, 0},
+        {"every station oriented, only unoriented photographs: nothing to do", Options(4, 30, 0),
+         [](Project* p) {
+             for (int k = 0; k < 4; ++k) PhotoAt(p, k)->GetCameraStation()->SetOriented(1);
+         },
+         1, 0, nullptr, 0, 0, 0,
+         [](Project* source, Project* result) {
+             for (int k = 0; k < 4; ++k) {
+                 const Point3DRandom a = PhotoAt(source, k)->GetCameraStation()->GetPosition();
+                 const Point3DRandom b = PhotoAt(result, k)->GetCameraStation()->GetPosition();
+                 EXPECT_EQ(Vec(a), Vec(b));
+             }
+         }},
         {"two photographs whose axes are within 21 degrees", Options(40, 30, 0),
          [](Project* p) {
              // photographs 0 and 2: at one height, 18 degrees apart
@@ -307,6 +320,7 @@ TEST_F(OverallOrientationTest, Scenarios) {
             EXPECT_TRUE(boxes.script().shown().empty());
         }
         EXPECT_EQ(oo.GetRelaxations(), s.relaxations);
+        if (s.check && result) s.check(scene.project.get(), result.get());
         for (int i = 0; i < s.onControl && result; ++i) {
             Point3DDouble model;
             Point3DRandom control;
