@@ -199,7 +199,7 @@ void Feature::getFrom(VArchiver& archive) {
     points = list;
     if (version >= 1.1) {
         material = ReadReference<Material>(archive, MaterialCls);
-        objectName = ReadReference<ObjectName>(archive, ObjectNameCls);
+        objectName = ReadObjectNameReference(archive, storedNameString);
     }
     if (points)
         for (VObject* p : *points) static_cast<ObjectPoint*>(p)->AddFeature(this);

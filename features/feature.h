@@ -36,6 +36,10 @@ class Feature : public VObject {
     virtual ObjectName* GetObjectName(int perFeature = 0);
     virtual void SetObjectName(ObjectName* name);
     virtual void SetMaterial(Material* m);
+    // The string a version 2.0 file named the feature with, until the
+    // project replaces it (compared by identity only, never used).
+    VObject* GetStoredNameString() const { return storedNameString; }
+    void ForgetStoredNameString() { storedNameString = nullptr; }
     virtual void PointChanged() {}
     virtual bool CheckIntegrity(Project* project, VOrdCollect* report, int stage);
 
@@ -89,6 +93,7 @@ class Feature : public VObject {
     FeatureCollection* owner = nullptr;
     VOrdCollect* points = nullptr;  // owned list, points not owned
     ObjectName* objectName = nullptr;
+    VObject* storedNameString = nullptr;
     Material* material = nullptr;
 
   private:

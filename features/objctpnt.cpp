@@ -655,7 +655,7 @@ void ObjectPoint::getFrom(VArchiver& archive) {
     if (version > 1.2) controlPoint = ReadReference<GeomPoint>(archive, GeomPointCls);
     if (version >= 1.4) {
         material = ReadReference<Material>(archive, MaterialCls);
-        objectName = ReadReference<ObjectName>(archive, ObjectNameCls);
+        objectName = ReadObjectNameReference(archive, storedNameString);
     }
     // A processed point always has its coordinates (a damaged file may say
     // otherwise).

@@ -121,6 +121,10 @@ class ObjectPoint : public VObject {
     Material* GetMaterial() const { return material; }
     void SetObjectName(ObjectName* name);
     ObjectName* GetObjectName() const { return objectName; }
+    // The string a version 2.0 file named the point with, until the project
+    // replaces it (compared by identity only, never used).
+    VObject* GetStoredNameString() const { return storedNameString; }
+    void ForgetStoredNameString() { storedNameString = nullptr; }
 
     // Undo and notices.
     void RecordPositionChange();
@@ -154,6 +158,7 @@ class ObjectPoint : public VObject {
     static bool TakesPartInIntersection(Photograph* photo);
 
     ObjectName* objectName = nullptr;
+    VObject* storedNameString = nullptr;
     Material* material = nullptr;
     VOrdCollect* featureCollection = nullptr;  // owned list, features not owned
     GeomPoint* controlPoint = nullptr;

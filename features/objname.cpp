@@ -42,6 +42,19 @@ void ObjectName::putTo(VArchiver& archive) {
     archive << smooth;
 }
 
+ObjectName* ReadObjectNameReference(VArchiver& archive, VObject*& oldString) {
+    oldString = nullptr;
+    VObject* read = archive.getObject();
+    if (archive.isDamaged()) return nullptr;
+    if (!read || read->isA(ObjectNameCls)) return static_cast<ObjectName*>(read);
+    if (read->isA(VStringCls)) {
+        oldString = read;
+        return nullptr;
+    }
+    archive.markDamaged();
+    return nullptr;
+}
+
 void ObjectName::getFrom(VArchiver& archive) {
     CheckStoredVersion(archive, &ObjectNameCls, 1.0, 1.0);
     if (!ReadInto(archive, name)) return;

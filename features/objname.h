@@ -40,5 +40,12 @@ class ObjectName : public VObject {
 
 VANTREL_CLASS_RECORD(ObjectName);
 
+// Reads the object-name reference of a point or feature record: null or an
+// ObjectName. Files of version 2.0 kept the names as VString records; such a
+// string is handed back in `oldString` (the answer is then null) for the
+// project to replace once its list is read. Anything else marks the archive
+// damaged.
+ObjectName* ReadObjectNameReference(VArchiver& archive, VObject*& oldString);
+
 // The program's one default object name ("Default", not smooth). Never stored.
 extern ObjectName defaultObjectName;

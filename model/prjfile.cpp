@@ -140,6 +140,8 @@ void Project::getFrom(VArchiver& archive) {
         else
             currentObjectName = static_cast<ObjectName*>(name);
     }
+    // Only version 2.0 named points and features with strings.
+    if (!archive.isDamaged() && ForgetStoredNameStrings() && v != 2.0) archive.markDamaged();
 
     if (v == 2.2) {
         int size = 0;
@@ -198,17 +200,32 @@ void Project::ConvertVersion20ObjectNames(VObject* currentName) {
         auto* newName = new ObjectName(*oldName);
         for (VObject* f : *features) {
             auto* feature = static_cast<Feature*>(f);
-            if (static_cast<VObject*>(feature->GetObjectName()) == oldName)
-                feature->SetObjectName(newName);
+            if (feature->GetStoredNameString() == oldName) feature->SetObjectName(newName);
         }
         for (VObject* p : *all)
-            if (static_cast<VObject*>(AsPoint(p)->GetObjectName()) == oldName)
-                AsPoint(p)->SetObjectName(newName);
+            if (AsPoint(p)->GetStoredNameString() == oldName) AsPoint(p)->SetObjectName(newName);
         if (currentName == oldName) currentObjectName = newName;
         VObject* replaced = objectNames.replaceAt(index++, newName);
         VANTREL_ASSERT(replaced == oldName);
         delete oldName;
     }
+}
+
+bool Project::ForgetStoredNameStrings() {
+    bool any = false;
+    for (VObject* f : *features) {
+        if (!f) continue;
+        auto* feature = static_cast<Feature*>(f);
+        any = any || feature->GetStoredNameString();
+        feature->ForgetStoredNameString();
+    }
+    std::unique_ptr<VOrdCollect> all(AllObjectPoints());
+    for (VObject* p : *all) {
+        if (!p) continue;
+        any = any || AsPoint(p)->GetStoredNameString();
+        AsPoint(p)->ForgetStoredNameString();
+    }
+    return any;
 }
 
 void Project::OrientOldSurfaceElements() {

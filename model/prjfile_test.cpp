@@ -176,6 +176,86 @@ void AxesTransform(Gold& g, int type) {
 
 }  // namespace
 
+// Version 2.0 named points and features with the strings of its name list;
+// reading gives them the names made from those strings. A string outside the
+// list leaves the default name. Later versions store name records only.
+TEST(ProjectFile, Version20NamedPointsAndFeaturesGetTheirNames) {
+    for (double version : {2.0, 2.1}) {
+        SCOPED_TRACE(version);
+        Gold g;
+        g.Record("Project");
+        g.Double(version);
+        g.String("");
+        g.EmptyLayout();
+        g.Record("FeatureCollection");
+        g.Double(1.0).Double(1.0).Int(1);
+        g.Slots(1);
+        g.Record("Line");
+        g.Double(1.1).Double(1.1).Int(2).Int(2);
+        g.OrdCollect(2);
+        int points[2], roof = -1;
+        for (int i = 0; i < 2; ++i) {
+            points[i] = g.Record("ObjectPoint");
+            g.Double(1.4);
+            g.RandomPoint3D(i, 0, 0);
+            g.Int(0).Int(0).Int(1).Int(2).Int(i + 1).Int(0);
+            g.Null().Null();
+            if (i == 0)
+                roof = g.String("Roof");
+            else
+                g.String("Loose");  // in no list
+        }
+        g.Null();
+        const int walls = g.String("Walls");
+        g.Int(0);
+        g.Changable(2);
+        g.Ref(points[0]).Ref(points[1]);
+        g.Changable(0);
+        g.Changable(0);
+        g.Record("PhotoCollection");
+        g.Double(1.1);
+        g.Changable(0);
+        g.Record("Units");
+        g.Double(1.0).Int(1);
+        g.Null().Null();
+        g.Int(0).Int(2).Int(0);
+        g.Null();
+        g.Int(0).Int(1);
+        g.OrdCollect(1);
+        g.DefaultMaterial();
+        if (version == 2.0) {
+            g.OrdCollect(2);
+            g.Ref(walls).Ref(roof);
+        } else {
+            g.OrdCollect(1);
+            g.Name("Walls", 0);
+        }
+        g.Null();
+        g.Null();
+        auto project = ReadProject(g.Bytes());
+        if (version != 2.0) {
+            EXPECT_FALSE(project);
+            continue;
+        }
+        ASSERT_TRUE(project);
+        VOrdCollect* names = project->GetObjectNames();
+        ASSERT_EQ(names->count(), 2);
+        auto* line = static_cast<Feature*>(project->GetFeatures()->idAt(0));
+        EXPECT_EQ(line->GetObjectName(), names->idAt(0));
+        EXPECT_STREQ(NameOf(names, 0), "Walls");
+        ObjectPoint* named = line->GetObjectPoint(0);
+        EXPECT_EQ(named->GetObjectName(), names->idAt(1));
+        EXPECT_STREQ(NameOf(names, 1), "Roof");
+        EXPECT_EQ(line->GetObjectPoint(1)->GetObjectName(), nullptr);
+        // Written back as the current version, the names are records.
+        auto again = ReadProject(prjtest::WriteBytes(project.get()));
+        ASSERT_TRUE(again);
+        auto* lineAgain = static_cast<Feature*>(again->GetFeatures()->idAt(0));
+        EXPECT_EQ(lineAgain->GetObjectName(), again->GetObjectNames()->idAt(0));
+        EXPECT_EQ(lineAgain->GetObjectPoint(0)->GetObjectName(), again->GetObjectNames()->idAt(1));
+    }
+}
+
 TEST(ProjectFile, OldVersionsConvertOnReading) {
     const OldFile files[] = {
         {1.0,

@@ -205,6 +205,9 @@ class Project : public VObject {
     void ReadOldPointCollection(VArchiver& archive);
     void RebuildOldProjectCameras();
     void ConvertVersion20ObjectNames(VObject* currentName);
+    // Drops the version 2.0 name strings of every feature and point; true
+    // when there were any.
+    bool ForgetStoredNameStrings();
     void OrientOldSurfaceElements();
     int CheckObjectPoints(VOrdCollect* messages, int pass);
     int CheckProjectCameras(VOrdCollect* messages, int pass);
