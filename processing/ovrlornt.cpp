@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 VANTREL_DEFINE_CLASS(OverallOrientation, Transform)
@@ -371,15 +372,15 @@ void OverallOrientation::ReturnPending() {
 void OverallOrientation::CollectTiePoints(VOrdCollect& points, const VOrdCollect& photos,
                                           const VOrdCollect* exclude) {
     points.removeAll();
-    VOrdCollect seen;
+    // Sets beside the lists: a large project has tens of thousands of marks.
+    std::unordered_set<const VObject*> excluded, seen, taken;
+    if (exclude) excluded.insert(exclude->begin(), exclude->end());
     for (VObject* p : photos)
         for (VObject* m : *static_cast<Photograph*>(p)->GetMarkedPoints()) {
             ObjectPoint* op = static_cast<MarkedPoint*>(m)->GetObjectPoint();
-            if (!op || (exclude && exclude->findSame(op))) continue;
-            if (!seen.findSame(op))
-                seen.add(op);
-            else if (!points.findSame(op))
-                points.add(op);
+            if (!op || excluded.count(op)) continue;
+            if (seen.insert(op).second) continue;
+            if (taken.insert(op).second) points.add(op);
         }
 }
 
