@@ -482,7 +482,9 @@ TEST_F(Scene, CheckAndRepairTable) {
         for (int i = 0; i < report.count(); ++i)
             EXPECT_STREQ(static_cast<VString*>(report.idAt(i))->gs(), row.lines[i].c_str());
         report.freeAll();
-        if (damage == "no marks, a line") EXPECT_EQ(project.GetFeatures()->count(), 0);
+        if (damage == "no marks, a line") {
+            EXPECT_EQ(project.GetFeatures()->count(), 0);
+        }
         if (foreign && row.stage == 2) {
             EXPECT_EQ(foreign->GetObjectPoint(), &point);
             EXPECT_FALSE(other.HasMark(foreign));

@@ -262,7 +262,9 @@ TEST(CameraStationOrientation, ThreeMarksNeedThreeConvertibleMarks) {
         const double was[3] = {before.x().getValue(), before.y().getValue(), before.z().getValue()};
         for (int k = 0; k < 3; ++k) {
             EXPECT_TRUE(std::isfinite(got[k])) << bad;
-            if (bad >= 0) EXPECT_EQ(got[k], was[k]) << bad;
+            if (bad >= 0) {
+                EXPECT_EQ(got[k], was[k]) << bad;
+            }
         }
     }
     for (auto& m : marks) m->SetPhotograph(nullptr);
