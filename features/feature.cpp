@@ -40,9 +40,12 @@ Feature::Feature(Probe, int max) : maxElements(max), points(new VOrdCollect), pr
 
 Feature::~Feature() {
     if (points) {
+        // A point may be gone already when a damaged file's objects are
+        // discarded in the order they were read.
         if (!probe)
             for (VObject* p : *points)
-                if (p) static_cast<ObjectPoint*>(p)->RemoveFeature(this);
+                if (p && ObjectPoint::AllInstances()->findSame(p))
+                    static_cast<ObjectPoint*>(p)->RemoveFeature(this);
         delete points;
     }
     if (!probe) allFeatures().removeSame(this);

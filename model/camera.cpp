@@ -480,8 +480,12 @@ void Camera::getFrom(VArchiver& archive) {
             for (int i = 0; i < list->count(); ++i) {
                 VObject* f = list->idAt(i);
                 if (f && (!f->isA(FiducialCls) || !archive.claimCreated(f))) {
+                    // The list stays ours, emptied: deleting it here would
+                    // leave it in the archive's table of what it created,
+                    // which the discard of this damaged read deletes. The
+                    // fiducials are left to that discard.
                     list->removeAll();
-                    delete list;
+                    fiducials.reset(list);
                     archive.markDamaged();
                     return;
                 }

@@ -657,12 +657,11 @@ TEST(ProjectFile, DamagedFilesAreReadCheckedAndRepairedWithoutHarm) {
     ReadDamaged(prjtest::EmptyProjectFile("damaged", false));
 }
 
-// Off until the readers of cameras and fiducial marks survive damaged input:
-// a camera's read of a damaged photograph list deletes what the archive
-// still holds, and the discard of a damaged read deletes a fiducial mark
-// read through its camera before its photograph, then again through the
-// photograph.
-TEST(ProjectFile, DISABLED_DamagedRichFilesAreReadWithoutHarm) {
+// Every record kind, cut and with single bytes spoiled, and the damaged
+// read discarded: among others a camera's damaged fiducial list, a feature
+// whose points were deleted first, and a fiducial mark read through its
+// camera's fiducial before its photograph.
+TEST(ProjectFile, DamagedRichFilesAreReadWithoutHarm) {
     ReadDamaged(prjtest::WriteBytes(RichProject(false).get()));
     ReadDamaged(prjtest::WriteBytes(RichProject().get()));
 }
