@@ -18,8 +18,8 @@
 VANTREL_DEFINE_CLASS(Feature, VObject)
 
 namespace {
-VOrdCollect& allFeatures() {
-    static auto* list = new VOrdCollect;
+LiveRegistry& allFeatures() {
+    static auto* list = new LiveRegistry;
     return *list;
 }
 }  // namespace
@@ -51,7 +51,7 @@ Feature::~Feature() {
     if (!probe) allFeatures().removeSame(this);
 }
 
-VOrdCollect* Feature::AllInstances() {
+LiveRegistry* Feature::AllInstances() {
     return &allFeatures();
 }
 

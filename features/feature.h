@@ -9,6 +9,7 @@
 
 #include "features/colour.h"
 #include "services/rgstrtn.h"
+#include "model/livregst.h"
 
 class ChangeAgent;
 class ChangeRecord;
@@ -69,7 +70,7 @@ class Feature : public VObject {
 
     Registration& GetRegistration() { return registration; }
     Material* GetMaterial() const { return material; }
-    static VOrdCollect* AllInstances();
+    static LiveRegistry* AllInstances();
 
     // A feature with the same points.
     bool isEqual(const VObject* other) const override;

@@ -17,8 +17,8 @@
 VANTREL_DEFINE_CLASS(MarkedPoint, PhotoPoint)
 
 namespace {
-VOrdCollect& allMarkedPoints() {
-    static auto* list = new VOrdCollect;
+LiveRegistry& allMarkedPoints() {
+    static auto* list = new LiveRegistry;
     return *list;
 }
 
@@ -64,7 +64,7 @@ MarkedPoint::~MarkedPoint() {
     allMarkedPoints().removeSame(this);
 }
 
-VOrdCollect* MarkedPoint::AllInstances() {
+LiveRegistry* MarkedPoint::AllInstances() {
     return &allMarkedPoints();
 }
 
@@ -213,10 +213,7 @@ bool MarkedPoint::CheckIntegrity(Project*, VOrdCollect* report, int repair, int*
         }
     }
     if (photograph) {
-        VOrdCollect* marks = photograph->AllMarks();
-        bool listed = marks && marks->findSame(this);
-        delete marks;
-        if (!listed) {
+        if (!photograph->ListsMark(this)) {
             if (!repair) {
                 AppendReportLine(report, 836);
                 sound = false;

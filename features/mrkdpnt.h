@@ -7,6 +7,7 @@
 // photograph; every live mark is on the list of all marked points.
 
 #include "model/photopnt.h"
+#include "model/livregst.h"
 
 class ObjectPoint;
 class Point2DDouble;
@@ -65,7 +66,7 @@ class MarkedPoint : public PhotoPoint {
     // position. Changes no cache.
     bool GetFiducialImageCoordinates(Point2DRandom& out);
 
-    static VOrdCollect* AllInstances();
+    static LiveRegistry* AllInstances();
 
     bool CheckIntegrity(Project* project, VOrdCollect* report, int repair, int* deleteMe);
 

@@ -37,9 +37,9 @@ VANTREL_DEFINE_CLASS(ObjectPoint, VObject)
 
 namespace {
 
-VOrdCollect& allObjectPoints() {
+LiveRegistry& allObjectPoints() {
     // Never destroyed: points may outlive the end of main in static objects.
-    static auto* list = new VOrdCollect;
+    static auto* list = new LiveRegistry;
     return *list;
 }
 
@@ -128,7 +128,7 @@ ObjectPoint::~ObjectPoint() {
     allObjectPoints().removeSame(this);
 }
 
-VOrdCollect* ObjectPoint::AllInstances() {
+LiveRegistry* ObjectPoint::AllInstances() {
     return &allObjectPoints();
 }
 

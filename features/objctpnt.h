@@ -10,6 +10,7 @@
 
 #include "numerics/pnt3drnd.h"
 #include "services/rgstrtn.h"
+#include "model/livregst.h"
 
 class ChangableCollection;
 class ChangeAgent;
@@ -73,7 +74,7 @@ class ObjectPoint : public VObject {
     ChangeAgent* GetChangeAgent() const { return changeAgent; }
     void SetChangeAgent(ChangeAgent* agent) { changeAgent = agent; }
     Registration& GetRegistration() { return registration; }
-    static VOrdCollect* AllInstances();
+    static LiveRegistry* AllInstances();
 
     // Coordinates.
     void GetPosition(Point3DRandom& out) const { out = position; }

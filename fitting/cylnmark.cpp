@@ -20,10 +20,10 @@
 
 VANTREL_DEFINE_CLASS(CylinderMark, VObject)
 
-VOrdCollect* CylinderMark::AllInstances() {
+LiveRegistry* CylinderMark::AllInstances() {
     // Built before the first mark and never destroyed, so that marks
     // destroyed at program end still find it.
-    static auto* all = new VOrdCollect;
+    static auto* all = new LiveRegistry;
     return all;
 }
 

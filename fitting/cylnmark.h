@@ -6,6 +6,7 @@
 // list of all cylinder marks.
 
 #include "platform/views/vobject.h"
+#include "model/livregst.h"
 
 #include <cstdint>
 
@@ -58,7 +59,7 @@ class CylinderMark : public VObject {
     // the caller must delete after its walk.
     int CheckIntegrity(Project* project, VOrdCollect* report, int pass, int& deleteMe);
 
-    static VOrdCollect* AllInstances();
+    static LiveRegistry* AllInstances();
 
     using VObject::getFrom;
     // Version 1.1 written; 1.0 and 1.1 read.

@@ -22,8 +22,8 @@ VANTREL_DEFINE_CLASS(Camera, VObject)
 
 namespace {
 
-VOrdCollect& Members() {
-    static VOrdCollect members;
+LiveRegistry& Members() {
+    static LiveRegistry members;
     return members;
 }
 
@@ -60,15 +60,15 @@ Camera::Camera()
 
 Camera::~Camera() {
     DeleteFiducialList();
-    VOrdCollect& members = Members();
+    LiveRegistry& members = Members();
     VANTREL_ASSERT(members.removeSame(this));
 }
 
 void Camera::AllCameras(VOrdCollect& out) {
-    out = Members();
+    Members().CopyTo(out);
 }
 
-const VOrdCollect& Camera::Registry() {
+const LiveRegistry& Camera::Registry() {
     return Members();
 }
 

@@ -21,6 +21,7 @@
 #include "platform/views/vobject.h"
 #include "platform/views/vstring.h"
 #include "services/rgstrtn.h"
+#include "model/livregst.h"
 
 #include <memory>
 
@@ -56,7 +57,7 @@ class Camera : public VObject {
     ~Camera() override;
 
     static void AllCameras(VOrdCollect& out);
-    static const VOrdCollect& Registry();
+    static const LiveRegistry& Registry();
 
     // Makes this camera equal to the other (values, name, flags, type,
     // fiducials). The fiducial objects that exist are kept and take the

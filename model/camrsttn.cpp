@@ -22,8 +22,8 @@ VANTREL_DEFINE_CLASS(CameraStation, VObject)
 
 namespace {
 
-VOrdCollect& Members() {
-    static VOrdCollect members;
+LiveRegistry& Members() {
+    static LiveRegistry members;
     return members;
 }
 
@@ -72,7 +72,7 @@ CameraStation::CameraStation(const CameraStation& other)
 CameraStation::~CameraStation() {
     if (photograph && Photograph::Registry().findSame(photograph))
         photograph->StationDestroyed(this, notifyMarksOnDelete);
-    VOrdCollect& members = Members();
+    LiveRegistry& members = Members();
     VANTREL_ASSERT(members.removeSame(this));
 }
 
@@ -92,10 +92,10 @@ void CameraStation::CopyFrom(const CameraStation& other) {
 }
 
 void CameraStation::AllStations(VOrdCollect& out) {
-    out = Members();
+    Members().CopyTo(out);
 }
 
-const VOrdCollect& CameraStation::Registry() {
+const LiveRegistry& CameraStation::Registry() {
     return Members();
 }
 

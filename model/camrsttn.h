@@ -14,6 +14,7 @@
 #include "platform/views/vobject.h"
 #include "platform/views/vstring.h"
 #include "services/rgstrtn.h"
+#include "model/livregst.h"
 
 #include <memory>
 
@@ -46,7 +47,7 @@ class CameraStation : public VObject {
     void CopyFrom(const CameraStation& other);
 
     static void AllStations(VOrdCollect& out);
-    static const VOrdCollect& Registry();
+    static const LiveRegistry& Registry();
 
     // Readers (copies). Angles and look-at are brought up to date first.
     Point3DRandom GetPosition() const { return position; }

@@ -11,8 +11,8 @@
 VANTREL_DEFINE_CLASS(FiducialPoint, PhotoPoint)
 
 namespace {
-VOrdCollect& Members() {
-    static VOrdCollect members;
+LiveRegistry& Members() {
+    static LiveRegistry members;
     return members;
 }
 }  // namespace
@@ -35,15 +35,15 @@ FiducialPoint::~FiducialPoint() {
     // The fiducial may be gone already when a damaged file's objects are
     // discarded in the order they were read.
     if (fiducial && Fiducial::Registry().findSame(fiducial)) fiducial->RemoveMark(this);
-    VOrdCollect& members = Members();
+    LiveRegistry& members = Members();
     VANTREL_ASSERT(members.removeSame(this));
 }
 
 void FiducialPoint::AllFiducialPoints(VOrdCollect& out) {
-    out = Members();
+    Members().CopyTo(out);
 }
 
-const VOrdCollect& FiducialPoint::Registry() {
+const LiveRegistry& FiducialPoint::Registry() {
     return Members();
 }
 

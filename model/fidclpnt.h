@@ -6,6 +6,7 @@
 // the consistency check walks.
 
 #include "model/photopnt.h"
+#include "model/livregst.h"
 
 class Fiducial;
 
@@ -30,7 +31,7 @@ class FiducialPoint : public PhotoPoint {
 
     static void AllFiducialPoints(VOrdCollect& out);
     // The live marks, in creation order.
-    static const VOrdCollect& Registry();
+    static const LiveRegistry& Registry();
 
     // The mark's check (repair 0) or repair (nonzero). deleteMe asks the
     // caller to delete the mark; a mark to be deleted is first taken out of

@@ -13,8 +13,8 @@
 VANTREL_DEFINE_CLASS(Fiducial, VObject)
 
 namespace {
-VOrdCollect& Members() {
-    static VOrdCollect members;
+LiveRegistry& Members() {
+    static LiveRegistry members;
     return members;
 }
 }  // namespace
@@ -35,15 +35,15 @@ Fiducial::Fiducial(const Fiducial& other)
 
 Fiducial::~Fiducial() {
     marks.reset();
-    VOrdCollect& members = Members();
+    LiveRegistry& members = Members();
     VANTREL_ASSERT(members.removeSame(this));
 }
 
 void Fiducial::AllFiducials(VOrdCollect& out) {
-    out = Members();
+    Members().CopyTo(out);
 }
 
-const VOrdCollect& Fiducial::Registry() {
+const LiveRegistry& Fiducial::Registry() {
     return Members();
 }
 
@@ -83,7 +83,8 @@ void Fiducial::RelinkMarks() {
 }
 
 void Fiducial::RemoveFromAllCameras() {
-    VOrdCollect cameras(Camera::Registry());
+    VOrdCollect cameras;
+    Camera::Registry().CopyTo(cameras);
     for (VObject* c : cameras) static_cast<Camera*>(c)->RemoveFiducial(this);
 }
 

@@ -9,6 +9,7 @@
 #include "numerics/pnt2ddbl.h"
 #include "platform/views/vobject.h"
 #include "platform/views/vstring.h"
+#include "model/livregst.h"
 
 #include <memory>
 
@@ -52,7 +53,7 @@ class Fiducial : public VObject {
     void CopyValuesFrom(const Fiducial& other);
 
     static void AllFiducials(VOrdCollect& out);
-    static const VOrdCollect& Registry();
+    static const LiveRegistry& Registry();
     // Every camera on the camera registry drops this fiducial (not deleted).
     void RemoveFromAllCameras();
 

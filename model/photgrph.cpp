@@ -25,8 +25,8 @@ VANTREL_DEFINE_CLASS(Photograph, VObject)
 
 namespace {
 
-VOrdCollect& Members() {
-    static VOrdCollect members;
+LiveRegistry& Members() {
+    static LiveRegistry members;
     return members;
 }
 
@@ -48,7 +48,7 @@ std::vector<VObject*> MembersOf(const VOrdCollect* c) {
     return out;
 }
 
-void DeleteMembers(VOrdCollect* c, const VOrdCollect* registry = nullptr) {
+void DeleteMembers(VOrdCollect* c, const LiveRegistry* registry = nullptr) {
     if (!c) return;
     std::vector<VObject*> members = MembersOf(c);
     c->removeAll();
@@ -94,7 +94,7 @@ Photograph::~Photograph() {
     DeleteMembers(&cylinderMarks, CylinderMark::AllInstances());
     DeleteMembers(fiducialMarks.get(), &FiducialPoint::Registry());
     fiducialMarks.reset();
-    VOrdCollect& members = Members();
+    LiveRegistry& members = Members();
     VANTREL_ASSERT(members.removeSame(this));
 }
 
@@ -117,10 +117,10 @@ bool Photograph::isEqual(const VObject* other) const {
 }
 
 void Photograph::AllPhotographs(VOrdCollect& out) {
-    out = Members();
+    Members().CopyTo(out);
 }
 
-const VOrdCollect& Photograph::Registry() {
+const LiveRegistry& Photograph::Registry() {
     return Members();
 }
 
@@ -375,6 +375,12 @@ VOrdCollect* Photograph::AllMarks() {
     for (const ChangableCollection* c : {&markedPoints, &epipolarMarks, &surfaceMarks})
         for (VObject* m : *c) all->add(m);
     return all;
+}
+
+bool Photograph::ListsMark(const VObject* mark) const {
+    for (const ChangableCollection* c : {&markedPoints, &epipolarMarks, &surfaceMarks})
+        if (c->findSame(mark)) return true;
+    return false;
 }
 
 void Photograph::ReplaceObjectPoint(ObjectPoint* oldPoint, ObjectPoint* newPoint) {

@@ -20,6 +20,7 @@
 #include "platform/views/vstring.h"
 #include "services/chngcoll.h"
 #include "services/rgstrtn.h"
+#include "model/livregst.h"
 
 #include <memory>
 
@@ -71,7 +72,7 @@ class Photograph : public VObject {
     int GetNumber() const { return number; }
     void SetNumber(int n) { number = n; }
     static void AllPhotographs(VOrdCollect& out);
-    static const VOrdCollect& Registry();
+    static const LiveRegistry& Registry();
 
     // Image file and size.
     const VString& GetFileName() const;
@@ -148,6 +149,8 @@ class Photograph : public VObject {
     // A new list (the caller deletes it) of the marked, epipolar and surface
     // marks.
     VOrdCollect* AllMarks();
+    // Whether one of the mark lists holds `mark`, without building the list.
+    bool ListsMark(const VObject* mark) const;
     void ReplaceObjectPoint(ObjectPoint* oldPoint, ObjectPoint* newPoint);
     MarkedPoint* NearestMarkedPoint(const Point2DDouble& position, double& distance);
     MarkedPoint* FindNearestMark(const Point2DDouble& position, double& distance) {

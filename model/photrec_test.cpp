@@ -35,8 +35,10 @@ struct ReadPhotograph {
             photo = static_cast<Photograph*>(read);
         else
             delete read;
-        VOrdCollect* all = ObjectPoint::AllInstances();
-        for (int i = points; i < all->count(); ++i) objectPoints.push_back(all->idAt(i));
+        // The points the record made follow those that were live before.
+        int seen = 0;
+        for (VObject* p : *ObjectPoint::AllInstances())
+            if (seen++ >= points) objectPoints.push_back(p);
         if (photo) {
             station = photo->GetCameraStation();
             camera = photo->GetCamera();

@@ -36,7 +36,7 @@ PhotoCollection::~PhotoCollection() {
     // When a damaged file's objects are discarded, photographs read before
     // the collection that lists them may be gone already: only live ones
     // are deleted.
-    const VOrdCollect& live = Photograph::Registry();
+    const LiveRegistry& live = Photograph::Registry();
     for (int i = photographs.count() - 1; i >= 0; --i) {
         VObject* photo = photographs.idAt(i);
         if (photo && live.findSame(photo)) delete photo;

@@ -89,7 +89,7 @@ class Walk {
 ProjectMembers::ProjectMembers(Project* project) {
     if (!project) return;
     std::size_t expected = Photograph::Registry().count() + CameraStation::Registry().count();
-    for (VOrdCollect* all : {ObjectPoint::AllInstances(), MarkedPoint::AllInstances()})
+    for (LiveRegistry* all : {ObjectPoint::AllInstances(), MarkedPoint::AllInstances()})
         if (all) expected += static_cast<std::size_t>(all->count());
     members_.reserve(expected);
     Walk walk(members_);
@@ -117,7 +117,7 @@ ProjectMembers::ProjectMembers(Project* project) {
     }
 }
 
-void ProjectMembers::Filter(const VOrdCollect& registry, VOrdCollect& out) const {
+void ProjectMembers::Filter(const LiveRegistry& registry, VOrdCollect& out) const {
     for (VObject* o : registry)
         if (o && Contains(o)) out.add(o);
 }
@@ -138,17 +138,17 @@ void ProjectMembers::FiducialPoints(VOrdCollect& out) const {
     Filter(FiducialPoint::Registry(), out);
 }
 void ProjectMembers::MarkedPoints(VOrdCollect& out) const {
-    if (VOrdCollect* all = MarkedPoint::AllInstances()) Filter(*all, out);
+    if (LiveRegistry* all = MarkedPoint::AllInstances()) Filter(*all, out);
 }
 void ProjectMembers::CylinderMarks(VOrdCollect& out) const {
-    if (VOrdCollect* all = CylinderMark::AllInstances()) Filter(*all, out);
+    if (LiveRegistry* all = CylinderMark::AllInstances()) Filter(*all, out);
 }
 void ProjectMembers::AllPoints(VOrdCollect& out) const {
-    if (VOrdCollect* all = ObjectPoint::AllInstances()) Filter(*all, out);
+    if (LiveRegistry* all = ObjectPoint::AllInstances()) Filter(*all, out);
 }
 
 void ProjectMembers::OrdinaryPoints(VOrdCollect& out) const {
-    VOrdCollect* all = ObjectPoint::AllInstances();
+    LiveRegistry* all = ObjectPoint::AllInstances();
     if (!all) return;
     for (VObject* o : *all)
         if (o && Contains(o) && !o->isA(SurfacePointCls) && notOrdinary_.count(o) == 0) out.add(o);

@@ -9,6 +9,7 @@
 
 #include <unordered_set>
 
+class LiveRegistry;
 class Project;
 class VObject;
 class VOrdCollect;
@@ -35,7 +36,7 @@ class ProjectMembers {
     void AllPoints(VOrdCollect& out) const;
 
   private:
-    void Filter(const VOrdCollect& registry, VOrdCollect& out) const;
+    void Filter(const LiveRegistry& registry, VOrdCollect& out) const;
 
     std::unordered_set<const VObject*> members_;
     // Points that are surface or epipolar points by their collection or marks.
