@@ -7,6 +7,8 @@
 // never dereferenced. Removal leaves a hole that iteration skips; holes are
 // closed up once they outnumber the members, keeping the order.
 
+#include "model/pntrtabl.h"
+
 #include <cstddef>
 #include <iterator>
 #include <vector>
@@ -55,7 +57,7 @@ class LiveRegistry {
     // Returns the member, or null when it was not present.
     VObject* removeSame(VObject* member);
     VObject* findSame(const VObject* member) const {
-        return Find(member) >= 0 ? const_cast<VObject*>(member) : nullptr;
+        return slotOf_.Contains(member) ? const_cast<VObject*>(member) : nullptr;
     }
     // `out` becomes the members in order.
     void CopyTo(VOrdCollect& out) const;
@@ -64,21 +66,9 @@ class LiveRegistry {
     Iterator end() const { return {slots_.data() + slots_.size(), slots_.data() + slots_.size()}; }
 
   private:
-    // Open addressing with linear probing: each bucket holds a member and
-    // its slot, an empty bucket a null key.
-    struct Bucket {
-        const VObject* key = nullptr;
-        int slot = -1;
-    };
-    std::size_t Home(const VObject* member) const;
-    // The member's bucket, or -1.
-    std::ptrdiff_t Find(const VObject* member) const;
-    void Insert(const VObject* member, int slot);
-    void Rehash(std::size_t buckets);
-    void EraseBucket(std::size_t bucket);
     void CloseHoles();
 
     std::vector<VObject*> slots_;
-    std::vector<Bucket> buckets_;
+    PointerTable slotOf_;  // each member's slot
     int live_ = 0;
 };

@@ -21,10 +21,10 @@ namespace {
 
 class Walk {
   public:
-    explicit Walk(std::unordered_set<const VObject*>& seen) : seen_(seen) {}
+    explicit Walk(PointerTable& seen) : seen_(seen) {}
 
     void Add(VObject* o) {
-        if (o && seen_.insert(o).second) todo_.push_back(o);
+        if (seen_.Insert(o, 0)) todo_.push_back(o);
     }
     void AddAll(const VOrdCollect* c) {
         if (c)
@@ -80,7 +80,7 @@ class Walk {
         }
     }
 
-    std::unordered_set<const VObject*>& seen_;
+    PointerTable& seen_;
     std::vector<VObject*> todo_;
 };
 
@@ -91,7 +91,7 @@ ProjectMembers::ProjectMembers(Project* project) {
     std::size_t expected = Photograph::Registry().count() + CameraStation::Registry().count();
     for (LiveRegistry* all : {ObjectPoint::AllInstances(), MarkedPoint::AllInstances()})
         if (all) expected += static_cast<std::size_t>(all->count());
-    members_.reserve(expected);
+    members_.Clear(expected);
     Walk walk(members_);
     walk.AddAll(project->GetPhotoCollection()->GetPhotographs());
     walk.AddAll(project->GetObjectPoints());
@@ -105,15 +105,15 @@ ProjectMembers::ProjectMembers(Project* project) {
     }
     walk.Run();
 
-    for (VObject* p : *project->GetEpipolarPoints()) notOrdinary_.insert(p);
-    for (VObject* p : *project->GetSurfacePoints()) notOrdinary_.insert(p);
+    for (VObject* p : *project->GetEpipolarPoints()) notOrdinary_.Insert(p, 0);
+    for (VObject* p : *project->GetSurfacePoints()) notOrdinary_.Insert(p, 0);
     for (VObject* o : *project->GetPhotoCollection()->GetPhotographs()) {
         if (!o) continue;
         auto* photo = static_cast<Photograph*>(o);
         for (ChangableCollection* marks : {photo->GetEpipolarMarks(), photo->GetSurfaceMarks()})
             for (VObject* m : *marks)
                 if (m && m->isA(MarkedPointCls))
-                    notOrdinary_.insert(static_cast<MarkedPoint*>(m)->GetObjectPoint());
+                    notOrdinary_.Insert(static_cast<MarkedPoint*>(m)->GetObjectPoint(), 0);
     }
 }
 
@@ -151,5 +151,5 @@ void ProjectMembers::OrdinaryPoints(VOrdCollect& out) const {
     LiveRegistry* all = ObjectPoint::AllInstances();
     if (!all) return;
     for (VObject* o : *all)
-        if (o && Contains(o) && !o->isA(SurfacePointCls) && notOrdinary_.count(o) == 0) out.add(o);
+        if (o && Contains(o) && !o->isA(SurfacePointCls) && !notOrdinary_.Contains(o)) out.add(o);
 }

@@ -7,7 +7,7 @@
 // project alive in the same program (a processing copy, a preview, a camera
 // file's reader, undo snapshots, camera templates) is never merged in.
 
-#include <unordered_set>
+#include "model/pntrtabl.h"
 
 class LiveRegistry;
 class Project;
@@ -19,7 +19,7 @@ class ProjectMembers {
     // Walks the project's graph (nothing for a null project).
     explicit ProjectMembers(Project* project);
 
-    bool Contains(const VObject* object) const { return members_.count(object) != 0; }
+    bool Contains(const VObject* object) const { return members_.Contains(object); }
 
     // The live objects of each registry that belong to the project, in
     // registry order, appended to `out`.
@@ -38,7 +38,7 @@ class ProjectMembers {
   private:
     void Filter(const LiveRegistry& registry, VOrdCollect& out) const;
 
-    std::unordered_set<const VObject*> members_;
+    PointerTable members_;
     // Points that are surface or epipolar points by their collection or marks.
-    std::unordered_set<const VObject*> notOrdinary_;
+    PointerTable notOrdinary_;
 };
