@@ -25,6 +25,7 @@
 #include "services/chkvers.h"
 #include "services/deepcopy.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -140,8 +141,11 @@ void Project::getFrom(VArchiver& archive) {
         else
             currentObjectName = static_cast<ObjectName*>(name);
     }
-    // Only version 2.0 named points and features with strings.
-    if (!archive.isDamaged() && ForgetStoredNameStrings() && v != 2.0) archive.markDamaged();
+    // Only version 2.0 named points and features with strings. A string that
+    // named nothing in the list is ours to free, but only after a good read:
+    // a failed one discards everything it created.
+    std::vector<VObject*> orphans;
+    if (!archive.isDamaged() && ForgetStoredNameStrings(orphans) && v != 2.0) archive.markDamaged();
 
     if (v == 2.2) {
         int size = 0;
@@ -155,6 +159,7 @@ void Project::getFrom(VArchiver& archive) {
     nextBackupNumber = 1;
     if (v >= 2.4) archive.getInt(nextBackupNumber);
     if (archive.isDamaged()) return;
+    for (VObject* orphan : orphans) delete orphan;
 
     for (VObject* p : objectPoints) {
         AsPoint(p)->SetOwnerCollection(&objectPoints);
@@ -200,10 +205,15 @@ void Project::ConvertVersion20ObjectNames(VObject* currentName) {
         auto* newName = new ObjectName(*oldName);
         for (VObject* f : *features) {
             auto* feature = static_cast<Feature*>(f);
-            if (feature->GetStoredNameString() == oldName) feature->SetObjectName(newName);
+            if (feature->GetStoredNameString() != oldName) continue;
+            feature->SetObjectName(newName);
+            feature->ForgetStoredNameString();
         }
-        for (VObject* p : *all)
-            if (AsPoint(p)->GetStoredNameString() == oldName) AsPoint(p)->SetObjectName(newName);
+        for (VObject* p : *all) {
+            if (AsPoint(p)->GetStoredNameString() != oldName) continue;
+            AsPoint(p)->SetObjectName(newName);
+            AsPoint(p)->ForgetStoredNameString();
+        }
         if (currentName == oldName) currentObjectName = newName;
         VObject* replaced = objectNames.replaceAt(index++, newName);
         VANTREL_ASSERT(replaced == oldName);
@@ -211,18 +221,25 @@ void Project::ConvertVersion20ObjectNames(VObject* currentName) {
     }
 }
 
-bool Project::ForgetStoredNameStrings() {
+bool Project::ForgetStoredNameStrings(std::vector<VObject*>& orphans) {
     bool any = false;
+    auto take = [&](VObject* string) {
+        if (!string) return;
+        any = true;
+        // Several points may share one string.
+        if (std::find(orphans.begin(), orphans.end(), string) == orphans.end())
+            orphans.push_back(string);
+    };
     for (VObject* f : *features) {
         if (!f) continue;
         auto* feature = static_cast<Feature*>(f);
-        any = any || feature->GetStoredNameString();
+        take(feature->GetStoredNameString());
         feature->ForgetStoredNameString();
     }
     std::unique_ptr<VOrdCollect> all(AllObjectPoints());
     for (VObject* p : *all) {
         if (!p) continue;
-        any = any || AsPoint(p)->GetStoredNameString();
+        take(AsPoint(p)->GetStoredNameString());
         AsPoint(p)->ForgetStoredNameString();
     }
     return any;

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Affine;
 class Affine3Point;
@@ -207,7 +208,9 @@ class Project : public VObject {
     void ConvertVersion20ObjectNames(VObject* currentName);
     // Drops the version 2.0 name strings of every feature and point; true
     // when there were any.
-    bool ForgetStoredNameStrings();
+    // Clears every stored name string; those that no converted name took
+    // are handed to the caller, which deletes them once the read succeeded.
+    bool ForgetStoredNameStrings(std::vector<VObject*>& orphans);
     void OrientOldSurfaceElements();
     int CheckObjectPoints(VOrdCollect* messages, int pass);
     int CheckProjectCameras(VOrdCollect* messages, int pass);
