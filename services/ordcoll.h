@@ -8,7 +8,7 @@
 class OwningOrdCollect : public VOrdCollect {
   public:
     OwningOrdCollect() = default;
-    explicit OwningOrdCollect(int slots) : VOrdCollect(slots) {}
+    explicit OwningOrdCollect(int capacity) : VOrdCollect(capacity) {}
     OwningOrdCollect(const OwningOrdCollect&) = delete;
     OwningOrdCollect& operator=(const OwningOrdCollect&) = delete;
     ~OwningOrdCollect() override;

@@ -14,6 +14,8 @@ ButtonRibbon::ButtonRibbon(const VFrame& frame, VWindow* parent) : VControl(fram
     int x = 0, y = 0, w = 0, h = 0;
     getRel(x, y, w, h);
     height_ = h;
+    // The main window's tool bar: its MDI client starts below the ribbon.
+    if (parent && parent->isA(&VAppViewCls)) static_cast<VAppView*>(parent)->setTopBar(this);
     invalidate();
 }
 

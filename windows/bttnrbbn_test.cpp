@@ -148,8 +148,14 @@ TEST_F(RibbonTest, PressedButtonShowsItsPressedBitmap) {
     EXPECT_EQ(shot.pixel(x + 3, y + 3), down.pixel(3, 3));
     ribbon->ButtonAt(2)->getRel(x, y, w, h);
     EXPECT_EQ(shot.pixel(x + 3, y + 3), up.pixel(3, 3));
-    // The ribbon's own background is light grey.
+    // The ribbon's own background is light grey, and so is the face of a
+    // button around a bitmap smaller than the button (12 x 10 in 24 x 22).
     EXPECT_EQ(shot.pixel(295, 12), VColor(192, 192, 192));
+    ribbon->ButtonAt(4)->getRel(x, y, w, h);
+    ASSERT_GT(w, 12);
+    ASSERT_GT(h, 10);
+    EXPECT_EQ(shot.pixel(x + 18, y + 5), VColor(192, 192, 192));
+    EXPECT_EQ(shot.pixel(x + 5, y + 15), VColor(192, 192, 192));
 }
 
 TEST(RibbonLayout, WithoutSizeWindowTheScreenSizeIsUsed) {

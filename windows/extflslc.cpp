@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 
 #include "platform/mfc/cmemoryexception.h"
@@ -33,7 +34,34 @@ int askReplace(const char* caption) {
     return win32::showMessageBox(box);
 }
 
+// The types the program reads and writes, with their names in the string
+// table.
+struct FileType {
+    const char* extension;
+    int name;
+};
+constexpr FileType kFileTypes[] = {
+    {"zvr", 9500}, {"cam", 9501},  {"txt", 9502}, {"dxf", 9503},  {"wrl", 9504}, {"3ds", 9505},
+    {"x", 9506},   {"tga", 9510},  {"tif", 9511}, {"tiff", 9511}, {"gif", 9512}, {"pcx", 9513},
+    {"dcx", 9514}, {"wmf", 9515},  {"pct", 9516}, {"pict", 9516}, {"bmp", 9517}, {"dib", 9517},
+    {"jpg", 9518}, {"jpeg", 9518}, {"pcd", 9519}, {"psd", 9520},  {"iff", 9521}, {"png", 9522},
+};
+constexpr int kNamedAfterItself = 9507;
+
 }  // namespace
+
+std::string ExtFileSelector::FileTypeName(const std::string& extension) {
+    if (extension.empty() || extension.find_first_of("*?") != std::string::npos) return {};
+    std::string lower = extension;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const FileType& t : kFileTypes)
+        if (lower == t.extension) return win32::loadString(t.name);
+    std::string upper = extension;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::string name = win32::loadString(kNamedAfterItself);
+    std::size_t at = name.find("%s");
+    return at == std::string::npos ? upper : name.replace(at, 2, upper);
+}
 
 std::string ExtFileSelector::NamePart(const std::string& path) {
     std::size_t slash = path.rfind('/');
@@ -96,6 +124,7 @@ void ExtFileSelector::Run(int save, const char* title, VString** result, const c
     run.filter = filter ? std::string(filter) : win32::loadString(kAllFilesString) + "|*.*";
     run.filterIndex = 1;
     run.parent = parent;
+    run.typeName = &ExtFileSelector::FileTypeName;
     std::string chosen;
     bool done = false;
     while (!done) {

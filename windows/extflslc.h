@@ -29,6 +29,10 @@ class ExtFileSelector : public VObject {
     // The name part of a path (after the last '/') and its extension.
     static std::string NamePart(const std::string& path);
     static std::string ExtensionOf(const std::string& path);
+    // The name of the files of an extension for the dialog's list of types,
+    // from the string table ("Project files" for zvr, case ignored); an
+    // extension of no known type is named after itself ("PLY files").
+    static std::string FileTypeName(const std::string& extension);
     // Whether a file exists that can be written (not read-only).
     static bool IsWritable(const std::string& path);
 

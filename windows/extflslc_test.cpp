@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,39 @@ TEST_F(FileSelectorTest, DescriptionSelectorOpensAndForwardsThePreview) {
     desc.Preview(3, 4);
     EXPECT_EQ(client.a, 3);
     EXPECT_EQ(client.b, 4);
+}
+
+// What the list of file types of each selector reads: named types from the
+// string table, each pattern list once, the image list whole and then one
+// entry per format.
+TEST_F(FileSelectorTest, TypeListsSayWhatTheFilesAre) {
+    auto labels = [](const VFileDialogRequest& r) {
+        std::vector<std::string> out;
+        for (const VFileTypeEntry& e : fileTypeEntries(r)) out.push_back(e.label);
+        return out;
+    };
+    VString project(file("project.zvr").c_str()), camera(file("*.cam").c_str()),
+        cloud(file("scan.ply").c_str()), notes(file("notes").c_str()), photo;
+    for (int i = 0; i < 5; ++i) files.cancel();
+    chooseFileName(1, project, "Save Project As", nullptr, "zvr", nullptr);
+    chooseFileName(1, camera, "Save Camera", nullptr, "CAM", nullptr);
+    chooseFileName(0, cloud, "Import", nullptr, nullptr, nullptr);
+    chooseFileName(0, notes, "Open", nullptr, nullptr, nullptr);
+    ChooseImageFile(photo, "Import Photographs", nullptr, 1);
+    ASSERT_EQ(files.requests.size(), 5u);
+    EXPECT_EQ(labels(files.requests[0]), std::vector<std::string>{"Project files (*.zvr)"});
+    EXPECT_EQ(labels(files.requests[1]), std::vector<std::string>{"Camera files (*.cam)"});
+    EXPECT_EQ(labels(files.requests[2]), std::vector<std::string>{"PLY files (*.ply)"});
+    EXPECT_EQ(labels(files.requests[3]), std::vector<std::string>{"All Files (*.*)"});
+    std::vector<std::string> images = labels(files.requests[4]);
+    ASSERT_GE(images.size(), 2u);
+    EXPECT_EQ(images[0].rfind("Image Files (*.tif *.tiff ", 0), 0u) << images[0];
+    EXPECT_EQ(images[0].back(), ')');
+    const std::vector<std::string> formats(images.begin() + 1, images.end());
+    for (const char* f : {"TIFF images (*.tif *.tiff)", "JPEG images (*.jpg *.jpeg)",
+                          "PICT images (*.pct *.pict)", "Windows bitmaps (*.bmp)"})
+        EXPECT_NE(std::find(formats.begin(), formats.end(), f), formats.end()) << f;
+    for (const VFileTypeEntry& e : fileTypeEntries(files.requests[4])) EXPECT_EQ(e.filterEntry, 1);
 }
 
 TEST(ShortPath, KeepsTheNameAndTheLastDirectoriesThatFit) {

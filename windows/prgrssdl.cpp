@@ -189,7 +189,7 @@ void ProgressDialog::DrawLabel(int row) {
     port.fillRect(r, *bgBrush_);
     port.setFont(font_);
     port.setClip(r);
-    port.textInRect(r, labels_[row], VPort::right | VPort::vcenter);
+    port.textInRect(r, labels_[row], VPort::right | VPort::vcenter | VPort::endEllipsis);
     port.removeClip();
     port.close();
     if (row == 3) HideIndicator();

@@ -55,6 +55,7 @@ class ProgressDialog : public VDialog, public ProgressDialogView {
     // The geometry of the rows, in client pixels.
     VRect BarRect(int row) const { return barRects_[row]; }
     VRect LabelRect(int row) const { return labelRects_[row]; }
+    const VFont& LabelFont() const { return font_; }
     int LitMark() const { return litMark_; }
     bool IndicatorShown() const;
 

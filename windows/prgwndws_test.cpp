@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <cstdlib>
 #include <thread>
 #include <functional>
 #include <memory>
@@ -14,6 +19,8 @@
 #include "platform/views/gui/vbusypump.h"
 #include "platform/views/gui/vdialog.h"
 #include "platform/views/gui/vnotifier.h"
+#include "platform/views/gui/vport.h"
+#include "platform/views/gui/vbitmap.h"
 #include "platform/views/gui/vtimer.h"
 #include "services/progmon.h"
 #include "services/progress.h"
@@ -253,6 +260,127 @@ TEST_F(ProgressWindowsTest, RowsFillAndOverflowIndicatorRuns) {
     EXPECT_EQ(shot.pixel(r.left + 3 * r.width() / 4 + 1, mid + 1), VColor(192, 192, 192));
 }
 
+namespace {
+// The darkness (255 - red) of a shot, column by column from the first dark
+// column of the rectangle on, over the given number of columns.
+using Ink = std::vector<std::vector<int>>;
+Ink inkFromFirstColumn(const VBitMap& shot, const VRect& r, int columns) {
+    int first = -1;
+    for (int x = r.left; x < r.right && first < 0; ++x)
+        for (int y = r.top; y < r.bottom; ++y)
+            if (shot.pixel(x, y).red() < 96) first = x;
+    Ink ink;
+    if (first < 0) return ink;
+    for (int x = first; x < first + columns; ++x) {
+        std::vector<int> col;
+        for (int y = r.top; y < r.bottom; ++y) col.push_back(255 - shot.pixel(x, y).red());
+        ink.push_back(col);
+    }
+    return ink;
+}
+// How far two drawings of text lie apart, allowing for a pixel of shift.
+int inkDistance(const Ink& a, const Ink& b) {
+    int best = -1;
+    for (int shift = -1; shift <= 1; ++shift) {
+        int d = 0;
+        for (int x = 0; x < int(a.size()); ++x)
+            for (int y = 0; y < int(a[x].size()); ++y) {
+                int bx = x + shift;
+                int other = bx >= 0 && bx < int(b.size()) && y < int(b[bx].size()) ? b[bx][y] : 0;
+                d += std::abs(a[x][y] - other);
+            }
+        if (best < 0 || d < best) best = d;
+    }
+    return best;
+}
+}  // namespace
+
+// A row label wider than its place reads from its first letter: it is cut
+// at its end, never at its beginning; one that fits stays right-aligned.
+TEST_F(ProgressWindowsTest, LongRowLabelsReadFromTheirFirstLetter) {
+    const char* label = "Bundle adjustment of every station";
+    Progress a("Processing", 1, 4, 1);
+    Progress b(label, 1, 10);
+    Progress c("Fit", 1, 10);
+    ProgressDialog* dialog = host->Dialog();
+    ASSERT_NE(dialog, nullptr);
+    b.Step(3);
+    c.Step(1);
+    VBitMap shot = VBitMap::fromFile(t::saveWindowPng(dialog, "progress_dialog_long_label"));
+    ASSERT_FALSE(shot.isEmpty());
+
+    // The label drawn alone in a window of its own: from its first letter
+    // with room to spare, and right-aligned in a place of the row's width
+    // (cut at its beginning).
+    const VRect r = dialog->LabelRect(1);
+    const int h = r.height();
+    int fw = 0, fh = 0;
+    dialog->LabelFont().textExtent("Bun", fw, fh);
+    ClickCounter aloneWindow(VFrame(0, 0, r.width() * 4, 2 * h), app.get());
+    aloneWindow.show();
+    t::drain();
+    {
+        VPort port(&aloneWindow);
+        ASSERT_TRUE(port.open());
+        port.fillRect(VRect(0, 0, r.width() * 4, 2 * h), VColor(192, 192, 192));
+        port.setFont(dialog->LabelFont());
+        port.textInRect(VRect(0, 0, r.width() * 4, h), label, VPort::left | VPort::vcenter);
+        port.textInRect(VRect(0, h, r.width(), 2 * h), label, VPort::right | VPort::vcenter);
+    }
+    VBitMap alone = VBitMap::fromFile(t::saveWindowPng(&aloneWindow, "progress_label_alone"));
+    Ink fromStart = inkFromFirstColumn(alone, VRect(0, 0, alone.width(), h), fw);
+    Ink cutAtStart = inkFromFirstColumn(alone, VRect(0, h, r.width(), 2 * h), fw);
+    Ink shown = inkFromFirstColumn(shot, r, fw);
+    ASSERT_FALSE(fromStart.empty());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(inkDistance(shown, fromStart), inkDistance(shown, cutAtStart))
+        << "the label shows its own first letters";
+
+    // A short label keeps its place at the right end of its rectangle.
+    const VRect r2 = dialog->LabelRect(2);
+    bool rightInk = false, leftInk = false;
+    for (int y = r2.top; y < r2.bottom; ++y) {
+        for (int x = r2.right - 8; x < r2.right; ++x) rightInk |= shot.pixel(x, y).red() < 96;
+        for (int x = r2.left; x < r2.left + 8; ++x) leftInk |= shot.pixel(x, y).red() < 96;
+    }
+    EXPECT_TRUE(rightInk);
+    EXPECT_FALSE(leftInk);
+}
+
+namespace {
+// Relative luminance and contrast ratio of colours as a reader sees them.
+double luminance(const VColor& c) {
+    auto lin = [](int v) {
+        double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
+}
+double contrast(const VColor& a, const VColor& b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The face of a rectangle of a shot (its commonest colour) and the contrast
+// of its text (the pixel that stands out most) against it.
+double textContrast(const VBitMap& shot, const VRect& r) {
+    std::map<std::tuple<int, int, int>, int> counts;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            VColor c = shot.pixel(x, y);
+            ++counts[{c.red(), c.green(), c.blue()}];
+        }
+    auto face = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                    return a.second < b.second;
+                })->first;
+    VColor faceColour(std::get<0>(face), std::get<1>(face), std::get<2>(face));
+    double best = 1;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            best = std::max(best, contrast(shot.pixel(x, y), faceColour));
+    return best;
+}
+}  // namespace
+
 // The bar graph plots the values of a ProgressValue and may be closed only
 // once the value object is gone.
 TEST_F(ProgressWindowsTest, BarGraphPlotsValuesAndClosesWhenDone) {
@@ -274,6 +402,14 @@ TEST_F(ProgressWindowsTest, BarGraphPlotsValuesAndClosesWhenDone) {
               VColor(0, 0, 128));
     EXPECT_EQ(shot.pixel(plot.left + 5 * bw + 2 + bw / 2, plot.bottom - 3), VColor(0, 0, 128));
     EXPECT_EQ(shot.pixel(plot.left + 5 * bw + 2 + bw / 2, plot.bottom - 4), VColor(192, 192, 192));
+
+    // The disabled Close button can be read on the grey face.
+    VWindow* close = bar->itemWindow(ProgressBar::kCloseButton);
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(close->isEnabled());
+    int cx, cy, cw, ch;
+    close->getRel(cx, cy, cw, ch);
+    EXPECT_GE(textContrast(shot, VRect(cx + 3, cy + 3, cx + cw - 3, cy + ch - 3)), 3.0);
 
     // Close while running: message 379, the window stays.
     bar->close();

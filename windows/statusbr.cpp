@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/views/gui/vappview.h"
 #include "platform/views/gui/vport.h"
 #include "platform/views/gui/vtimer.h"
 #include "services/prefrncs.h"
@@ -40,6 +41,11 @@ StatusBar::StatusBar(VWindow* parent) : VView(VFrame(0, 0, 1, kHeight), parent) 
     parent->getClientSize(w, h);
     moveResize(0, h - kHeight, w, kHeight);
     show();
+    // The frame's one status line: its MDI client ends above the bar and its
+    // status texts (a ribbon button's help) are shown here.
+    if (parent->isA(&VAppViewCls))
+        static_cast<VAppView*>(parent)->setBottomBar(
+            this, [this](const std::string& text) { ShowFrameText(text); });
     StartStopwatch();
 }
 
@@ -124,7 +130,7 @@ void StatusBar::SetContents(StatusContents* contents) {
 }
 
 void StatusBar::ContentsChanged() {
-    if (!getParent() || !contents_) return;
+    if (!getParent() || !contents_ || !frameText_.empty()) return;
     int w = 0, h = 0;
     getClientSize(w, h);
     VPort port(this);
@@ -166,8 +172,28 @@ int StatusBar::paint() {
     return 1;
 }
 
+void StatusBar::ShowFrameText(const std::string& text) {
+    if (text == frameText_) return;
+    frameText_ = text;
+    invalidate();
+}
+
 void StatusBar::DrawTexts() {
-    if (!getParent() || !contents_) return;
+    if (!getParent()) return;
+    if (!frameText_.empty()) {
+        // A frame text stands in for the contents while it is shown.
+        int w = 0, h = 0;
+        getClientSize(w, h);
+        VPort port(this);
+        if (!port.open()) return;
+        port.setFont(font_);
+        port.setClip(VRect(11, 3, w - 11, h - 3));
+        port.textOut(kFrameTextPosition, 4, frameText_);
+        port.removeClip();
+        port.close();
+        return;
+    }
+    if (!contents_) return;
     int w = 0, h = 0;
     getClientSize(w, h);
     try {

@@ -18,6 +18,8 @@ class StatusBar : public VView {
 
   public:
     static constexpr int kHeight = 20;
+    // Where the frame's status texts start, as a text contents' do.
+    static constexpr int kFrameTextPosition = 13;
 
     StatusBar();
     explicit StatusBar(VWindow* parent);
@@ -40,6 +42,11 @@ class StatusBar : public VView {
     static int StopwatchTicks();
     static const std::string& StopwatchText();
 
+    // The frame's status text (a ribbon button's help), shown in place of
+    // the contents until it is cleared with an empty text.
+    void ShowFrameText(const std::string& text);
+    const std::string& FrameText() const { return frameText_; }
+
   private:
     void DrawTexts();
     void StartStopwatch();
@@ -47,6 +54,7 @@ class StatusBar : public VView {
 
     VFont font_;
     StatusContents* contents_ = nullptr;
+    std::string frameText_;
 };
 
 VANTREL_CLASS_RECORD(StatusBar);

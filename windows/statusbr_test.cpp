@@ -12,8 +12,11 @@
 
 #include "platform/views/gui/vappview.h"
 #include "platform/views/gui/vbitmap.h"
+#include "platform/views/gui/vmdiappview.h"
+#include "platform/views/gui/vmdiview.h"
 #include "services/prefrncs.h"
 #include "platform/testing/scripteduser.h"
+#include "windows/bttnrbbn.h"
 #include "windows/statcont.h"
 #include "windows/txtstbar.h"
 
@@ -154,4 +157,78 @@ TEST_F(StatusBarTest, NoStopwatchWithMinusOne) {
     prefs->PutInt("StatusBarTimer", -1, "General");
     new StatusBar(app.get());
     EXPECT_EQ(StatusBar::StopwatchInterval(), 0);
+}
+
+namespace {
+class Child : public VMdiView {
+  public:
+    Child(VMdiAppView* frame, const char* title) : VMdiView(frame, title, "UI_PVIEW") {}
+};
+}  // namespace
+
+// The frame of the program: one status line, the program's, and an MDI
+// client that ends above it, so that minimised children stay in sight.
+TEST_F(StatusBarTest, MdiFrameShowsOneStatusLineAndNoChildUnderIt) {
+    app.reset();
+    VMdiAppView frame(VFrame(30, 30, 520, 360));
+    frame.show();
+    auto* ribbon = new ButtonRibbon(VFrame(0, 0, 300, 26), &frame);
+    auto* bar = new StatusBar(&frame);
+    TextStatusBar text("Ready");
+    bar->SetContents(&text);
+    auto* a = new Child(&frame, "Photo 1");
+    auto* b = new Child(&frame, "Photo 2");
+    t::drain();
+    a->minimize();
+    b->minimize();
+    t::drain();
+    frame.ArrangeIcons();
+    t::drain();
+
+    int bx, by, bw, bh, cx, cy, cw, ch, fw, fh;
+    bar->getRel(bx, by, bw, bh);
+    frame.getClientSize(fw, fh);
+    frame.getMdiClientRect(cx, cy, cw, ch);
+    EXPECT_EQ(by + bh, fh) << "the bar is the bottom of the client area";
+    EXPECT_EQ(cy, 26) << "the MDI client starts below the ribbon";
+    EXPECT_EQ(cy + ch, by) << "the MDI client ends above the bar";
+    EXPECT_EQ(cw, fw);
+    for (Child* c : {a, b}) {
+        int x, y, w, h;
+        c->getRel(x, y, w, h);
+        EXPECT_GE(x, 0);
+        EXPECT_GE(y, 0);
+        EXPECT_LE(x + w, cw);
+        EXPECT_LE(y + h, ch) << c->getTitle() << " lies inside the client";
+    }
+
+    // Nothing below the bar: its black top line is 20 rows above the
+    // window's bottom edge, and the frame draws no second line.
+    VBitMap shot = VBitMap::fromFile(t::saveWindowPng(&frame, "mdi_frame_status_line"));
+    ASSERT_GT(shot.height(), 20);
+    EXPECT_EQ(shot.pixel(bw / 2, shot.height() - 20), VColor(0, 0, 0));
+    EXPECT_EQ(shot.pixel(bw / 2, shot.height() - 1), VColor(192, 192, 192));
+
+    // A larger frame keeps the bar along its bottom and the client above.
+    frame.resize(600, 420);
+    t::drain();
+    bar->getRel(bx, by, bw, bh);
+    frame.getClientSize(fw, fh);
+    frame.getMdiClientRect(cx, cy, cw, ch);
+    EXPECT_EQ(by + bh, fh);
+    EXPECT_EQ(bw, fw);
+    EXPECT_EQ(cy + ch, by);
+    delete ribbon;
+    frame.getMdiClientRect(cx, cy, cw, ch);
+    EXPECT_EQ(cy, 0);
+
+    // The frame's status texts (a ribbon button's help) use the bar.
+    frame.showStatus("Rotate the view");
+    EXPECT_EQ(bar->FrameText(), "Rotate the view");
+    frame.clearStatus();
+    EXPECT_EQ(bar->FrameText(), "");
+    delete bar;
+    EXPECT_EQ(frame.bottomBar(), nullptr);
+    frame.getMdiClientRect(cx, cy, cw, ch);
+    EXPECT_EQ(ch, fh) << "without bars the client takes the whole height";
 }

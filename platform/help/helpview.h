@@ -15,7 +15,10 @@ struct ViewerImpl;
 //
 // A help file is UTF-8 text. A line "== Title | keyword; keyword" starts a
 // topic (the title is a keyword too); the lines up to the next topic are
-// its text. Text before the first topic introduces the contents page.
+// its text. Text before the first topic introduces the contents page. The
+// keywords after the bars are the file's index, searched on the search
+// page. The window has Contents, Search (with an index), Back and Close
+// buttons and opens beside its owner, or over it when there is no room.
 //
 // A file name without a folder is looked for in the folders of
 // $VANTREL_HELP_PATH (separated by ":"), the program's folder, the
@@ -52,6 +55,15 @@ class HelpViewer {
     bool isVisible() const;
     // Opens a topic of the open file by keyword; false when there is none.
     bool showKeyword(const std::string& keyword);
+    // The buttons shown (Contents, Search where the file has an index,
+    // Back, Close), and a click on one by its label; false when it is not
+    // shown or not enabled.
+    std::vector<std::string> buttons() const;
+    bool press(const std::string& button);
+    // Types into the search page's keyword field, as keys.
+    void typeSearch(const std::string& text);
+    // The window's frame on the screen.
+    void frame(int& x, int& y, int& w, int& h) const;
     // Saves the viewer window as a PNG (tests).
     bool savePng(const std::string& path) const;
 

@@ -17,13 +17,26 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 
+namespace {
+const char* const kRuntimeVariable = "VANTREL_TEST_RUNTIME_DIR";
+}
+
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A death test runs this program again as a child that dies before it
+    // could clean up: the child shares its parent's folder and leaves it to
+    // the parent.
+    const char* inherited = std::getenv(kRuntimeVariable);
+    bool inheritedFolder = inherited && *inherited && std::filesystem::is_directory(inherited);
     char folder[] = "/tmp/vantrel-runtime-XXXXXX";
-    bool haveFolder = mkdtemp(folder) != nullptr;
-    if (haveFolder) {
+    bool haveFolder = false;
+    if (inheritedFolder) {
+        setenv("XDG_RUNTIME_DIR", inherited, 1);
+    } else if (mkdtemp(folder) != nullptr) {
+        haveFolder = true;
         chmod(folder, 0700);
         setenv("XDG_RUNTIME_DIR", folder, 1);
+        setenv(kRuntimeVariable, folder, 1);
     }
     testing::InitGoogleTest(&argc, argv);
     VNotifier::startup(argc, argv);

@@ -6,11 +6,11 @@
 
 VANTREL_DEFINE_CLASS(VObjArray, VContainer)
 
-VObjArray::VObjArray(int slots) : VContainer(sizeof(VObject*), slots) {}
+VObjArray::VObjArray(int size) : VContainer(sizeof(VObject*), size) {}
 
 bool VObjArray::setAt(int index, VObject* member) {
     if (index < 0 || index >= count_) return false;
-    slots()[index] = member;
+    data()[index] = member;
     return true;
 }
 
@@ -23,14 +23,14 @@ bool VObjArray::isEqual(const VObject* other) const {
     auto* o = static_cast<const VObjArray*>(other);
     if (o->count_ != count_) return false;
     for (int i = 0; i < count_; ++i)
-        if (slots()[i] != o->slots()[i]) return false;
+        if (data()[i] != o->data()[i]) return false;
     return true;
 }
 
 void VObjArray::putTo(VArchiver& archive) {
     archive.putInt(count_);
     archive.expectObjects(count_);
-    for (int i = 0; i < count_; ++i) archive.putObject(slots()[i]);
+    for (int i = 0; i < count_; ++i) archive.putObject(data()[i]);
 }
 
 void VObjArray::getFrom(VArchiver& archive, VObject* context, bool realise) {
@@ -45,5 +45,5 @@ void VObjArray::getFrom(VArchiver& archive, VObject* context, bool realise) {
     }
     archive.expectObjects(n);
     for (int i = 0; i < n && !archive.isDamaged(); ++i)
-        slots()[i] = archive.getObject(nullptr, context, realise);
+        data()[i] = archive.getObject(nullptr, context, realise);
 }

@@ -8,16 +8,16 @@
 class VObjArray : public VContainer {
     VANTREL_CLASS(VObjArray)
   public:
-    explicit VObjArray(int slots = 0);
+    explicit VObjArray(int size = 0);
     VObjArray(const VObjArray& other) = default;
     VObjArray& operator=(const VObjArray& other) = default;
 
     int size() const { return count_; }
-    VObject* at(int index) const { return index >= 0 && index < count_ ? slots()[index] : nullptr; }
+    VObject* at(int index) const { return index >= 0 && index < count_ ? data()[index] : nullptr; }
     // Stores into a slot inside the array; false outside it.
     bool setAt(int index, VObject* member);
-    VObject** slots() { return reinterpret_cast<VObject**>(block_); }
-    VObject* const* slots() const { return reinterpret_cast<VObject* const*>(block_); }
+    VObject** data() { return reinterpret_cast<VObject**>(block_); }
+    VObject* const* data() const { return reinterpret_cast<VObject* const*>(block_); }
     void clear();  // every slot null
 
     // Slot arrays of the same size holding the same pointers.

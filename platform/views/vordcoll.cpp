@@ -5,7 +5,7 @@
 VANTREL_DEFINE_CLASS(VOrdCollect, VCollection)
 
 VOrdCollect::VOrdCollect() : slots_(10) {}
-VOrdCollect::VOrdCollect(int slots) : slots_(slots > 0 ? slots : 0) {}
+VOrdCollect::VOrdCollect(int capacity) : slots_(capacity > 0 ? capacity : 0) {}
 
 VOrdCollect::VOrdCollect(const VOrdCollect& other) : VCollection(other), slots_(other.count_) {
     for (int i = 0; i < other.count_; ++i) slots_.setAt(i, other.idAt(i));
@@ -32,7 +32,7 @@ VObject* VOrdCollect::add(VObject* member) {
 VObject* VOrdCollect::insertAt(int index, VObject* member) {
     if (index < 0 || index > count_) index = count_;
     if (count_ >= slots_.size()) grow();
-    VObject** s = slots_.slots();
+    VObject** s = slots_.data();
     for (int i = count_; i > index; --i) s[i] = s[i - 1];
     s[index] = member;
     ++count_;
@@ -41,7 +41,7 @@ VObject* VOrdCollect::insertAt(int index, VObject* member) {
 
 VObject* VOrdCollect::removeAt(int index) {
     if (index < 0 || index >= count_) return nullptr;
-    VObject** s = slots_.slots();
+    VObject** s = slots_.data();
     VObject* member = s[index];
     for (int i = index; i < count_ - 1; ++i) s[i] = s[i + 1];
     s[--count_] = nullptr;
@@ -110,10 +110,10 @@ void VOrdCollect::copyFrom(const VOrdCollect& other) {
     for (int i = 0; i < other.count_; ++i) add(other.idAt(i));
 }
 
-void VOrdCollect::resize(int slots) {
-    if (slots < 0) slots = 0;
-    slots_.resize(slots);
-    if (count_ > slots) count_ = slots;
+void VOrdCollect::resize(int capacity) {
+    if (capacity < 0) capacity = 0;
+    slots_.resize(capacity);
+    if (count_ > capacity) count_ = capacity;
 }
 
 void VOrdCollect::sort(bool ascending, CompareMember compare) {

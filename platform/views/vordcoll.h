@@ -14,7 +14,7 @@ class VOrdCollect : public VCollection {
     VANTREL_CLASS(VOrdCollect)
   public:
     VOrdCollect();  // 10 slots
-    explicit VOrdCollect(int slots);
+    explicit VOrdCollect(int capacity);
     VOrdCollect(const VOrdCollect& other);  // copies the member pointers
     VOrdCollect& operator=(const VOrdCollect& other);
 
@@ -40,7 +40,7 @@ class VOrdCollect : public VCollection {
         return index >= 0 && index < count_ ? slots_.at(index) : nullptr;
     }
     // Sets the slot array to n slots (members beyond are cut off).
-    void resize(int slots);
+    void resize(int capacity);
     int capacity() const { return slots_.size(); }
 
     // Exchange sort. With a member function, it is called on the element at
@@ -62,8 +62,8 @@ class VOrdCollect : public VCollection {
     void getFrom(VArchiver& archive, VObject* context, bool realise) override;
 
     // Range-for over the members (slots 0..count-1).
-    VObject* const* begin() const { return slots_.slots(); }
-    VObject* const* end() const { return slots_.slots() + count_; }
+    VObject* const* begin() const { return slots_.data(); }
+    VObject* const* end() const { return slots_.data() + count_; }
 
   protected:
     void grow();
@@ -76,7 +76,7 @@ VANTREL_CLASS_RECORD(VOrdCollect);
 
 template <class F>
 void VOrdCollect::sortBy(bool ascending, F compare) {
-    VObject** s = slots_.slots();
+    VObject** s = slots_.data();
     for (int i = 0; i < count_; ++i)
         for (int j = i + 1; j < count_; ++j) {
             int c = compare(s[i], s[j]);

@@ -5,7 +5,7 @@
 VANTREL_DEFINE_CLASS(VSet, VCollection)
 
 VSet::VSet() : table_(15) {}
-VSet::VSet(int slots) : table_(slots > 0 ? slots : 0) {}
+VSet::VSet(int capacity) : table_(capacity > 0 ? capacity : 0) {}
 
 namespace {
 int home(const VObject* member, int size) {

@@ -11,7 +11,7 @@ class VSet : public VCollection {
     VANTREL_CLASS(VSet)
   public:
     VSet();  // 15 slots
-    explicit VSet(int slots);
+    explicit VSet(int capacity);
 
     int count() const override { return count_; }
     // Null for a null member or one equal to a member already held.

@@ -37,19 +37,18 @@ void VAppView::build(const VFrame& frame, bool mdi) {
     VNotifier::instance();
     auto* mw = new MainWindow(this);
     bindWidget(mw, this);
-    QWidget* client;
+    // The client area the program's children (bars) live in; an MDI frame's
+    // client is one child of it, placed between the bars.
+    auto* client = new WindowWidget(this, mw);
+    adoptWidget(client, true, true);
     if (mdi) {
-        auto* area = new QMdiArea(mw);
+        auto* area = new QMdiArea(client);
         area->setActivationOrder(QMdiArea::CreationOrder);
-        client = area;
-        adoptWidget(client, true, false);
-    } else {
-        client = new WindowWidget(this, mw);
-        adoptWidget(client, true, true);
+        impl()->mdiClient = area;
+        layoutMdiClient(impl());
     }
     mw->setCentralWidget(client);
     impl()->frame = mw;
-    mw->statusBar();
     setFrame(frame);
     VNotifier::instance()->state()->topLevels.push_back(this);
 }
@@ -65,21 +64,58 @@ VMenuBar* VAppView::menuBar() {
 }
 
 void VAppView::showStatus(const std::string& text) {
-    if (auto* mw = dynamic_cast<QMainWindow*>(impl()->frame.data()))
+    statusText_ = text;
+    if (impl()->statusSink) {
+        impl()->statusSink(text);
+        return;
+    }
+    if (auto* mw = dynamic_cast<QMainWindow*>(impl()->frame.data())) {
+        if (text.empty() && !mw->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+            return;
         mw->statusBar()->showMessage(toQString(text));
+    }
 }
 
 void VAppView::clearStatus() {
-    if (auto* mw = dynamic_cast<QMainWindow*>(impl()->frame.data()))
-        mw->statusBar()->clearMessage();
+    showStatus(std::string());
 }
 
 std::string VAppView::statusText() const {
-    if (auto* mw = dynamic_cast<QMainWindow*>(impl()->frame.data()))
-        return fromQString(mw->statusBar()->currentMessage());
-    return {};
+    return statusText_;
+}
+
+void VAppView::setTopBar(VWindow* bar) {
+    impl()->topBar = bar;
+    layoutClient();
+}
+
+void VAppView::setBottomBar(VWindow* bar, std::function<void(const std::string&)> showText) {
+    impl()->bottomBar = bar;
+    impl()->statusSink = bar ? std::move(showText) : nullptr;
+    // One status line: the program's bar takes the place of the frame's.
+    if (impl()->statusSink)
+        if (auto* mw = dynamic_cast<QMainWindow*>(impl()->frame.data()))
+            if (mw->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+                mw->setStatusBar(nullptr);
+    layoutClient();
+}
+
+VWindow* VAppView::topBar() const {
+    return impl()->topBar;
+}
+
+VWindow* VAppView::bottomBar() const {
+    return impl()->bottomBar;
+}
+
+void VAppView::layoutClient() {
+    layoutMdiClient(impl());
 }
 
 int VAppView::close() {
     return 0;
+}
+
+int VAppView::erase() {
+    return eraseBackground(this, impl()->mdiClient ? QPalette::Window : QPalette::Base);
 }

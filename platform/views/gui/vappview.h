@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,12 +22,30 @@ class VAppView : public VWindow {
 
     // The menu bar, created on first use.
     VMenuBar* menuBar();
-    // Status line.
+    // Status line: the bottom bar's when the program gave one, else a
+    // line of the frame's own, made when a text is first shown.
     void showStatus(const std::string& text);
     void clearStatus();
     std::string statusText() const;
 
+    // Bars along the top (a tool ribbon) and the bottom (the program's
+    // status line) of the client area, children of this view placed by
+    // their owner: an MDI client ends between them, so that no child window
+    // is hidden under a bar. The bottom bar shows the status texts through
+    // showText when given, and the frame then shows no line of its own.
+    // Null gives the edge back; a bar that is deleted gives it back too.
+    void setTopBar(VWindow* bar);
+    void setBottomBar(VWindow* bar, std::function<void(const std::string&)> showText = {});
+    VWindow* topBar() const;
+    VWindow* bottomBar() const;
+    // Places the MDI client between the bars again (after a bar was shown,
+    // hidden or given another height).
+    void layoutClient();
+
     int close() override;
+    // An MDI frame's client area shows the face where no bar or MDI client
+    // covers it.
+    int erase() override;
 
   protected:
     struct ClientIsMdi {};
@@ -35,6 +54,7 @@ class VAppView : public VWindow {
   private:
     void build(const VFrame& frame, bool mdi);
     std::unique_ptr<VMenuBar> menuBar_;
+    std::string statusText_;
 };
 
 VANTREL_CLASS_RECORD(VAppView);

@@ -81,3 +81,7 @@ std::string VControl::getText() const {
     if (auto* g = qobject_cast<QGroupBox*>(w)) return fromQString(g->title());
     return w ? fromQString(w->windowTitle()) : std::string();
 }
+
+int VControl::erase() {
+    return eraseBackground(this, QPalette::Button);
+}

@@ -31,6 +31,10 @@ class VControl : public VWindow {
     virtual void setText(const std::string& text);
     virtual std::string getText() const;
 
+    // A custom-painted control's background: its brush, else the button
+    // face, as around a bitmap smaller than the control.
+    int erase() override;
+
     // Win32 notification codes delivered to notify().
     enum Notification {
         clicked = 0,          // button

@@ -167,7 +167,7 @@ TEST(VMdiAppView, ChildrenActivateInTurn) {
     int ax, ay, aw, ah, bx, by, bw, bh;
     a->impl()->outer()->geometry().getRect(&ax, &ay, &aw, &ah);
     b->impl()->outer()->geometry().getRect(&bx, &by, &bw, &bh);
-    int area = static_cast<QMdiArea*>(frame.impl()->widget.data())->viewport()->height();
+    int area = static_cast<QMdiArea*>(frame.impl()->mdiClient.data())->viewport()->height();
     EXPECT_EQ(ax, 0);
     EXPECT_EQ(ay + ah, area);
     EXPECT_EQ(bx, aw);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class VWindow;
 
@@ -19,7 +20,21 @@ struct VFileDialogRequest {
     std::string filter;
     int filterIndex = 1;  // 1-based
     VWindow* parent = nullptr;
+    // Names file types for the dialog's list: given an extension ("zvr")
+    // the name of its files ("Project files"), or an empty text. Used for
+    // entries whose description is only their patterns, and for a long
+    // pattern list, which the list shows whole and then one type at a time.
+    std::function<std::string(const std::string& extension)> typeName;
 };
+
+// One entry of the dialog's list of file types.
+struct VFileTypeEntry {
+    std::string label;     // "Project files (*.zvr)"
+    std::string patterns;  // "*.zvr", separated by spaces
+    int filterEntry = 0;   // the entry of the request's filter, 1-based
+};
+// The list the dialog shows for a request.
+std::vector<VFileTypeEntry> fileTypeEntries(const VFileDialogRequest& request);
 
 struct VFileDialogAnswer {
     bool chosen = false;  // false: cancelled (or failed)

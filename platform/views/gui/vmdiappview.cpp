@@ -13,7 +13,7 @@ using namespace vantrel::gui;
 VANTREL_DEFINE_CLASS(VMdiAppView, VAppView)
 
 VMdiAppView::VMdiAppView(const VFrame& frame) : VAppView(frame, ClientIsMdi{}) {
-    auto* area = static_cast<QMdiArea*>(impl()->widget.data());
+    auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data());
     QObject::connect(area, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sw) {
         VMdiView* v = nullptr;
         if (sw && sw->widget()) v = dynamic_cast<VMdiView*>(windowOf(sw->widget()));
@@ -25,7 +25,7 @@ VMdiAppView::~VMdiAppView() {
     // The children go first, while the frame is still whole.
     for (std::vector<VMdiView*> kids = mdiChildren(); !kids.empty(); kids = mdiChildren())
         delete kids.back();
-    if (auto* area = qobject_cast<QMdiArea*>(impl()->widget.data())) area->disconnect();
+    if (auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data())) area->disconnect();
     active_ = nullptr;
 }
 
@@ -35,6 +35,19 @@ void VMdiAppView::childActivated(VMdiView* child) {
     active_ = child;
     if (old) old->mdiDeactivated(child);
     if (child) child->mdiActivated(old);
+}
+
+void VMdiAppView::getMdiClientRect(int& x, int& y, int& w, int& h) const {
+    QWidget* c = impl()->mdiClient;
+    QRect g = c ? c->geometry() : QRect();
+    x = g.x();
+    y = g.y();
+    w = g.width();
+    h = g.height();
+}
+
+void VMdiAppView::setMdiClientRect(int x, int y, int w, int h) {
+    if (QWidget* c = impl()->mdiClient) c->setGeometry(x, y, std::max(0, w), std::max(0, h));
 }
 
 std::vector<VMdiView*> VMdiAppView::mdiChildren() const {
@@ -49,22 +62,22 @@ VMdiView* VMdiAppView::activeChild() const {
 }
 
 void VMdiAppView::activate(VMdiView* child) {
-    auto* area = qobject_cast<QMdiArea*>(impl()->widget.data());
+    auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data());
     if (!area || !child) return;
     if (auto* sw = qobject_cast<QMdiSubWindow*>(child->impl()->frame.data()))
         area->setActiveSubWindow(sw);
 }
 
 void VMdiAppView::cascade() {
-    if (auto* area = qobject_cast<QMdiArea*>(impl()->widget.data())) area->cascadeSubWindows();
+    if (auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data())) area->cascadeSubWindows();
 }
 
 void VMdiAppView::tile() {
-    if (auto* area = qobject_cast<QMdiArea*>(impl()->widget.data())) area->tileSubWindows();
+    if (auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data())) area->tileSubWindows();
 }
 
 void VMdiAppView::arrangeIcons() {
-    auto* area = qobject_cast<QMdiArea*>(impl()->widget.data());
+    auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data());
     if (!area) return;
     int x = 0, bottom = area->viewport()->height(), rowHeight = 0;
     for (VMdiView* v : mdiChildren()) {

@@ -16,6 +16,11 @@ class VMdiAppView : public VAppView {
     explicit VMdiAppView(const VFrame& frame);
     ~VMdiAppView() override;
 
+    // The MDI client's rectangle in the frame's client area: the whole area
+    // less the bars (VAppView::setTopBar, setBottomBar), until set.
+    void getMdiClientRect(int& x, int& y, int& w, int& h) const;
+    void setMdiClientRect(int x, int y, int w, int h);
+
     // The children in the client's order (creation order).
     std::vector<VMdiView*> mdiChildren() const;
     VMdiView* activeChild() const;

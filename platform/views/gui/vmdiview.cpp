@@ -19,7 +19,7 @@ VANTREL_DEFINE_ABSTRACT_CLASS(VMdiView, VWindow)
 VMdiView::VMdiView(VMdiAppView* frameView, const std::string& title, const std::string& iconName,
                    const VFrame& frame)
     : VWindow(NoNative{}), frameView_(frameView) {
-    auto* area = qobject_cast<QMdiArea*>(frameView->impl()->widget.data());
+    auto* area = qobject_cast<QMdiArea*>(frameView->impl()->mdiClient.data());
     auto* client = new WindowWidget(this, nullptr);
     auto* sw = new QMdiSubWindow();
     sw->setWidget(client);

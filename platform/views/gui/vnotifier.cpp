@@ -16,6 +16,7 @@
 
 #include "platform/views/gui/detail/guiprivate.h"
 #include "platform/views/gui/detail/notifierstate.h"
+#include "platform/views/gui/detail/programlook.h"
 #include "platform/views/gui/vaccelerators.h"
 #include "platform/views/gui/vtimer.h"
 #include "platform/views/gui/vwindow.h"
@@ -395,7 +396,10 @@ void VNotifier::startup(int argc, char** argv) {
 
 VNotifier* VNotifier::instance() {
     if (!g_instance) {
-        if (!QCoreApplication::instance()) new Application(g_argc, g_argv);
+        if (!QCoreApplication::instance()) {
+            new Application(g_argc, g_argv);
+            applyProgramLook();
+        }
         // Qt takes the user's locale on start; numbers stay in the C locale.
         std::setlocale(LC_NUMERIC, "C");
         QLocale::setDefault(QLocale::c());

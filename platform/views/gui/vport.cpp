@@ -313,7 +313,9 @@ void VPort::textInRect(const VRect& r, const std::string& text, int align) {
                                 : Qt::AlignTop;
     QRect qr(r.left, r.top, r.width(), r.height());
     p.setClipRect(qr, Qt::IntersectClip);
-    p.drawText(qr, flags, toQString(text));
+    QString s = toQString(text);
+    if (align & endEllipsis) s = QFontMetrics(p.font()).elidedText(s, Qt::ElideRight, qr.width());
+    p.drawText(qr, flags, s);
     p.restore();
 }
 

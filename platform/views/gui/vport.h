@@ -40,6 +40,9 @@ class VPort {
         top = 0,
         vcenter = 4,
         bottom = 8,
+        // A text wider than the rectangle is cut at its end with an
+        // ellipsis, so that it still reads from its first letter.
+        endEllipsis = 16,
     };
 
     explicit VPort(VWindow* window);

@@ -87,6 +87,15 @@ void VWindow::removeChild(VWindow* child) {
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) children_.erase(it);
     child->parent_ = nullptr;
+    // A bar that goes gives its edge back to the client.
+    if (impl_->topBar == child || impl_->bottomBar == child) {
+        if (impl_->topBar == child) impl_->topBar = nullptr;
+        if (impl_->bottomBar == child) {
+            impl_->bottomBar = nullptr;
+            impl_->statusSink = nullptr;
+        }
+        layoutMdiClient(impl_.get());
+    }
 }
 
 void VWindow::setParent(VWindow* parent) {
@@ -361,15 +370,7 @@ void VWindow::setCursor(const VMouseCursor* cursor) {
 }
 
 int VWindow::erase() {
-    QWidget* w = widgetOf(this);
-    if (!w || !impl_->drawable) return 0;
-    VPort port(this);
-    if (!port.open()) return 0;
-    VColor c = impl_->background ? impl_->background->color()
-                                 : fromQColor(w->palette().color(QPalette::Base));
-    port.fillRect(VRect(0, 0, w->width(), w->height()), c);
-    port.close();
-    return 1;
+    return eraseBackground(this, QPalette::Base);
 }
 
 void VWindow::requestClose() {

@@ -19,6 +19,7 @@ struct Seen {
     QString caption, text, defaultText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
+    QColor face;
 };
 
 // Presses the button with this text on the box once it is up.
@@ -35,6 +36,7 @@ void answerWith(const QString& text, Seen& seen) {
         seen.icon = box->icon();
         if (box->defaultButton()) seen.defaultText = box->defaultButton()->text();
         for (QAbstractButton* b : box->buttons()) seen.buttons << b->text().remove('&');
+        seen.face = box->grab().toImage().pixelColor(2, 2);
         for (QAbstractButton* b : box->buttons())
             if (b->text().remove('&') == text) b->click();
     });
@@ -57,6 +59,7 @@ TEST(WindowedMessageBox, ShowsCaptionIconButtonsAndDefaultAndAnswers) {
     EXPECT_EQ(seen.icon, QMessageBox::Question);
     EXPECT_EQ(seen.buttons.size(), 3);
     EXPECT_EQ(seen.defaultText.remove('&'), "No");
+    EXPECT_EQ(seen.face, QColor(192, 192, 192)) << "the grey of the program's own dialogs";
 
     Seen ok;
     answerWith("OK", ok);

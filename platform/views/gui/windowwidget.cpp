@@ -5,10 +5,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "platform/views/gui/detail/guiprivate.h"
 #include "platform/views/gui/detail/notifierstate.h"
 #include "platform/views/gui/vbrush.h"
 #include "platform/views/gui/vnotifier.h"
+#include "platform/views/gui/vport.h"
 #include "platform/views/gui/vwindow.h"
 
 namespace vantrel::gui {
@@ -128,6 +131,33 @@ void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event) {
     p.drawImage(event->rect(), im->backing, event->rect());
 }
 
+int eraseBackground(VWindow* w, QPalette::ColorRole role) {
+    QWidget* q = widgetOf(w);
+    if (!q || !w->impl()->drawable) return 0;
+    VPort port(w);
+    if (!port.open()) return 0;
+    VColor c =
+        w->getBackground() ? w->getBackground()->color() : fromQColor(q->palette().color(role));
+    port.fillRect(VRect(0, 0, q->width(), q->height()), c);
+    port.close();
+    return 1;
+}
+
+void layoutMdiClient(WindowImpl* frame) {
+    QWidget* client = frame->mdiClient;
+    QWidget* area = frame->widget;
+    if (!client || !area) return;
+    auto barGeometry = [](VWindow* bar) {
+        QWidget* w = bar ? bar->impl()->outer() : nullptr;
+        return w && !w->isHidden() ? w->geometry() : QRect();
+    };
+    QRect top = barGeometry(frame->topBar);
+    QRect bottom = barGeometry(frame->bottomBar);
+    int y = top.isNull() ? 0 : std::max(0, top.bottom() + 1);
+    int h = area->height() - y - (bottom.isNull() ? 0 : bottom.height());
+    client->setGeometry(0, y, area->width(), std::max(0, h));
+}
+
 void layoutChildren(VWindow* w) {
     for (VWindow* c : w->children())
         if (c->frame().isProportional()) c->setFrame(c->frame());
@@ -159,6 +189,15 @@ void WindowWidget::resizeEvent(QResizeEvent* e) {
     if (!owner_) return;
     owner_->impl()->syncBacking();
     owner_->impl()->layoutScrollBars();
+    // The status line follows the bottom edge at full width, as a frame's
+    // does, and the MDI client fits between the bars, before a resize
+    // handler looks at them.
+    if (VWindow* bar = owner_->impl()->bottomBar) {
+        int x, y, w, h;
+        bar->getRel(x, y, w, h);
+        bar->moveResize(0, height() - h, width(), h);
+    }
+    layoutMdiClient(owner_->impl());
     if (isWindow() && isMinimized())
         owner_->iconised();
     else

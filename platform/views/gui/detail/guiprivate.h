@@ -5,11 +5,13 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 #include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,6 +55,15 @@ struct WindowImpl {
     // moved and titled in place of the client.
     QPointer<QWidget> frame;
     QWidget* outer() const { return frame ? frame.data() : widget.data(); }
+    // An MDI frame's client: the area that holds the MDI children, inside
+    // the frame's client widget between the bars along its edges.
+    QPointer<QWidget> mdiClient;
+    // Bars of an application view along the top and bottom of its client
+    // area (the tool ribbon, the status line): the MDI client ends where
+    // they begin. The bottom bar can take the frame's status texts.
+    VWindow* topBar = nullptr;
+    VWindow* bottomBar = nullptr;
+    std::function<void(const std::string&)> statusSink;
     bool ownsWidget = true;
     // A template item can be bound by a second object for a while (a
     // temporary control that reads an item's rectangle); the first one gets
@@ -94,6 +105,13 @@ void setWindowDisabled(QWidget* topLevel, bool disabled);
 
 // Gives a native control a background brush (null: its own colours back).
 void applyControlBackground(QWidget* w, const VBrush* brush);
+
+// A drawable window's erase: its background brush, else the palette's
+// colour of the role, over the whole window.
+int eraseBackground(VWindow* w, QPalette::ColorRole role);
+
+// Places an MDI frame's client between the frame's bars.
+void layoutMdiClient(WindowImpl* frame);
 
 // Runs the erase and paint operations for the dirty area, then shows the
 // backing image. Called from the paint event of every drawable window.
