@@ -7,6 +7,8 @@
 #include "features/srfcdraw.h"
 #include "features/srfcelmn.h"
 #include "features/srfcpnt.h"
+#include "model/phtcllct.h"
+#include "model/project.h"
 #include "numerics/pnt3ddbl.h"
 #include "platform/views/vordcoll.h"
 #include "platform/views/vstring.h"
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -254,6 +258,15 @@ TEST_F(Model, ANewSurfaceMarkReplacesTheOldOneOnItsPhotographToo) {
     EXPECT_TRUE(views[1].photo->GetMarkedPoints()->findSame(first));
     EXPECT_EQ(first->GetPhotograph(), views[1].photo);
     agent.Commit();
+
+    // A copy of the mark joins the point beside the original, which stays
+    // on its photograph.
+    {
+        MarkedPoint copy(*first);
+        EXPECT_EQ(s->GetMarks()->count(), 2);
+        EXPECT_TRUE(views[1].photo->GetMarkedPoints()->findSame(first));
+    }
+    EXPECT_EQ(s->GetMarks()->count(), 1);
 }
 
 TEST_F(Model, SurfaceDrawPlacesOnThePlaneInFrontOfTheCamera) {
@@ -308,6 +321,26 @@ TEST_F(Model, SurfaceDrawPlacesOnThePlaneInFrontOfTheCamera) {
     agent.Undo();
     EXPECT_EQ(s->GetSurfaceElement(), f);
     agent.Commit();
+}
+
+TEST_F(Model, FacetsOnEachOthersSurfacePointsDoNotLoop) {
+    ObjectPoint* a = Point(1, {0, 1});
+    ObjectPoint* b = Point(2, {0, 1});
+    auto* s1 = new SurfacePoint(&surface, 11, &agent);
+    auto* s2 = new SurfacePoint(&surface, 12, &agent);
+    surface.add(s1);
+    surface.add(s2);
+    Mark(*s1, views[0], Point2DDouble(10, 10));
+    Mark(*s2, views[1], Point2DDouble(20, 20));
+    SurfaceElement* f1 = Facet(a, b, s2);
+    SurfaceElement* f2 = Facet(b, a, s1);
+    s1->SetSurfaceElement(f1);
+    s2->SetSurfaceElement(f2);
+    EXPECT_FALSE(s1->HasApproximation(0));
+    Point3DRandom out;
+    EXPECT_FALSE(s1->GetApproximation(out));
+    s1->ResetApproximation();  // tells f2, whose surface point tells f1 again
+    EXPECT_FALSE(s2->GetApproximation(out));
 }
 
 TEST_F(Model, FacetsFaceThePhotographTheyWereMadeOn) {
@@ -407,6 +440,7 @@ TEST(LineTube, RingsAroundTheAxis) {
     EXPECT_FALSE(line.MakeTube(4, &starts, &ends, endPoints, 0.5, nullptr, 1.0, 0));
     EXPECT_EQ(starts, nullptr);
     EXPECT_EQ(ends, nullptr);
+    EXPECT_TRUE(Line().AllPointsHaveApproximation());  // an empty list
     Material photoColour;
     photoColour.SetDiffuseType(Material::PhotoColor);
     line.SetMaterial(&photoColour);
@@ -479,11 +513,45 @@ TEST_F(FeatureRecords, LineAndSurfaceGoldenBytes) {
     EXPECT_EQ(sp->GetSurfaceElement(), read);
     EXPECT_EQ(sp->IsPlaced(), 1);
     EXPECT_EQ(Write(read), sg.bytes());
+    ExpectEveryCutRefused(sg.bytes());
+    ExpectEveryCutRefused(lg.bytes());
     std::unique_ptr<ObjectPoint> owned[] = {std::unique_ptr<ObjectPoint>(read->GetObjectPoint(0)),
                                             std::unique_ptr<ObjectPoint>(read->GetObjectPoint(1)),
                                             std::unique_ptr<ObjectPoint>(read->GetObjectPoint(2))};
     back.reset();
     delete sp;
+}
+
+TEST_F(FeatureRecords, CollectionGoldenBytesGiveTheFeaturesTheirOwner) {
+    ObjectPoint a, b;
+    a.SetId(1);
+    b.SetId(2);
+    auto* line = new Line;
+    line->AddObjectPoint(&a);
+    line->AddObjectPoint(&b);
+    FeatureCollection collection;
+    collection.add(line);
+    Golden g;
+    g.Head("FeatureCollection").D(1.0).D(1.0).I(1).Head("VObjArray").I(1);
+    g.Head("Line").D(1.1).D(1.1).I(2).I(2).List(2);
+    PointRecord(g, 1);
+    PointRecord(g, 2);
+    g.Null().Null().I(0);
+    EXPECT_EQ(Write(&collection), g.bytes());
+    collection.RemoveSilently(line);
+    delete line;
+
+    std::unique_ptr<VObject> back(Read(g.bytes()));
+    ASSERT_TRUE(back && back->isA(FeatureCollectionCls));
+    auto* read = static_cast<FeatureCollection*>(back.get());
+    ASSERT_EQ(read->count(), 1);
+    auto* readLine = static_cast<Line*>(read->idAt(0));
+    EXPECT_EQ(readLine->GetOwner(), read);
+    EXPECT_EQ(Write(read), g.bytes());
+    std::unique_ptr<ObjectPoint> p0(readLine->GetObjectPoint(0)), p1(readLine->GetObjectPoint(1));
+    read->RemoveSilently(readLine);
+    delete readLine;
+    ExpectEveryCutRefused(g.bytes());
 }
 
 TEST_F(FeatureRecords, VersionGates) {
@@ -530,6 +598,73 @@ TEST_F(FeatureRecords, VersionGates) {
     collectionHigh.Head("FeatureCollection").D(1.1);
     for (const Golden* g : {&lineHigh, &featureHigh, &surfaceHigh, &pointHigh, &collectionHigh})
         EXPECT_THROW(delete Read(g->bytes()), VersionException);
+}
+
+}  // namespace
+
+namespace {
+
+// A uniform image of 16 x 16 pixels behind the image hooks.
+int imageBits = 24;
+unsigned char imageValues[3] = {255, 128, 0};
+int fakeImage;
+
+TEST(SurfaceColour, MeanOfThePixelsInsideTheMarkedTriangle) {
+    const std::string path = ::testing::TempDir() + "/face_colour.tif";
+    std::ofstream(path) << "image";
+    PhotographImageHooks hooks;
+    hooks.open = [](const char*) { return reinterpret_cast<Image*>(&fakeImage); };
+    hooks.destroy = [](Image*) {};
+    hooks.getSize = [](Image*, int& w, int& h) {
+        w = h = 16;
+        return true;
+    };
+    Photograph::SetImageHooks(hooks);
+    FacetImageReader reader;
+    reader.bitsPerPixel = [](Image*) { return imageBits; };
+    reader.getRow = [](Image*, int row, int channel, unsigned char* bytes, int width) {
+        if (row < 0 || row >= 16 || channel < 0 || channel > 2) return false;
+        std::fill(bytes, bytes + width, imageValues[imageBits == 8 ? 0 : channel]);
+        return true;
+    };
+    SurfaceElement::SetImageReader(reader);
+
+    ObjectPoint a, b, c;
+    Material colour;
+    colour.SetDiffuseType(Material::PhotoColor);
+    {
+        Project project;
+        auto* photo = new Photograph(path.c_str());
+        photo->SetImageSize(16, 16);
+        project.GetPhotoCollection()->AddPhotograph(photo);
+        colour.SetPhotograph(photo);
+        const double at[3][2] = {{1, 1}, {12, 1}, {1, 12}};
+        ObjectPoint* corners[] = {&a, &b, &c};
+        for (int i = 0; i < 3; ++i) {
+            auto* mark = new MarkedPoint(
+                Point2DRandom(RandomVariable(at[i][0]), RandomVariable(at[i][1])), nullptr, 0);
+            photo->AddMarkedPoint(mark);
+            mark->SetObjectPoint(corners[i]);
+        }
+        SurfaceElement facet;
+        for (ObjectPoint* p : corners) facet.AddObjectPoint(p);
+        facet.SetMaterial(&colour);
+        Colour got = facet.GetColour(&project);
+        EXPECT_EQ(got.Red(), 254);  // 255 x (255 / 256)
+        EXPECT_EQ(got.Green(), 127);
+        EXPECT_EQ(got.Blue(), 0);
+        imageBits = 8;
+        imageValues[0] = 100;
+        got = facet.GetColour(&project);
+        EXPECT_EQ(got.Red(), 99);
+        EXPECT_EQ(got.Green(), 99);
+        EXPECT_EQ(got.Blue(), 99);
+        colour.SetDiffuseType(Material::PhotoTexture);
+        EXPECT_EQ(facet.GetColour(&project).Green(), 255);  // white
+    }
+    Photograph::SetImageHooks(PhotographImageHooks{});
+    SurfaceElement::SetImageReader(FacetImageReader{});
+    std::remove(path.c_str());
 }
 
 }  // namespace

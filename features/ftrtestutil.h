@@ -140,6 +140,12 @@ class ArchiveFiles : public ::testing::Test {
         return root;
     }
 
+    // Every proper prefix of a record is refused cleanly (no crash, no leak).
+    void ExpectEveryCutRefused(const Bytes& bytes) {
+        for (std::size_t n = 0; n < bytes.size(); ++n)
+            EXPECT_EQ(Read(bytes.substr(0, n)), nullptr) << n;
+    }
+
     std::filesystem::path dir_;
     std::string path_;
 };

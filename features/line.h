@@ -26,6 +26,12 @@ class Line : public Feature {
     bool MakeTube(int sides, OwningOrdCollect** starts, OwningOrdCollect** ends,
                   Point3DDouble endPoints[2], double radius, BasicAffine* transform, double scale,
                   int flipZ);
+    // The name the 3D viewer knows it by.
+    bool GetOutline(int sides, OwningOrdCollect** starts, OwningOrdCollect** ends,
+                    Point3DDouble endPoints[2], double radius, BasicAffine* transform, double scale,
+                    int flipZ) {
+        return MakeTube(sides, starts, ends, endPoints, radius, transform, scale, flipZ);
+    }
 
     using VObject::getFrom;
     void putTo(VArchiver& archive) override;

@@ -92,6 +92,7 @@ TEST_F(Records, MaterialAndObjectNameGoldenBytes) {
     EXPECT_TRUE(read->isEqual(&m));
     EXPECT_STREQ(read->GetName().gs(), "Brick");
     EXPECT_EQ(Write(read), golden);
+    ExpectEveryCutRefused(golden);
 
     // A 1.0 record has no shininess: it reads as 0.5; 1.1 keeps a stored 0.
     std::unique_ptr<VObject> old(Read(MaterialRecord(1.0, 0, 84, 0.0)));

@@ -48,7 +48,9 @@ MarkedPoint::MarkedPoint(const MarkedPoint& other)
       rayValid(other.rayValid),
       rayDirection(other.rayDirection ? new Point3DDouble(*other.rayDirection) : nullptr),
       objectPoint(other.objectPoint) {
-    if (objectPoint) objectPoint->AddMark(this);
+    // Joins the point's marks beside the original (a surface point's own
+    // AddMark would take the original off its photograph).
+    if (objectPoint) objectPoint->ObjectPoint::AddMark(this);
     allMarkedPoints().add(this);
 }
 
@@ -206,7 +208,7 @@ bool MarkedPoint::CheckIntegrity(Project*, VOrdCollect* report, int repair, int*
             AppendReportLine(report, 832);
             sound = false;
         } else {
-            objectPoint->AddMark(this);
+            objectPoint->ObjectPoint::AddMark(this);
             AppendReportLine(report, 833);
         }
     }
@@ -255,7 +257,9 @@ void MarkedPoint::getFrom(VArchiver& archive) {
     if (archive.isDamaged()) return;
     objectPoint = ReadReference<ObjectPoint>(archive, ObjectPointCls);
     if (version >= 1.3) archive >> type;
-    if (objectPoint) objectPoint->AddMark(this);
+    // Rebuilds the point's list as stored; nothing is taken off a
+    // photograph that is still being read.
+    if (objectPoint) objectPoint->ObjectPoint::AddMark(this);
     imageCoordinatesValid = 0;
     rayValid = 0;
 }

@@ -191,6 +191,7 @@ TEST_F(MarkRecords, GoldenBytesAndVersionGates) {
         EXPECT_TRUE(read->GetObjectPoint()->HasMark(read));  // the point's list is rebuilt
         EXPECT_EQ(read->GetType(), MarkedPoint::SurfaceMark);
         EXPECT_EQ(Write(read), g.bytes());
+        ExpectEveryCutRefused(g.bytes());
         std::unique_ptr<ObjectPoint> readPoint(read->GetObjectPoint());
     }
 

@@ -132,6 +132,11 @@ class ObjectPoint : public VObject {
     int CompareByPhotoCount(const VObject* other) const;
     int CompareByMissDistance(const VObject* other) const;
     int CompareByRayAngle(const VObject* other) const;
+    // The names the table viewer knows them by.
+    int CompareId(const VObject* other) const { return CompareById(other); }
+    int ComparePhotoCount(const VObject* other) const { return CompareByPhotoCount(other); }
+    int CompareMissDistance(const VObject* other) const { return CompareByMissDistance(other); }
+    int CompareRayAngle(const VObject* other) const { return CompareByRayAngle(other); }
 
     // Integrity check and repair (stage 0 checks; stages 1..4 repair).
     bool CheckIntegrity(Project* project, VOrdCollect* report, int stage, int* deleteMe);

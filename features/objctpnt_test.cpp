@@ -3,6 +3,8 @@
 #include "features/ftrscene.h"
 #include "features/ftrtestutil.h"
 #include "features/geompnt.h"
+#include "features/ftrcllct.h"
+#include "features/line.h"
 #include "features/material.h"
 #include "features/mrkdpnt.h"
 #include "features/objname.h"
@@ -232,6 +234,22 @@ TEST_F(Scene, IntersectionEdgeCases) {
     ASSERT_TRUE(mixed.GetApproximation(out));
     EXPECT_NEAR(out.x().Value(), 0.0, 1e-9);
 
+    // A photograph whose camera has fiducials but too few marked takes no
+    // part in the intersection, yet counts for the ray angle.
+    Camera fiducialCamera;
+    fiducialCamera.SetHasFiducials(1);
+    View side = LookAt({10, 0, 0}, p);
+    side.photo->SetCamera(&fiducialCamera, 0);
+    side.station->SetCamera(&fiducialCamera);
+    ObjectPoint& withSide = NewPoint();
+    View near1 = LookAt({-1, -10, 0}, p), near2 = LookAt({1, -10, 0}, p);
+    Mark(withSide, near1, ExactPixel(near1, p));
+    Mark(withSide, near2, ExactPixel(near2, p));
+    Mark(withSide, side, Point2DDouble(1500, 1000));
+    ASSERT_TRUE(withSide.GetApproximation(out));
+    EXPECT_NEAR(out.y().Value(), 0.0, 1e-9);
+    EXPECT_EQ(withSide.GetMaxRayAngle(), 84);  // between (10, 0, 0) and (-1, -10, 0)
+
     // A mark whose photograph cannot convert pixels takes no part.
     ObjectPoint& unsized = NewPoint();
     View c = LookAt({-10, -10, 0}, p), d = LookAt({10, -10, 0}, p);
@@ -300,6 +318,21 @@ TEST_F(Scene, PhotographFiltersAndNumbers) {
     EXPECT_STREQ(text.gs(), "3,5,12");
     ObjectPoint::PhotoNumbersText(text, nullptr);
     EXPECT_STREQ(text.gs(), "");
+
+    // Orderings: 1 when the other's key is smaller, -1 when larger, -10 for
+    // another kind of object.
+    ObjectPoint& fewer = NewPoint();
+    Mark(fewer, v[0], Point2DDouble(5, 5));
+    point.SetId(9);
+    fewer.SetId(4);
+    EXPECT_EQ(point.CompareById(&fewer), 1);
+    EXPECT_EQ(fewer.CompareById(&point), -1);
+    EXPECT_EQ(point.CompareById(&point), 0);
+    EXPECT_EQ(point.CompareByPhotoCount(&fewer), 1);  // 2 photographs in use against 1
+    EXPECT_EQ(point.CompareById(&text), -10);
+    EXPECT_EQ(fewer.CompareByMissDistance(&fewer), 0);
+    EXPECT_EQ(fewer.CompareByRayAngle(&point),
+              fewer.GetMaxRayAngle() < point.GetMaxRayAngle() ? -1 : 1);
 }
 
 TEST_F(Scene, RemovingTheLastMarkTakesThePointOutOfItsCollectionUndoably) {
@@ -357,6 +390,12 @@ TEST_F(Scene, CheckAndRepairTable) {
          0},
         {"no marks", 0, {"e 3D Point 7 has no Marked Points."}, false, 0},
         {"no marks", 1, {"r 3D Point 7 will be deleted."}, true, 1},
+        {"no marks, a line",
+         1,
+         {"r 3D Point 7 will be deleted.",
+          "r A Feature uses the deleted 3D Point 7. It has also been deleted."},
+         true,
+         1},
         {"foreign mark",
          0,
          {"e 3D Point 7 has a Marked Point with incorrect back pointer."},
@@ -376,7 +415,15 @@ TEST_F(Scene, CheckAndRepairTable) {
         ObjectPoint other;
         std::string damage = row.damage;
         MarkedPoint* mine = nullptr;
-        if (damage != "no marks" && damage != "no list") mine = Mark(point, v, Point2DDouble(1, 1));
+        if (damage.rfind("no marks", 0) != 0 && damage != "no list")
+            mine = Mark(point, v, Point2DDouble(1, 1));
+        if (damage == "no marks, a line") {
+            // The project has no agent: the removal deletes the line at once.
+            auto* line = new Line;
+            line->AddObjectPoint(&point);
+            line->AddObjectPoint(&other);
+            project.GetFeatures()->add(line);
+        }
         if (damage == "no list") point.DropMarkList();
         if (damage == "null member") point.GetMarks()->add(nullptr);
         MarkedPoint* foreign = nullptr;
@@ -394,13 +441,17 @@ TEST_F(Scene, CheckAndRepairTable) {
         for (int i = 0; i < report.count(); ++i)
             EXPECT_STREQ(static_cast<VString*>(report.idAt(i))->gs(), row.lines[i].c_str());
         report.freeAll();
+        if (damage == "no marks, a line") EXPECT_EQ(project.GetFeatures()->count(), 0);
         if (foreign && row.stage == 2) {
             EXPECT_EQ(foreign->GetObjectPoint(), &point);
             EXPECT_FALSE(other.HasMark(foreign));
         }
         // The photograph deletes its marks; the points must not be referred to after.
         for (MarkedPoint* m : {mine, foreign})
-            if (m) v.photo->RemovePhotoPoint(m);
+            if (m) {
+                point.GetMarks()->removeSame(m);  // a damaged list may still hold it
+                v.photo->RemovePhotoPoint(m);
+            }
         if (damage == "null member") point.GetMarks()->removeAll();
     }
 }
@@ -469,6 +520,7 @@ TEST_F(PointRecords, GoldenBytesWithAndWithoutControl) {
     ASSERT_TRUE(cread->GetControlPoint() && cread->GetMaterial() && cread->GetObjectName());
     EXPECT_STREQ(cread->GetControlPoint()->GetName().gs(), "T1");
     EXPECT_EQ(Write(cread), c.bytes());
+    ExpectEveryCutRefused(c.bytes());
     std::unique_ptr<GeomPoint> ownedControl(cread->GetControlPoint());
     std::unique_ptr<Material> ownedMaterial(cread->GetMaterial());
     std::unique_ptr<ObjectName> ownedName(cread->GetObjectName());

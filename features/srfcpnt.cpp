@@ -69,7 +69,12 @@ void SurfacePoint::ApplyChange(ChangeRecord* record) {
 
 void SurfacePoint::ComputeApproximation() {
     // Without a facet there is no plane to place the point on.
-    if (!surfaceElement || !markedPoints) return;
+    if (!surfaceElement || !markedPoints || computing) return;
+    struct Guard {
+        bool& flag;
+        explicit Guard(bool& f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+    } guard(computing);
     std::vector<VObject*> marks(markedPoints->begin(), markedPoints->end());
     MarkedPoint* usable = nullptr;
     int count = 0;
@@ -115,7 +120,7 @@ void SurfacePoint::AddMark(MarkedPoint* mark) {
 }
 
 bool SurfacePoint::HasApproximation(int requireOriented) {
-    if (!surfaceElement || !markedPoints) return false;
+    if (!surfaceElement || !markedPoints || asking) return false;
     bool marked = false;
     for (VObject* m : *markedPoints) {
         auto* mark = static_cast<MarkedPoint*>(m);
@@ -125,7 +130,11 @@ bool SurfacePoint::HasApproximation(int requireOriented) {
         marked = true;
         break;
     }
-    return marked && surfaceElement->AllCornersHaveApproximation();
+    if (!marked) return false;
+    asking = true;
+    bool corners = surfaceElement->AllCornersHaveApproximation();
+    asking = false;
+    return corners;
 }
 
 void SurfacePoint::SetSurfaceElement(SurfaceElement* facet) {

@@ -51,6 +51,10 @@ class SurfacePoint : public ObjectPoint {
 
     int placed = 0;
     SurfaceElement* surfaceElement = nullptr;
+    // Facets whose corners are surface points of each other's facets must
+    // not send a computation or a question round for ever.
+    bool computing = false;
+    bool asking = false;
 };
 
 VANTREL_CLASS_RECORD(SurfacePoint);

@@ -61,6 +61,7 @@ class ThreeDShape : public VObject {
     // is negative); null when none.
     GeomPoint* FindNearestPoint(const Point3DDouble& position, double maxDistance) const;
     void SetPrecisionWhereUnset(double precision);
+    void SetDefaultPrecision(double precision) { SetPrecisionWhereUnset(precision); }
     // Converts every vertex, and the precision of every named point, from
     // the unit's lengths to metres.
     void ConvertToMetres(const Units& units);

@@ -222,8 +222,7 @@ TEST_F(ShapeRecords, ShapeGoldenBytesKeepTheSharing) {
     EXPECT_EQ(Write(read), golden);
 
     // Every cut of the file is refused cleanly.
-    for (std::size_t n = 0; n < golden.size(); ++n)
-        EXPECT_EQ(Read(golden.substr(0, n)), nullptr) << n;
+    ExpectEveryCutRefused(golden);
 }
 
 TEST_F(ShapeRecords, OldShapeGainsNamedPointsForEveryVertex) {

@@ -49,6 +49,9 @@ class WorldObject : public VObject {
     // from the unit to metres.
     void ShapeToMetres(const Units& units);
     void SetPrecisionWhereUnset(double precision);
+    // The names the import layer knows them by.
+    void ConvertToMetres(const Units& units) { ShapeToMetres(units); }
+    void SetDefaultPrecision(double precision) { SetPrecisionWhereUnset(precision); }
 
     // Reads a text list of named points ("name x y z [precision]" per line,
     // "#" comments) into a new shape. Shows 931 when the file cannot be

@@ -216,11 +216,21 @@ int FitCylinder::RunSolver(int m) {
     for (int i = 0; i < 5; ++i) xscal[i] = 1.0;
     const NLSCon::Settings& s = NLSCon::kFitCylinder;
     const double rtol = Tolerance(s.toleranceKey, s.tolerance);
-    NLSCon solver(this, &FitCylinder::Residuals, &FitCylinder::Jacobian, N, M, MFIT, x.get(),
-                  fi.get(), xscal.get(), rtol, s.NITMAX, s.nonlin, s.iscal, s.convergenceMode);
-    solver.Solve();
-    // A run stopped at the iteration limit has not found the cylinder.
-    return solver.Converged() ? 1 : 0;
+    auto run = [&](int convergenceMode) {
+        NLSCon solver(this, &FitCylinder::Residuals, &FitCylinder::Jacobian, N, M, MFIT, x.get(),
+                      fi.get(), xscal.get(), rtol, s.NITMAX, s.nonlin, s.iscal, convergenceMode);
+        solver.Solve();
+        return solver.GetIERR();
+    };
+    const int ierr = run(s.convergenceMode);
+    if (NLSCon::IsConverged(ierr)) return 1;
+    // A start already at the solution never passes the fast-step test (its
+    // corrections are at rounding level and never count as undamped steps),
+    // so a run that reached the iteration limit is tested once more, from
+    // where it ended, by the standard test of the correction's size. Only a
+    // converged answer is a fit.
+    if (ierr != NLSCon::kIterationLimit) return 0;
+    return NLSCon::IsConverged(run(0)) ? 1 : 0;
 }
 
 void FitCylinder::ComputeEnds(Point3DDouble ends[2]) {

@@ -74,7 +74,12 @@ const VOrdCollect& Camera::Registry() {
 
 void Camera::DeleteFiducialList() {
     if (!fiducials) return;
-    fiducials->freeAll();
+    // When a damaged file's objects are discarded in the order they were
+    // read, a fiducial read before its camera may be gone already.
+    std::vector<VObject*> members(fiducials->begin(), fiducials->end());
+    fiducials->removeAll();
+    for (VObject* f : members)
+        if (f && Fiducial::Registry().findSame(f)) delete f;
     fiducials.reset();
 }
 

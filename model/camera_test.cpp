@@ -417,3 +417,29 @@ TEST(CameraFiducials, RepairAdoptsOnlyReferencedFiducialsThatNobodyOwns) {
     log.freeAll();
     delete stray;
 }
+
+TEST(CameraFile, PreviewReadsTheNameOfACameraFile) {
+    struct Case {
+        std::string bytes;
+        const char* name;
+    };
+    GoldBytes old;
+    old.Head("Camera");
+    old.Double(1.3);
+    old.String("Too old");
+    GoldBytes other;
+    other.String("Camera");
+    const Case cases[] = {
+        {CameraRecord(false, 4), "Digital"},
+        {old.bytes, ""},
+        {other.bytes, ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        VArchiver archive("", 1);
+        archive.write(c.bytes.data(), int(c.bytes.size()));
+        archive.rewind();
+        Camera preview;
+        EXPECT_EQ(preview.ReadNameFromArchive(archive).str(), c.name);
+    }
+}

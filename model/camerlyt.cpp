@@ -8,6 +8,7 @@
 #include "model/chkcount.h"
 #include "model/ownread.h"
 #include "model/prjmembr.h"
+#include "model/project.h"
 #include "model/rstrctpl.h"
 #include "numerics/pnt3drnd.h"
 #include "platform/views/varchivr.h"
@@ -184,7 +185,7 @@ int CameraLayout::CheckIntegrity(Project* project, VOrdCollect* messages, int pa
     // Only this project's stations: another project's live stations (a
     // copy, a preview) are never taken in.
     VOrdCollect live;
-    ProjectMembers(project).Stations(live);
+    if (project) project->GetMembers().Stations(live);
     if (pass == 3) {
         int have = stations ? stations->count() : 0;
         if (live.count() != have) {
@@ -210,15 +211,20 @@ void CameraLayout::putTo(VArchiver& archive) {
 void CameraLayout::getFrom(VArchiver& archive) {
     double version = CheckStoredVersion(archive, &CameraLayoutCls, 1.0, 1.4);
     if (version > 1.0) archive.getObject(description);
+    // Each member is replaced only once its record is read: a read that
+    // throws leaves the layout whole.
     camera = ReadReference<Camera>(archive, CameraCls);
+    ChangableCollection* readStations = ReadOwnedCollection(archive, CameraStationCls);
     delete stations;
-    stations = ReadOwnedCollection(archive, CameraStationCls);
+    stations = readStations;
     if (version != 1.3) {
+        auto* readWorld = ReadOwned<WorldObject>(archive, WorldObjectCls);
         delete worldObject;
-        worldObject = ReadOwned<WorldObject>(archive, WorldObjectCls);
+        worldObject = readWorld;
     }
+    ChangableCollection* readPlanes = ReadOwnedCollection(archive, RestrictionPlaneCls);
     delete restrictionPlanes;
-    restrictionPlanes = ReadOwnedCollection(archive, RestrictionPlaneCls);
+    restrictionPlanes = readPlanes;
     if (restrictionPlanes)
         for (VObject* p : *restrictionPlanes)
             static_cast<RestrictionPlane*>(p)->SetCameraLayout(this);

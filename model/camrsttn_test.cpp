@@ -280,6 +280,7 @@ TEST(CameraStationUndo, Scripts) {
         EXPECT_LT(MaxDifference(station.GetRotationMatrix(), R), 1e-12);
         EXPECT_LT((station.GetViewDirection() - direction).norm(), 1e-12);
         EXPECT_EQ(station.GetPosition().y().getValue(), 2.0);
+        agent.Commit();
         station.SetChangeAgent(nullptr);
     }
 }

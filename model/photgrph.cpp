@@ -48,11 +48,12 @@ std::vector<VObject*> MembersOf(const VOrdCollect* c) {
     return out;
 }
 
-void DeleteMembers(VOrdCollect* c) {
+void DeleteMembers(VOrdCollect* c, const VOrdCollect* registry = nullptr) {
     if (!c) return;
     std::vector<VObject*> members = MembersOf(c);
     c->removeAll();
-    for (VObject* m : members) delete m;
+    for (VObject* m : members)
+        if (!registry || registry->findSame(m)) delete m;
 }
 
 }  // namespace
@@ -87,8 +88,11 @@ Photograph::~Photograph() {
     DeleteMembers(&markedPoints);
     DeleteMembers(&epipolarMarks);
     DeleteMembers(&surfaceMarks);
-    DeleteMembers(&cylinderMarks);
-    DeleteMembers(fiducialMarks.get());
+    // Fiducial marks and cylinder marks can be read before their photograph
+    // (inside a camera's or a cylinder's record): when a damaged file's
+    // objects are discarded in reading order, some may be gone already.
+    DeleteMembers(&cylinderMarks, CylinderMark::AllInstances());
+    DeleteMembers(fiducialMarks.get(), &FiducialPoint::Registry());
     fiducialMarks.reset();
     VOrdCollect& members = Members();
     VANTREL_ASSERT(members.removeSame(this));

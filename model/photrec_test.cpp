@@ -693,3 +693,223 @@ TEST(Photograph, EqualityIsByPath) {
     EXPECT_TRUE(a.isEqual(&b));
     EXPECT_FALSE(a.isEqual(&c));
 }
+
+TEST(PhotographRecord, TruncatedRecordWithoutStationFreesEverythingOnce) {
+    // Without a station the fiducial marks (and so the fiducials, in full)
+    // come before the camera that owns the fiducials.
+    auto* camera = new Camera;
+    camera->SetHasFiducials(1);
+    camera->AddFiducial(new Fiducial("Upper", 0, 0));
+    camera->AddFiducial(new Fiducial("Lower", 0, 16.6));
+    auto* photo = new Photograph("/p/a.tif");
+    photo->SetImageSize(100, 100);
+    photo->SetCamera(camera, 0);
+    photo->AddFiducialMark(Point2DDouble(10, 10),
+                           static_cast<Fiducial*>(camera->GetFiducials()->idAt(0)));
+    const std::string bytes = WriteRecord(photo);
+    delete photo;
+    delete camera;
+    const int cameras = Camera::Registry().count();
+    const int fiducials = Fiducial::Registry().count();
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        ReadPhotograph read(bytes.substr(0, n));
+        EXPECT_FALSE(read.photo) << n;
+    }
+    EXPECT_EQ(Camera::Registry().count(), cameras);
+    EXPECT_EQ(Fiducial::Registry().count(), fiducials);
+    ReadPhotograph whole(bytes);
+    ASSERT_TRUE(whole.photo);
+    EXPECT_EQ(whole.photo->FiducialMarkCount(), 1);
+}
+
+namespace {
+
+// An object point that counts how often its marks reset its approximation:
+// every mark that drops its ray with resetPoint does it once.
+class CountingPoint : public ObjectPoint {
+  public:
+    void ResetApproximation() override {
+        ++resets;
+        ObjectPoint::ResetApproximation();
+    }
+    bool IsControl() override { return controlPoint; }
+    bool IsReferenced() override { return referenced; }
+    int resets = 0;
+    bool controlPoint = false, referenced = false;
+};
+
+struct CountingScene {
+    explicit CountingScene(int marks = 1) {
+        photo.SetImageSize(100, 100);
+        photo.SetCamera(&camera, 0);
+        photo.SetCameraStation(&station, 0);
+        station.SetPhotograph(&photo);
+        for (int i = 0; i < marks; ++i) {
+            points.push_back(std::make_unique<CountingPoint>());
+            auto* mark =
+                new MarkedPoint(Point2DRandom(RandomVariable(i), RandomVariable(i)), nullptr, 0);
+            mark->SetObjectPoint(points.back().get());
+            photo.AddMarkedPoint(mark);
+        }
+    }
+    ~CountingScene() {
+        station.SetPhotograph(nullptr);
+        photo.SetCameraStation(nullptr, 0);
+        photo.SetCamera(nullptr, 0);
+    }
+    std::vector<std::unique_ptr<CountingPoint>> points;
+    Camera camera;
+    CameraStation station;
+    Photograph photo;
+};
+
+}  // namespace
+
+// Which edits make the photograph's marks drop their rays.
+TEST(PhotographMarks, EditsThatInvalidateTheRays) {
+    struct Case {
+        const char* name;
+        void (*edit)(CountingScene&);
+        int resets;
+    };
+    const Case cases[] = {
+        {"use 1 to 2", [](CountingScene& s) { s.photo.SetUse(2); }, 0},
+        {"use 1 to 0 to 1",
+         [](CountingScene& s) {
+             s.photo.SetUse(0);
+             s.photo.SetUse(1);
+         },
+         2},
+        {"oriented 0 on 0", [](CountingScene& s) { s.station.SetOriented(0); }, 1},
+        {"oriented 1 twice",
+         [](CountingScene& s) {
+             s.station.SetOriented(1);
+             s.station.SetOriented(1);
+         },
+         1},
+        {"station moved",
+         [](CountingScene& s) {
+             s.station.SetPosition(
+                 Point3DRandom(RandomVariable(1), RandomVariable(2), RandomVariable(3)), 0);
+         },
+         1},
+        {"station turned",
+         [](CountingScene& s) {
+             s.station.SetAngles(
+                 Point3DRandom(RandomVariable(1), RandomVariable(0), RandomVariable(0)));
+         },
+         1},
+        {"focal length", [](CountingScene& s) { s.camera.SetFocalLength(RandomVariable(80), 1); },
+         1},
+        {"lens distortion",
+         [](CountingScene& s) { s.camera.SetLensDistortion(VectorRandom(4), 1); }, 0},
+        {"station assigned", [](CountingScene& s) { s.photo.SetCameraStation(&s.station, 1); }, 1},
+        {"fiducial mark added",
+         [](CountingScene& s) { s.photo.AddFiducialMark(Point2DDouble(1, 1), nullptr); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingScene scene;
+        scene.points[0]->resets = 0;
+        c.edit(scene);
+        EXPECT_EQ(scene.points[0]->resets, c.resets);
+    }
+}
+
+TEST(PhotographMarks, OrientationReadiness) {
+    struct Case {
+        int referenced, control, inverseFlags;
+        bool film;
+        int fiducialMarks;
+        int ready;
+    };
+    const Case cases[] = {
+        {6, 0, 0, false, 0, 1},     {5, 3, 0, false, 0, 0},     {0, 4, 0, false, 0, 1},
+        {6, 5, 2 | 4, false, 0, 0}, {0, 6, 2 | 4, false, 0, 1}, {6, 0, 0, true, 1, 0},
+        {6, 0, 0, true, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.referenced << " " << c.control << " " << c.inverseFlags
+                                        << " " << c.fiducialMarks);
+        CountingScene scene(std::max(c.referenced, c.control));
+        for (int i = 0; i < c.referenced; ++i) scene.points[i]->referenced = true;
+        for (int i = 0; i < c.control; ++i) scene.points[i]->controlPoint = true;
+        scene.photo.SetInverseFlags(c.inverseFlags);
+        if (c.film) {
+            scene.camera.SetHasFiducials(1);
+            for (int i = 0; i < c.fiducialMarks; ++i)
+                scene.photo.AddFiducialMark(Point2DDouble(i, i), nullptr);
+        }
+        int referenced = 0, control = 0, fiducialMarks = 0, ready = 0;
+        scene.photo.CountMarkedPoints(referenced, control, fiducialMarks, ready);
+        EXPECT_EQ(referenced, c.referenced);
+        EXPECT_EQ(control, c.control);
+        EXPECT_EQ(fiducialMarks, c.film ? c.fiducialMarks : -1);
+        EXPECT_EQ(ready, c.ready);
+    }
+}
+
+TEST(PhotographUndo, StationAssignmentsNeverMerge) {
+    ChangeAgent agent;
+    CameraStation a, b;
+    {
+        Photograph photo;
+        photo.SetChangeAgent(&agent);
+        photo.SetCameraStation(&a, 0);
+        photo.SetCameraStation(&b, 0);
+        EXPECT_EQ(agent.PendingCount(), 2);
+        agent.Undo();
+        EXPECT_EQ(photo.GetCameraStation(), nullptr);
+        agent.Undo();
+        EXPECT_EQ(photo.GetCameraStation(), &b);
+        agent.Commit();
+        photo.SetCameraStation(nullptr, 0);
+        agent.Commit();
+        photo.SetChangeAgent(nullptr);
+    }
+}
+
+TEST(PhotographCheck, BackPointersOfStationCameraAndMarks) {
+    CountingScene scene;
+    scene.photo.SetNumber(4);
+    CameraStation other;
+    scene.station.SetPhotograph(nullptr);
+    scene.camera.RemovePhotograph(&scene.photo);
+    auto* mark = static_cast<MarkedPoint*>(scene.photo.GetMarkedPoints()->idAt(0));
+    mark->SetPhotograph(nullptr);
+    VOrdCollect log;
+    int deleteMe = 0;
+    EXPECT_EQ(scene.photo.CheckIntegrity(nullptr, &log, 0, deleteMe), 0);
+    for (int pass = 1; pass <= 4; ++pass) scene.photo.CheckIntegrity(nullptr, &log, pass, deleteMe);
+    EXPECT_EQ(scene.station.GetPhotograph(), &scene.photo);
+    EXPECT_TRUE(scene.camera.GetPhotographs()->findSame(&scene.photo));
+    EXPECT_EQ(mark->GetPhotograph(), &scene.photo);
+    EXPECT_EQ(scene.photo.CheckIntegrity(nullptr, &log, 0, deleteMe), 1);
+    std::vector<std::string> lines;
+    for (VObject* l : log) lines.push_back(static_cast<VString*>(l)->str());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "e Photograph 4 points to CameraStation with bad back pointer.",
+                         "e Photograph 4 has Camera with bad back pointer.",
+                         "r Marked Point is now pointed to by correct photograph.",
+                         "r Photograph 4 has Camera with correct back pointer.",
+                         "r CameraStation back pointer to Photograph 4 has been repaired.",
+                     }));
+    log.freeAll();
+
+    // The station's own check: its photograph must point back and share its camera.
+    Camera second;
+    scene.station.SetCamera(&second);
+    other.SetPhotograph(&scene.photo);
+    EXPECT_EQ(other.CheckIntegrity(nullptr, &log, 0), 0);
+    EXPECT_EQ(scene.station.CheckIntegrity(nullptr, &log, 0), 0);
+    EXPECT_EQ(scene.station.CheckIntegrity(nullptr, &log, 4), 1);
+    EXPECT_EQ(scene.station.GetCamera(), &scene.camera);
+    EXPECT_EQ(scene.station.CheckIntegrity(nullptr, &log, 0), 1);
+    ASSERT_EQ(log.count(), 4);
+    EXPECT_EQ(static_cast<VString*>(log.idAt(0))->str(),
+              "e Camera Station has a photograph with incorrect back pointer.");
+    EXPECT_EQ(static_cast<VString*>(log.idAt(3))->str(),
+              "r Camera Station and associated photograph now share the same camera.");
+    log.freeAll();
+    other.SetPhotograph(nullptr);
+}

@@ -8,6 +8,7 @@
 #include "model/ownread.h"
 #include "model/photgrph.h"
 #include "model/prjmembr.h"
+#include "model/project.h"
 #include "platform/views/varchivr.h"
 #include "platform/win32/tempfile.h"
 #include "services/assertn.h"
@@ -224,7 +225,7 @@ int PhotoCollection::CheckIntegrity(Project* project, VOrdCollect* messages, int
     // Only this project's photographs: those of another live project (a
     // processing copy, a preview, a camera file's reader) are never taken.
     VOrdCollect live;
-    ProjectMembers(project).Photographs(live);
+    if (project) project->GetMembers().Photographs(live);
     if (pass == 3 && live.count() != photographs.count()) {
         photographs.CopyFrom(live);
         existingPhotos.reset();

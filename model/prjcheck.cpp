@@ -71,7 +71,23 @@ int Project::CheckIntegrity(VOrdCollect* messages, int repair) {
     return result;
 }
 
+const ProjectMembers& Project::GetMembers() {
+    if (!members || !inCheckPass) members = std::make_unique<ProjectMembers>(this);
+    return *members;
+}
+
 int Project::CheckPass(VOrdCollect* messages, int pass) {
+    // The repairs of a pass delete objects (which leave the registries) and
+    // relink collections, but add no object to the graph: one walk serves.
+    members = std::make_unique<ProjectMembers>(this);
+    inCheckPass = true;
+    struct EndPass {
+        Project* p;
+        ~EndPass() {
+            p->inCheckPass = false;
+            p->members.reset();
+        }
+    } endPass{this};
     int result = 1;
     if (!CheckMarks(messages, pass)) result = 0;
     if (!features->CheckIntegrity(this, messages, pass)) result = 0;
@@ -86,7 +102,7 @@ int Project::CheckPass(VOrdCollect* messages, int pass) {
     if (!CheckProjectCameras(messages, pass)) result = 0;
     {
         VOrdCollect fiducials;
-        ProjectMembers(this).Fiducials(fiducials);
+        GetMembers().Fiducials(fiducials);
         for (VObject* f : fiducials) {
             int deleted = 0;
             if (!static_cast<Fiducial*>(f)->CheckIntegrity(this, messages, pass, deleted))
@@ -100,7 +116,7 @@ int Project::CheckPass(VOrdCollect* messages, int pass) {
 
 int Project::CheckMarks(VOrdCollect* messages, int pass) {
     if (pass != 0 && pass != 3) return 1;
-    ProjectMembers members(this);
+    const ProjectMembers& members = GetMembers();
     VOrdCollect marked;
     VOrdCollect fiducial;
     VOrdCollect cylinder;
@@ -123,9 +139,8 @@ int Project::CheckMarks(VOrdCollect* messages, int pass) {
 int Project::CheckObjectPoints(VOrdCollect* messages, int pass) {
     int result = 1;
     if (!CheckCollectionCount(&objectPoints, messages, pass, 913, 914)) result = 0;
-    ProjectMembers members(this);
     VOrdCollect live;
-    members.AllPoints(live);
+    GetMembers().AllPoints(live);
     std::vector<ObjectPoint*> doomed;
     for (VObject* o : live) {
         auto* point = static_cast<ObjectPoint*>(o);
@@ -150,7 +165,7 @@ int Project::CheckObjectPoints(VOrdCollect* messages, int pass) {
 
     if (pass == 3) {
         VOrdCollect ordinary;
-        ProjectMembers(this).OrdinaryPoints(ordinary);
+        GetMembers().OrdinaryPoints(ordinary);
         if (ordinary.count() != objectPoints.count()) {
             objectPoints.CopyFrom(ordinary);
             for (VObject* p : objectPoints)
@@ -170,7 +185,7 @@ int Project::CheckProjectCameras(VOrdCollect* messages, int pass) {
         result = 0;
     }
     VOrdCollect live;
-    ProjectMembers(this).Cameras(live);
+    GetMembers().Cameras(live);
     for (VObject* c : live)
         if (!static_cast<Camera*>(c)->CheckIntegrity(this, messages, pass)) result = 0;
     if (pass == 3) {

@@ -86,21 +86,21 @@ void Project::getFrom(VArchiver& archive) {
     if (v < 1.1) ReadInto(archive, *description);
     ReadInto(archive, units);
 
+    auto* axes = ReadOwned<Affine>(archive, AffineCls);
     delete affineAxesTransform;
-    affineAxesTransform = ReadOwned<Affine>(archive, AffineCls);
+    affineAxesTransform = axes;
+    Affine3Point* three = v >= 1.3 ? ReadOwned<Affine3Point>(archive, Affine3PointCls) : nullptr;
     delete affine3PointTransform;
-    affine3PointTransform = nullptr;
-    if (v >= 1.3) {
-        affine3PointTransform = ReadOwned<Affine3Point>(archive, Affine3PointCls);
-    } else if (affineAxesTransform) {
+    affine3PointTransform = three;
+    if (v < 1.3 && affineAxesTransform) {
         // Old files knew one transform; its definition tells its kind.
         Point3DDouble origin;
         ObjectPoint* originPoint = nullptr;
         int pair = 0;
-        ObjectPoint* axes[3] = {};
+        ObjectPoint* axisPoints[3] = {};
         affineAxesTransform->GetOriginDefinition(origin, originPoint);
-        affineAxesTransform->GetAxesDefinition(pair, axes[0], axes[1], axes[2]);
-        bool named = originPoint || axes[0] || axes[1] || axes[2];
+        affineAxesTransform->GetAxesDefinition(pair, axisPoints[0], axisPoints[1], axisPoints[2]);
+        bool named = originPoint || axisPoints[0] || axisPoints[1] || axisPoints[2];
         affineAxesTransform->SetType(named ? BasicAffine::kScaleRotate : BasicAffine::kScaleOnly);
     }
 

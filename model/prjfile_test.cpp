@@ -21,6 +21,7 @@
 #include "model/rstrctpl.h"
 #include "model/prjtestutil.h"
 #include "platform/win32/msgbox.h"
+#include "platform/mfc/cexception.h"
 #include "services/verexcp.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using prjtest::Gold;
 
@@ -403,7 +405,7 @@ namespace {
 
 // A project with every kind of record the file holds, built through the
 // model's own operations.
-std::unique_ptr<Project> RichProject() {
+std::unique_ptr<Project> RichProject(bool fiducialMark = true) {
     auto p = std::make_unique<Project>();
     p->SetDescription("Every record");
     auto* film = new Camera();
@@ -429,8 +431,9 @@ std::unique_ptr<Project> RichProject() {
         photo->SetCameraStation(station, 0);
         photos[i] = photo;
     }
-    photos[0]->AddFiducialMark(Point2DDouble(100, 200),
-                               static_cast<Fiducial*>(film->GetFiducials()->idAt(0)));
+    if (fiducialMark)
+        photos[0]->AddFiducialMark(Point2DDouble(100, 200),
+                                   static_cast<Fiducial*>(film->GetFiducials()->idAt(0)));
     p->GetCameraLayout()->NewStation(digital);  // planned, without a photograph
 
     VOrdCollect corners;
@@ -533,4 +536,53 @@ TEST(ProjectFile, ARichProjectPassesItsOwnConsistencyCheck) {
     EXPECT_EQ(q->CheckIntegrity(&report, 0), 1);
     for (VObject* line : report) ADD_FAILURE() << static_cast<VString*>(line)->gs();
     report.freeAll();
+}
+
+namespace {
+
+// Every truncation, and every byte set to values a count, a class number or
+// a length could not hold, is read, checked, repaired and written.
+void ReadDamaged(const std::string& good) {
+    win32::ScopedScriptedMessageBox boxes;
+    std::vector<std::string> damaged;
+    for (std::size_t n = 0; n < good.size(); n += 7) damaged.push_back(good.substr(0, n));
+    for (std::size_t i = 0; i < good.size(); ++i)
+        for (char c : {'\xFF', '\x7F', '\x00', 'O'}) {
+            if (good[i] == c) continue;
+            std::string bytes = good;
+            bytes[i] = c;
+            damaged.push_back(bytes);
+        }
+    for (const std::string& bytes : damaged) {
+        std::unique_ptr<Project> p;
+        try {
+            p = ReadProject(bytes);
+        } catch (const CException&) {
+            continue;  // a version out of range
+        }
+        if (!p) continue;
+        VOrdCollect report;
+        p->CheckIntegrity(&report, 0);
+        p->CheckIntegrity(&report, 1);
+        p->CheckIntegrity(&report, 1);
+        report.freeAll();
+        prjtest::WriteBytes(p.get());
+    }
+}
+
+}  // namespace
+
+TEST(ProjectFile, DamagedFilesAreReadCheckedAndRepairedWithoutHarm) {
+    ReadDamaged(prjtest::EmptyProjectFile("damaged", true));
+    ReadDamaged(prjtest::EmptyProjectFile("damaged", false));
+}
+
+// Off until the readers of cameras and fiducial marks survive damaged input:
+// a camera's read of a damaged photograph list deletes what the archive
+// still holds, and the discard of a damaged read deletes a fiducial mark
+// read through its camera before its photograph, then again through the
+// photograph.
+TEST(ProjectFile, DISABLED_DamagedRichFilesAreReadWithoutHarm) {
+    ReadDamaged(prjtest::WriteBytes(RichProject(false).get()));
+    ReadDamaged(prjtest::WriteBytes(RichProject().get()));
 }

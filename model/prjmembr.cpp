@@ -88,6 +88,10 @@ class Walk {
 
 ProjectMembers::ProjectMembers(Project* project) {
     if (!project) return;
+    std::size_t expected = Photograph::Registry().count() + CameraStation::Registry().count();
+    for (VOrdCollect* all : {ObjectPoint::AllInstances(), MarkedPoint::AllInstances()})
+        if (all) expected += static_cast<std::size_t>(all->count());
+    members_.reserve(expected);
     Walk walk(members_);
     walk.AddAll(project->GetPhotoCollection()->GetPhotographs());
     walk.AddAll(project->GetObjectPoints());

@@ -12,6 +12,7 @@
 #include "model/camerlyt.h"
 #include "model/camrsttn.h"
 #include "model/photgrph.h"
+#include "model/prjmembr.h"
 #include "services/assertn.h"
 
 #include <cstring>

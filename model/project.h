@@ -30,6 +30,7 @@ class Material;
 class ObjectName;
 class ObjectPoint;
 class Photograph;
+class ProjectMembers;
 class VArchiver;
 
 class Project : public VObject {
@@ -195,6 +196,9 @@ class Project : public VObject {
     // The consistency check: repair 0 runs pass 0, otherwise passes 1 to 4.
     int CheckIntegrity(VOrdCollect* messages, int repair);
     int CheckPass(VOrdCollect* messages, int pass);
+    // The objects that belong to the project: one walk serves a whole
+    // check pass; outside one each call walks afresh.
+    const ProjectMembers& GetMembers();
 
   private:
     void ReadOldPointCollection(VArchiver& archive);
@@ -230,6 +234,9 @@ class Project : public VObject {
     std::unique_ptr<FeatureCollection> features;
     ChangeAgent* changeAgent = nullptr;
     CameraLayout* cameraLayout = nullptr;
+
+    std::unique_ptr<ProjectMembers> members;
+    bool inCheckPass = false;
 };
 
 VANTREL_CLASS_RECORD(Project);

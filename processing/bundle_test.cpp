@@ -13,6 +13,10 @@
 #include "numerics/vectrand.h"
 #include "platform/views/varchivr.h"
 #include "processing/bndlengn.h"
+#include "services/progmon.h"
+#include "services/progress.h"
+#include "services/usrterm.h"
+#include "processing/testdata/projscene.h"
 #include "processing/testdata/synthetic.h"
 
 #include <gtest/gtest.h>
@@ -28,100 +32,7 @@
 
 namespace {
 
-constexpr int kImageW = 3600, kImageH = 2400;
-
-RandomVariable Var(const BundleQuantity& q) {
-    return RandomVariable(q.value, q.variance, q.fixed);
-}
-
-Camera* MakeCamera(const BundleCamera& c) {
-    auto* cam = new Camera;
-    cam->SetFocalLength(Var(c.value[kBundleFocal]), 1);
-    cam->SetPrincipalPoint(
-        Point2DRandom(Var(c.value[kBundlePrincipalX]), Var(c.value[kBundlePrincipalY])), 1);
-    cam->SetFormatSize(
-        Point2DRandom(Var(c.value[kBundleFormatWidth]), Var(c.value[kBundleFormatHeight])), 1);
-    VectorRandom k(4);
-    for (int i = 0; i < 4; ++i) k(i + 1) = Var(c.value[kBundleK1 + i]);
-    cam->SetLensDistortion(k, 1);
-    cam->SetPixelAspect(Var(c.value[kBundleAspect]));
-    return cam;
-}
-
-// A project holding the synthetic scene: one camera per scene camera
-// (shared by the stations that use it), pixel marks of variance 1.
-std::unique_ptr<Project> MakeProject(const BundleData& d, double size = 10.0) {
-    auto project = std::make_unique<Project>();
-    project->SetApproximateSize(size);
-    std::vector<Camera*> cameras;
-    for (const BundleCamera& c : d.cameras) {
-        cameras.push_back(MakeCamera(c));
-        if (cameras.size() == 1)
-            project->SetDefaultCamera(cameras.back());
-        else
-            project->AddProjectCamera(cameras.back());
-    }
-    std::vector<Photograph*> photos;
-    for (const BundleStation& s : d.stations) {
-        Camera* cam = cameras[s.camera];
-        auto* photo = new Photograph;
-        photo->SetImageSize(kImageW, kImageH);
-        photo->SetCamera(cam, 0);
-        project->GetPhotoCollection()->AddPhotograph(photo);
-        auto* station = new CameraStation;
-        station->SetCamera(cam);
-        station->SetPosition(
-            Point3DRandom(Var(s.value[kBundleX]), Var(s.value[kBundleY]), Var(s.value[kBundleZ])),
-            0);
-        station->SetAngles(Point3DRandom(Var(s.value[kBundleOmega]), Var(s.value[kBundlePhi]),
-                                         Var(s.value[kBundleKappa])));
-        project->GetCameraLayout()->AddStation(station);
-        station->SetPhotograph(photo);
-        photo->SetCameraStation(station, 1);
-        photo->SetOrientationState(2);
-        photos.push_back(photo);
-    }
-    std::vector<ObjectPoint*> points;
-    for (std::size_t i = 0; i < d.points.size(); ++i) {
-        auto* op = new ObjectPoint(project->GetObjectPoints(), long(i + 1), nullptr);
-        project->GetObjectPoints()->add(op);
-        const BundlePoint& p = d.points[i];
-        op->SetApproximation(Point3DRandom(Var(p.value[0]), Var(p.value[1]), Var(p.value[2])));
-        op->SetState(2);
-        points.push_back(op);
-    }
-    for (const BundleMark& m : d.marks) {
-        auto* mark = new MarkedPoint(
-            Point2DRandom(RandomVariable(m.a * kImageW, 1.0), RandomVariable(m.b * kImageH, 1.0)),
-            nullptr, MarkedPoint::NormalMark);
-        photos[m.station]->AddMarkedPoint(mark);
-        mark->SetObjectPoint(points[m.point]);
-    }
-    return project;
-}
-
-std::string ArchiveBytes(Project* project) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("bundle_test_" + std::to_string(::getpid())))
-            .string();
-    {
-        VArchiver archive(path.c_str(), 0);
-        EXPECT_TRUE(archive.open(VArchiver::kCreate));
-        archive.putObject(project);
-        archive.close();
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
-    return bytes;
-}
-
-Photograph* PhotoAt(Project* p, int i) {
-    return static_cast<Photograph*>(p->GetPhotoCollection()->GetPhotographs()->idAt(i));
-}
-ObjectPoint* PointAt(Project* p, int i) {
-    return static_cast<ObjectPoint*>(p->GetObjectPoints()->idAt(i));
-}
+using namespace projscene;
 
 synthetic::Options Perturbed() {
     synthetic::Options o;
@@ -303,6 +214,155 @@ TEST(Bundle, AbortedPassLeavesAnUnprocessedCopy) {
     EXPECT_EQ(0, out->IsProcessed());
     EXPECT_EQ(0, PhotoAt(out.get(), 0)->GetCameraStation()->IsOriented());
     EXPECT_EQ(1, counter.calls);
+    EXPECT_EQ(before, ArchiveBytes(in.get()));
+}
+
+// The pass's progress task and its variances by pass number: the last pass
+// a caller runs computes the variances, an earlier one does not.
+TEST(Bundle, ProgressAndVariancesFollowThePassNumber) {
+    struct Case {
+        int passes, pass;
+        const char* name;
+        int steps;
+        bool variances;
+    } cases[] = {
+        {1, 1, "3D Process", 5, true},
+        {2, 1, "3D Process - #1", 3, false},
+        {2, 2, "3D Process - #2", 5, true},
+    };
+    synthetic::Scene sc = synthetic::Make(Perturbed());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Project> in = MakeProject(sc.data);
+        struct Watcher : VObject {
+            std::string name;
+            int steps = 0;
+            int OnIteration(int, int) {
+                Progress* task = ProgressMonitor::Global().TaskAt(0);
+                name = task->GetName().gs();
+                steps = task->GetNumSteps();
+                return 1;
+            }
+        } watcher;
+        Bundle pass(in.get(), 0, 0, 0, 1, 15, 1e-10, c.passes, c.pass);
+        pass.SetProgressCallback(&watcher, &Watcher::OnIteration);
+        ASSERT_EQ(1, pass.Run());
+        std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+        EXPECT_EQ(c.name, watcher.name);
+        EXPECT_EQ(c.steps, watcher.steps);
+        EXPECT_EQ(0, ProgressMonitor::Global().TaskCount());
+        Point3DRandom before = PhotoAt(in.get(), 3)->GetCameraStation()->GetPosition();
+        Point3DRandom after = PhotoAt(out.get(), 3)->GetCameraStation()->GetPosition();
+        if (c.variances) {
+            EXPECT_LT(after.x().variance(), 1e-3 * before.x().variance());
+        } else {
+            EXPECT_EQ(before.x().variance(), after.x().variance());
+        }
+    }
+}
+
+// A Quit raised at a progress step fails the pass like an aborting callback.
+TEST(Bundle, QuitFailsThePass) {
+    synthetic::Scene sc = synthetic::Make(Perturbed());
+    std::unique_ptr<Project> in = MakeProject(sc.data);
+    struct Quitter : VObject {
+        int OnIteration(int i, int) {
+            if (i == 2) throw UserTerminatedException();
+            return 1;
+        }
+    } quitter;
+    Bundle pass(in.get(), 0, 0, 0, 1, 15, 1e-10, 1, 1);
+    pass.SetProgressCallback(&quitter, &Quitter::OnIteration);
+    EXPECT_EQ(0, pass.Run());
+    std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(0, out->IsProcessed());
+    EXPECT_EQ(0, ProgressMonitor::Global().TaskCount());
+}
+
+// Under camera calibration the stations get the shared camera object back,
+// and it carries the calibration the engine finds; a station with a camera
+// of its own is still computed with the default camera.
+TEST(Bundle, CameraCalibrationAdjustsTheDefaultCamera) {
+    synthetic::Options o = Perturbed();
+    o.cameraCalibration = 1;
+    synthetic::Scene sc = synthetic::Make(o);
+    std::unique_ptr<Project> in = MakeProject(sc.data);
+    // another camera on station 5, with a wrong focal length: not used
+    Camera* other = MakeCamera(sc.data.cameras[0]);
+    other->SetFocalLength(RandomVariable(35.0, 1e-4), 1);
+    in->AddProjectCamera(other);
+    PhotoAt(in.get(), 5)->GetCameraStation()->SetCamera(other);
+    BundleData ref = sc.data;
+    BundleEngine engine(ref);
+    ASSERT_EQ(1, engine.Iterate());
+    Bundle pass(in.get(), 1, 0, 0, 1, 15, 1e-10, 1, 1);
+    ASSERT_EQ(1, pass.Run());
+    std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+    Camera* def = out->GetDefaultCamera();
+    EXPECT_EQ(def, pass.GetCalibCamera());
+    for (int k = 0; k < 8; ++k)
+        if (k != 5) {
+            EXPECT_EQ(def, PhotoAt(out.get(), k)->GetCameraStation()->GetCamera());
+        }
+    RandomVariable f;
+    def->GetFocalLength(f, 1);
+    EXPECT_NEAR(ref.cameras[0].value[kBundleFocal].value, f.getValue(), 1e-8);
+    EXPECT_NE(sc.data.cameras[0].value[kBundleFocal].value, f.getValue());
+    Point2DRandom pp;
+    def->GetPrincipalPoint(pp, 1);
+    EXPECT_NEAR(ref.cameras[0].value[kBundlePrincipalX].value, pp.x().getValue(), 1e-9);
+}
+
+// Without keepApproximations the first iteration starts the good points
+// that are neither control points nor processed from fresh ray
+// intersections; with it they start where they stand.
+TEST(Bundle, FirstIterationRecomputesApproximations) {
+    synthetic::Options o;  // exact marks
+    synthetic::Scene sc = synthetic::Make(o);
+    BundleData start = sc.data;
+    for (std::size_t p = 0; p < start.points.size(); ++p)
+        for (BundleQuantity& q : start.points[p].value) q.value += 0.3;
+    for (int keep : {0, 1}) {
+        SCOPED_TRACE(keep);
+        std::unique_ptr<Project> in = MakeProject(start);
+        for (int k = 0; k < 8; ++k) PhotoAt(in.get(), k)->GetCameraStation()->SetOriented(1);
+        Bundle pass(in.get(), 0, 0, 0, keep, 1, 1e300, 1, 1);
+        ASSERT_EQ(1, pass.Run());
+        std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+        double worst = 0;
+        for (std::size_t p = 0; p < start.points.size(); ++p) {
+            Point3DRandom q;
+            PointAt(out.get(), int(p))->GetPosition(q);
+            for (int j = 0; j < 3; ++j)
+                worst = std::max(
+                    worst, std::fabs(q(j + 1).getValue() - sc.truth.points[p].value[j].value));
+        }
+        // one iteration from the intersections lands on the truth; from
+        // 0.3 m off it does not
+        if (keep) {
+            EXPECT_GT(worst, 1e-6);
+        } else {
+            EXPECT_LT(worst, 1e-6);
+        }
+    }
+}
+
+// With exactly two stationed photographs the general object-graph copier
+// makes the working copy: still a complete, independent project.
+TEST(Bundle, TwoStationedPhotographsAreCopiedToo) {
+    synthetic::Options o = Perturbed();
+    o.stations = 2;
+    synthetic::Scene sc = synthetic::Make(o);
+    std::unique_ptr<Project> in = MakeProject(sc.data);
+    const std::string before = ArchiveBytes(in.get());
+    Bundle pass(in.get(), 0, 0, 0, 1, 15, 1e-10, 1, 1);
+    ASSERT_EQ(1, pass.Run());
+    std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+    ASSERT_TRUE(out);
+    EXPECT_NE(PhotoAt(in.get(), 0), PhotoAt(out.get(), 0));
+    EXPECT_EQ(2, out->GetPhotoCollection()->CountWithStation(1));
+    EXPECT_EQ(int(sc.data.points.size()), out->GetObjectPoints()->count());
     EXPECT_EQ(before, ArchiveBytes(in.get()));
 }
 

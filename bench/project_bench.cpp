@@ -1,0 +1,205 @@
+// Opening (with the consistency check) and saving (with its read-back and
+// rename) of synthetic projects, against a raw read and write of the same
+// file. Each benchmark times the project operation and reports as counters
+// the file's size, the raw time (raw_ms) and the ratio to it, and the time
+// per mark (us_per_mark): the last should stay flat as the project grows.
+#include "features/mrkdpnt.h"
+#include "features/objctpnt.h"
+#include "model/camera.h"
+#include "model/camerlyt.h"
+#include "model/camrsttn.h"
+#include "model/photgrph.h"
+#include "model/prjmembr.h"
+#include "model/projctvw.h"
+#include "model/project.h"
+#include "platform/views/vordcoll.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kMarksPerPoint = 5;
+
+std::string BenchPath(const char* name) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/" + name + "_" + std::to_string(::getpid()) +
+           ".zvr";
+}
+
+// Photographs on one camera, each with a station; every point marked on
+// kMarksPerPoint photographs in turn.
+Project* MakeProject(int photographs, int points) {
+    auto* p = new Project();
+    auto* camera = new Camera();
+    p->SetDefaultCamera(camera);
+    std::vector<Photograph*> photos;
+    for (int i = 0; i < photographs; ++i) {
+        auto* photo = new Photograph(("/photos/img" + std::to_string(i) + ".tif").c_str());
+        photo->SetImageSize(4000, 3000);
+        p->GetPhotoCollection()->AddPhotograph(photo);
+        photo->SetCamera(camera, 0);
+        CameraStation* station = p->GetCameraLayout()->NewStation(camera);
+        station->SetPhotograph(photo);
+        photo->SetCameraStation(station, 0);
+        photos.push_back(photo);
+    }
+    for (int i = 0; i < points; ++i) {
+        auto* point = new ObjectPoint(p->GetObjectPoints(), p->NextPointId(), nullptr);
+        p->GetObjectPoints()->add(point);
+        for (int m = 0; m < kMarksPerPoint; ++m) {
+            Photograph* photo = photos[static_cast<std::size_t>((i + m) % photographs)];
+            auto* mark = new MarkedPoint(
+                Point2DRandom(RandomVariable(i % 4000), RandomVariable((i * 7) % 3000)), nullptr,
+                MarkedPoint::NormalMark);
+            photo->AddMarkedPoint(mark);
+            mark->SetObjectPoint(point);
+        }
+    }
+    return p;
+}
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+std::string ReadRaw(const std::string& path, double& seconds) {
+    auto t0 = Clock::now();
+    std::string bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    char buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+    seconds = Seconds(t0);
+    return bytes;
+}
+
+double WriteRaw(const std::string& path, const std::string& bytes) {
+    auto t0 = Clock::now();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fflush(f);
+    ::fsync(fileno(f));
+    std::fclose(f);
+    return Seconds(t0);
+}
+
+void Report(benchmark::State& state, double operation, double raw, std::size_t bytes, int marks) {
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["raw_ms"] = raw * 1000.0;
+    state.counters["ratio"] = raw > 0 ? operation / raw : 0.0;
+    state.counters["us_per_mark"] = operation * 1e6 / marks;
+}
+
+void BM_Open(benchmark::State& state) {
+    const int photographs = static_cast<int>(state.range(0));
+    const int points = static_cast<int>(state.range(1));
+    const std::string path = BenchPath("open_bench");
+    {
+        ProjectView writer;
+        writer.SetProject(MakeProject(photographs, points));
+        if (!writer.SaveProject(path.c_str(), 0)) state.SkipWithError("save failed");
+    }
+    double raw = 0;
+    std::size_t bytes = ReadRaw(path, raw).size();
+    double total = 0;
+    for (auto _ : state) {
+        ProjectView view;
+        auto t0 = Clock::now();
+        int opened = view.OpenProject(path.c_str(), 0);
+        double t = Seconds(t0);
+        if (!opened) state.SkipWithError("open failed");
+        ReadRaw(path, raw);
+        state.SetIterationTime(t);
+        total += t;
+    }
+    Report(state, total / static_cast<double>(state.iterations()), raw, bytes,
+           points * kMarksPerPoint);
+    std::remove(path.c_str());
+}
+
+void BM_Save(benchmark::State& state) {
+    const int photographs = static_cast<int>(state.range(0));
+    const int points = static_cast<int>(state.range(1));
+    const std::string path = BenchPath("save_bench");
+    ProjectView view;
+    view.SetProject(MakeProject(photographs, points));
+    double raw = 0;
+    double total = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        int saved = view.SaveProject(path.c_str(), 0);
+        double t = Seconds(t0);
+        if (!saved) state.SkipWithError("save failed");
+        double readTime = 0;
+        std::string contents = ReadRaw(path, readTime);
+        bytes = contents.size();
+        raw = WriteRaw(path + ".raw", contents) + readTime;
+        state.SetIterationTime(t);
+        total += t;
+    }
+    Report(state, total / static_cast<double>(state.iterations()), raw, bytes,
+           points * kMarksPerPoint);
+    std::remove(path.c_str());
+    std::remove((path + ".raw").c_str());
+}
+
+// The consistency check alone, which open and save both run.
+void BM_Check(benchmark::State& state) {
+    std::unique_ptr<Project> p(
+        MakeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    for (auto _ : state) {
+        VOrdCollect report;
+        auto t0 = Clock::now();
+        p->CheckIntegrity(&report, 0);
+        state.SetIterationTime(Seconds(t0));
+        report.freeAll();
+    }
+}
+
+// One walk of the project's graph (the check makes one per step).
+void BM_Members(benchmark::State& state) {
+    std::unique_ptr<Project> p(
+        MakeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        ProjectMembers members(p.get());
+        benchmark::DoNotOptimize(&members);
+        state.SetIterationTime(Seconds(t0));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Members)->Args({300, 30000})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Check)
+    ->Args({50, 2000})
+    ->Args({300, 30000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)
+    ->Args({50, 2000})
+    ->Args({100, 4000})
+    ->Args({300, 30000})
+    ->Args({600, 60000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)
+    ->Args({50, 2000})
+    ->Args({100, 4000})
+    ->Args({300, 30000})
+    ->Args({600, 60000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
