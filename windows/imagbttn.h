@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/views/vstring.h"
+#include "windows/hlghtbtt.h"
+
+class BitMapView;
+class VBitMap;
+class VTextBox;
+
+// The tile of one photograph: a small copy of its image file, sized to it,
+// with the photograph's number in the top left corner.
+class ImageButton : public HighlightButton {
+    VANTREL_CLASS(ImageButton)
+
+  public:
+    static constexpr int kBorder = 2;
+
+    ImageButton();
+    // Loads the small copy through the installed thumbnail source; a file
+    // that cannot be read shows message 404 and leaves a 4 x 4 tile.
+    ImageButton(VWindow* parent, const VString* imagePath, int number);
+    ~ImageButton() override;
+
+    const VString* GetImagePath() const { return imagePath.get(); }
+    void SetNumber(int n);
+    int GetNumber() const { return number; }
+    // 1 when this number is greater, -1 when smaller, 0 when equal or when
+    // the other object is not a tile of a photograph.
+    int CompareNumber(const VObject* other) const;
+
+    const VTextBox* NumberLabel() const { return numberLabel.get(); }
+    const BitMapView* Pane() const { return thumbnailPane.get(); }
+    int ThumbnailWidth() const { return thumbnailWidth; }
+    int ThumbnailHeight() const { return thumbnailHeight; }
+
+    int erase() override;
+
+  private:
+    void LoadThumbnail(const VString& path);
+
+    std::unique_ptr<VTextBox> numberLabel;
+    int number = 0;
+    std::unique_ptr<BitMapView> thumbnailPane;
+    int thumbnailHeight = 0;
+    int thumbnailWidth = 0;
+    std::unique_ptr<VBitMap> thumbnail;
+    std::unique_ptr<VString> imagePath;
+};
+
+VANTREL_CLASS_RECORD(ImageButton);
