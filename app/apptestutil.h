@@ -1,0 +1,110 @@
+#pragma once
+
+// Test support for the application frame: a scratch folder with its own
+// settings file, the scripted user, scripted file dialogs and a main view
+// built as the program builds it.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/mainfrm.h"
+#include "app/xqview.h"
+#include "model/photgrph.h"
+#include "model/phtcllct.h"
+#include "model/project.h"
+#include "platform/testing/scripteduser.h"
+#include "platform/views/gui/vfiledlg.h"
+#include "services/prefrncs.h"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+class AppTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/vantrel-app-XXXXXX";
+        dir = mkdtemp(name);
+        settings = std::make_unique<Preferences>((dir / "vtrl3.ini").c_str());
+        previous = Preferences::Install(settings.get());
+        settings->PutString("path", dir.c_str(), "General");
+        user = std::make_unique<vantrel::testing::ScriptedUser>();
+        previousFiles = setFileDialogBackend(
+            std::make_unique<ScriptedFileDialog>([this](const VFileDialogRequest& request) {
+                fileRequests.push_back(request);
+                VFileDialogAnswer answer;
+                if (!fileAnswers.empty()) {
+                    answer.path = fileAnswers.front();
+                    fileAnswers.pop_front();
+                    answer.chosen = !answer.path.empty();
+                    answer.filterIndex = 1;
+                }
+                return answer;
+            }));
+    }
+    void TearDown() override {
+        view.reset();
+        user.reset();
+        setFileDialogBackend(std::move(previousFiles));
+        Preferences::Install(previous);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    template <class View = XqView>
+    View& Make() {
+        auto* v = new View();
+        view.reset(v);
+        v->SetupUI();
+        return *v;
+    }
+
+    // A saved project of that many photographs (their image files need not
+    // exist); returns the path.
+    std::string SaveProjectFile(const std::string& name, int photographs = 0,
+                                const char* description = "") {
+        XqView maker;
+        auto* project = new Project();
+        project->SetDescription(description);
+        maker.SetProject(project);
+        for (int i = 1; i <= photographs; ++i) {
+            std::string image = (dir / ("photo" + std::to_string(i) + ".jpg")).string();
+            project->GetPhotoCollection()->AddPhotograph(new Photograph(image.c_str()));
+        }
+        std::string path = (dir / name).string();
+        EXPECT_EQ(maker.SaveProject(path.c_str(), 1), 1) << path;
+        return path;
+    }
+
+    vantrel::testing::ScriptedUser& User() { return *user; }
+    // A new scripted user: no answers queued, no boxes seen.
+    void ResetUser() {
+        user.reset();
+        user = std::make_unique<vantrel::testing::ScriptedUser>();
+    }
+    win32::ScriptedMessageBox& Boxes() { return user->boxes(); }
+    // Boxes of the string, in order.
+    int BoxCount(int stringId) { return Boxes().countString(stringId); }
+
+    fs::path dir;
+    std::unique_ptr<Preferences> settings;
+    Preferences* previous = nullptr;
+    std::unique_ptr<vantrel::testing::ScriptedUser> user;
+    std::unique_ptr<VFileDialogBackend> previousFiles;
+    // Paths the next file dialogs choose; an empty one cancels.
+    std::deque<std::string> fileAnswers;
+    std::vector<VFileDialogRequest> fileRequests;
+    std::unique_ptr<XqView> view;
+};
+
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace apptest
