@@ -38,7 +38,11 @@ class ImageButton : public HighlightButton {
     int erase() override;
 
   private:
-    void LoadThumbnail(const VString& path);
+    ImageButton(VWindow* parent, const VString* imagePath, int number,
+                std::unique_ptr<VBitMap> smallCopy);
+    // The small copy of the file, or null when it could not be read (message
+    // 404 for a file that is no readable image).
+    static std::unique_ptr<VBitMap> LoadThumbnail(const VString* path);
 
     std::unique_ptr<VTextBox> numberLabel;
     int number = 0;
