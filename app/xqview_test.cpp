@@ -59,7 +59,9 @@ TEST_F(ProjectFilesTest, StartUpArgumentOpensOnlyAnExistingZvrFile) {
         EXPECT_EQ(v.OpenStartupArgument(c.argument.c_str()), c.opens ? 1 : 0);
         EXPECT_EQ(v.GetProject() != nullptr, c.opens);
         EXPECT_TRUE(Boxes().shown().empty());
-        if (c.opens) EXPECT_EQ(Title(), "Vantrel Apex: " + path(c.argument).filename().string());
+        if (c.opens) {
+            EXPECT_EQ(Title(), "Vantrel Apex: " + path(c.argument).filename().string());
+        }
     }
 }
 
@@ -113,9 +115,10 @@ TEST_F(ProjectFilesTest, AskSaveAnswersDecideWhetherTheProjectGoes) {
 
         EXPECT_EQ(v.AskSaveAndClose(), c.result);
         EXPECT_EQ(BoxCount(330), c.answer ? 1 : 0);
-        if (c.answer)
+        if (c.answer) {
             EXPECT_EQ(Boxes().shown().front().request.text,
                       std::string("Save Changes to ") + (c.named ? "p.zvr" : "Untitled") + "?");
+        }
         if (c.result) {
             EXPECT_EQ(v.GetProject(), open);
         } else {
@@ -123,10 +126,11 @@ TEST_F(ProjectFilesTest, AskSaveAnswersDecideWhetherTheProjectGoes) {
             EXPECT_EQ(Title(), "Vantrel Apex");
         }
         std::string target = (dir / "sub" / (c.named ? "p.zvr" : c.saveAsTo)).string();
-        if (c.written)
+        if (c.written) {
             EXPECT_NE(apptest::ReadAll(target), before);
-        else if (c.named && !c.failSave)
+        } else if (c.named && !c.failSave) {
             EXPECT_EQ(apptest::ReadAll(file), before);
+        }
     }
 }
 
@@ -290,6 +294,28 @@ TEST_F(ProjectFilesTest, MainWindowMaximisedWithNormalSizeAndSplashOnItsClock) {
     Splash silent(
         v.Frame(), [](int, std::function<void()>) { return false; }, [] {});
     EXPECT_TRUE(silent.isHidden());
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of the main window as a person sees it, with no project and
+// with a project of three photographs, for looking at.
+TEST_F(ProjectFilesTest, ScreenshotsOfTheMainWindow) {
+    std::string project = SaveProjectFile("three.zvr", 3, "Three photographs");
+    XqView& v = Make();
+    v.Frame()->resize(1000, 700);
+    v.Frame()->show();
+    t::drain();
+    std::string empty = t::saveWindowPng(v.Frame(), "app-main-no-project");
+    ASSERT_EQ(v.OpenStartupArgument(project.c_str()), 1);
+    t::drain();
+    std::string three = t::saveWindowPng(v.Frame(), "app-main-three-photographs");
+    t::PngPixels before = t::readPng(empty), after = t::readPng(three);
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(v.Frame()->getTitle(), "Vantrel Apex: three.zvr");
 }
 
 }  // namespace
