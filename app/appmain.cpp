@@ -3,7 +3,6 @@
 #include "app/mainfrm.h"
 #include "app/xqview.h"
 #include "platform/views/gui/vnotifier.h"
-#include "platform/views/gui/windowedmsgbox.h"
 #include "platform/win32/resources.h"
 #include "services/fpe.h"
 #include "services/messages.h"
@@ -16,9 +15,7 @@
 #include <string>
 
 int AppMain(int argc, char** argv) {
-    VNotifier::startup(argc, argv);
     VNotifier* notifier = VNotifier::instance();
-    WindowedMessageBox::install();
     std::string lastResort = win32::loadString(377);
     if (lastResort.empty()) lastResort = "Uncaught %s exception in main";
 

@@ -14,6 +14,7 @@
 
 #include "app/mainfrm.h"
 #include "app/xqview.h"
+#include "model/camera.h"
 #include "model/photgrph.h"
 #include "model/phtcllct.h"
 #include "model/project.h"
@@ -64,12 +65,20 @@ class AppTest : public ::testing::Test {
         return *v;
     }
 
+    // A new project with one camera, as the Project Information dialog
+    // leaves it (a project without cameras fails the file check).
+    static Project* NewProjectWithCamera() {
+        auto* project = new Project();
+        project->AddProjectCamera(new Camera());
+        return project;
+    }
+
     // A saved project of that many photographs (their image files need not
     // exist); returns the path.
     std::string SaveProjectFile(const std::string& name, int photographs = 0,
                                 const char* description = "") {
         XqView maker;
-        auto* project = new Project();
+        Project* project = NewProjectWithCamera();
         project->SetDescription(description);
         maker.SetProject(project);
         for (int i = 1; i <= photographs; ++i) {

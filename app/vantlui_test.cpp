@@ -57,7 +57,7 @@ class UiStateTest : public AppTest {
     void Enter(const std::string& state) {
         SpyView& v = Spy();
         if (state == "no project") return;
-        v.SetProject(new Project());
+        v.SetProject(NewProjectWithCamera());
         if (state == "project") return;
         // Adding photographs is an undoable change: Undo comes on too.
         v.GetProject()->GetPhotoCollection()->AddPhotograph(new Photograph("/none/a.jpg"));
@@ -184,7 +184,7 @@ TEST_F(UiStateTest, RibbonLayoutAndLatching) {
 
 TEST_F(UiStateTest, ModalStateKeepsTheWindowOpenAndRestoresTheMode) {
     SpyView& v = Spy();
-    v.SetProject(new Project());
+    v.SetProject(NewProjectWithCamera());
     v.ZoomInMode();
     v.SetModal(1);
     EXPECT_EQ(v.GetUiMode(), 6);

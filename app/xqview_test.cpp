@@ -96,10 +96,10 @@ TEST_F(ProjectFilesTest, AskSaveAnswersDecideWhetherTheProjectGoes) {
         XqView& v = Make();
         std::string file = (dir / "sub" / "p.zvr").string();
         if (c.named) {
-            v.SetProject(new Project());
+            v.SetProject(NewProjectWithCamera());
             ASSERT_EQ(v.SaveProject(file.c_str(), 1), 1);
         } else {
-            v.SetProject(new Project());
+            v.SetProject(NewProjectWithCamera());
         }
         std::string before = c.named ? apptest::ReadAll(file) : "";
         if (c.modified) {
@@ -172,7 +172,7 @@ TEST_F(ProjectFilesTest, RelocationKeepsTheCaseAndMarksTheProjectModified) {
     Touch(dir / "elsewhere" / "far_a.jpg");
     Touch(dir / "elsewhere" / "far_b.jpg");
     XqView maker;
-    auto* project = new Project();
+    Project* project = NewProjectWithCamera();
     maker.SetProject(project);
     for (std::string p :
          {(dir / "old" / "IMG_01.jpg").string(), (dir / "old" / "img_02.JPG").string(),
@@ -214,7 +214,7 @@ class ThrowingView : public XqView {
 
 TEST_F(ProjectFilesTest, UncaughtHandlerExceptionIsReportedAndTheProgramGoesOn) {
     auto& v = Make<ThrowingView>();
-    v.SetProject(new Project());
+    v.SetProject(NewProjectWithCamera());
     Project* open = v.GetProject();
     v.Dispatch(static_cast<int (XqView::*)()>(&ThrowingView::Boom));
     v.Dispatch(static_cast<int (XqView::*)()>(&ThrowingView::Oom));
