@@ -17,18 +17,21 @@ const char* AboutDlg::VersionText() {
     return VANTREL_VERSION;
 }
 
-BitMapView* AboutDlg::PlaceBitmap(OruDialog* dialog, int itemId, const char* bitmapName) {
+VFrame AboutDlg::BitmapFrame(OruDialog* dialog, int itemId, const VBitMap& bitmap) {
     int x = 0, y = 0, w = 0, h = 0;
     dialog->GetItemRect(itemId, x, y, w, h);
-    auto* bitmap = new VBitMap(bitmapName);
     int cw = 0, ch = 0;
     dialog->getClientSize(cw, ch);
     cw = std::max(cw, 1);
     ch = std::max(ch, 1);
-    VFrame frame(FrameFraction(double(x) / cw), FrameFraction(double(y) / ch),
-                 FrameFraction(double(bitmap->width()) / cw),
-                 FrameFraction(double(bitmap->height()) / ch));
-    return new BitMapView(frame, dialog, bitmap, nullptr);
+    return VFrame(FrameFraction(double(x) / cw), FrameFraction(double(y) / ch),
+                  FrameFraction(double(bitmap.width()) / cw),
+                  FrameFraction(double(bitmap.height()) / ch));
+}
+
+BitMapView* AboutDlg::PlaceBitmap(OruDialog* dialog, int itemId, const char* bitmapName) {
+    auto* bitmap = new VBitMap(bitmapName);
+    return new BitMapView(BitmapFrame(dialog, itemId, *bitmap), dialog, bitmap, nullptr);
 }
 
 AboutDlg::AboutDlg(VWindow* parent, const char* title) : OruDialog("ABOUTDLG", parent) {

@@ -3,6 +3,7 @@
 #include "windows/orudialg.h"
 
 class BitMapView;
+class VBitMap;
 
 // The about box: the product logo, the company bitmap and the version of
 // the program, under the caller's title. Runs modally in the constructor.
@@ -15,8 +16,9 @@ class AboutDlg : public OruDialog {
 
     // The version compiled into the program ("3.0").
     static const char* VersionText();
-    // Places a bitmap view of the named bitmap at the item's top-left corner
-    // with the bitmap's own size, proportionally so that it keeps its place.
+    // Where a bitmap goes: at the item's top-left corner with the bitmap's
+    // own size, proportionally so that it keeps its place.
+    static VFrame BitmapFrame(OruDialog* dialog, int itemId, const VBitMap& bitmap);
     static BitMapView* PlaceBitmap(OruDialog* dialog, int itemId, const char* bitmapName);
 
   private:

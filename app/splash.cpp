@@ -1,8 +1,26 @@
 #include "app/splash.h"
 
 #include "app/aboutdlg.h"
+#include "platform/views/gui/vbitmap.h"
+#include "windows/btmpview.h"
 
 VANTREL_DEFINE_CLASS(Splash, OruDialog)
+
+namespace {
+// The pictures cover most of the box: a click on them is a click on it.
+class SplashPicture : public BitMapView {
+  public:
+    SplashPicture(Splash* splash, int itemId, const char* name)
+        : SplashPicture(splash, itemId, new VBitMap(name)) {}
+    int mouseDown(int x, int y) override { return splash_->mouseDown(x, y); }
+
+  private:
+    SplashPicture(Splash* splash, int itemId, VBitMap* bitmap)
+        : BitMapView(AboutDlg::BitmapFrame(splash, itemId, *bitmap), splash, bitmap, nullptr),
+          splash_(splash) {}
+    Splash* splash_;
+};
+}  // namespace
 
 Splash::Splash(VWindow* parent, TimerStart start, TimerStop stop)
     : OruDialog("SPLASH", parent), startTimer(std::move(start)), stopTimer(std::move(stop)) {
@@ -15,8 +33,8 @@ Splash::Splash(VWindow* parent, TimerStart start, TimerStop stop)
     }
     ApplyBackground();
     SetShades(200, 1);
-    AboutDlg::PlaceBitmap(this, 10, "UB_Vantrel");
-    AboutDlg::PlaceBitmap(this, 11, "UB_Company");
+    new SplashPicture(this, 10, "UB_Vantrel");
+    new SplashPicture(this, 11, "UB_Company");
     CenterOnParent();
     if (startTimer(kShowMilliseconds, [this] { TimerExpired(); })) showModeless();
 }

@@ -10,7 +10,9 @@
 
 #include "app/apptestutil.h"
 #include "app/splash.h"
+#include "app/uimanagr.h"
 #include "app/vantlui.h"
+#include "platform/views/gui/vmenuitem.h"
 #include "model/photgrph.h"
 #include "model/phtcllct.h"
 #include "platform/mfc/cfileexception.h"
@@ -316,6 +318,34 @@ TEST_F(ProjectFilesTest, ScreenshotsOfTheMainWindow) {
     ASSERT_FALSE(before.empty());
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(v.Frame()->getTitle(), "Vantrel Apex: three.zvr");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectFilesTest, AboutShowsTheCompiledVersionUnderItsTitle) {
+    XqView& v = Make();
+    User().onDialog("ABOUTDLG", [&](t::DialogDriver& d) {
+        EXPECT_EQ(d.dialog()->getTitle(), "About Vantrel Apex");
+        EXPECT_EQ(d.text(19), "3.0");
+        d.screenshot("app-about");
+        d.press(101);
+    });
+    view->GetUIManager()->GetUIManager()->FindItem(100)->fire();
+    EXPECT_EQ(User().pendingHandlers(), 0);
+
+    // The splash: a click on its picture hides it and shows it modally.
+    Splash splash(
+        v.Frame(), [](int, std::function<void()>) { return true; }, [] {});
+    t::drain();
+    t::saveWindowPng(&splash, "app-splash");
+    User().onDialog("SPLASH", [&](t::DialogDriver&) { splash.mouseDown(1, 1); });
+    VWindow* picture = splash.children().back();
+    t::click(picture, 10, 10);
+    t::drain();
+    EXPECT_TRUE(splash.WasClicked());
+    EXPECT_EQ(User().pendingHandlers(), 0);
 }
 
 }  // namespace
