@@ -20,6 +20,14 @@ struct PortData {
 
 using namespace vantrel::gui;
 
+const QImage* PortAccess::image(const VPort& port) {
+    return port.isOpen() ? port.d_->target : nullptr;
+}
+
+QPainter* PortAccess::painter(VPort& port) {
+    return port.isOpen() ? &port.d_->painter : nullptr;
+}
+
 namespace {
 QPainter::CompositionMode modeOf(VPort::Rop r) {
     switch (r) {

@@ -15,7 +15,8 @@ class VBitMap;
 
 namespace vantrel::gui {
 struct PortData;
-}
+struct PortAccess;
+}  // namespace vantrel::gui
 
 // A drawing port on a window or a bitmap. A window port draws into the
 // window's backing image at any time (inside a paint or not) and the window
@@ -98,6 +99,7 @@ class VPort {
     void stretchBitmap(const VBitMap& bitmap, const VRect& dst);
 
   private:
+    friend struct vantrel::gui::PortAccess;
     void apply();
     VWindow* window_ = nullptr;
     VBitMap* bitmap_ = nullptr;

@@ -22,6 +22,8 @@
 class VWindow;
 class VBrush;
 class VPen;
+class VPort;
+class QPainter;
 
 namespace vantrel::gui {
 
@@ -116,5 +118,17 @@ void layoutMdiClient(WindowImpl* frame);
 // Runs the erase and paint operations for the dirty area, then shows the
 // backing image. Called from the paint event of every drawable window.
 void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event);
+
+// The picture and the painter of an open port; null when it is closed.
+struct PortAccess {
+    static const QImage* image(const VPort& port);
+    static QPainter* painter(VPort& port);
+};
+inline const QImage* portImage(const VPort& port) {
+    return PortAccess::image(port);
+}
+inline QPainter* portPainter(VPort& port) {
+    return PortAccess::painter(port);
+}
 
 }  // namespace vantrel::gui

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <memory>
+
+#include "imaging/logpal.h"
+#include "platform/views/vobject.h"
+#include "platform/views/vpathstr.h"
+#include "platform/views/vstring.h"
+
+class VOrdCollect;
+class VPort;
+
+// The program's one wrapper of an image of the image-file library: a page
+// of an image file, a blank image, a copy of another image, or a bitmap
+// resource. It is lazy: constructing it from a file reads nothing; the
+// first size query reads the header, the first handle query decodes the
+// pixels under a progress task that the user can quit.
+//
+// Rows are numbered from the top although the library stores them
+// bottom-up; channels 0, 1 and 2 are the stored bytes of a 24-bit pixel
+// (blue, green, red).
+class Image : public VObject {
+    VANTREL_CLASS(Image)
+
+  public:
+    Image();
+    // A page of a file; reads nothing.
+    Image(const VString& fileName, int page);
+    // The reduced load of the chip cache: decodes at the target size. Reads
+    // the header at once when the file exists.
+    Image(const VString& fileName, int page, int targetWidth, int targetHeight);
+    // A blank image (every pixel zero), 8 bits when eightBit is non-zero,
+    // else 24.
+    Image(int width, int height, int eightBit);
+    Image(const Image& source);
+    // The bitmap resource of that name.
+    explicit Image(const VString& bitmapName);
+    Image& operator=(const Image&) = delete;
+    ~Image() override;
+
+    // --- header, decoding, pages
+    void GetSize(int& width, int& height);
+    int GetBitsPerPixel();
+    VString GetFileName() const { return fileName; }
+    void SetFileName(const VString& name) { fileName = name; }
+    // Decodes on first use; negative when there is no image. While a decode
+    // runs (a window repainting from the progress dialog) it answers -1 and
+    // starts nothing.
+    int GetHandle();
+    // Adopts a library handle made elsewhere.
+    void SetHandle(int newHandle);
+    void SetPage(int newPage);
+    int GetPage() const { return page; }
+    int GetPageCount();
+    void SetTargetSize(int width, int height);
+    int IsPhotoCD();
+    // Selects the PhotoCD page of exactly that size; other sizes, and files
+    // that are not PhotoCD files, change nothing.
+    void SetPhotoCDResolution(int width, int height);
+    const LogicalPalette* GetPalette() const { return palette.get(); }
+    int IsGrey() const { return grey; }
+    int IsLoaded() const { return loaded; }
+    int IsLoading() const { return loading; }
+    int IsHeaderRead() const { return headerRead; }
+    void Release();
+    // The patterns of readable image files, as new strings the caller owns.
+    static void AddFilePatterns(VOrdCollect& patterns);
+    // The same joined with ";" ("*.tga;*.tif;...").
+    static std::string FilePatternText();
+    // Gives the image-file choosers the patterns; called once at start-up.
+    static void InstallFilePatterns();
+    void CopyPixelsFrom(const Image& source);
+
+    // --- pixels and saving
+    // Writes the current rectangle to the file name; 0 on success. Without a
+    // decoded image nothing is written and the result is -1.
+    int Save(int format, int option);
+    void SetRect(int x, int y, int width, int height);
+    void Resize(int width, int height);
+    // Keeps only the rectangle of the image.
+    void Crop(int left, int top, int width, int height);
+    int GetRow(int row, int channel, unsigned char* out);
+    void SetRow(int row, int channel, const unsigned char* in);
+    int LockPixels();
+    void UnlockPixels();
+    int GetPixel(float x, float y, int channel, int interpolate, unsigned char* out);
+    void CopyColourTableFrom(const Image* source);
+    void AdjustContrastBrightness(int brightness, int contrast);
+    // Writes the rectangle into the top left of a binary PPM file of
+    // ppmWidth x ppmHeight pixels, the rest grey (127). The image itself is
+    // left as it is.
+    void WritePPM(const VPathString& name, int cropX, int cropY, int cropWidth, int cropHeight,
+                  int ppmWidth, int ppmHeight);
+    int GetMemorySize(int& bytes);
+    // Draws the current rectangle stretched into the rectangle of an open
+    // port; 0 when it was drawn.
+    int Draw(VPort& port, int x, int y, int width, int height);
+
+  private:
+    void InitMembers();
+    void ReadHeader();
+    void Load();
+    void MakePalette();
+    void MakeBlank(int blankWidth, int blankHeight, int eightBit);
+    int GetPixelInterpolated(float x, float y, int channel, unsigned char* out);
+    // The address of a row counted from the top in the locked block.
+    const unsigned char* LockedRow(int row) const;
+
+    int headerRead;
+    int height;
+    int width;
+    VString fileName;
+    int loaded;
+    int loading;
+    int rowStride;
+    unsigned char* pixelBlock;
+    unsigned char* pixels;
+    int pixelsLocked;
+    int bitsPerPixel;
+    int grey;
+    std::unique_ptr<LogicalPalette> palette;
+    int targetHeight;
+    int targetWidth;
+    int handle;
+    int page;
+    // While locked: the colour table holds the grey ramp, so colour-table
+    // indices can be interpolated as levels.
+    int rampTable;
+    // The locked image's size and depth, so that pixel reads need no
+    // library call.
+    int lockedWidth;
+    int lockedHeight;
+    int lockedBits;
+};
+
+VANTREL_CLASS_RECORD(Image);
