@@ -15,7 +15,7 @@ Material::Material(const Material& other) : VObject(other) {
 }
 
 Material& Material::operator=(const Material& other) {
-    CopyFrom(other);
+    if (this != &other) CopyFrom(other);
     return *this;
 }
 

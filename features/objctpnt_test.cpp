@@ -18,6 +18,9 @@
 #include "platform/views/vordcoll.h"
 #include "platform/views/vstring.h"
 #include "services/chngagnt.h"
+#include "services/objptrch.h"
+#include "services/prprtych.h"
+#include "services/rgstrdbj.h"
 #include "services/chngcoll.h"
 #include "services/verexcp.h"
 
@@ -29,6 +32,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using ftrtest::Bytes;
@@ -294,6 +298,43 @@ TEST_F(Scene, ControlPointsAndUndo) {
     ASSERT_TRUE(point.GetApproximation(out));
     EXPECT_EQ(out.x().Value(), 1.0);
     agent.Commit();  // the records name the point
+    delete gp.GetPoint();
+}
+
+// Records the notices an observed object sends.
+class Watcher : public VObject {
+  public:
+    void Changed(VObject*, RegisteredChange* notice) {
+        if (!notice)
+            seen.push_back("plain");
+        else if (notice->isA(PropertyChangeCls))
+            seen.push_back("property");
+        else if (notice->isA(ObjectPointRegChngCls))
+            seen.push_back("point " +
+                           std::to_string(static_cast<ObjectPointRegChng*>(notice)->GetKind()));
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(Scene, NoticesAndMaterials) {
+    ObjectPoint point;
+    Watcher watcher;
+    RegisteredObject observer(&point.GetRegistration(), &Watcher::Changed, &watcher);
+    GeomPoint gp(new Point3DDouble(1, 2, 3));
+    point.SetControl(1, &gp);
+    point.SetControl(0, nullptr);
+    point.ResetApproximation();
+    Material photoColour, plain;
+    photoColour.SetDiffuseType(Material::PhotoColor);
+    point.SetMaterial(&photoColour);
+    EXPECT_EQ(point.GetMaterial(), nullptr);  // the default material
+    point.SetMaterial(&plain);
+    EXPECT_EQ(point.GetMaterial(), &plain);
+    ObjectName name(VString("Roof"));
+    point.SetObjectName(&name);
+    point.NotifyChanged();
+    EXPECT_EQ(watcher.seen, (std::vector<std::string>{"point 1", "point 1", "point 0", "property",
+                                                      "property", "property", "point 0"}));
     delete gp.GetPoint();
 }
 

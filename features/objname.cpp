@@ -21,7 +21,7 @@ ObjectName::ObjectName(const ObjectName& other) : VObject(other) {
 }
 
 ObjectName& ObjectName::operator=(const ObjectName& other) {
-    CopyFrom(other);
+    if (this != &other) CopyFrom(other);
     return *this;
 }
 

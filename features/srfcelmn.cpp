@@ -183,7 +183,9 @@ Colour SurfaceElement::GetColour(Project* project) {
         }
     }
     if (n == 0) return white;
-    auto component = [&](int c) { return static_cast<unsigned char>(255.0 * sums[c] / n); };
+    auto component = [&](int c) {
+        return static_cast<unsigned char>(255.0 * sums[c] / static_cast<double>(n));
+    };
     return Colour(component(0), component(1), component(2));
 }
 

@@ -39,6 +39,8 @@ ThreeDShape::ThreeDShape(const ThreeDShape& other) : VObject(other) {
     AfxThrowNotSupportedException();
 }
 
+// Assignment is refused whatever the source, itself included.
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
 ThreeDShape& ThreeDShape::operator=(const ThreeDShape&) {
     AfxThrowNotSupportedException();
 }

@@ -6,6 +6,7 @@
 #include "fitting/bscaffn.h"
 #include "model/camrsttn.h"
 #include "numerics/matdbl.h"
+#include "fitting/fittestutil.h"
 #include "numerics/numtestutil.h"
 #include "numerics/pnt3drnd.h"
 #include "services/chngagnt.h"
@@ -21,6 +22,8 @@
 #include <random>
 #include <vector>
 
+using fittest::dbl;
+using fittest::PointBody;
 using numtest::ArchiveFile;
 using numtest::Bytes;
 using numtest::kCRLF;
@@ -29,13 +32,6 @@ using numtest::le;
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-// A double as the archive stores it (IEEE, little-endian).
-Bytes dbl(double v) {
-    unsigned char b[8];
-    std::memcpy(b, &v, 8);
-    return Bytes(reinterpret_cast<const char*>(b), 8);
-}
 
 Point3DDouble P(double x, double y, double z) {
     return Point3DDouble(x, y, z);
@@ -189,16 +185,13 @@ TEST(BasicAffine, DeviationPropagation) {
 TEST(BasicAffine, GoldenRecords) {
     const Bytes point = Bytes("Bc") + "Point3DDouble" + kCRLF + "o";
     const Bytes pointAgain = "BC" + le(1) + "o";
-    auto pointBody = [](double x, double y, double z) {
-        return dbl(1.0) + dbl(1.0) + dbl(1.0) + le(1) + le(3) + dbl(x) + dbl(y) + dbl(z);
-    };
     const Bytes head = Bytes("Bc") + "BasicAffine" + kCRLF + "o" + dbl(1.0);
-    const Bytes noRotation = head + le(1) + dbl(2.0) + le(1) + point + pointBody(4, 5, 6) +
-                             pointAgain + pointBody(1, 2, 3) + le(0) + "0" + le(2);
+    const Bytes noRotation = head + le(1) + dbl(2.0) + le(1) + point + PointBody(4, 5, 6) +
+                             pointAgain + PointBody(1, 2, 3) + le(0) + "0" + le(2);
     Bytes matrix = Bytes("Bc") + "MatrixDouble" + kCRLF + "o" + dbl(1.0) + le(3) + le(3);
     for (double v : {0.0, 1.0, 0.0, -1.0, 0.0, 0.0, 0.0, 0.0, 1.0}) matrix += dbl(v);
-    const Bytes withRotation = head + le(0) + dbl(1.0) + le(0) + point + pointBody(0, 0, 0) +
-                               pointAgain + pointBody(0, 0, 0) + le(1) + matrix + le(3);
+    const Bytes withRotation = head + le(0) + dbl(1.0) + le(0) + point + PointBody(0, 0, 0) +
+                               pointAgain + PointBody(0, 0, 0) + le(1) + matrix + le(3);
 
     BasicAffine a;
     a.SetScale(2.0);
@@ -395,15 +388,12 @@ TEST(Affine, ReplaceAndUndo) {
 // has no parameters and reads with type 0. Points are written as null here.
 TEST(Affine, GoldenRecord) {
     const Bytes point = Bytes("Bc") + "Point3DDouble" + kCRLF + "o";
-    auto pointBody = [](double x, double y, double z) {
-        return dbl(1.0) + dbl(1.0) + dbl(1.0) + le(1) + le(3) + dbl(x) + dbl(y) + dbl(z);
-    };
     const Bytes definitions =
-        dbl(7.5) + "0" + "0" + point + pointBody(0, 0, 0) + "0" + le(1) + "0" + "0" + "0";
+        dbl(7.5) + "0" + "0" + point + PointBody(0, 0, 0) + "0" + le(1) + "0" + "0" + "0";
     const Bytes basic = Bytes("BcBasicAffine") + kCRLF;  // never written: the body is inline
     (void)basic;
     const Bytes body = dbl(1.0) + le(1) + dbl(3.0) + le(0) + "BC" + le(1) + "o" +
-                       pointBody(0, 0, 0) + "BC" + le(1) + "o" + pointBody(0, 0, 0) + le(0) + "0" +
+                       PointBody(0, 0, 0) + "BC" + le(1) + "o" + PointBody(0, 0, 0) + le(0) + "0" +
                        le(1);
     const Bytes golden = Bytes("Bc") + "Affine" + kCRLF + "o" + dbl(1.1) + definitions + body;
 
@@ -435,6 +425,38 @@ TEST(Affine, GoldenRecord) {
     for (std::size_t n = 1; n < golden.size(); ++n)
         EXPECT_FALSE(std::unique_ptr<VObject>(file.read(golden.substr(0, n), nullptr)))
             << "prefix " << n;
+}
+
+// Hostile records read as null (or, where the record itself is sound, as a
+// transform that refuses to convert), never as a wrong object.
+TEST(Affine, HostileRecords) {
+    const Bytes point = Bytes("Bc") + "Point3DDouble" + kCRLF + "o";
+    const Bytes again = "BC" + le(1) + "o";
+    auto affine = [&](const Bytes& scalePoint, int pair) {
+        return Bytes("Bc") + "Affine" + kCRLF + "o" + dbl(1.0) + dbl(1.0) + scalePoint + "0" +
+               point + PointBody(0, 0, 0) + "0" + le(pair) + "0" + "0" + "0";
+    };
+    ArchiveFile file;
+    ASSERT_TRUE(std::unique_ptr<VObject>(file.read(affine("0", 0), nullptr)));
+    EXPECT_FALSE(std::unique_ptr<VObject>(file.read(affine("0", 7), nullptr))) << "no such pair";
+    EXPECT_FALSE(
+        std::unique_ptr<VObject>(file.read(affine(point + PointBody(1, 2, 3), 0), nullptr)))
+        << "a point record where an object point belongs";
+
+    // A rotation flag without its matrix.
+    const Bytes flagOnly = Bytes("Bc") + "BasicAffine" + kCRLF + "o" + dbl(1.0) + le(0) + dbl(1.0) +
+                           le(0) + point + PointBody(0, 0, 0) + again + PointBody(0, 0, 0) + le(1) +
+                           "0" + le(2);
+    std::unique_ptr<VObject> back(file.read(flagOnly, nullptr));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(static_cast<BasicAffine*>(back.get())->IsValid(), 0);
+    // A matrix of another size.
+    Bytes small = Bytes("Bc") + "MatrixDouble" + kCRLF + "o" + dbl(1.0) + le(2) + le(2);
+    for (int i = 0; i < 4; ++i) small += dbl(1.0);
+    const Bytes wrongMatrix = Bytes("Bc") + "BasicAffine" + kCRLF + "o" + dbl(1.0) + le(0) +
+                              dbl(1.0) + le(0) + point + PointBody(0, 0, 0) + again +
+                              PointBody(0, 0, 0) + le(1) + small + le(2);
+    EXPECT_FALSE(std::unique_ptr<VObject>(file.read(wrongMatrix, nullptr)));
 }
 
 // The worked examples of the three-point definition.
@@ -615,14 +637,11 @@ TEST(Affine3Point, ReplaceAndUndo) {
 
 TEST(Affine3Point, GoldenRecord) {
     const Bytes point = Bytes("Bc") + "Point3DDouble" + kCRLF + "o";
-    auto pointBody = [](double x, double y, double z) {
-        return dbl(1.0) + dbl(1.0) + dbl(1.0) + le(1) + le(3) + dbl(x) + dbl(y) + dbl(z);
-    };
     const Bytes again = "BC" + le(1) + "o";
     const Bytes golden = Bytes("Bc") + "Affine3Point" + kCRLF + "o" + dbl(1.0) + "0" + "0" + "0" +
-                         point + pointBody(1, 2, 3) + again + pointBody(4, 5, 6) + again +
-                         pointBody(7, 8, 9) + dbl(1.0) + le(0) + dbl(1.0) + le(0) + again +
-                         pointBody(0, 0, 0) + again + pointBody(0, 0, 0) + le(0) + "0" + le(3);
+                         point + PointBody(1, 2, 3) + again + PointBody(4, 5, 6) + again +
+                         PointBody(7, 8, 9) + dbl(1.0) + le(0) + dbl(1.0) + le(0) + again +
+                         PointBody(0, 0, 0) + again + PointBody(0, 0, 0) + le(0) + "0" + le(3);
     Affine3Point t;
     t.SetTargetPoints(P(1, 2, 3), P(4, 5, 6), P(7, 8, 9));
     t.SetType(3);

@@ -24,7 +24,7 @@ BasicAffine::BasicAffine() {
 }
 
 BasicAffine::BasicAffine(const BasicAffine& other)
-    : Transform(),
+    : Transform(other),
       changeAgent(other.changeAgent),
       postTranslation(other.postTranslation),
       hasRotation(other.hasRotation),
@@ -33,7 +33,10 @@ BasicAffine::BasicAffine(const BasicAffine& other)
       rotation(other.rotation ? std::make_unique<MatrixDouble>(*other.rotation) : nullptr),
       scale(other.scale),
       type(other.type),
-      preTranslation(other.preTranslation) {}
+      preTranslation(other.preTranslation) {
+    // The other's result is its own work point.
+    result = nullptr;
+}
 
 BasicAffine::~BasicAffine() = default;
 

@@ -27,6 +27,9 @@ class Colinear : public Regression {
     // fails or the solver does not converge (the points are unchanged).
     int Solve();
     double GetRms() const { return rms; }
+    // The names the table viewer knows them by.
+    int Run() { return Solve(); }
+    double RmsResidual() const { return GetRms(); }
     int GetConstraintType() const { return constraintType; }
 
     // The solver's callbacks.

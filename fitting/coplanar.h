@@ -19,6 +19,9 @@ class Coplanar : public Regression {
     // fails or the solver does not converge (the points are unchanged).
     int Solve();
     double GetRms() const { return rms; }
+    // The names the table viewer knows them by.
+    int Run() { return Solve(); }
+    double RmsResidual() const { return GetRms(); }
     int GetConstraintType() const { return constraintType; }
 
     void Residuals(const double* xv, double* f, int* ifail);

@@ -6,6 +6,7 @@
 #include "fitting/bscaffn.h"
 #include "fitting/cyltestutil.h"
 #include "model/cylnchng.h"
+#include "fitting/fittestutil.h"
 #include "numerics/numtestutil.h"
 #include "platform/testing/scripteduser.h"
 #include "platform/views/vstring.h"
@@ -23,6 +24,8 @@
 using cyltest::E;
 using cyltest::P;
 using cyltest::Scene;
+using fittest::dbl;
+using fittest::PointBody;
 using numtest::ArchiveFile;
 using numtest::Bytes;
 using numtest::kCRLF;
@@ -32,12 +35,6 @@ using vantrel::testing::ScriptedUser;
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-Bytes dbl(double v) {
-    unsigned char b[8];
-    std::memcpy(b, &v, 8);
-    return Bytes(reinterpret_cast<const char*>(b), 8);
-}
 
 // The report as one text, a line per entry.
 std::string Text(VOrdCollect& report) {
@@ -95,6 +92,41 @@ TEST(CylinderMark, SetCylinderUndo) {
     agent.Undo();
     EXPECT_EQ(moving->GetCylinder(), &B);
     agent.Commit();
+    EXPECT_EQ(user.boxes().countString(887), 0);
+}
+
+// Referencing moves the last mark of one cylinder onto another: the emptied
+// cylinder leaves the project's features, and undo brings both back.
+TEST(CylinderMark, MovingTheLastMarkIsUndone) {
+    ScriptedUser user;
+    Scene scene;
+    Photograph* p[2] = {scene.AddPhoto({6.0, 0.5, 1.0}), scene.AddPhoto({-2.0, 5.5, 0.5})};
+    ChangeAgent agent;
+    FeatureCollection features(&agent);
+    auto* A = new Cylinder(nullptr, &agent);
+    auto* B = new Cylinder(nullptr, &agent);
+    for (Cylinder* c : {A, B}) {
+        features.add(c);
+        c->SetOwner(&features);
+    }
+    scene.Mark(p[0], A);
+    CylinderMark* last = scene.Mark(p[1], B);
+    agent.Commit();
+    last->SetChangeAgent(&agent);
+    last->SetCylinder(A);
+    EXPECT_TRUE(A->IsSolved());
+    EXPECT_EQ(features.count(), 1);
+    EXPECT_FALSE(features.findSame(B));
+    agent.Undo();
+    ASSERT_EQ(features.count(), 2);
+    EXPECT_TRUE(features.findSame(B));
+    EXPECT_EQ(last->GetCylinder(), B);
+    EXPECT_EQ(B->GetMarks()->count(), 1);
+    EXPECT_FALSE(A->IsSolved());
+    agent.Commit();
+    // Cylinders go before the photographs that own the marks.
+    for (VObject* f : std::vector<VObject*>(features.begin(), features.end())) delete f;
+    features.removeAll();
     EXPECT_EQ(user.boxes().countString(887), 0);
 }
 
@@ -233,6 +265,13 @@ TEST(Cylinder, Outline) {
         EXPECT_NEAR((E(axis[1]) - E(axis[0])).norm(), 2.0 * d.norm(), 1e-12);
         const Eigen::Vector3d S = E(*static_cast<Point3DDouble*>(starts->idAt(0)));
         EXPECT_NEAR((S - E(axis[0])).norm(), 0.5, 1e-12);
+        // A transform that cannot convert gives nothing.
+        BasicAffine broken;
+        broken.SetScale(0.0);
+        broken.SetType(1);
+        broken.SetInverse(1);
+        EXPECT_EQ(solved->GetOutline(4, &s, &e, axis, 0.0, &broken, 1.0, 0, 0), 0);
+        EXPECT_FALSE(s || e);
         // A given radius, a scale and a flipped z.
         ASSERT_EQ(solved->GetOutline(4, &s, &e, axis, 1.0, nullptr, 3.0, 1, 1), 1);
         starts.reset(s);
@@ -277,9 +316,6 @@ TEST(Cylinder, NamesAndMaterials) {
 // with the constructor's class code.
 TEST(Cylinder, GoldenRecordWithMarks) {
     auto head = [](const char* name) { return Bytes("Bc") + name + kCRLF + "o"; };
-    auto point3 = [](double x, double y, double z) {
-        return dbl(1.0) + dbl(1.0) + dbl(1.0) + le(1) + le(3) + dbl(x) + dbl(y) + dbl(z);
-    };
     auto variable = [](double v, double var) { return dbl(1.0) + dbl(v) + dbl(var) + le(0); };
     // Objects: 0 cylinder, 1 and 2 its (empty) point list, 3 and 4 the mark
     // list, 5 mark, 6 point, 7 position, 8 and 9 its coordinates, 10 point,
@@ -299,8 +335,8 @@ TEST(Cylinder, GoldenRecordWithMarks) {
                        cylinderPoint0 + cylinderPoint1 + "0" + "0";
     const Bytes golden = head("Cylinder") + dbl(1.3) + le(0x5CB45D47) + featureBody + "BC" + le(1) +
                          "o" + le(1) + "BC" + le(2) + "o" + le(1) + mark + head("Point3DDouble") +
-                         point3(1, 2, 3) + "BC" + le(7) + "o" + point3(4, 5, 6) + dbl(0.5) + le(7) +
-                         le(1);
+                         PointBody(1, 2, 3) + "BC" + le(7) + "o" + PointBody(4, 5, 6) + dbl(0.5) +
+                         le(7) + le(1);
 
     auto* c = new Cylinder;
     auto* m = new CylinderMark;
@@ -369,7 +405,8 @@ TEST(Cylinder, GoldenRecordWithMarks) {
 
     // Version 1.1: no class code, no solved flag.
     const Bytes old = head("Cylinder") + dbl(1.1) + featureBody + "0" + head("Point3DDouble") +
-                      point3(0, 0, 0) + "BC" + le(3) + "o" + point3(0, 0, 1) + dbl(0.5) + le(3);
+                      PointBody(0, 0, 0) + "BC" + le(3) + "o" + PointBody(0, 0, 1) + dbl(0.5) +
+                      le(3);
     std::unique_ptr<VObject> v11(file.read(old, nullptr));
     ASSERT_TRUE(v11);
     EXPECT_FALSE(static_cast<Cylinder*>(v11.get())->IsSolved());
@@ -377,6 +414,45 @@ TEST(Cylinder, GoldenRecordWithMarks) {
     static_cast<Cylinder*>(v11.get())->CheckIntegrity(nullptr, &report, 0);
     EXPECT_EQ(Text(report).find("class code"), std::string::npos);
     EXPECT_NE(Text(report).find("e Cylinder 3 has no CylinderMarks."), std::string::npos);
+    Clear(report);
+}
+
+// Hostile records read as null: a mark list holding something else, a
+// point slot holding the mark itself.
+TEST(Cylinder, HostileRecords) {
+    auto head = [](const char* name) { return Bytes("Bc") + name + kCRLF + "o"; };
+    const Bytes featureBody = dbl(1.1) + le(0) + le(0) + head("VOrdCollect") + le(0) +
+                              head("VObjArray") + le(0) + "0" + "0";
+    auto tail = [&](int pointClass) {
+        return head("Point3DDouble") + dbl(1.0) + dbl(1.0) + dbl(1.0) + le(1) + le(3) + dbl(0) +
+               dbl(0) + dbl(0) + "BC" + le(pointClass) + "o" + dbl(1.0) + dbl(1.0) + dbl(1.0) +
+               le(1) + le(3) + dbl(0) + dbl(0) + dbl(1) + dbl(0.5) + le(1) + le(0);
+    };
+    const Bytes start =
+        head("Cylinder") + dbl(1.3) + le(0x5CB45D47) + featureBody + "BC" + le(1) + "o";
+    const Bytes noMarks = start + le(0) + "BC" + le(2) + "o" + le(0) + tail(3);
+    const Bytes stringInList = start + le(1) + "BC" + le(2) + "o" + le(1) + head("VString") +
+                               le(1) + "a" + Bytes(1, '\0') + tail(4);
+    const Bytes markAsPoint = head("CylinderMark") + dbl(1.1) + le(0x5CB45D48) + "0" + "0" + "BO" +
+                              le(0) + "0" + "0" + "0";
+    ArchiveFile file;
+    EXPECT_TRUE(std::unique_ptr<VObject>(file.read(noMarks, nullptr)));
+    EXPECT_FALSE(std::unique_ptr<VObject>(file.read(stringInList, nullptr)));
+    EXPECT_FALSE(std::unique_ptr<VObject>(file.read(markAsPoint, nullptr)));
+    // Sound, for contrast: the same mark with empty slots.
+    std::unique_ptr<VObject> empty(file.read(
+        head("CylinderMark") + dbl(1.1) + le(0x5CB45D48) + "0" + "0" + "0" + "0" + "0" + "0",
+        nullptr));
+    ASSERT_TRUE(empty && empty->isA(CylinderMarkCls));
+    EXPECT_EQ(static_cast<CylinderMark*>(empty.get())->PointCount(), 0);
+    // A version 1.0 mark keeps the constructor's class code.
+    std::unique_ptr<VObject> old(
+        file.read(head("CylinderMark") + dbl(1.0) + "0" + "0" + "0" + "0" + "0" + "0", nullptr));
+    ASSERT_TRUE(old);
+    VOrdCollect report;
+    int deleteMe = 0;
+    static_cast<CylinderMark*>(old.get())->CheckIntegrity(nullptr, &report, 0, deleteMe);
+    EXPECT_EQ(Text(report).find("class code"), std::string::npos) << Text(report);
     Clear(report);
 }
 

@@ -38,7 +38,7 @@ std::vector<Eigen::Vector3d> NoisyLine(Eigen::Vector3d origin, Eigen::Vector3d d
     std::normal_distribution<double> g(0.0, 1.0);
     std::vector<Eigen::Vector3d> out;
     for (int i = 0; i < n; ++i)
-        out.push_back(origin + (i - n / 2) * 0.7 * dir.normalized() +
+        out.push_back(origin + 0.7 * (i - n / 2.0 + 0.5) * dir.normalized() +
                       noise * Eigen::Vector3d(g(gen), g(gen), g(gen)));
     return out;
 }
@@ -56,23 +56,28 @@ std::vector<Eigen::Vector3d> NoisyPlane(Eigen::Vector3d origin, Eigen::Vector3d 
     return out;
 }
 
+double Count(const std::vector<Eigen::Vector3d>& pts) {
+    return static_cast<double>(pts.size());
+}
+
 // The centred points' singular values (largest first).
 Eigen::Vector3d SingularValues(const std::vector<Eigen::Vector3d>& pts) {
-    Eigen::MatrixXd A(pts.size(), 3);
+    Eigen::MatrixXd A(static_cast<Eigen::Index>(pts.size()), 3);
     Eigen::Vector3d c = Eigen::Vector3d::Zero();
     for (const auto& p : pts) c += p;
-    c /= double(pts.size());
-    for (std::size_t i = 0; i < pts.size(); ++i) A.row(i) = (pts[i] - c).transpose();
+    c /= Count(pts);
+    for (Eigen::Index i = 0; i < A.rows(); ++i)
+        A.row(i) = (pts[static_cast<std::size_t>(i)] - c).transpose();
     return Eigen::JacobiSVD<Eigen::MatrixXd>(A).singularValues();
 }
 
 // The least distance RMS of any line or plane, from the SVD.
 double BestLineRms(const std::vector<Eigen::Vector3d>& pts) {
     const Eigen::Vector3d s = SingularValues(pts);
-    return std::sqrt((s(1) * s(1) + s(2) * s(2)) / pts.size());
+    return std::sqrt((s(1) * s(1) + s(2) * s(2)) / Count(pts));
 }
 double BestPlaneRms(const std::vector<Eigen::Vector3d>& pts) {
-    return SingularValues(pts)(2) / std::sqrt(double(pts.size()));
+    return SingularValues(pts)(2) / std::sqrt(Count(pts));
 }
 
 }  // namespace
@@ -151,10 +156,10 @@ TEST(Colinear, ConstrainedModes) {
         EXPECT_EQ(fit.GetConstraintType(), 1);
         double zMean = 0;
         std::vector<Eigen::Vector3d> flat;
-        for (const auto& p : pts) zMean += p.z() / pts.size();
+        for (const auto& p : pts) zMean += p.z() / Count(pts);
         double zVar = 0;
         for (const auto& p : pts) {
-            zVar += (p.z() - zMean) * (p.z() - zMean) / pts.size();
+            zVar += (p.z() - zMean) * (p.z() - zMean) / Count(pts);
             flat.push_back({p.x(), p.y(), 0.0});
         }
         const double want = std::sqrt(zVar + std::pow(BestLineRms(flat), 2));
@@ -168,10 +173,10 @@ TEST(Colinear, ConstrainedModes) {
         ASSERT_EQ(fit.Solve(), 1);
         EXPECT_EQ(fit.GetConstraintType(), 6);
         Eigen::Vector3d mean = Eigen::Vector3d::Zero();
-        for (const auto& p : pts) mean += p / double(pts.size());
+        for (const auto& p : pts) mean += p / Count(pts);
         double sum = 0;
         for (const auto& p : pts) sum += (p - mean).head<2>().squaredNorm();
-        const double want = std::sqrt(sum / pts.size());
+        const double want = std::sqrt(sum / Count(pts));
         EXPECT_NEAR(fit.GetRms(), want, 1e-6 * want);
         for (int i = 0; i < 30; ++i) {
             EXPECT_NEAR(list.at(i).x(), mean.x(), 1e-8);
@@ -247,8 +252,8 @@ TEST(Coplanar, ParallelToCoordinatePlane) {
         ASSERT_EQ(fit.Solve(), 1);
         EXPECT_EQ(fit.GetConstraintType(), c.type);
         double mean = 0, var = 0;
-        for (const auto& p : pts) mean += p(c.axis) / pts.size();
-        for (const auto& p : pts) var += (p(c.axis) - mean) * (p(c.axis) - mean) / pts.size();
+        for (const auto& p : pts) mean += p(c.axis) / Count(pts);
+        for (const auto& p : pts) var += (p(c.axis) - mean) * (p(c.axis) - mean) / Count(pts);
         EXPECT_NEAR(fit.GetRms(), std::sqrt(var), 1e-6 * std::sqrt(var));
         for (int i = 0; i < 25; ++i) EXPECT_NEAR(list.at(i)(c.axis), mean, 1e-8);
     }

@@ -18,6 +18,7 @@ class SnapToGrid : public Transform {
     // 1 when every point was rounded; 0 for a grid size that is not a
     // positive number (nothing changed) or when an exception was raised.
     int Compute();
+    int Run() { return Compute(); }
 
     // The nearest multiple of grid to v, halves away from zero.
     static double Round(double v, double grid);

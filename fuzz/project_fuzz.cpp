@@ -69,6 +69,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::exit(0);
     }
     static win32::ScopedScriptedMessageBox boxes;
+    // A file may name a window class, whose teardown needs the GUI: the
+    // offscreen platform stands in for a display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     return 0;
 }
 

@@ -33,7 +33,14 @@ PhotoCollection::PhotoCollection() = default;
 
 PhotoCollection::~PhotoCollection() {
     existingPhotos.reset();
-    for (int i = photographs.count() - 1; i >= 0; --i) delete photographs.idAt(i);
+    // When a damaged file's objects are discarded, photographs read before
+    // the collection that lists them may be gone already: only live ones
+    // are deleted.
+    const VOrdCollect& live = Photograph::Registry();
+    for (int i = photographs.count() - 1; i >= 0; --i) {
+        VObject* photo = photographs.idAt(i);
+        if (photo && live.findSame(photo)) delete photo;
+    }
     photographs.removeAll();
 }
 

@@ -1,6 +1,7 @@
 #include "model/phtcllct.h"
 
 #include "features/material.h"
+#include "features/mrkdpnt.h"
 #include "features/objctpnt.h"
 #include "features/srfcelmn.h"
 #include "model/camrsttn.h"
@@ -70,7 +71,9 @@ TEST(PhotoCollection, FiltersSelectInCollectionOrderOrAnswerNull) {
     for (const Row& r : rows) {
         std::unique_ptr<VOrdCollect> list(photos.SelectPhotographs(r.filter));
         EXPECT_EQ(Numbers(list.get()), r.numbers) << r.filter;
-        if (r.numbers.empty()) EXPECT_EQ(list, nullptr);
+        if (r.numbers.empty()) {
+            EXPECT_EQ(list, nullptr);
+        }
     }
     EXPECT_EQ(photos.CountWithStation(0), 2);
     EXPECT_EQ(photos.CountWithStation(1), 1);
@@ -126,4 +129,43 @@ TEST(PhotoCollection, BestPhotoForAFaceTakesItsMaterialsPhotographFirst) {
     Project none;
     none.GetPhotoCollection()->AddPhotograph(new Photograph(scratch.Path("missing.tif").c_str()));
     EXPECT_EQ(none.GetPhotoCollection()->BestPhotoForFace(&face), nullptr);
+}
+
+TEST(PhotoCollection, BestPhotoForAFaceIsTheBestFacingPhotographThatMarksIt) {
+    prjtest::Scratch scratch;
+    Project p;
+    VOrdCollect corners;
+    for (int i = 0; i < 3; ++i) {
+        auto* point = new ObjectPoint(p.GetObjectPoints(), p.NextPointId(), nullptr);
+        p.GetObjectPoints()->add(point);
+        corners.add(point);
+    }
+    // Marks of the three corners; a photograph that sees the face from
+    // behind has them the other way round.
+    auto addPhoto = [&](const char* name, int quality, bool facing, bool onDisk) {
+        std::string path = scratch.Path(name);
+        if (onDisk) prjtest::WriteFile(path, "image");
+        auto* photo = new Photograph(path.c_str());
+        photo->SetQuality(quality);
+        p.GetPhotoCollection()->AddPhotograph(photo);
+        const double at[3][2] = {{0, 0},
+                                 {facing ? 0.0 : 10.0, facing ? 10.0 : 0.0},
+                                 {facing ? 10.0 : 0.0, facing ? 0.0 : 10.0}};
+        for (int i = 0; i < 3; ++i) {
+            auto* mark =
+                new MarkedPoint(Point2DRandom(RandomVariable(at[i][0]), RandomVariable(at[i][1])),
+                                nullptr, MarkedPoint::NormalMark);
+            photo->AddMarkedPoint(mark);
+            mark->SetObjectPoint(static_cast<ObjectPoint*>(corners.idAt(i)));
+        }
+        return photo;
+    };
+    addPhoto("low.tif", 1, true, true);
+    Photograph* best = addPhoto("best.tif", 5, true, true);
+    addPhoto("tie.tif", 5, true, true);
+    addPhoto("behind.tif", 9, false, true);
+    addPhoto("missing.tif", 9, true, false);
+    SurfaceElement face(&corners, best);
+    // The highest quality among those that mark and face it; the first of a tie.
+    EXPECT_EQ(p.GetPhotoCollection()->BestPhotoForFace(&face), best);
 }

@@ -586,3 +586,117 @@ TEST(ProjectFile, DISABLED_DamagedRichFilesAreReadWithoutHarm) {
     ReadDamaged(prjtest::WriteBytes(RichProject(false).get()));
     ReadDamaged(prjtest::WriteBytes(RichProject().get()));
 }
+
+TEST(ProjectFile, Version15RebuildsTheCameraListFromTheStations) {
+    // A project written now, cut back to what version 1.5 stored: no
+    // epipolar or surface points (items 6 and 7) and nothing after item 14.
+    Project p;
+    auto* camera = new Camera();
+    camera->SetName("Cam");
+    p.GetCameraLayout()->SetCamera(new Camera());
+    for (int i = 0; i < 2; ++i) {
+        auto* photo = new Photograph("/photos/old.tif");
+        p.GetPhotoCollection()->AddPhotograph(photo);
+        photo->SetCamera(camera, 0);
+        CameraStation* station = p.GetCameraLayout()->NewStation(camera);
+        station->SetPhotograph(photo);
+        photo->SetCameraStation(station, 0);
+    }
+    std::string bytes = prjtest::WriteBytes(&p);
+    Gold version;
+    version.Double(1.5);
+    const std::string head = "BcProject\r\no";
+    bytes.replace(head.size(), 8, version.Bytes());
+    // Items 6 and 7: two empty changeable collections of 30 bytes each,
+    // right before the photographs' record.
+    std::size_t photographs = bytes.find("BcPhotoCollection\r\no");
+    ASSERT_NE(photographs, std::string::npos);
+    bytes.erase(photographs - 60, 60);
+    // Item 9 (units, 12 bytes of contents), items 10 and 11 ("0" each),
+    // items 12 to 14 (three ints); the rest goes.
+    const std::string units = "BcUnits\r\no";
+    std::size_t end = bytes.find(units) + units.size() + 12 + 2 + 12;
+    bytes.erase(end);
+
+    auto q = ReadProject(bytes);
+    ASSERT_TRUE(q);
+    VOrdCollect* cameras = q->GetCameraList();
+    ASSERT_TRUE(cameras);
+    ASSERT_EQ(cameras->count(), 2);
+    EXPECT_EQ(cameras->idAt(0), q->GetDefaultCamera());
+    // Each photograph with a station numbers its camera's name again.
+    EXPECT_STREQ(static_cast<Camera*>(cameras->idAt(1))->GetName().gs(), "2:Cam");
+    EXPECT_EQ(q->GetEpipolarPoints()->count(), 0);
+    EXPECT_EQ(q->GetNextBackupNumber(), 1);
+}
+
+TEST(ProjectFile, FuzzFindingsStayFixed) {
+    // Inputs the fuzz target of project files once failed on, read the way
+    // it reads them. fuzz-photo-collection-discard: a photograph collection
+    // record standing alone, read after its photographs, deleted them again
+    // when the damaged read was discarded.
+    const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "testdata";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("fuzz-", 0) != 0) continue;
+        ++files;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string bytes = prjtest::ReadFile(entry.path());
+        std::unique_ptr<Project> p;
+        try {
+            p = ReadProject(bytes);
+        } catch (const CException&) {
+            continue;
+        }
+        if (!p) continue;
+        VOrdCollect report;
+        p->CheckIntegrity(&report, 0);
+        p->CheckIntegrity(&report, 1);
+        report.freeAll();
+        prjtest::WriteBytes(p.get());
+    }
+    EXPECT_GE(files, 1);
+}
+
+TEST(ProjectFile, Version10PointsAreNumberedInCollectionOrder) {
+    Gold g;
+    g.Record("Project");
+    g.Double(1.0);
+    g.EmptyLayout();
+    g.Record("FeatureCollection");
+    g.Double(1.0).Double(1.0).Int(0);
+    g.Slots(0);
+    // The points in a plain ordered collection, as version 1.0 points:
+    // position, a dropped int, control, transform uses, approximation, state.
+    g.OrdCollect(3);
+    for (int i = 0; i < 3; ++i) {
+        g.Record("ObjectPoint");
+        g.Double(1.0);
+        g.RandomPoint3D(i, 2.0 * i, 0.5);
+        g.Int(0).Int(0).Int(0).Int(1).Int(2);
+    }
+    g.Record("PhotoCollection");
+    g.Double(1.1);
+    g.Changable(0);
+    g.String("points of 1.0");
+    g.Record("Units");
+    g.Double(1.0).Int(1);
+    g.Null();
+    g.Int(0);
+    auto p = ReadProject(g.Bytes());
+    ASSERT_TRUE(p);
+    ChangableCollection* points = p->GetObjectPoints();
+    ASSERT_EQ(points->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        auto* point = static_cast<ObjectPoint*>(points->idAt(i));
+        EXPECT_EQ(point->GetId(), i + 1);
+        EXPECT_EQ(point->GetOwnerCollection(), points);
+        Point3DRandom position;
+        point->GetPosition(position);
+        EXPECT_DOUBLE_EQ(position.y().Value(), 2.0 * i);
+    }
+    EXPECT_EQ(p->GetLastPointId(), 3);
+    EXPECT_EQ(p->GetEpipolarPoints()->count(), 0);
+    EXPECT_EQ(p->GetSurfacePoints()->count(), 0);
+    EXPECT_STREQ(p->GetDescription()->gs(), "points of 1.0");
+}

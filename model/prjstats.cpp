@@ -268,14 +268,16 @@ int Project::WriteStationListing(const char* path) {
             }
             double diagonal = std::sqrt(width * width + height * height);
             double focal35 = diagonal > 0.0 ? focal * std::sqrt(1872.0) / diagonal : 0.0;
+            // The roll is the twist with its sign changed (0.0 - t: a twist of 0
+            // lists as 0.000, not -0.000).
             Photograph* photo = station->GetPhotograph();
             int number = photo ? photo->GetNumber() : counter + 100;
             line(
                 format("%3d %8.3lf %8.3lf %8.3lf   %8.3lf %8.3lf %8.3lf   %8.3lf  %8.3lf  "
                        "%8.3lf  %8.3lf  %8.3lf\n",
                        number, position.x().Value(), position.y().Value(), position.z().Value(),
-                       target.x(), target.y(), target.z(), -station->GetTwist(), focal35, focal,
-                       width, height));
+                       target.x(), target.y(), target.z(), 0.0 - station->GetTwist(), focal35,
+                       focal, width, height));
         }
     if (std::fflush(file) != 0) ok = false;
     if (std::fclose(file) != 0) ok = false;

@@ -97,6 +97,15 @@ class Gold {
         Double(1.0).Double(1.0).Double(1.0).Int(1).Int(3).Double(x).Double(y).Double(z);
         return n;
     }
+    int RandomPoint3D(double x, double y, double z) {
+        int n = Record("Point3DRandom");
+        Double(1.0).Double(1.0).Double(1.0).Int(1).Int(3);
+        for (double v : {x, y, z}) {
+            Record("RandomVariable");
+            Double(1.0).Double(v).Double(0.0).Int(0);
+        }
+        return n;
+    }
     int Colour(int r, int g, int b) {
         int n = Record("Colour");
         Double(1.0)

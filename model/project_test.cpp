@@ -286,30 +286,26 @@ TEST(Project, StationListingMatchesItsColumns) {
     AddPhoto(p, camera);
     CameraStation* planned = p.GetCameraLayout()->NewStation(camera);
     planned->SetPositionAndTarget(At(10, 0, 0), Point3DDouble(0, 0, 0));
+    planned->SetTwist(30.0);  // listed as a roll of -30
 
     std::string path = scratch.Path("stations.txt");
     ASSERT_EQ(p.WriteStationListing(path.c_str()), 1);
-    std::string text = prjtest::ReadFile(path);
-    const std::string head =
-        "Camera Stations for: Listing fixture\r\n"
-        "Position and Target units: m, Twist units: degrees, Focal Lengths and Imaging Area "
-        "units: mm\r\n\r\n"
-        "  # |----Position (X, Y, Z)---|  |----Target (X, Y, Z)-----|  |-Roll--| |-35mm-f|  "
-        "|Real-f| |-ImageW| |-ImageH|\r\n";
-    ASSERT_EQ(text.substr(0, head.size()), head);
-    std::string lines = text.substr(head.size());
-    // Photograph 1, photograph 2, then the third station without one: 103.
-    EXPECT_EQ(lines.substr(0, 4), "  1 ");
-    EXPECT_NE(lines.find("    1.500   -2.250    3.000      0.000    0.000    0.000   "),
-              std::string::npos);
-    EXPECT_NE(lines.find("\r\n  2 "), std::string::npos);
-    EXPECT_NE(lines.find("\r\n103   10.000    0.000    0.000"), std::string::npos);
-    // A 50 mm lens on a 36 by 24 mm format is also 50 mm in 35 mm terms.
-    EXPECT_NE(lines.find("   50.000    50.000    36.000    24.000\r\n"), std::string::npos);
-    int count = 0;
-    for (std::size_t i = lines.find("\r\n"); i != std::string::npos; i = lines.find("\r\n", i + 2))
-        ++count;
-    EXPECT_EQ(count, 3);
+    // Photograph 1, photograph 2, then the third station, which has none:
+    // 100 plus its place. A 50 mm lens on a 36 by 24 mm format is 50 mm in
+    // 35 mm terms too.
+    EXPECT_EQ(prjtest::ReadFile(path),
+              "Camera Stations for: Listing fixture\r\n"
+              "Position and Target units: m, Twist units: degrees, Focal Lengths and Imaging "
+              "Area units: mm\r\n"
+              "\r\n"
+              "  # |----Position (X, Y, Z)---|  |----Target (X, Y, Z)-----|  |-Roll--| "
+              "|-35mm-f|  |Real-f| |-ImageW| |-ImageH|\r\n"
+              "  1    1.500   -2.250    3.000      0.000    0.000    0.000      0.000    50.000  "
+              "  50.000    36.000    24.000\r\n"
+              "  2    1.000    1.000    1.000      0.000    0.000    0.000      0.000    50.000  "
+              "  50.000    36.000    24.000\r\n"
+              "103   10.000    0.000    0.000      0.000    0.000    0.000    -30.000    50.000  "
+              "  50.000    36.000    24.000\r\n");
 }
 
 TEST(Project, AStationListingThatCannotBeCompletedLeavesNoFile) {

@@ -95,11 +95,12 @@ BundleEngine::BundleEngine(BundleData& data) : data_(data) {
     dd_ = data.freeNetwork ? kDatumUnknowns : 0;
     n_ = int(data.stations.size()) * pp_ + cc_ + dd_;
     if (data.selfCalibration) {
-        // each station adjusts a camera of its own
+        // Each station adjusts a camera of its own: a camera shared here (one
+        // the pass could not split) cannot be solved.
         std::vector<char> seen(data.cameras.size(), 0);
         for (const BundleStation& s : data.stations) {
             VANTREL_ASSERT(s.camera >= 0 && std::size_t(s.camera) < data.cameras.size());
-            VANTREL_ASSERT(!seen[s.camera]);
+            if (seen[s.camera]) throw MathException(MathException::kNumeric);
             seen[s.camera] = 1;
         }
     }
@@ -320,7 +321,7 @@ bool BundleEngine::FormPoint(int p, PointBlocks& pb) const {
     const int ns = int(data_.stations.size());
     double npp[9] = {}, bp[3] = {};
     double ncp[30] = {}, bc[10] = {};
-    if (cc_) std::fill(pb.ncc, pb.ncc + cc_ * cc_, 0.0);
+    if (cc_) std::fill(pb.ncc, pb.ncc + std::ptrdiff_t(cc_) * cc_, 0.0);
     Equations eq;
     int used = 0;
     for (int mi : pointMarks_[p]) {
@@ -368,7 +369,7 @@ bool BundleEngine::FormPoint(int p, PointBlocks& pb) const {
     if (used == 0) return false;
     if (cc_) {
         const int k = pb.Append(ns, cc_);
-        std::copy(ncp, ncp + cc_ * 3, pb.n1p.begin() + pb.n1pStart[k]);
+        std::copy(ncp, ncp + std::ptrdiff_t(cc_) * 3, pb.n1p.begin() + pb.n1pStart[k]);
         std::copy(bc, bc + cc_, pb.b1.begin() + pb.b1Start[k]);
     }
     if (dd_) {
@@ -418,8 +419,9 @@ void BundleEngine::BuildReducedSystem() {
                                pb.rows[a], 3, 3, 1.0);
             double* tu = tu_.data() + 3 * p;
             for (int i = 0; i < 3; ++i)
-                tu[i] =
-                    pb.T[i * 3] * pb.u[0] + pb.T[i * 3 + 1] * pb.u[1] + pb.T[i * 3 + 2] * pb.u[2];
+                tu[i] = pb.T[3 * std::size_t(i)] * pb.u[0] +
+                        pb.T[3 * std::size_t(i) + 1] * pb.u[1] +
+                        pb.T[3 * std::size_t(i) + 2] * pb.u[2];
             touched_[p] = pb.block;
             const int ns = int(data_.stations.size());
             for (int a = 0; a < pb.count; ++a) {
@@ -430,8 +432,9 @@ void BundleEngine::BuildReducedSystem() {
                 const double* b1 = pb.b1.data() + pb.b1Start[a];
                 const double* n1pa = pb.n1p.data() + pb.n1pStart[a];
                 for (int i = 0; i < ra; ++i)
-                    be[i] += b1[i] - (n1pa[i * 3] * tu[0] + n1pa[i * 3 + 1] * tu[1] +
-                                      n1pa[i * 3 + 2] * tu[2]);
+                    be[i] += b1[i] - (n1pa[3 * std::size_t(i)] * tu[0] +
+                                      n1pa[3 * std::size_t(i) + 1] * tu[1] +
+                                      n1pa[3 * std::size_t(i) + 2] * tu[2]);
                 for (int c = 0; c <= a; ++c) {
                     const int rc = pb.rows[c];
                     dab.assign(std::size_t(ra) * rc, 0.0);
@@ -440,7 +443,7 @@ void BundleEngine::BuildReducedSystem() {
                         const double* n11 = pb.n11.data() + std::size_t(a) * pp_ * pp_;
                         std::copy(n11, n11 + std::size_t(pp_) * pp_, dab.begin());
                     } else if (cc_ && a == c && pb.block[a] == ns) {
-                        std::copy(pb.ncc, pb.ncc + cc_ * cc_, dab.begin());
+                        std::copy(pb.ncc, pb.ncc + std::ptrdiff_t(cc_) * cc_, dab.begin());
                     } else if (cc_ && pb.block[a] == ns && cStation) {
                         // (camera, station c) = (station c, camera)^T
                         const double* n11c = pb.n11c.data() + std::size_t(c) * pp_ * cc_;
@@ -655,7 +658,8 @@ void BundleEngine::ComputeVariances() {
                 densblk::AddAtB(cov, y.data() + pb.n1pStart[a], zy.data(), 3, 3, ra, 1.0);
             }
             bool negative = cov[0] < 0 || cov[4] < 0 || cov[8] < 0;
-            for (int j = 0; j < 3; ++j) pt.value[j].posterior = negative ? 0.0 : cov[j * 4];
+            for (int j = 0; j < 3; ++j)
+                pt.value[j].posterior = negative ? 0.0 : cov[4 * std::size_t(j)];
         }
         points.Step(++step);
     }

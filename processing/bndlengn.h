@@ -31,6 +31,8 @@ class BundleEngine {
         double W[2] = {0, 0};   // weights of x and y
     };
 
+    // Throws MathException when a camera is shared by stations under
+    // self-calibration.
     explicit BundleEngine(BundleData& data);
 
     // Called after each iteration with (iteration, 1000 E clamped to int);

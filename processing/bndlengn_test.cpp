@@ -70,7 +70,7 @@ Dense FullNormals(const BundleEngine& e, const BundleData& d) {
         r.rhs += B.transpose() * W * Eigen::Vector2d(eq.F[0], eq.F[1]);
     }
     std::vector<const BundleQuantity*> u = Unknowns(d);
-    for (std::size_t j = 0; j < u.size(); ++j) {
+    for (Eigen::Index j = 0; j < Eigen::Index(u.size()); ++j) {
         r.full(j, j) += u[j]->Weight();
         r.rhs(j) -= u[j]->Weight() * (u[j]->apriori - u[j]->value);
     }
@@ -212,7 +212,7 @@ TEST(BundleEngine, ReducedSystemEqualsTheDenseElimination) {
         BundleEngine e(d);
         e.BuildReducedSystem();
         Dense full = FullNormals(e, d);
-        const int n = full.n, m = full.full.rows() - n;
+        const int n = full.n, m = int(full.full.rows()) - n;
         // Per point, D = N11 - N1p T N1p^T over the n reduced unknowns.
         Eigen::MatrixXd reduced = full.full.topLeftCorner(n, n);
         Eigen::VectorXd rhs = full.rhs.head(n);

@@ -15,6 +15,7 @@
 #include "platform/win32/resources.h"
 #include "processing/bndlengn.h"
 #include "services/deepcopy.h"
+#include "services/mathexcp.h"
 #include "services/progress.h"
 
 #include <cmath>
@@ -33,8 +34,11 @@ ChangableCollection* PhotosOf(Project* p) {
     return p->GetPhotoCollection()->GetPhotographs();
 }
 
+// In state 2 with a station that has a camera (a station without one has
+// nothing to be computed with and takes no part).
 bool IsGoodPhoto(Photograph* p) {
-    return p && p->GetOrientationState() == 2 && p->GetCameraStation();
+    return p && p->GetOrientationState() == 2 && p->GetCameraStation() &&
+           p->GetCameraStation()->GetCamera();
 }
 
 void Load(BundleQuantity& q, const RandomVariable& r) {
@@ -159,6 +163,8 @@ int Bundle::Solve() {
             if (outProject) {
                 outProject->UpdateCylinders(1);  // nonzero suspends the refits
                 calibCamera = outProject->GetDefaultCamera();
+                // nothing to calibrate without a default camera
+                if (cameraCalibration && !calibCamera) throw MathException(MathException::kNumeric);
                 SplitSharedCameras();
                 task.Step(1);
                 ScaleToWorkingSize(1);
@@ -340,8 +346,7 @@ void Bundle::FillData(BundleData& data) {
         CameraStation* st = goodPhotos[k]->GetCameraStation();
         CameraStation* in = inGoodPhotos[k] ? inGoodPhotos[k]->GetCameraStation() : nullptr;
         if (!in) in = st;
-        Camera* cam = st->GetCamera() ? st->GetCamera() : goodPhotos[k]->GetCamera();
-        VANTREL_ASSERT(cam);
+        Camera* cam = st->GetCamera();
         BundleStation bs;
         bs.camera = addCamera(cam, in->GetCamera() ? in->GetCamera() : cam);
         Point3DRandom ang = st->GetAngles(), pos = st->GetPosition();

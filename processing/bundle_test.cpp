@@ -366,4 +366,30 @@ TEST(Bundle, TwoStationedPhotographsAreCopiedToo) {
     EXPECT_EQ(before, ArchiveBytes(in.get()));
 }
 
+// A free network is held by its inner constraints: its copy is not framed
+// by control points.
+TEST(Bundle, FreeNetworkPassIsNotControlFramed) {
+    synthetic::Scene sc = synthetic::Make(Perturbed());
+    std::unique_ptr<Project> in = MakeProject(sc.data);
+    Bundle pass(in.get(), 0, 0, 1, 1, 15, 1e-8, 1, 1);
+    ASSERT_EQ(1, pass.Run());
+    std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+    EXPECT_EQ(1, out->IsProcessed());
+    EXPECT_EQ(0, out->GetControlFrameFlag());
+}
+
+// A stationed photograph whose station has no camera takes no part; the
+// pass runs on the others.
+TEST(Bundle, StationWithoutCameraIsLeftOut) {
+    synthetic::Scene sc = synthetic::Make(Perturbed());
+    std::unique_ptr<Project> in = MakeProject(sc.data);
+    PhotoAt(in.get(), 3)->GetCameraStation()->SetCamera(nullptr);
+    Bundle pass(in.get(), 0, 1, 0, 1, 15, 1e-8, 1, 1);
+    ASSERT_EQ(1, pass.Run());
+    std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
+    Point3DRandom a = PhotoAt(in.get(), 3)->GetCameraStation()->GetPosition();
+    Point3DRandom b = PhotoAt(out.get(), 3)->GetCameraStation()->GetPosition();
+    EXPECT_EQ(a.x().getValue(), b.x().getValue());
+}
+
 }  // namespace

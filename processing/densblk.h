@@ -4,6 +4,7 @@
 // adjustment (3 to 15 rows). Plain loops: the compiler vectorises them.
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -11,13 +12,13 @@ namespace densblk {
 
 // C (m x n) += s A (m x k) B^T (B is n x k).
 inline void AddABt(double* c, const double* a, const double* b, int m, int n, int k, double s) {
-    for (int i = 0; i < m; ++i) {
+    for (std::ptrdiff_t i = 0; i < m; ++i) {
         const double* ai = a + i * k;
         double* ci = c + i * n;
-        for (int j = 0; j < n; ++j) {
+        for (std::ptrdiff_t j = 0; j < n; ++j) {
             const double* bj = b + j * k;
             double sum = 0.0;
-            for (int l = 0; l < k; ++l) sum += ai[l] * bj[l];
+            for (std::ptrdiff_t l = 0; l < k; ++l) sum += ai[l] * bj[l];
             ci[j] += s * sum;
         }
     }
@@ -25,25 +26,25 @@ inline void AddABt(double* c, const double* a, const double* b, int m, int n, in
 
 // C (m x n) += s A (m x k) B (k x n).
 inline void AddAB(double* c, const double* a, const double* b, int m, int n, int k, double s) {
-    for (int i = 0; i < m; ++i) {
+    for (std::ptrdiff_t i = 0; i < m; ++i) {
         double* ci = c + i * n;
-        for (int l = 0; l < k; ++l) {
+        for (std::ptrdiff_t l = 0; l < k; ++l) {
             double f = s * a[i * k + l];
             const double* bl = b + l * n;
-            for (int j = 0; j < n; ++j) ci[j] += f * bl[j];
+            for (std::ptrdiff_t j = 0; j < n; ++j) ci[j] += f * bl[j];
         }
     }
 }
 
 // C (m x n) += s A^T B with A k x m and B k x n.
 inline void AddAtB(double* c, const double* a, const double* b, int m, int n, int k, double s) {
-    for (int l = 0; l < k; ++l) {
+    for (std::ptrdiff_t l = 0; l < k; ++l) {
         const double* al = a + l * m;
         const double* bl = b + l * n;
-        for (int i = 0; i < m; ++i) {
+        for (std::ptrdiff_t i = 0; i < m; ++i) {
             double f = s * al[i];
             double* ci = c + i * n;
-            for (int j = 0; j < n; ++j) ci[j] += f * bl[j];
+            for (std::ptrdiff_t j = 0; j < n; ++j) ci[j] += f * bl[j];
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "processing/prjvrncs.h"
 
 #include "processing/testdata/projscene.h"
+#include "processing/testdata/settings.h"
 #include "processing/testdata/synthetic.h"
 #include "services/prefrncs.h"
 
@@ -18,28 +19,7 @@ using namespace projscene;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A settings file of its own for each case.
-class Settings {
-  public:
-    explicit Settings(const std::map<std::string, double>& values, const char* section) {
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("prjvrncs_" + std::to_string(::getpid()) + ".ini"))
-                    .string();
-        std::filesystem::remove(path_);
-        prefs_.SetFile(path_.c_str());
-        for (const auto& [key, v] : values) prefs_.PutReal(key.c_str(), v, section);
-        previous_ = Preferences::Install(&prefs_);
-    }
-    ~Settings() {
-        Preferences::Install(previous_);
-        std::filesystem::remove(path_);
-    }
-
-  private:
-    std::string path_;
-    Preferences prefs_;
-    Preferences* previous_ = nullptr;
-};
+using testsettings::Settings;
 
 std::unique_ptr<Project> SmallProject() {
     synthetic::Options o;
