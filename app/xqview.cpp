@@ -242,6 +242,8 @@ XqView::Handler XqView::HandlerOf(int command) {
             return nullptr;
         case 112:
             return &XqView::Exit;
+        case 166:
+            return &XqView::ExportCameraStations;
         case 140:
             return &XqView::UndoCommand;
         case 111:
@@ -515,6 +517,23 @@ int XqView::SaveAsCommand() {
     if (!chooseFileName(1, path, win32::loadString(307).c_str(), frame.get(), "zvr", nullptr))
         return 0;
     return SaveTo(path.str());
+}
+
+int XqView::ExportCameraStations() {
+    if (!openProject) return 1;
+    std::string proposed =
+        projectPath.str().empty()
+            ? (fs::path(dataPath) / "stations.txt").string()
+            : projectPath.directory().str() + projectPath.baseName().str() + ".txt";
+    VString path(proposed);
+    if (!chooseFileName(1, path, win32::loadString(9700).c_str(), frame.get(), "txt", nullptr))
+        return 1;
+    try {
+        if (!openProject->WriteStationListing(path.c_str())) ShowStringMessage(405);
+    } catch (const CFileException&) {
+        ShowStringMessage(405);
+    }
+    return 1;
 }
 
 int XqView::Exit() {

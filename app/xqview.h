@@ -84,6 +84,7 @@ class XqView : public ProjectView, public CommandSink {
     int ImportPhotographs();
     int OpenPhotographs();
     int CamerasCommand();
+    int ExportCameraStations();
     int UndoCommand();
     int DeleteSelected();
     int SelectAll();

@@ -349,3 +349,25 @@ TEST_F(ProjectFilesTest, AboutShowsTheCompiledVersionUnderItsTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectFilesTest, ExportCameraStationsWritesTheListingWhereTheUserChose) {
+    std::string project = SaveProjectFile("stations.zvr", 0, "Stations");
+    XqView& v = Make();
+    ASSERT_EQ(v.OpenStartupArgument(project.c_str()), 1);
+    fileAnswers.push_back((dir / "out.txt").string());
+    view->GetUIManager()->GetUIManager()->FindItem(166)->fire();
+    ASSERT_EQ(fileRequests.size(), 1u);
+    EXPECT_TRUE(fileRequests[0].save);
+    EXPECT_EQ(fileRequests[0].title, "Export Camera Stations");
+    EXPECT_EQ(path(fileRequests[0].path).filename(), "stations.txt");
+    EXPECT_EQ(apptest::ReadAll((dir / "out.txt").string()).rfind("Camera Stations for: ", 0), 0u);
+    // A folder that cannot take the file is reported; nothing else changes.
+    fileAnswers.push_back((dir / "no" / "such" / "out.txt").string());
+    view->GetUIManager()->GetUIManager()->FindItem(166)->fire();
+    EXPECT_GE(BoxCount(405) + BoxCount(526), 1);
+    EXPECT_NE(v.GetProject(), nullptr);
+}
+
+}  // namespace
