@@ -32,6 +32,10 @@ class CameraInfo : public OruDialog {
 
     // The comma-separated fields of a template text (empty ones count).
     static std::vector<std::string> SplitFields(const std::string& text);
+    // The fiducials of the copy (in list order) are told the marks of the
+    // camera's, so that the dialogs working on a copy see which fiducials
+    // photographs use. The marks stay the camera's.
+    static void ShareFiducialMarks(const Camera& camera, Camera& copy);
     // The eight template cameras, in type order; the caller owns them.
     static std::vector<std::unique_ptr<Camera>> MakeTemplateCameras(
         std::vector<std::string>* names = nullptr);

@@ -4,6 +4,8 @@
 // binary mode without marks or photographs, so that a calibrated camera can
 // be carried from project to project.
 
+#include <string>
+
 class Camera;
 class VWindow;
 
@@ -23,9 +25,11 @@ class CameraFile {
     // previous file survives every failure.
     static Result Save(Camera* camera, const char* path);
     // Reads the camera of the file; null with the reason on failure. A
-    // camera that carries photographs or fiducial marks is refused.
+    // camera that carries photographs or fiducial marks is refused (and
+    // freed with what it carried). A camera record of a later version
+    // throws VersionException.
     static Camera* Load(const char* path, Result& result);
-    // The name of the camera stored in the file, read without the rest; an
-    // empty text when there is none.
-    static int ReadName(const char* path, char* name, int size);
+    // The name of the camera stored in the file, read without the rest;
+    // false when the file holds no camera.
+    static bool ReadName(const char* path, std::string& name);
 };
