@@ -6,6 +6,7 @@
 #include "app/splash.h"
 #include "app/uimanagr.h"
 #include "app/vantlui.h"
+#include "model/cameras.h"
 #include "model/camerlyt.h"
 #include "model/photgrph.h"
 #include "model/phtcllct.h"
@@ -239,7 +240,7 @@ XqView::Handler XqView::HandlerOf(int command) {
         case 123:
             return nullptr;
         case 181:
-            return nullptr;
+            return &XqView::CamerasCommand;
         case 112:
             return &XqView::Exit;
         case 166:
@@ -533,6 +534,12 @@ int XqView::ExportCameraStations() {
     } catch (const CFileException&) {
         ShowStringMessage(405);
     }
+    return 1;
+}
+
+int XqView::CamerasCommand() {
+    if (!openProject) return 1;
+    Cameras dialog(frame.get(), openProject);
     return 1;
 }
 

@@ -371,3 +371,16 @@ TEST_F(ProjectFilesTest, ExportCameraStationsWritesTheListingWhereTheUserChose) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectFilesTest, LoadSaveCamerasOpensTheProjectCamerasDialog) {
+    XqView& v = Make();
+    v.SetProject(NewProjectWithCamera());
+    User().onDialog("CAMERAS", [&](t::DialogDriver& d) { d.press(106); });
+    view->GetUIManager()->GetUIManager()->FindItem(181)->fire();
+    EXPECT_EQ(User().dialogsSeen(), std::vector<std::string>{"cameras"});
+    EXPECT_EQ(User().pendingHandlers(), 0);
+}
+
+}  // namespace
