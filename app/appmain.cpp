@@ -2,6 +2,7 @@
 
 #include "app/mainfrm.h"
 #include "app/xqview.h"
+#include "imaging/image.h"
 #include "platform/views/gui/vnotifier.h"
 #include "platform/win32/resources.h"
 #include "services/fpe.h"
@@ -26,6 +27,8 @@ int AppMain(int argc, char** argv) {
     std::unique_ptr<ProgressWindows> progressWindows;
     try {
         InstallFpeHandler();
+        // The image selectors offer every type the image library reads.
+        Image::InstallFilePatterns();
         view = std::make_unique<XqView>();
         view->SetupUI();
         KeepLowMemoryMessages(view->GetAppTitle().c_str());
