@@ -1,6 +1,7 @@
 #include "app/appmain.h"
 
 #include "app/mainfrm.h"
+#include "app/imgthumb.h"
 #include "app/xqview.h"
 #include "imaging/image.h"
 #include "platform/views/gui/vnotifier.h"
@@ -25,10 +26,12 @@ int AppMain(int argc, char** argv) {
     Preferences* previousSettings = Preferences::Install(&settings);
     std::unique_ptr<XqView> view;
     std::unique_ptr<ProgressWindows> progressWindows;
+    ImageThumbnails thumbnails;
     try {
         InstallFpeHandler();
         // The image selectors offer every type the image library reads.
         Image::InstallFilePatterns();
+        ThumbnailSource::Install(&thumbnails);
         view = std::make_unique<XqView>();
         view->SetupUI();
         KeepLowMemoryMessages(view->GetAppTitle().c_str());
@@ -46,6 +49,7 @@ int AppMain(int argc, char** argv) {
     view.reset();
     ProgressMonitor::Global().SetAppView(nullptr);
     progressWindows.reset();
+    ThumbnailSource::Install(nullptr);
     Preferences::Install(previousSettings);
     FreeLowMemoryMessages();
     return exitCode;

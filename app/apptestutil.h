@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,37 @@ class AppTest : public ::testing::Test {
     std::vector<VFileDialogRequest> fileRequests;
     std::unique_ptr<XqView> view;
 };
+
+// A small 24-bit BMP of one grey shade.
+inline void WriteBmp(const fs::path& path, int w, int h, unsigned char shade) {
+    const int row = (w * 3 + 3) / 4 * 4;
+    const std::uint32_t size = 54 + row * h;
+    std::string b = "BM";
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&](std::uint16_t v) {
+        b += static_cast<char>(v & 0xFF);
+        b += static_cast<char>(v >> 8);
+    };
+    u32(size);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(w);
+    u32(h);
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(row * h);
+    u32(2835);
+    u32(2835);
+    u32(0);
+    u32(0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < row; ++x) b += static_cast<char>(x < w * 3 ? shade : 0);
+    std::ofstream(path, std::ios::binary) << b;
+}
 
 inline std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
