@@ -29,6 +29,9 @@ class NewProject : public OruDialog {
 
     int close() override;
 
+    // Tests: the next validation meets a memory failure while storing.
+    static void InjectMemoryFailure(int on);
+
   private:
     int Validate();
     void FillCameras();
