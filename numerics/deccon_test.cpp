@@ -16,7 +16,8 @@ struct Solved {
 Solved DecomposeAndSolve(const Eigen::MatrixXd& a, int mcon, const Eigen::VectorXd& b,
                          int rankLimit = 1000, double cond = 1e16) {
     const int m = static_cast<int>(a.rows()), n = static_cast<int>(a.cols());
-    std::vector<double> storage(a.data(), a.data() + m * n), d(n), ah(n * n), work(n);
+    std::vector<double> storage(a.data(), a.data() + std::ptrdiff_t(m) * n), d(n),
+        ah(std::size_t(n) * n), work(n);
     std::vector<int> pivot(n);
     deccon::Factors f;
     f.a = storage.data();

@@ -16,6 +16,8 @@ DiaMatrixDouble::DiaMatrixDouble(int n) {
     allocateDiagonal(n);
 }
 
+// The dense base is not copied: the diagonal has storage of its own.
+// NOLINTNEXTLINE(bugprone-copy-constructor-init)
 DiaMatrixDouble::DiaMatrixDouble(const DiaMatrixDouble& M) : MatrixDouble() {
     allocateDiagonal(M.numRows);
     assign(M);
@@ -43,7 +45,7 @@ double& DiaMatrixDouble::operator()(int rowIndex, int colIndex) {
 // clang-format on
 
 DiaMatrixDouble& DiaMatrixDouble::operator=(const DiaMatrixDouble& M) {
-    MatrixDouble::operator=(M);
+    if (&M != this) MatrixDouble::operator=(M);
     return *this;
 }
 

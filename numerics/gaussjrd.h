@@ -44,77 +44,132 @@ struct EliminationRules<double> {
     }
 };
 
+// The search for the next pivot: the last element of the largest magnitude
+// among the columns that hold no pivot yet. Rows are offered in ascending
+// order; combined with >=, the result is the element a row-major scan with
+// >= would take.
+template <class T>
+class PivotSearch {
+  public:
+    using Rules = EliminationRules<T>;
+    // freeCols has room for n columns.
+    PivotSearch(int* freeCols, int n) : freeCols_(freeCols), numFree_(n) {
+        for (int k = 0; k < n; ++k) freeCols_[k] = k;
+    }
+
+    void restart() {
+        big_ = 0.0;
+        row_ = col_ = -1;
+    }
+    // No candidate at all: every element offered is not a number.
+    bool found() const { return row_ >= 0; }
+    int row() const { return row_; }
+    int col() const { return col_; }
+
+    // The row's largest magnitude comes first, in four independent maxima
+    // (a maximum does not depend on the order; not-a-number is skipped);
+    // only a row that can hold the pivot is searched again, from the end,
+    // for the position of that magnitude.
+    void offer(const T* row, int r) {
+        double m0 = -1.0, m1 = -1.0, m2 = -1.0, m3 = -1.0;
+        int f = 0;
+        for (; f + 3 < numFree_; f += 4) {
+            const double v0 = Rules::magnitude(row[freeCols_[f]]);
+            const double v1 = Rules::magnitude(row[freeCols_[f + 1]]);
+            const double v2 = Rules::magnitude(row[freeCols_[f + 2]]);
+            const double v3 = Rules::magnitude(row[freeCols_[f + 3]]);
+            m0 = v0 > m0 ? v0 : m0;
+            m1 = v1 > m1 ? v1 : m1;
+            m2 = v2 > m2 ? v2 : m2;
+            m3 = v3 > m3 ? v3 : m3;
+        }
+        for (; f < numFree_; ++f) {
+            const double v = Rules::magnitude(row[freeCols_[f]]);
+            m0 = v > m0 ? v : m0;
+        }
+        m0 = m1 > m0 ? m1 : m0;
+        m2 = m3 > m2 ? m3 : m2;
+        const double rowBig = m2 > m0 ? m2 : m0;
+        if (!(rowBig >= 0.0) || !(rowBig >= big_)) return;
+        for (f = numFree_ - 1; Rules::magnitude(row[freeCols_[f]]) != rowBig; --f) {
+        }
+        big_ = rowBig;
+        row_ = r;
+        col_ = freeCols_[f];
+    }
+
+    // Column c holds a pivot now (the free columns stay ascending).
+    void take(int c) {
+        int f = 0;
+        while (freeCols_[f] != c) ++f;
+        for (--numFree_; f < numFree_; ++f) freeCols_[f] = freeCols_[f + 1];
+    }
+
+  private:
+    int* freeCols_;
+    int numFree_;
+    double big_ = 0.0;
+    int row_ = -1, col_ = -1;
+};
+
+// Row c holds the pivot (already one): every other row loses its multiple of
+// row c, in A and B. The rows that hold no pivot yet are offered to the next
+// search while they are in the cache.
+template <class T>
+void eliminate(T** a, int n, T** b, int p, int c, const int* count, PivotSearch<T>* next) {
+    using Rules = EliminationRules<T>;
+    const T* pivotA = a[c];
+    const T* pivotB = p > 0 ? b[c] : nullptr;
+    for (int l = 0; l < n; ++l) {
+        if (l == c) continue;
+        T d = a[l][c];
+        Rules::setZero(a[l][c]);
+        Rules::subtractRow(a[l], pivotA, n, d);
+        if (p > 0) Rules::subtractRow(b[l], pivotB, p, d);
+        if (next && count[l] == 0) next->offer(a[l], l);
+    }
+}
+
+// Undoes the column exchanges of the passes, row by row while each row is in
+// the cache.
+template <class T>
+void undoColumnExchanges(T** a, int n, const int* pivotRow, const int* pivotCol) {
+    for (int r = 0; r < n; ++r) {
+        T* row = a[r];
+        for (int l = n - 1; l >= 0; --l) {
+            if (pivotRow[l] != pivotCol[l]) std::swap(row[pivotRow[l]], row[pivotCol[l]]);
+        }
+    }
+}
+
 template <class T>
 int gaussJordan(T** a, int n, T** b, int p) {
     using Rules = EliminationRules<T>;
     SolveProgress progress(n);
 
     // Pivot row and column of each pass, pivot count of each column, and the
-    // columns that hold no pivot yet (ascending).
+    // columns that hold no pivot yet.
     std::unique_ptr<int[]> work(new (std::nothrow) int[4 * static_cast<std::size_t>(n) + 1]);
     if (!work) AfxThrowMemoryException();
     int* pivotRow = work.get();
     int* pivotCol = pivotRow + n;
     int* count = pivotCol + n;
-    int* freeCols = count + n;
-    int numFree = n;
-    for (int k = 0; k < n; ++k) {
-        count[k] = 0;
-        freeCols[k] = k;
-    }
-
-    // The last element of the largest magnitude of row r among free columns;
-    // combined over the rows in ascending order with >=, it is the element a
-    // row-major scan with >= would take.
-    double big = 0.0;
-    int candRow = -1, candCol = -1;
-    // The row's largest magnitude comes first, in four independent maxima
-    // (a maximum does not depend on the order; not-a-number is skipped);
-    // only a row that can hold the pivot is searched again, from the end,
-    // for the position of that magnitude.
-    auto searchRow = [&](int r) {
-        const T* row = a[r];
-        double m0 = -1.0, m1 = -1.0, m2 = -1.0, m3 = -1.0;
-        int f = 0;
-        for (; f + 3 < numFree; f += 4) {
-            const double v0 = Rules::magnitude(row[freeCols[f]]);
-            const double v1 = Rules::magnitude(row[freeCols[f + 1]]);
-            const double v2 = Rules::magnitude(row[freeCols[f + 2]]);
-            const double v3 = Rules::magnitude(row[freeCols[f + 3]]);
-            m0 = v0 > m0 ? v0 : m0;
-            m1 = v1 > m1 ? v1 : m1;
-            m2 = v2 > m2 ? v2 : m2;
-            m3 = v3 > m3 ? v3 : m3;
-        }
-        for (; f < numFree; ++f) {
-            const double v = Rules::magnitude(row[freeCols[f]]);
-            m0 = v > m0 ? v : m0;
-        }
-        m0 = m1 > m0 ? m1 : m0;
-        m2 = m3 > m2 ? m3 : m2;
-        const double rowBig = m2 > m0 ? m2 : m0;
-        if (!(rowBig >= 0.0) || !(rowBig >= big)) return;
-        for (f = numFree - 1; Rules::magnitude(row[freeCols[f]]) != rowBig; --f) {
-        }
-        big = rowBig;
-        candRow = r;
-        candCol = freeCols[f];
-    };
-    for (int j = 0; j < n; ++j) searchRow(j);
+    for (int k = 0; k < n; ++k) count[k] = 0;
+    PivotSearch<T> search(count + n, n);
+    for (int j = 0; j < n; ++j) search.offer(a[j], j);
 
     for (int i = 0; i < n; ++i) {
-        // No candidate at all: every remaining element is not a number.
-        if (candRow < 0) return 0;
-        const int irow = candRow, icol = candCol;
-        ++count[icol];
+        if (!search.found()) return 0;
+        const int irow = search.row(), c = search.col();
+        ++count[c];
         progress.step(2 * i + 1);
-        if (irow != icol) {
-            std::swap(a[irow], a[icol]);
-            if (p > 0) std::swap(b[irow], b[icol]);
+        // The pivot moves onto the diagonal by an exchange of row pointers.
+        if (irow != c) {
+            std::swap(a[irow], a[c]);
+            if (p > 0) std::swap(b[irow], b[c]);
         }
         pivotRow[i] = irow;
-        pivotCol[i] = icol;
-        const int c = icol;
+        pivotCol[i] = c;
         if (Rules::magnitude(a[c][c]) < kPivotThreshold) return 0;
 
         const double q = 1.0 / Rules::value(a[c][c]);
@@ -122,33 +177,12 @@ int gaussJordan(T** a, int n, T** b, int p) {
         Rules::scaleRow(a[c], n, q);
         if (p > 0) Rules::scaleRow(b[c], p, q);
 
-        int f = 0;
-        while (freeCols[f] != c) ++f;
-        for (--numFree; f < numFree; ++f) freeCols[f] = freeCols[f + 1];
-
-        const bool searchNext = i + 1 < n;
-        big = 0.0;
-        candRow = candCol = -1;
-        const T* pivotA = a[c];
-        const T* pivotB = p > 0 ? b[c] : nullptr;
-        for (int l = 0; l < n; ++l) {
-            if (l == c) continue;
-            T d = a[l][c];
-            Rules::setZero(a[l][c]);
-            Rules::subtractRow(a[l], pivotA, n, d);
-            if (p > 0) Rules::subtractRow(b[l], pivotB, p, d);
-            if (searchNext && count[l] == 0) searchRow(l);
-        }
+        search.take(c);
+        search.restart();
+        eliminate(a, n, b, p, c, count, i + 1 < n ? &search : nullptr);
         progress.step(2 * i + 2);
     }
-
-    // Undo the column exchanges, row by row while each row is in the cache.
-    for (int r = 0; r < n; ++r) {
-        T* row = a[r];
-        for (int l = n - 1; l >= 0; --l) {
-            if (pivotRow[l] != pivotCol[l]) std::swap(row[pivotRow[l]], row[pivotCol[l]]);
-        }
-    }
+    undoColumnExchanges(a, n, pivotRow, pivotCol);
     return 1;
 }
 

@@ -167,6 +167,7 @@ TEST(MatrixDoubleSolve, EdgeCases) {
          fromRows(2, 2, {0, 0.5, 1, 0}), fromRows(2, 1, {2, 3})},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         MatrixDouble A(c.A), B(c.B);
         EXPECT_EQ(A.solve(B), c.result) << c.name;
         EXPECT_TRUE(A == c.A_after) << c.name;

@@ -18,10 +18,6 @@ constexpr double kMachine[6] = {2.2250738585072014e-308, 1.7976931348623157e+308
                                 1.1102230246251565e-16,  2.220446049250313e-16,
                                 0.3010299956639812,      4.94e-32};
 
-// Convergence mode 3 compares with the correction norm of the previous failed
-// test, whichever solve it came from.
-double mode3Norm = 0.0;
-
 // Integer and real work-array entries (1-based, as the method numbers them).
 constexpr int kFirstFreeInt = 16;
 constexpr int kFirstFreeReal = 17;
@@ -33,6 +29,10 @@ constexpr int kFcmin = 22;
 constexpr int kSigma = 23;
 constexpr int kCond = 25;
 constexpr int kHeader = 50;
+
+// What a round of trial iterates ends in, besides the error codes.
+constexpr int kTrialAccepted = -2;
+constexpr int kTrialRedo = -3;
 
 // Forward-difference step relative to the variable and its lower threshold.
 constexpr double kDifferenceStep = 0.001;
@@ -83,6 +83,22 @@ struct NLSCon::Work {
     double fcStart = 1.0;
     int lastInt = 0;
     int lastReal = 0;
+
+    // The iteration's settings and state.
+    deccon::Factors qr;
+    int nonlin = 3;
+    int mode = 0;
+    bool bounded = false;
+    double fcmin = 0.01;
+    double fcband = 10.0;
+    int k = 0;          // accepted steps
+    int rankLimit = 0;  // of the next decomposition
+    int prevRank = 0;   // of the last accepted step
+    int fastSteps = 0;
+    double fc = 1.0;                           // the damping factor
+    double fca = 1.0;                          // that of the last accepted step
+    double sumx = 0.0, sumxbar = 0.0;          // squared scaled norms of DX and DXBAR
+    double sumxPrev = 0.0, sumxbarPrev = 0.0;  // those of the last accepted step
 };
 
 NLSCon::NLSCon()
@@ -108,17 +124,17 @@ NLSCon::NLSCon(ResidualFunction fcn, JacobianFunction jac, int N, int M, int MFI
       IOPT(new int[kNumOptions]()),
       NITMAX(NITMAX) {
     std::fill(FSCAL.get(), FSCAL.get() + std::max(MFIT, 1), 1.0);
-    IOPT[2 - 1] = 0;
-    IOPT[3 - 1] = this->jac ? 1 : 0;
-    IOPT[9 - 1] = iscal;
-    IOPT[12 - 1] = 9;
-    IOPT[14 - 1] = 9;
-    IOPT[16 - 1] = 2;
-    IOPT[20 - 1] = 9;
-    IOPT[21 - 1] = 0;
-    IOPT[31 - 1] = nonlin;
-    IOPT[32 - 1] = 0;
-    IOPT[36 - 1] = convergenceMode;
+    Opt(kOptOneStepMode) = 0;
+    Opt(kOptJacobian) = this->jac ? 1 : 0;
+    Opt(kOptFixedScaling) = iscal;
+    Opt(kOptErrorUnit) = 9;
+    Opt(kOptMonitorUnit) = 9;
+    Opt(kOptSolutionUnit) = 2;
+    Opt(kOptTimeUnit) = 9;
+    Opt(kOptStatistics) = 0;
+    Opt(kOptNonlinearity) = nonlin;
+    Opt(kOptRank1Updates) = 0;
+    Opt(kOptConvergence) = convergenceMode;
 }
 
 NLSCon::~NLSCon() = default;
@@ -134,7 +150,7 @@ void NLSCon::SetOption(int i, int value) {
 }
 
 double NLSCon::GetMode3Norm() {
-    return mode3Norm;
+    return NLSConRun::OfThisThread().Mode3Norm();
 }
 
 double NLSCon::MachineConstant(int i) {
@@ -175,14 +191,14 @@ int NLSCon::CheckInput() {
         int lo = 0, hi = 0;
         switch (i) {
             case 1:
-            case 2:
-            case 9:
+            case kOptOneStepMode:
+            case kOptFixedScaling:
             case 19:
-            case 21:
+            case kOptStatistics:
             case 22:
                 hi = 1;
                 break;
-            case 3:
+            case kOptJacobian:
             case 11:
             case 15:
                 hi = 3;
@@ -190,10 +206,10 @@ int NLSCon::CheckInput() {
             case 13:
                 hi = 6;
                 break;
-            case 12:
-            case 14:
-            case 16:
-            case 20:
+            case kOptErrorUnit:
+            case kOptMonitorUnit:
+            case kOptSolutionUnit:
+            case kOptTimeUnit:
                 lo = 1;
                 hi = 99;
                 break;
@@ -213,15 +229,15 @@ int NLSCon::Driver(int* IWK, double* RWK) {
     const double small = MachineConstant(6);
     const double tolmin = epmach * 10.0 * N;
 
-    for (int i : {12, 14})
-        if (IOPT[i - 1] < 1 || IOPT[i - 1] > 99) IOPT[i - 1] = 6;
+    for (Option o : {kOptErrorUnit, kOptMonitorUnit})
+        if (Opt(o) < 1 || Opt(o) > 99) Opt(o) = 6;
     // Report where the free parts of the arrays begin even on early errors.
     IWK[kFirstFreeInt] = kHeader + 1;
     IWK[kFirstFreeReal] = kHeader + 1;
     if (!fcn) return kBadSizes;
     if (const int err = CheckInput()) return err;
 
-    int& nonlin = IOPT[31 - 1];
+    int& nonlin = Opt(kOptNonlinearity);
     if (nonlin <= 0) nonlin = 3;
     if (RTOL < tolmin) RTOL = tolmin;
     if (RTOL > 0.1) RTOL = 0.1;
@@ -234,7 +250,7 @@ int NLSCon::Driver(int* IWK, double* RWK) {
 
     Work w;
     w.mcon = M - MFIT;
-    if (IOPT[3 - 1] == 0) IOPT[3 - 1] = 2;
+    if (Opt(kOptJacobian) == 0) Opt(kOptJacobian) = 2;
 
     // Layout of the work arrays after their 50 option and result entries.
     int ip = kHeader + 1;
@@ -272,8 +288,8 @@ int NLSCon::Driver(int* IWK, double* RWK) {
     const int minMN = std::min(M, N);
     if (IWK[kIrank] < 1 || IWK[kIrank] > minMN) IWK[kIrank] = minMN;
     if (RWK[kCond] < 1.0) RWK[kCond] = 1.0 / epmach;
-    if (IOPT[38 - 1] == 1 && RWK[kFcband] < 1.0) RWK[kFcband] = 10.0;
-    w.fcStart = IOPT[31 - 1] <= 2 && !fcstartGiven ? 1.0 : RWK[kFcstart];
+    if (Opt(kOptBoundedDamping) == 1 && RWK[kFcband] < 1.0) RWK[kFcband] = 10.0;
+    w.fcStart = Opt(kOptNonlinearity) <= 2 && !fcstartGiven ? 1.0 : RWK[kFcstart];
 
     for (int i = 0; i < MFIT; ++i) {
         const double s = FSCAL[i];
@@ -291,267 +307,284 @@ int NLSCon::Driver(int* IWK, double* RWK) {
     return code;
 }
 
+// The residuals at a point: constraint values, then model minus measurement.
+int NLSCon::Evaluate(const Work& w, const double* at, double* f) {
+    int ifail = 0;
+    fcn(at, f, &ifail);
+    for (int i = 0; i < MFIT; ++i) f[w.mcon + i] -= FI[i];
+    return ifail;
+}
+
+// The scaled solution of the current linear system for a right-hand side.
+void NLSCon::ScaledSolve(Work& w, const double* rhs, double* y) {
+    for (int i = 0; i < M; ++i) w.B[i] = rhs[i] * w.RF[i];
+    deccon::Solve(w.qr, w.B, y, w.V);
+}
+
 int NLSCon::Iterate(Work& w, int* IWK, double* RWK) {
-    const double small = MachineConstant(6);
-    const int mcon = w.mcon;
-    const int nonlin = IOPT[31 - 1];
-    const bool analyticJacobian = IOPT[3 - 1] == 1 && jac;
-    const bool fixedScaling = IOPT[9 - 1] == 1;
-    const bool rowScaling = IOPT[35 - 1] != 1;
-    const int mode = IOPT[36 - 1];
-    const bool bounded = IOPT[38 - 1] == 1;
+    w.nonlin = Opt(kOptNonlinearity);
+    w.mode = Opt(kOptConvergence);
+    w.bounded = Opt(kOptBoundedDamping) == 1;
+    w.fcmin = RWK[kFcmin];
+    w.fcband = RWK[kFcband];
     const int nitmax = IWK[kNitmax];
-    const double fcmin = RWK[kFcmin];
-    const double fcband = RWK[kFcband];
     const double cond = RWK[kCond];
     const int minMN = std::min(M, N);
 
-    // The residuals at a point: constraint values, then model minus measurement.
-    auto evaluate = [&](const double* at, double* f) {
-        int ifail = 0;
-        fcn(at, f, &ifail);
-        for (int i = 0; i < MFIT; ++i) f[mcon + i] -= FI[i];
-        return ifail;
-    };
-    auto copy = [](const double* from, double* to, int n) { std::copy(from, from + n, to); };
-
     // 1. The start point.
-    if (evaluate(x, w.F) != 0) return kResidualFailed;
-    double fc = std::clamp(w.fcStart, fcmin, 1.0);
-    copy(x, w.XA, N);
+    if (Evaluate(w, x, w.F) != 0) return kResidualFailed;
+    w.fc = std::clamp(w.fcStart, w.fcmin, 1.0);
+    std::copy(x, x + N, w.XA);
+    w.qr.a = w.A;
+    w.qr.m = M;
+    w.qr.n = N;
+    w.qr.mcon = w.mcon;
+    w.qr.pivot = w.pivot;
+    w.qr.d = w.D;
+    w.qr.ah = w.AH;
+    w.rankLimit = IWK[kIrank];
+    w.prevRank = minMN;
+    w.fca = w.fc;
 
-    deccon::Factors qr;
-    qr.a = w.A;
-    qr.m = M;
-    qr.n = N;
-    qr.mcon = mcon;
-    qr.pivot = w.pivot;
-    qr.d = w.D;
-    qr.ah = w.AH;
-
-    int k = 0;
-    int rankLimit = IWK[kIrank];
-    int fastSteps = 0;
-    int prevRank = minMN;
-    double fca = fc;
-    double sumxPrev = 0.0, sumxbarPrev = 0.0;
-    double sumx = 0.0, sumxbar = 0.0;
     int ierr = -1;
-
-    auto scaledSolve = [&](const double* rhs, double* y) {
-        for (int i = 0; i < M; ++i) w.B[i] = rhs[i] * w.RF[i];
-        deccon::Solve(qr, w.B, y, w.V);
-    };
-
     while (ierr == -1) {
-        // 2. Scaling of the variables.
-        for (int i = 0; i < N; ++i) {
-            if (fixedScaling)
-                w.XW[i] = XSCAL[i];
-            else
-                w.XW[i] = std::max({XSCAL[i], (std::fabs(x[i]) + std::fabs(w.XA[i])) / 2.0, small});
-        }
-        if (k >= 1) rankLimit = minMN;
+        // 2. Scaling of the variables, 3. a new Jacobian.
+        ScaleVariables(w);
+        if (w.k >= 1) w.rankLimit = minMN;
+        if (const int err = NewJacobian(w)) return err;
 
-        // 3. A new Jacobian.
-        if (analyticJacobian) {
-            int ifail = 0;
-            std::fill(w.J, w.J + static_cast<long>(M) * N, 0.0);
-            jac(x, w.J, &ifail);
-            if (ifail < 0) return kJacobianFailed;
-        } else {
-            copy(x, w.XT, N);
-            for (int j = 0; j < N; ++j) {
-                const double xj = x[j];
-                double delta = kDifferenceStep * std::max({std::fabs(xj), kAjmin, w.XW[j]});
-                if (xj < 0.0) delta = -delta;
-                w.XT[j] = xj + delta;
-                if (evaluate(w.XT, w.FT) != 0) return kResidualFailed;
-                w.XT[j] = xj;
-                double* column = w.J + static_cast<long>(j) * M;
-                for (int i = 0; i < M; ++i) column[i] = (w.FT[i] - w.F[i]) / delta;
-            }
-        }
-
-        bool redo = true;
-        while (redo) {
-            redo = false;
-            // 4. The scaled linear problem.
-            for (int j = 0; j < N; ++j) {
-                const double* from = w.J + static_cast<long>(j) * M;
-                double* to = w.A + static_cast<long>(j) * M;
-                for (int i = 0; i < M; ++i) to[i] = -from[i] * w.XW[j];
-            }
-            for (int i = 0; i < M; ++i) {
-                double factor = 1.0;
-                if (rowScaling) {
-                    if (i < mcon) {
-                        double largest = 0.0;
-                        for (int j = 0; j < N; ++j)
-                            largest =
-                                std::max(largest, std::fabs(w.A[static_cast<long>(j) * M + i]));
-                        if (largest != 0.0) factor = 1.0 / largest;
-                    } else {
-                        factor = w.FW[i - mcon];
-                    }
-                }
-                w.RF[i] = factor;
-                if (factor != 1.0)
-                    for (int j = 0; j < N; ++j) w.A[static_cast<long>(j) * M + i] *= factor;
-            }
-
-            // 5. Decomposition, 6. the correction.
-            if (deccon::Decompose(qr, rankLimit, cond) != deccon::kOk) return kDecompositionFailed;
-            scaledSolve(w.F, w.Y);
-            sumx = 0.0;
+        for (bool redo = true; redo;) {
+            // 4. The scaled linear problem, 5. its decomposition, 6. the correction.
+            ScaleLinearProblem(w);
+            if (deccon::Decompose(w.qr, w.rankLimit, cond) != deccon::kOk)
+                return kDecompositionFailed;
+            ScaledSolve(w, w.F, w.Y);
+            w.sumx = 0.0;
             for (int i = 0; i < N; ++i) {
                 if (!std::isfinite(w.Y[i])) return kSolutionFailed;
                 w.DX[i] = w.Y[i] * w.XW[i];
-                sumx += w.Y[i] * w.Y[i];
+                w.sumx += w.Y[i] * w.Y[i];
             }
-
             // 7. The a-priori damping factor.
-            if (k >= 1 && nonlin > 1) {
-                double* diff = w.XT;  // free until the trial
-                for (int i = 0; i < N; ++i) diff[i] = (w.DX[i] - w.DXBARP[i]) / w.XW[i];
-                if (M > N || prevRank != M) {
-                    scaledSolve(w.Q, w.Y);
-                    for (int i = 0; i < N; ++i) diff[i] -= w.Y[i];
-                }
-                double s = 0.0;
-                for (int i = 0; i < N; ++i) s += diff[i] * diff[i];
-                if (qr.rank < N) {
-                    for (int i = 0; i < N; ++i) diff[i] = w.DXBARP[i] / w.XW[i];
-                    s -= deccon::NullSpaceNorm2(qr, diff, w.V);
-                }
-                const double a = sumxPrev * sumxbarPrev;
-                const double b = s * sumx;
-                if (a * fcmin * fcmin >= b) {
-                    fc = 1.0;
-                    if (fca >= 1.0) ++fastSteps;
-                } else {
-                    const double fcpri = fca * std::sqrt(a / b);
-                    fc = std::min(1.0, fcpri);
-                    if (fcpri > 10.0) ++fastSteps;
-                }
-                if (bounded) fc = std::min(fc, fca * fcband);
-            }
-
-            // 8. Trial iterates until one is accepted or the damping gives up.
-            for (;;) {
-                for (int i = 0; i < N; ++i) w.XT[i] = x[i] + fc * w.DX[i];
-                if (nonlin == 1) {
-                    copy(w.XT, x, N);
-                    ierr = kConverged;
-                    break;
-                }
-                int ifail = 0;
-                fcn(w.XT, w.FT, &ifail);
-                if (ifail < 0) return kResidualFailed;
-                // Residuals that are not numbers there are refused like a
-                // point the function could not evaluate.
-                bool finite = true;
-                if (ifail == 0)
-                    for (int i = 0; i < M && finite; ++i) finite = std::isfinite(w.FT[i]);
-                if (ifail == 1 || ifail == 2 || !finite) {
-                    double reduced = fc / 2.0;
-                    if (ifail == 2) {
-                        const double factor = w.FT[0];
-                        if (!(factor > 0.0 && factor < 1.0)) return kJacobianFailed;
-                        reduced = fc * factor;
-                    }
-                    if (fc > fcmin) reduced = std::max(reduced, fcmin);
-                    if (bounded) reduced = std::max(reduced, fc / fcband);
-                    if (reduced < fcmin) return kDampingTooSmall;
-                    fc = reduced;
-                    continue;
-                }
-                for (int i = 0; i < MFIT; ++i) w.FT[mcon + i] -= FI[i];
-
-                // 9. The simplified correction and the convergence test.
-                scaledSolve(w.FT, w.Y);
-                sumxbar = 0.0;
-                for (int i = 0; i < N; ++i) {
-                    w.DXBAR[i] = w.Y[i] * w.XW[i];
-                    sumxbar += w.Y[i] * w.Y[i];
-                }
-                const double dxNorm = std::sqrt(sumx / N);
-                const double dxbarNorm = std::sqrt(sumxbar / N);
-                bool converged = false;
-                switch (mode) {
-                    case 1:
-                        converged = dxbarNorm <= RTOL && fastSteps >= 3;
-                        break;
-                    case 2:
-                        converged = dxNorm <= RTOL;
-                        break;
-                    case 3: {
-                        const double drop = mode3Norm - dxNorm;
-                        converged = drop >= 0.0 && drop < RTOL;
-                        if (!converged) mode3Norm = dxNorm;
-                        break;
-                    }
-                    default:  // 0, the standard test, also for unknown modes
-                        converged = (dxbarNorm <= RTOL && fastSteps >= 3) || dxNorm <= RTOL;
-                        break;
-                }
-                if (converged) {
-                    copy(w.XT, x, N);
-                    ierr = kConverged;
-                    break;
-                }
-
-                // 10. Monotonicity test.
-                if (sumxbar > sumx) {
-                    double s = 0.0;
-                    for (int i = 0; i < N; ++i) {
-                        const double v = ((fc - 1.0) * w.DX[i] + w.DXBAR[i]) / w.XW[i];
-                        s += v * v;
-                    }
-                    double reduced = 0.5 * fc * fc * std::sqrt(sumx / s);
-                    if (bounded) reduced = std::max(reduced, fc / fcband);
-                    fastSteps = 0;
-                    if (reduced >= fcmin) {
-                        fc = reduced;
-                        continue;
-                    }
-                    // Damping cannot help at this rank: drop the weakest direction.
-                    if (qr.rank <= 1) return kDampingTooSmall;
-                    rankLimit = qr.rank - 1;
-                    if (k == 0) fc = fcmin;
-                    redo = true;
-                    break;
-                }
-
-                // 11. The step is accepted.
-                for (int i = 0; i < M; ++i) {
-                    double q = 0.0;
-                    if (i >= mcon) {
-                        q = w.FT[i];
-                        for (int j = 0; j < N; ++j)
-                            q += w.J[static_cast<long>(j) * M + i] * w.DXBAR[j];
-                    }
-                    w.Q[i] = q;
-                }
-                copy(w.DXBAR, w.DXBARP, N);
-                sumxPrev = sumx;
-                sumxbarPrev = sumxbar;
-                prevRank = qr.rank;
-                fca = fc;
-                copy(x, w.XA, N);
-                copy(w.XT, x, N);
-                copy(w.FT, w.F, M);
-                ++k;
-                if (k >= nitmax) ierr = kIterationLimit;
-                break;
-            }
+            if (w.k >= 1 && w.nonlin > 1) APrioriDamping(w);
+            // 8. to 11. Trial iterates until one is accepted or the damping gives up.
+            redo = false;
+            const int outcome = Trials(w);
+            if (outcome == kTrialRedo)
+                redo = true;
+            else if (outcome == kTrialAccepted)
+                ierr = w.k >= nitmax ? kIterationLimit : -1;
+            else
+                ierr = outcome;
         }
     }
 
     if (ierr == kConverged) {
-        if (nonlin > 1)
+        if (w.nonlin > 1)
             for (int i = 0; i < N; ++i) x[i] += w.DXBAR[i];
-        if (qr.rank < minMN) ierr = kRankDeficient;
+        if (w.qr.rank < minMN) ierr = kRankDeficient;
     }
     return ierr;
+}
+
+void NLSCon::ScaleVariables(Work& w) {
+    const double small = MachineConstant(6);
+    const bool fixedScaling = Opt(kOptFixedScaling) == 1;
+    for (int i = 0; i < N; ++i) {
+        if (fixedScaling)
+            w.XW[i] = XSCAL[i];
+        else
+            w.XW[i] = std::max({XSCAL[i], (std::fabs(x[i]) + std::fabs(w.XA[i])) / 2.0, small});
+    }
+}
+
+int NLSCon::NewJacobian(Work& w) {
+    if (Opt(kOptJacobian) == 1 && jac) {
+        int ifail = 0;
+        std::fill(w.J, w.J + static_cast<long>(M) * N, 0.0);
+        jac(x, w.J, &ifail);
+        return ifail < 0 ? kJacobianFailed : 0;
+    }
+    // Forward differences, one variable at a time.
+    std::copy(x, x + N, w.XT);
+    for (int j = 0; j < N; ++j) {
+        const double xj = x[j];
+        double delta = kDifferenceStep * std::max({std::fabs(xj), kAjmin, w.XW[j]});
+        if (xj < 0.0) delta = -delta;
+        w.XT[j] = xj + delta;
+        if (Evaluate(w, w.XT, w.FT) != 0) return kResidualFailed;
+        w.XT[j] = xj;
+        double* column = w.J + static_cast<long>(j) * M;
+        for (int i = 0; i < M; ++i) column[i] = (w.FT[i] - w.F[i]) / delta;
+    }
+    return 0;
+}
+
+// Columns times -XW (the solution is then the correction in scaled
+// variables); constraint rows divided by their largest element, fit rows
+// weighted, unless row scaling is off.
+void NLSCon::ScaleLinearProblem(Work& w) {
+    const bool rowScaling = Opt(kOptNoRowScaling) != 1;
+    for (int j = 0; j < N; ++j) {
+        const double* from = w.J + static_cast<long>(j) * M;
+        double* to = w.A + static_cast<long>(j) * M;
+        for (int i = 0; i < M; ++i) to[i] = -from[i] * w.XW[j];
+    }
+    for (int i = 0; i < M; ++i) {
+        double factor = 1.0;
+        if (rowScaling) {
+            if (i < w.mcon) {
+                double largest = 0.0;
+                for (int j = 0; j < N; ++j)
+                    largest = std::max(largest, std::fabs(w.A[static_cast<long>(j) * M + i]));
+                if (largest != 0.0) factor = 1.0 / largest;
+            } else {
+                factor = w.FW[i - w.mcon];
+            }
+        }
+        w.RF[i] = factor;
+        if (factor != 1.0)
+            for (int j = 0; j < N; ++j) w.A[static_cast<long>(j) * M + i] *= factor;
+    }
+}
+
+void NLSCon::APrioriDamping(Work& w) {
+    double* diff = w.XT;  // free until the trial
+    for (int i = 0; i < N; ++i) diff[i] = (w.DX[i] - w.DXBARP[i]) / w.XW[i];
+    if (M > N || w.prevRank != M) {
+        ScaledSolve(w, w.Q, w.Y);
+        for (int i = 0; i < N; ++i) diff[i] -= w.Y[i];
+    }
+    double s = 0.0;
+    for (int i = 0; i < N; ++i) s += diff[i] * diff[i];
+    if (w.qr.rank < N) {
+        for (int i = 0; i < N; ++i) diff[i] = w.DXBARP[i] / w.XW[i];
+        s -= deccon::NullSpaceNorm2(w.qr, diff, w.V);
+    }
+    const double a = w.sumxPrev * w.sumxbarPrev;
+    const double b = s * w.sumx;
+    if (a * w.fcmin * w.fcmin >= b) {
+        w.fc = 1.0;
+        if (w.fca >= 1.0) ++w.fastSteps;
+    } else {
+        const double fcpri = w.fca * std::sqrt(a / b);
+        w.fc = std::min(1.0, fcpri);
+        if (fcpri > 10.0) ++w.fastSteps;
+    }
+    if (w.bounded) w.fc = std::min(w.fc, w.fca * w.fcband);
+}
+
+// 8. Trial iterates X + FC DX until one is accepted (kTrialAccepted), the
+// rank must drop (kTrialRedo), the iteration converged (kConverged) or
+// failed (an error code).
+int NLSCon::Trials(Work& w) {
+    for (;;) {
+        for (int i = 0; i < N; ++i) w.XT[i] = x[i] + w.fc * w.DX[i];
+        if (w.nonlin == 1) {
+            std::copy(w.XT, w.XT + N, x);
+            return kConverged;
+        }
+        int ifail = 0;
+        fcn(w.XT, w.FT, &ifail);
+        if (ifail < 0) return kResidualFailed;
+        // Residuals that are not numbers there are refused like a point the
+        // function could not evaluate.
+        bool finite = true;
+        if (ifail == 0)
+            for (int i = 0; i < M && finite; ++i) finite = std::isfinite(w.FT[i]);
+        if (ifail == 1 || ifail == 2 || !finite) {
+            double reduced = w.fc / 2.0;
+            if (ifail == 2) {
+                const double factor = w.FT[0];
+                if (!(factor > 0.0 && factor < 1.0)) return kJacobianFailed;
+                reduced = w.fc * factor;
+            }
+            if (w.fc > w.fcmin) reduced = std::max(reduced, w.fcmin);
+            if (w.bounded) reduced = std::max(reduced, w.fc / w.fcband);
+            if (reduced < w.fcmin) return kDampingTooSmall;
+            w.fc = reduced;
+            continue;
+        }
+        for (int i = 0; i < MFIT; ++i) w.FT[w.mcon + i] -= FI[i];
+
+        // 9. The simplified correction and the convergence test.
+        ScaledSolve(w, w.FT, w.Y);
+        w.sumxbar = 0.0;
+        for (int i = 0; i < N; ++i) {
+            w.DXBAR[i] = w.Y[i] * w.XW[i];
+            w.sumxbar += w.Y[i] * w.Y[i];
+        }
+        if (ConvergenceTest(w)) {
+            std::copy(w.XT, w.XT + N, x);
+            return kConverged;
+        }
+
+        // 10. Monotonicity test.
+        if (w.sumxbar > w.sumx) {
+            double s = 0.0;
+            for (int i = 0; i < N; ++i) {
+                const double v = ((w.fc - 1.0) * w.DX[i] + w.DXBAR[i]) / w.XW[i];
+                s += v * v;
+            }
+            double reduced = 0.5 * w.fc * w.fc * std::sqrt(w.sumx / s);
+            if (w.bounded) reduced = std::max(reduced, w.fc / w.fcband);
+            w.fastSteps = 0;
+            if (reduced >= w.fcmin) {
+                w.fc = reduced;
+                continue;
+            }
+            // Damping cannot help at this rank: drop the weakest direction.
+            if (w.qr.rank <= 1) return kDampingTooSmall;
+            w.rankLimit = w.qr.rank - 1;
+            if (w.k == 0) w.fc = w.fcmin;
+            return kTrialRedo;
+        }
+
+        AcceptStep(w);
+        return kTrialAccepted;
+    }
+}
+
+bool NLSCon::ConvergenceTest(Work& w) {
+    const double dxNorm = std::sqrt(w.sumx / N);
+    const double dxbarNorm = std::sqrt(w.sumxbar / N);
+    switch (w.mode) {
+        case 1:
+            return dxbarNorm <= RTOL && w.fastSteps >= 3;
+        case 2:
+            return dxNorm <= RTOL;
+        case 3: {
+            // Against the norm of the run's previous failed test, whichever
+            // solve it came from.
+            NLSConRun& history = run ? *run : NLSConRun::OfThisThread();
+            const double drop = history.Mode3Norm() - dxNorm;
+            const bool converged = drop >= 0.0 && drop < RTOL;
+            if (!converged) history.SetMode3Norm(dxNorm);
+            return converged;
+        }
+        default:  // 0, the standard test, also for unknown modes
+            return (dxbarNorm <= RTOL && w.fastSteps >= 3) || dxNorm <= RTOL;
+    }
+}
+
+// 11. The trial becomes the iterate; what the next a-priori estimate needs
+// is kept.
+void NLSCon::AcceptStep(Work& w) {
+    for (int i = 0; i < M; ++i) {
+        double q = 0.0;
+        if (i >= w.mcon) {
+            q = w.FT[i];
+            for (int j = 0; j < N; ++j) q += w.J[static_cast<long>(j) * M + i] * w.DXBAR[j];
+        }
+        w.Q[i] = q;
+    }
+    std::copy(w.DXBAR, w.DXBAR + N, w.DXBARP);
+    w.sumxPrev = w.sumx;
+    w.sumxbarPrev = w.sumxbar;
+    w.prevRank = w.qr.rank;
+    w.fca = w.fc;
+    std::copy(x, x + N, w.XA);
+    std::copy(w.XT, w.XT + N, x);
+    std::copy(w.FT, w.FT + M, w.F);
+    ++w.k;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "numerics/nlscnrun.h"
 #include "numerics/transfrm.h"
 
 class NLSCon : public Transform {
@@ -45,8 +46,24 @@ class NLSCon : public Transform {
         kJacobianFailed = 83,
     };
 
-    // Options the constructor sets (the indexes of IOPT).
+    // The number of options in IOPT, and those the solver reads by name (the
+    // method's 1-based numbers, as GetOption and SetOption take them).
     static constexpr int kNumOptions = 50;
+    enum Option {
+        kOptOneStepMode = 2,   // 0: one call runs the whole iteration
+        kOptJacobian = 3,      // 1 the Jacobian function, 2 forward differences (0: 2)
+        kOptFixedScaling = 9,  // 1: the scaling stays XSCAL; 0 adaptive
+        kOptErrorUnit = 12,    // unit numbers of printed output: nothing is printed,
+        kOptMonitorUnit = 14,  // but they must lie in 1 to 99
+        kOptSolutionUnit = 16,
+        kOptTimeUnit = 20,
+        kOptStatistics = 21,      // 1: a statistical analysis after convergence (not built)
+        kOptNonlinearity = 31,    // 1 linear to 4 extremely non-linear (0: 3)
+        kOptRank1Updates = 32,    // 1: Broyden updates of the Jacobian (not built)
+        kOptNoRowScaling = 35,    // 1: every row factor of the linear problem is 1
+        kOptConvergence = 36,     // the convergence test, 0 to 3
+        kOptBoundedDamping = 38,  // 1: the damping factor changes at most by FCBAND
+    };
 
     // What each of the program's solves passes. The tolerance is read from
     // the settings store (section kToleranceSection) when a key is named, with
@@ -103,8 +120,10 @@ class NLSCon : public Transform {
     int GetOption(int i) const;
     void SetOption(int i, int value);
 
-    // The reference norm of convergence mode 3, one value for every solve of
-    // the program run.
+    // The run whose reference norm convergence mode 3 uses and updates
+    // (not owned; null: the calling thread's).
+    void SetRun(NLSConRun* owner) { run = owner; }
+    // The reference norm of convergence mode 3 of the calling thread's run.
     static double GetMode3Norm();
 
     // Machine constants 1 to 6: smallest normal, largest, 2^-53, 2^-52,
@@ -135,6 +154,17 @@ class NLSCon : public Transform {
     int Driver(int* IWK, double* RWK);
     int CheckInput();
     int Iterate(Work& w, int* IWK, double* RWK);
+    // The steps of one iteration.
+    int Evaluate(const Work& w, const double* at, double* f);
+    void ScaledSolve(Work& w, const double* rhs, double* y);
+    void ScaleVariables(Work& w);
+    int NewJacobian(Work& w);
+    void ScaleLinearProblem(Work& w);
+    void APrioriDamping(Work& w);
+    int Trials(Work& w);
+    bool ConvergenceTest(Work& w);
+    void AcceptStep(Work& w);
+    int& Opt(Option o) { return IOPT[o - 1]; }
 
     ResidualFunction fcn;
     JacobianFunction jac;
@@ -151,6 +181,7 @@ class NLSCon : public Transform {
     std::unique_ptr<double[]> FSCAL;
     std::unique_ptr<int[]> IOPT;  // IOPT[i - 1] is IOPT(i)
     int NITMAX = 0;
+    NLSConRun* run = nullptr;
 };
 
 VANTREL_CLASS_RECORD(NLSCon);

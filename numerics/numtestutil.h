@@ -4,6 +4,7 @@
 // archive files as bytes, and seeded random matrices.
 
 #include "numerics/matdbl.h"
+#include "platform/testsupport/archivebytes.h"
 #include "platform/views/varchivr.h"
 #include "services/prgbarvw.h"
 #include "services/prgdlgvw.h"
@@ -13,27 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace numtest {
 
-using Bytes = std::string;
+using Bytes = testsupport::Bytes;
 
-// Little-endian int, as the archive writes it.
-inline Bytes le(int v) {
-    unsigned u = static_cast<unsigned>(v);
-    return Bytes{char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF),
-                 char((u >> 24) & 0xFF)};
-}
+using testsupport::le;
 
 // IEEE doubles, little-endian, written out by hand.
 const Bytes kD0_25("\x00\x00\x00\x00\x00\x00\xD0\x3F", 8);
@@ -58,64 +52,7 @@ inline std::string assertionPattern(const std::string& expression) {
 
 // An archive file in a private folder: objects written to it are read back
 // as bytes, and bytes are put in it to be read as objects.
-class ArchiveFile {
-  public:
-    ArchiveFile() {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vantrel-numerics-" + std::to_string(::getpid()) + "-" +
-                std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(dir_);
-        path_ = (dir_ / "record.zvr").string();
-    }
-    ~ArchiveFile() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    Bytes write(const VObject& object) {
-        {
-            VArchiver a(path_.c_str(), 1);
-            EXPECT_TRUE(a.open(VArchiver::kCreate));
-            EXPECT_EQ(a.putObject(&object), 1);
-            a.close();
-            EXPECT_TRUE(a.ok());
-        }
-        return contents();
-    }
-
-    // Reads one record from the bytes into `into`; returns what getObject
-    // answered.
-    VObject* read(const Bytes& bytes, VObject* into, int* error = nullptr) {
-        put(bytes);
-        VArchiver a(path_.c_str(), 1);
-        EXPECT_TRUE(a.open(VArchiver::kRead));
-        VObject* got = a.getObject(into);
-        if (error) *error = a.getError();
-        a.close();
-        return got;
-    }
-
-  private:
-    Bytes contents() const {
-        Bytes out;
-        std::FILE* f = std::fopen(path_.c_str(), "rb");
-        if (!f) return out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        std::fclose(f);
-        return out;
-    }
-    void put(const Bytes& bytes) const {
-        std::FILE* f = std::fopen(path_.c_str(), "wb");
-        ASSERT_TRUE(f);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-
-    std::filesystem::path dir_;
-    std::string path_;
-};
+using ArchiveFile = testsupport::ArchiveBytes;
 
 // A matrix of uniform values in [-1, 1).
 inline MatrixDouble randomMatrix(int rows, int cols, std::mt19937& gen) {
@@ -139,8 +76,8 @@ inline bool sameBits(const MatrixDouble& A, const MatrixDouble& B) {
     if (A.rows() != B.rows() || A.cols() != B.cols()) return false;
     for (int i = 1; i <= A.rows(); ++i)
         for (int j = 1; j <= A.cols(); ++j) {
-            double a = A(i, j), b = B(i, j);
-            if (std::memcmp(&a, &b, sizeof a) != 0) return false;
+            if (std::bit_cast<std::uint64_t>(A(i, j)) != std::bit_cast<std::uint64_t>(B(i, j)))
+                return false;
         }
     return true;
 }

@@ -73,6 +73,7 @@ TEST(Plane3D, IntersectTable) {
         {"no normal", plane(0, 0, 0, 1), plane(0, 0, 1, 0), 0, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Point3DDouble point(9, 9, 9), direction(9, 9, 9);
         EXPECT_EQ(c.p.Intersect(c.q, point, direction), c.result) << c.name;
         if (!c.result) continue;

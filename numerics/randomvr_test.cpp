@@ -261,6 +261,7 @@ TEST(Point3DRandomRecord, DamagedRecordsFailCleanly) {
         {"cut short", head + le(1) + le(3) + element},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ArchiveFile file;
         EXPECT_EQ(file.read(c.bytes, nullptr), nullptr) << c.name;
     }

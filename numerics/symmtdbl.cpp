@@ -35,6 +35,8 @@ SymMatrixDouble::SymMatrixDouble(int n) {
     allocatePacked(n);
 }
 
+// The dense base is not copied: the packed triangle has storage of its own.
+// NOLINTNEXTLINE(bugprone-copy-constructor-init)
 SymMatrixDouble::SymMatrixDouble(const SymMatrixDouble& M) : MatrixDouble() {
     allocatePacked(M.numRows);
     assign(M);
@@ -312,26 +314,4 @@ void SymMatrixDouble::putSymmetricBlock(const SymMatrixDouble& M, int firstRow, 
     for (int i = 1; i <= b; ++i)
         std::memcpy(packedRow(firstRow + i - 1), M.packedRow(i),
                     sizeof(double) * static_cast<std::size_t>(b - i + 1));
-}
-
-void SymMatrixDouble::putTo(VArchiver& archive) {
-    archive.putDouble(1.0);
-    MatrixDouble full(*this);
-    full.putTo(archive);
-}
-
-void SymMatrixDouble::getFrom(VArchiver& archive) {
-    CheckStoredVersion(archive, &SymMatrixDoubleCls, 1.0, 1.0);
-    const int n = numRows;
-    MatrixDouble full(n, n);
-    if (n > 0) full.zero();
-    full.getFrom(archive);
-    if (archive.isDamaged()) return;
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j < i; ++j)
-            if (std::memcmp(&full(i, j), &full(j, i), sizeof(double)) != 0) {
-                archive.markDamaged();
-                return;
-            }
-    *this = static_cast<const MatrixDouble&>(full);
 }

@@ -51,12 +51,8 @@ class SymMatrixDouble : public MatrixDouble {
     int choleskyDecompose();
     void zero();
 
-    // The record: this class's version, then the dense record of the full
-    // matrix (both triangles). A stored matrix that is not symmetric, or of
-    // another size, is a format error.
-    using MatrixDouble::getFrom;
-    void putTo(VArchiver& archive) override;
-    void getFrom(VArchiver& archive) override;
+    // No record of its own: like the diagonal form, writing one stops at the
+    // dense record's check for full rows, and reading one is a format error.
 
   private:
     // Row i from (i, i) on.

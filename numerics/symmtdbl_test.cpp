@@ -339,32 +339,32 @@ TEST_F(SymMatrixDoubleDeathTest, PreconditionsAreFatal) {
     EXPECT_DEATH(file.write(d1), assertionPattern("fullAccess()"));
 }
 
-// The symmetric record: its own version, then the dense record of the full
-// matrix (version, sizes, both triangles row by row).
-TEST(SymMatrixDoubleRecord, GoldenBytesAndReadBack) {
-    const Bytes golden = Bytes("Bc") + "SymMatrixDouble" + kCRLF + "o" + kD1 + kD1 + le(2) + le(2) +
-                         kD1 + kD2 + kD2 + kD3;
+// Neither the symmetric nor the diagonal form has a record: writing one stops
+// at the dense record's check, and a stored one is a format error.
+TEST(SymMatrixDoubleRecord, NoRecordOfItsOwn) {
     ArchiveFile file;
     SymMatrixDouble S = symFromUpper(2, {1, 2, 3});
-    EXPECT_EQ(file.write(S), golden);
+    EXPECT_DEATH(file.write(S), assertionPattern("fullAccess()"));
 
-    SymMatrixDouble back(2);
-    back.zero();
-    EXPECT_EQ(file.read(golden, &back), &back);
-    EXPECT_TRUE(back == S);
-
-    // Triangles that differ, or another size, cannot be a symmetric record.
-    const Bytes asymmetric = Bytes("Bc") + "SymMatrixDouble" + kCRLF + "o" + kD1 + kD1 + le(2) +
-                             le(2) + kD1 + kD2 + kD3 + kD3;
+    const Bytes dense = le(2) + le(2) + kD1 + kD2 + kD2 + kD3;
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"symmetric", Bytes("Bc") + "SymMatrixDouble" + kCRLF + "o" + kD1 + dense},
+        {"symmetric with its own version",
+         Bytes("Bc") + "SymMatrixDouble" + kCRLF + "o" + kD1 + kD1 + dense},
+        {"diagonal", Bytes("Bc") + "DiaMatrixDouble" + kCRLF + "o" + kD1 + le(1) + le(1) + kD1},
+    };
     SymMatrixDouble into(2);
     into.zero();
-    EXPECT_EQ(file.read(asymmetric, &into), nullptr);
-    EXPECT_EQ(into(1, 2), 0.0);
-    SymMatrixDouble three(3);
-    EXPECT_EQ(file.read(golden, &three), nullptr);
-    // A diagonal matrix has no record: reading one is a format error.
-    const Bytes diagonal =
-        Bytes("Bc") + "DiaMatrixDouble" + kCRLF + "o" + kD1 + le(1) + le(1) + kD1;
     DiaMatrixDouble D(1);
-    EXPECT_EQ(file.read(diagonal, &D), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MatrixDouble* target = c.bytes[2] == 'S' ? static_cast<MatrixDouble*>(&into) : &D;
+        int error = 0;
+        EXPECT_EQ(file.read(c.bytes, target, &error), nullptr);
+        EXPECT_EQ(error, VArchiver::kDamaged);
+    }
+    EXPECT_EQ(into(1, 2), 0.0);
 }

@@ -42,6 +42,7 @@ TEST(VectorDouble, ProductsNormsAndNormalize) {
         {0, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ", " << c.z << ")");
         Point3DDouble p(c.x, c.y, c.z);
         EXPECT_EQ(p.normalize(), c.result) << c.x;
         EXPECT_DOUBLE_EQ(p.x(), c.nx) << c.x;
@@ -136,6 +137,7 @@ TEST(Point3DDoubleRecord, DamagedRecordsFailCleanly) {
         {"cut in the versions", head + kD1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ArchiveFile file;
         EXPECT_EQ(file.read(c.bytes, nullptr), nullptr) << c.name;
     }

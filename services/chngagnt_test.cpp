@@ -107,6 +107,7 @@ TEST(ChangeAgent, UndoScenarios) {
         {"U C", 0, 0, 0, 0, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
         Model m;
         m.run(c.script);
         EXPECT_EQ(m.a.value, c.a) << c.script;

@@ -5,9 +5,13 @@
 #include "services/colours.h"
 #include "services/debugout.h"
 
+#include "platform/testsupport/tempfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <cstdint>
 
 namespace {
@@ -45,9 +49,29 @@ TEST(CollectionChecks, BadClassCodeReports) {
 TEST(SharedValues, ColoursAndAngles) {
     EXPECT_EQ(ColourFromIndex(7), VColor(255, 0, 0));
     for (int black : {0, 9, 14}) EXPECT_EQ(ColourFromIndex(black), VColor(0, 0, 0));
-    EXPECT_DOUBLE_EQ(DegToRad * 180.0, 3.141592653589793);
-    EXPECT_GT(FreeDiskSpace(), 0.0);
-    EXPECT_EQ(DebugPrint("%s", "debug line"), 0);
+    static_assert(DegToRad * 180.0 == 3.141592653589793);
+    EXPECT_DOUBLE_EQ(std::sin(30 * DegToRad), 0.5);
+}
+
+// Bytes free to the program on the folder's file system, as the standard
+// library measures them (other processes may write in between).
+TEST(SharedValues, FreeDiskSpaceOfAFolderInBytes) {
+    testsupport::TempFolder folder("debugout");
+    const double free = FreeDiskSpace(folder.path().c_str());
+    const double expected = double(std::filesystem::space(folder.path()).available);
+    EXPECT_GT(free, 0.0);
+    EXPECT_NEAR(free, expected, 64.0 * 1024 * 1024);
+    EXPECT_EQ(FreeDiskSpace(folder.file("missing").c_str()), 0.0);
+    EXPECT_EQ(FreeDiskSpace(""), 0.0);
+    EXPECT_EQ(FreeDiskSpace(nullptr), 0.0);
+}
+
+TEST(SharedValues, DebugPrintWritesOneLineOfAtMost199Characters) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DebugPrint("%s %d", "debug line", 7), 0);
+    DebugPrint("%s", std::string(300, 'x').c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "debug line 7\r\n" + std::string(199, 'x') + "\r\n");
 }
 
 }  // namespace

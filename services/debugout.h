@@ -2,6 +2,8 @@
 
 // Debug output and small shared values of the failure-reporting group.
 
+#include <numbers>
+
 // Formats printf-style (at most 199 characters) and writes the text and CR LF
 // to the debugger output (standard error here); returns 0.
 int DebugPrint(const char* format, ...)
@@ -10,8 +12,9 @@ int DebugPrint(const char* format, ...)
 #endif
     ;
 
-// The free bytes of the current directory's file system; 0 when the query fails.
-double FreeDiskSpace();
+// The bytes free to the program on the file system that holds the folder;
+// 0 when the query fails (no such folder, no folder named).
+double FreeDiskSpace(const char* folder);
 
 // pi / 180.
-extern double DegToRad;
+inline constexpr double DegToRad = std::numbers::pi / 180.0;

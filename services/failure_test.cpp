@@ -141,6 +141,7 @@ TEST(FloatingPoint, FaultsBecomeMathExceptionsOfTheirKind) {
         {[] { return gHuge * 10.0; }, MathException::kOverflow, 2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code);
         volatile double r = c.compute();
         (void)r;
         try {

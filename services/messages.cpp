@@ -61,7 +61,8 @@ int ShowWarning(const char* format, ...) {
     char text[300];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    text[0] = '\0';
+    if (format) std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     win32::MessageBoxRequest request;
     request.caption = win32::loadString(kWarningCaption);

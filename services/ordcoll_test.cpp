@@ -1,5 +1,6 @@
 #include "services/ordcoll.h"
 
+#include "platform/testsupport/testbytes.h"
 #include "platform/views/varchivr.h"
 #include "platform/views/vdict.h"
 #include "platform/views/vstring.h"
@@ -48,11 +49,7 @@ class CollectionHolder : public VObject {
 };
 VANTREL_DEFINE_CLASS(CollectionHolder, VObject)
 
-std::string le(int v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = char((unsigned(v) >> (8 * i)) & 0xFF);
-    return s;
-}
+using testsupport::le;
 
 // A hostile file can point an owning collection at objects the read did not
 // create (a member, the collection's own slot array, the root): it must own

@@ -20,7 +20,10 @@ class Registration : public VObject {
     Registration();
     // A copy of an observed object starts without observers.
     Registration(const Registration&);
-    Registration& operator=(const Registration&) { return *this; }
+    // Assignment keeps each side's own observers (self-assignment included).
+    Registration& operator=(const Registration&) {  // NOLINT(bugprone-unhandled-self-assignment)
+        return *this;
+    }
     // Every observer forgets this registration; none is called.
     ~Registration() override;
 

@@ -78,6 +78,7 @@ TEST(Units, ParseAndIsValidLength) {
         {Units::kMetres, nullptr, false, 0, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         Units u = unitOf(c.unit);
         double metres = -99;
         const char* label = c.text ? c.text : "(null)";

@@ -30,7 +30,7 @@ class BitMapView : public VView {
     int paint() override;
 
   private:
-    VPalette* palette_ = nullptr;
+    [[maybe_unused]] VPalette* palette_ = nullptr;  // changes nothing on a true-colour display
     std::unique_ptr<VBitMap> bitmap_;
 };
 

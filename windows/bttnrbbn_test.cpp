@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -165,7 +166,7 @@ TEST(RibbonLayout, WithoutSizeWindowTheScreenSizeIsUsed) {
     ribbon->Setup<Client>(nullptr, &client, kNames, kHandlers, kGaps, kWidths, nullptr);
     int sw, sh;
     VNotifier::instance()->screenSize(sw, sh);
-    int h = static_cast<int>(0.05 * sh + 0.5);
+    int h = static_cast<int>(std::lround(0.05 * sh));
     int x, y, bw, bh;
     ribbon->ButtonAt(0)->getRel(x, y, bw, bh);
     EXPECT_EQ(bh, h - 4);

@@ -262,6 +262,7 @@ TEST(ShortPath, KeepsTheNameAndTheLastDirectoriesThatFit) {
         {"/d/averyveryverylongphotographname.tif", 12, "averyveryve"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         VString out;
         ShortPathString(c.path).Shorten(out, c.maximum);
         EXPECT_EQ(out.str(), c.expected) << c.path << " " << c.maximum;

@@ -283,13 +283,17 @@ TEST(OruDialog, MissingTemplateRaisesMemoryExceptionAndDefaultDialogDeletesNothi
 TEST(OruDialog, GeometryOperations) {
     MainWindow main;
     OruDialog dlg("TESTALLCONTROLS", &main.window);
-    // Items are placed in dialog units through the template font.
+    // Items are placed in dialog units through the template font: 8-point
+    // "MS Sans Serif" falls back to DejaVu Sans (the one font installed),
+    // 7 by 13 pixels a base unit, so OK at (89, 148) 50 x 14 units is here.
+    ASSERT_EQ(dlg.baseUnitX(), 7);
+    ASSERT_EQ(dlg.baseUnitY(), 13);
     int x, y, w, h;
     dlg.GetItemRect(1, x, y, w, h);
-    EXPECT_EQ(x, (89 * dlg.baseUnitX() + 2) / 4);
-    EXPECT_EQ(y, (148 * dlg.baseUnitY() + 4) / 8);
-    EXPECT_EQ(w, (50 * dlg.baseUnitX() + 2) / 4);
-    EXPECT_EQ(h, (14 * dlg.baseUnitY() + 4) / 8);
+    EXPECT_EQ(x, 156);
+    EXPECT_EQ(y, 241);
+    EXPECT_EQ(w, 88);
+    EXPECT_EQ(h, 23);
 
     // A child window placed in an item follows the dialog's size.
     auto* pane = new VView(VFrame(0, 0, 10, 10), &dlg);

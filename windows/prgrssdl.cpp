@@ -152,8 +152,8 @@ void ProgressDialog::DrawBar(int row, float f) {
     const int W = r.width();
     VPort port(this);
     VANTREL_ASSERT(port.open());
-    const int c = int(W * f);
-    const int d = int(W * g);
+    const int c = int(static_cast<float>(W) * f);
+    const int d = int(static_cast<float>(W) * g);
     if (c < d) {
         port.fillRect(r, kLightGrey);
         port.bevel(r, kDarkGrey, kWhite, 1);

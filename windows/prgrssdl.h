@@ -84,7 +84,7 @@ class ProgressDialog : public VDialog, public ProgressDialogView {
     std::string labels_[kRows];
     float fractions_[kRows] = {2.0f, 2.0f, 2.0f, 2.0f};
     int paused_ = 0;
-    ProgressMonitor* monitor_ = nullptr;
+    [[maybe_unused]] ProgressMonitor* monitor_ = nullptr;  // the monitor it shows
     std::function<void()> quit_;
     std::function<void()> help_;
     int litMark_ = 0;

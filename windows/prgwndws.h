@@ -34,6 +34,9 @@ class ProgressWindows : public ProgressHost {
     VWindow* HiddenWindow() const { return hidWin_; }
     ProgressDialog* Dialog() const { return dialog_; }
     ProgressBar* BarGraph() const { return barGraph_; }
+    // The timer that shows the dialog after the monitor's delay (tests play
+    // its expiry).
+    VTimer& DialogTimer() { return dialogTimer_; }
 
   private:
     VWindow* appView_;

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <tuple>
 #include <cstdlib>
-#include <thread>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,7 +29,6 @@
 #include "windows/prgrssdl.h"
 
 namespace t = vantrel::testing;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -64,10 +61,6 @@ class Later {
     std::function<void()> f_;
 };
 
-int elapsedMs(Clock::time_point start) {
-    return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
 class ProgressWindowsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -97,28 +90,24 @@ class ProgressWindowsTest : public ::testing::Test {
 
 }  // namespace
 
-// The dialog comes with the first step after 3000 ms, never before.
-TEST_F(ProgressWindowsTest, DialogAppearsAtTheFirstStepAfterTheDelay) {
-    auto start = Clock::now();
+// The dialog comes when the monitor's delay is over, never before: the delay
+// is an event-loop timer; its expiry is played by hand, as a fake clock
+// would give it.
+TEST_F(ProgressWindowsTest, DialogAppearsWhenTheDelayIsOver) {
     Progress task("Adjusting", 1, 1000);
     EXPECT_TRUE(VNotifier::instance()->isBusy());
     EXPECT_EQ(VNotifier::instance()->mouseCapture(), host->HiddenWindow());
-    int shownAt = -1, lastStepBefore = -1;
-    for (int i = 1; i <= 1000 && shownAt < 0; ++i) {
-        int before = elapsedMs(start);
+    ASSERT_TRUE(host->DialogTimer().isRunning());
+    EXPECT_EQ(host->DialogTimer().interval(), ProgressMonitor::kDialogDelay);
+    for (int i = 1; i <= 10; ++i) {
         task.Step(i);
-        if (host->Dialog()) {
-            shownAt = elapsedMs(start);
-            lastStepBefore = before;
-        }
         t::drain();  // work between steps must not show it
-        if (!host->Dialog()) std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        ASSERT_LT(elapsedMs(start), 10000);
     }
-    ASSERT_GE(shownAt, 0);
-    // The delay is counted from the first task, which starts after `start`.
-    EXPECT_GE(shownAt, ProgressMonitor::kDialogDelay);
-    EXPECT_LT(lastStepBefore, ProgressMonitor::kDialogDelay + 1500);
+    EXPECT_EQ(host->Dialog(), nullptr);
+
+    host->DialogTimer().tick();
+    ASSERT_NE(host->Dialog(), nullptr);
+    task.Step(11);
     EXPECT_FALSE(VNotifier::instance()->isBusy()) << "the dialog's buttons must be usable";
     EXPECT_FALSE(host->Dialog()->isHidden());
     t::saveWindowPng(host->Dialog(), "progress_dialog_first");

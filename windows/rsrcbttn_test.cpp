@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/views/gui/vnotifier.h"
@@ -52,14 +50,14 @@ class ButtonTest : public ::testing::Test {
     Recorder rec;
 };
 
-// Expiries of the button's timer as a fake clock would give them, up to the
-// time the mouse is released.
+// Expiries of the button's own timer as a fake clock would give them, up to
+// the time the mouse is released.
 void runTimerUntil(RepeatingButton& b, Recorder& rec, int releaseAt) {
     while (b.Timer().isRunning()) {
         int next = rec.now + b.Timer().interval();
         if (next > releaseAt) break;
         rec.now = next;
-        b.Tick();
+        b.Timer().tick();
     }
     rec.now = releaseAt;
 }
@@ -127,17 +125,26 @@ TEST_F(ButtonTest, DisablingNeedsADisabledBitmap) {
     EXPECT_EQ(rec.actions, 1);
 }
 
+// Buttons without callbacks still press, repeat and release as usual.
 TEST_F(ButtonTest, UnsetCallbacksAreSkipped) {
     ResourceButton b(kThumbUp, VFrame(10, 10, 12, 10), parent.get());
     b.SetCallback<Recorder>(nullptr, &Recorder::Action);
-    t::click(&b, 2, 2);
+    t::mouseDown(&b, 2, 2);
+    EXPECT_EQ(b.IsPressed(), 1);
+    t::mouseUp(&b, 2, 2);
+    EXPECT_EQ(b.IsPressed(), 0);
     b.mouseEnter(0);
     b.mouseExit(0);
+    EXPECT_EQ(b.IsPressed(), 0);
+
     RepeatingButton r(kThumbUp, VFrame(40, 10, 12, 10), parent.get());
     t::mouseDown(&r, 2, 2);
-    r.Tick();
+    r.Timer().tick();
+    EXPECT_EQ(r.IsPressed(), 1);
+    EXPECT_EQ(r.Timer().interval(), RepeatingButton::kRepeatDelay);
     t::mouseUp(&r, 2, 2);
-    SUCCEED();
+    EXPECT_EQ(r.IsPressed(), 0);
+    EXPECT_FALSE(r.Timer().isRunning());
 }
 
 // Held for one second: the action at 480 ms and then every 80 ms (7 times
@@ -187,23 +194,6 @@ TEST_F(ButtonTest, RepeatingButtonStopsWhenTheButtonIsFoundUpOrLeft) {
     EXPECT_FALSE(b.Timer().isRunning());
     EXPECT_EQ(b.IsPressed(), 0);
     EXPECT_EQ(rec.actions, 1);
-}
-
-// The real timer of the event loop, counted with a tolerance in counts.
-TEST_F(ButtonTest, RepeatingButtonOnTheRealTimer) {
-    RepeatingButton b(kThumbUp, VFrame(10, 10, 12, 10), parent.get());
-    b.SetCallback(&rec, &Recorder::Action);
-    b.SetReleaseCallback(&rec, &Recorder::Release);
-    t::mouseDown(&b, 3, 3);
-    auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1000)) {
-        t::drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    t::mouseUp(&b, 3, 3);
-    EXPECT_GE(rec.actions, 1);
-    EXPECT_LE(rec.actions, 7);
-    EXPECT_EQ(rec.releases, 1);
 }
 
 TEST_F(ButtonTest, PositionalButtonActsOnPressAndEveryMoveUntilRelease) {

@@ -82,7 +82,7 @@ void StatusBar::Tick() {
     Stopwatch& s = stopwatch();
     ++s.ticks;
     char text[32];
-    std::snprintf(text, sizeof text, "%7.2f", s.ticks * s.seconds);
+    std::snprintf(text, sizeof text, "%7.2f", static_cast<float>(s.ticks) * s.seconds);
     s.text = text;
     int w = 0, h = 0;
     getClientSize(w, h);

@@ -145,7 +145,8 @@ TEST_F(StatusBarTest, StopwatchTicksWithTheSetting) {
     }
     ASSERT_GE(StatusBar::StopwatchTicks(), 2);
     char expected[32];
-    std::snprintf(expected, sizeof expected, "%7.2f", StatusBar::StopwatchTicks() * 0.05f);
+    std::snprintf(expected, sizeof expected, "%7.2f",
+                  static_cast<float>(StatusBar::StopwatchTicks()) * 0.05f);
     EXPECT_EQ(StatusBar::StopwatchText(), expected);
     std::string path = t::saveWindowPng(bar, "status_bar_stopwatch");
     VBitMap shot = VBitMap::fromFile(path);

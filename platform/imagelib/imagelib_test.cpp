@@ -771,7 +771,7 @@ TEST(ImageLib, StretchedDrawMatchesSampleAtIntegralZooms) {
         int differing = 0;
         for (int y = 0; y < c.dh; ++y)
             for (int x = 0; x < c.dw; ++x)
-                if (port.pixel(5 + x, 4 + y).rgb() != wanted[std::size_t(y * c.dw + x)])
+                if (port.pixel(5 + x, 4 + y).rgb() != wanted[std::size_t(y) * c.dw + x])
                     ++differing;
         EXPECT_EQ(differing, 0);
         // Nothing outside the destination rectangle.

@@ -13,7 +13,8 @@
 
 // Leak checking of sanitizer builds: the font library keeps its caches to
 // the end of the process on purpose.
-extern "C" const char* __lsan_default_suppressions() {
+// The sanitizer runtime looks the hook up by this reserved name.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
     return "leak:libfontconfig.so\n";
 }
 

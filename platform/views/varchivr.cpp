@@ -78,6 +78,25 @@ class VArchiver::NumberTable {
     NumberTable& operator=(const NumberTable&) = delete;
 
     int size() const { return static_cast<int>(keys_.size()); }
+    std::size_t slots() const { return mask_ + 1; }
+    // Empties the table and keeps its storage for the next transfer: the
+    // slots in use are freed one by one when they are few, else all at once.
+    void clear() {
+        if (keys_.empty()) return;
+        if (keys_.size() * 16 < mask_ + 1) {
+            // The slots hold the keys as entered in number order (a rebuild
+            // enters them in that order too): freed from the last entered
+            // back, every probe chain still leads to its key.
+            for (std::size_t n = keys_.size(); n-- > 0;) {
+                std::size_t i = slot(keys_[n]) & mask_;
+                while (index_[i] != n + 1) i = (i + 1) & mask_;
+                index_[i] = 0;
+            }
+        } else {
+            std::memset(index_, 0, (mask_ + 1) * sizeof(std::uint32_t));
+        }
+        keys_.clear();
+    }
     // The number of the key; when absent, enters it with the next number and
     // sets `fresh`.
     int enter(const void* key, bool& fresh) {
@@ -159,11 +178,26 @@ VArchiver::VArchiver(const char* name, int memoryFlag) {
 
 VArchiver::~VArchiver() {
     if (open_) close();
+    // The storage of up to 4 Mi objects is kept for the thread's next archive.
+    std::unique_ptr<NumberTable>& spare = spareObjectTable();
+    if (writeObjects_ && writeObjects_->slots() <= (std::size_t(1) << 23) &&
+        (!spare || spare->slots() < writeObjects_->slots())) {
+        writeObjects_->clear();
+        spare = std::move(writeObjects_);
+    }
+}
+
+std::unique_ptr<VArchiver::NumberTable>& VArchiver::spareObjectTable() {
+    thread_local std::unique_ptr<NumberTable> spare;
+    return spare;
 }
 
 void VArchiver::endTransfer() {
-    writeClasses_.reset();
-    writeObjects_.reset();
+    closeWindow();
+    // The numbering tables keep their storage for the next transfer.
+    if (writeClasses_) writeClasses_->clear();
+    if (writeObjects_) writeObjects_->clear();
+    writing_ = false;
     readClasses_.reset();
     readObjects_.reset();
     created_.clear();
@@ -178,6 +212,7 @@ bool VArchiver::open(int mode, const char* name) {
 }
 
 bool VArchiver::open(int mode) {
+    closeWindow();
     failed_ = 0;
     if (open_) close();
     switch (mode) {
@@ -199,7 +234,7 @@ void VArchiver::close() {
     if (memory_) {
         file_.seek(0);
     } else if (!file_.close()) {
-        failed_ = 1;
+        setFailed();
     }
     open_ = false;
     memory_ = false;
@@ -212,6 +247,7 @@ void VArchiver::rewind() {
 }
 
 void VArchiver::setError(int code, const char* text) {
+    closeWindow();
     error_ = code;
     if (!code || !report_) return;
     char message[300];
@@ -251,10 +287,12 @@ void VArchiver::setError(int code, const char* text) {
 }
 
 void VArchiver::markDamaged() {
+    closeWindow();
     if (error_ == 0) error_ = kDamaged;
 }
 
 std::int64_t VArchiver::bytesLeft() {
+    commitWindow();
     long size = file_.size();
     long at = file_.tell();
     return size < 0 || at > size ? 0 : size - at;
@@ -325,41 +363,47 @@ bool VArchiver::claimCreated(VObject* object) {
 // Raw stream operations.
 
 bool VArchiver::putc(int c) {
+    closeWindow();
     if (!open_ || error_) return false;
     if (!file_.putc(c)) {
-        failed_ = 1;
+        setFailed();
         return false;
     }
     return true;
 }
 
 int VArchiver::getc() {
+    closeWindow();
     if (!open_ || error_) return -1;
     return file_.getc();
 }
 
 int VArchiver::write(const void* data, int n) {
+    closeWindow();
     if (!open_ || error_) return 0;
     int written = file_.write(data, n);
-    if (written != n) failed_ = 1;
+    if (written != n) setFailed();
     return written;
 }
 
 int VArchiver::read(void* data, int n) {
+    closeWindow();
     if (!open_ || error_) return 0;
     return file_.read(data, n);
 }
 
 int VArchiver::putLine(const char* text) {
+    closeWindow();
     if (!open_ || error_) return 0;
     int n = text ? static_cast<int>(std::strlen(text)) : 0;
     bool needsEnd = n == 0 || (text[n - 1] != '\r' && text[n - 1] != '\n');
     int written = file_.putLine(text);
-    if (written != n + (needsEnd ? 2 : 0)) failed_ = 1;
+    if (written != n + (needsEnd ? 2 : 0)) setFailed();
     return written;
 }
 
 int VArchiver::getLine(char* buffer, int max) {
+    closeWindow();
     if (!open_ || error_) {
         buffer[0] = '\0';
         return 0;
@@ -368,14 +412,16 @@ int VArchiver::getLine(char* buffer, int max) {
 }
 
 bool VArchiver::putRaw(const void* data, int n) {
+    closeWindow();
     if (file_.writeBuffered(data, n) != n) {
-        failed_ = 1;
+        setFailed();
         return false;
     }
     return true;
 }
 
 bool VArchiver::getRaw(void* data, int n) {
+    closeWindow();
     if (file_.readBuffered(data, n) != n) {
         markDamaged();
         return false;
@@ -383,10 +429,12 @@ bool VArchiver::getRaw(void* data, int n) {
     return true;
 }
 
-// One text item: the line up to its LF, which must come within max bytes.
-bool VArchiver::getTextLine(char* buffer, int max) {
+// The bytes up to a LF (not stored) or at most max of them; `ended` tells
+// whether the LF came.
+int VArchiver::takeLine(char* buffer, int max, bool& ended) {
+    closeWindow();
     int n = 0;
-    bool ended = false;
+    ended = false;
     while (n < max) {
         int c = file_.getcBuffered();
         if (c < 0) break;
@@ -396,6 +444,13 @@ bool VArchiver::getTextLine(char* buffer, int max) {
         }
         buffer[n++] = static_cast<char>(c);
     }
+    return n;
+}
+
+// One text item: the line up to its LF, which must come within max bytes.
+bool VArchiver::getTextLine(char* buffer, int max) {
+    bool ended = false;
+    int n = takeLine(buffer, max, ended);
     if (!ended) {
         markDamaged();
         buffer[0] = '\0';
@@ -404,6 +459,51 @@ bool VArchiver::getTextLine(char* buffer, int max) {
     while (n > 0 && buffer[n - 1] == '\r') --n;
     buffer[n] = '\0';
     return true;
+}
+
+// Typed items the window cannot take: the stream itself, then the window
+// again on what the stream's buffer now holds.
+
+bool VArchiver::putIntSlow(int value) {
+    closeWindow();
+    bool ok = putIntItem(value);
+    openWriteWindow();
+    return ok;
+}
+
+bool VArchiver::getIntSlow(int& value) {
+    closeWindow();
+    bool ok = getIntItem(value);
+    openReadWindow();
+    return ok;
+}
+
+bool VArchiver::putDoubleSlow(double value) {
+    closeWindow();
+    bool ok = putDoubleItem(value);
+    openWriteWindow();
+    return ok;
+}
+
+bool VArchiver::getDoubleSlow(double& value) {
+    closeWindow();
+    bool ok = getDoubleItem(value);
+    openReadWindow();
+    return ok;
+}
+
+bool VArchiver::putCharSlow(char value) {
+    closeWindow();
+    bool ok = putCharItem(value);
+    openWriteWindow();
+    return ok;
+}
+
+bool VArchiver::getCharSlow(char& value) {
+    closeWindow();
+    bool ok = getCharItem(value);
+    openReadWindow();
+    return ok;
 }
 
 // Typed items.
@@ -417,10 +517,8 @@ bool VArchiver::putIntItem(int value) {
         *end++ = '\n';
         return putRaw(text, static_cast<int>(end - text));
     }
-    unsigned u = static_cast<unsigned>(value);
-    unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                              static_cast<unsigned char>(u >> 16),
-                              static_cast<unsigned char>(u >> 24)};
+    char bytes[4];
+    storeInt(bytes, value);
     return putRaw(bytes, 4);
 }
 
@@ -432,10 +530,9 @@ bool VArchiver::getIntItem(int& value) {
         value = parseInt(line);
         return true;
     }
-    unsigned char bytes[4];
+    char bytes[4];
     if (!getRaw(bytes, 4)) return false;
-    value = static_cast<int>(unsigned(bytes[0]) | unsigned(bytes[1]) << 8 |
-                             unsigned(bytes[2]) << 16 | unsigned(bytes[3]) << 24);
+    value = loadInt(bytes);
     return true;
 }
 
@@ -448,10 +545,8 @@ bool VArchiver::putDoubleItem(double value) {
         *end++ = '\n';
         return putRaw(text, static_cast<int>(end - text));
     }
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+    char bytes[8];
+    storeDouble(bytes, value);
     return putRaw(bytes, 8);
 }
 
@@ -463,15 +558,14 @@ bool VArchiver::getDoubleItem(double& value) {
         value = parseDouble(line);
         return true;
     }
-    unsigned char bytes[8];
+    char bytes[8];
     if (!getRaw(bytes, 8)) return false;
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= std::uint64_t(bytes[i]) << (8 * i);
-    std::memcpy(&value, &bits, 8);
+    value = loadDouble(bytes);
     return true;
 }
 
 bool VArchiver::putCharItem(char value) {
+    closeWindow();
     if (!writable()) return false;
     unsigned char c = static_cast<unsigned char>(value);
     if (!text_) return putRaw(&c, 1);
@@ -485,6 +579,7 @@ bool VArchiver::putCharItem(char value) {
 }
 
 bool VArchiver::getCharItem(char& value) {
+    closeWindow();
     if (!usable()) return false;
     int c = file_.getcBuffered();
     if (c < 0) {
@@ -512,82 +607,81 @@ bool VArchiver::putString(const char* text) {
     if (!writable()) return false;
     std::size_t n = text ? std::strlen(text) : 0;
     if (n > 0x7ffffffe) {
-        failed_ = 1;
+        setFailed();
         return false;
     }
     if (!putInt(static_cast<int>(n))) return false;
     return n == 0 || putRaw(text, static_cast<int>(n) + 1);
 }
 
-bool VArchiver::getString(std::string& text, bool* isNull) {
+// The one reader of stored strings: the length, then that many characters
+// and a NUL. A negative length, one the data cannot hold, one the destination
+// cannot take or a missing NUL mark the archive damaged. `place(n)` gives room
+// for n + 1 bytes (null when there is none) and is not called for a stored
+// length 0. On success n is the length of the text, which ends at its first
+// NUL as a C string does.
+template <class Place>
+bool VArchiver::readString(int& n, Place place) {
     if (!usable()) return false;
-    int n = 0;
+    n = 0;
     if (!getInt(n)) return false;
-    if (isNull) *isNull = n == 0;
-    if (n == 0) {
-        text.clear();
-        return true;
-    }
-    if (n < 0 || std::int64_t(n) + 1 > bytesLeft()) {
+    if (n == 0) return true;
+    if (n < 0 || n >= bytesLeft()) {
         markDamaged();
         return false;
     }
-    std::string read(static_cast<std::size_t>(n) + 1, '\0');
-    if (!getRaw(read.data(), n + 1)) return false;
-    if (read[static_cast<std::size_t>(n)] != '\0') {
+    char* buffer = place(n);
+    if (!buffer || !getRaw(buffer, n + 1) || buffer[n] != '\0') {
         markDamaged();
         return false;
     }
+    n = static_cast<int>(std::strlen(buffer));
+    return true;
+}
+
+bool VArchiver::getString(std::string& text, bool* isNull) {
+    std::string read;
+    int n = 0;
+    auto place = [&read](int size) {
+        read.resize(static_cast<std::size_t>(size) + 1);
+        return read.data();
+    };
+    if (!readString(n, place)) return false;
+    if (isNull) *isNull = read.empty();
     read.resize(static_cast<std::size_t>(n));
     text = std::move(read);
     return true;
 }
 
 bool VArchiver::getString(VString& text) {
-    if (!usable()) return false;
+    std::unique_ptr<char[]> read;
     int n = 0;
-    if (!getInt(n)) return false;
-    if (n == 0) {
+    auto place = [&read](int size) {
+        read.reset(new (std::nothrow) char[static_cast<std::size_t>(size) + 1]);
+        return read.get();
+    };
+    if (!readString(n, place)) return false;
+    if (read)
+        text.adopt(read.release(), n);
+    else
         text.clear();
-        return true;
-    }
-    if (n < 0 || std::int64_t(n) + 1 > bytesLeft()) {
-        markDamaged();
-        return false;
-    }
-    char* buffer = new (std::nothrow) char[static_cast<std::size_t>(n) + 1];
-    if (!buffer) {
-        markDamaged();
-        return false;
-    }
-    if (!getRaw(buffer, n + 1) || buffer[n] != '\0') {
-        delete[] buffer;
-        markDamaged();
-        return false;
-    }
-    // The text ends at its first NUL, as a C string would.
-    text.adopt(buffer, static_cast<int>(std::strlen(buffer)));
     return true;
 }
 
 bool VArchiver::getString(char* buffer, int capacity) {
-    if (!usable() || capacity <= 0) return false;
+    if (capacity <= 0) return false;
     int n = 0;
-    if (!getInt(n)) return false;
-    if (n == 0) {
-        buffer[0] = '\0';
-        return true;
-    }
-    if (n < 0 || n + 1 > capacity || std::int64_t(n) + 1 > bytesLeft()) {
-        markDamaged();
+    bool placed = false;
+    auto place = [buffer, capacity, &placed](int size) {
+        placed = size < capacity;
+        return placed ? buffer : nullptr;
+    };
+    if (!readString(n, place)) {
+        // A string cut short or without its NUL leaves no unterminated text.
+        if (placed) buffer[0] = '\0';
         return false;
     }
-    if (!getRaw(buffer, n + 1)) return false;
-    if (buffer[n] != '\0') {
-        buffer[0] = '\0';
-        markDamaged();
-        return false;
-    }
+    if (!placed) buffer[0] = '\0';
     return true;
 }
 
@@ -633,7 +727,7 @@ bool VArchiver::getBytes(void* data, int count) {
 bool VArchiver::putArray(const VContainer& container) {
     std::int64_t bytes = std::int64_t(container.elementCount()) * container.elementSize();
     if (bytes > 0x7fffffff) {
-        failed_ = 1;
+        setFailed();
         return false;
     }
     return putBytes(container.data(), static_cast<int>(bytes));
@@ -659,12 +753,23 @@ bool VArchiver::getArray(VContainer& container, int count) {
 
 int VArchiver::putObject(const VObject* object, bool unshared) {
     if (!writable()) return 0;
-    if (!writeObjects_) {
-        writeClasses_ = std::make_unique<NumberTable>();
-        writeObjects_ = std::make_unique<NumberTable>();
+    if (!writing_) {
+        if (!writeObjects_) {
+            writeClasses_ = std::make_unique<NumberTable>();
+            writeObjects_ = std::move(spareObjectTable());
+            if (!writeObjects_) writeObjects_ = std::make_unique<NumberTable>();
+        }
+        writing_ = true;
         lastClass_ = nullptr;
     }
-    if (!object) return putRaw("0", 1) ? 1 : 0;
+    openWriteWindow();
+    if (!object) {
+        if (wcur_ < wend_) {
+            *wcur_++ = '0';
+            return 1;
+        }
+        return putRaw("0", 1) ? 1 : 0;
+    }
 
     beforePut(object);
     if (!unshared) unshared = object->unsharedMark() != 0;
@@ -672,12 +777,12 @@ int VArchiver::putObject(const VObject* object, bool unshared) {
         bool fresh = false;
         int number = writeObjects_->enter(object, fresh);
         if (!fresh) {
-            if (binaryRoom(6)) {
-                char* p = file_.at();
-                p[0] = 'B';
-                p[1] = 'O';
-                storeInt(p + 2, number);
-                file_.commitWrite(6);
+            // A back-reference: "BO" and the object's number.
+            if (wend_ - wcur_ >= 6) {
+                wcur_[0] = 'B';
+                wcur_[1] = 'O';
+                storeInt(wcur_ + 2, number);
+                wcur_ += 6;
             } else {
                 putRaw(text_ ? "AO" : "BO", 2);
                 putInt(number);
@@ -687,6 +792,23 @@ int VArchiver::putObject(const VObject* object, bool unshared) {
         }
     }
     const VClass* cls = object->getIsA();
+    putHead(cls, unshared);
+    className_ = cls->name();
+    if (writeDepth_ >= kMaxDepth) {
+        setFailed();
+        return 0;
+    }
+    ++writeDepth_;
+    const_cast<VObject*>(object)->putTo(*this);
+    --writeDepth_;
+    className_ = "";
+    afterPut(object);
+    return 1;
+}
+
+// A record's head: the class by name the first time, else by its number,
+// and the marker ('t' for an unshared object, else 'o').
+void VArchiver::putHead(const VClass* cls, bool unshared) {
     bool fresh = false;
     int number;
     if (cls == lastClass_) {
@@ -697,36 +819,24 @@ int VArchiver::putObject(const VObject* object, bool unshared) {
         lastClassNumber_ = number;
     }
     const char marker = unshared ? 't' : 'o';
+    if (!fresh && wend_ - wcur_ >= 7) {
+        // The usual head in one piece: "B", "C", the number, the marker.
+        wcur_[0] = 'B';
+        wcur_[1] = 'C';
+        storeInt(wcur_ + 2, number);
+        wcur_[6] = marker;
+        wcur_ += 7;
+        return;
+    }
     if (fresh) {
         putRaw(text_ ? "Ac" : "Bc", 2);
         putLine(cls->name());
-        putRaw(&marker, 1);
-    } else if (!text_) {
-        // The usual record head in one piece: "B", "C", the number, the marker.
-        char head[7] = {'B', 'C', 0, 0, 0, 0, marker};
-        storeInt(head + 2, number);
-        if (binaryRoom(7)) {
-            std::memcpy(file_.at(), head, 7);
-            file_.commitWrite(7);
-        } else {
-            putRaw(head, 7);
-        }
     } else {
-        putRaw("AC", 2);
+        putRaw(text_ ? "AC" : "BC", 2);
         putInt(number);
-        putRaw(&marker, 1);
     }
-    className_ = cls->name();
-    if (writeDepth_ >= kMaxDepth) {
-        failed_ = 1;
-        return 0;
-    }
-    ++writeDepth_;
-    const_cast<VObject*>(object)->putTo(*this);
-    --writeDepth_;
-    className_ = "";
-    afterPut(object);
-    return 1;
+    putRaw(&marker, 1);
+    openWriteWindow();
 }
 
 VObject* VArchiver::getTopObject(VObject* into, VObject* context, bool realise) {
@@ -784,86 +894,99 @@ VObject* VArchiver::readRecord(VObject* into, VObject* context, bool realise) {
         markDamaged();
         return nullptr;
     }
-    const VClass* cls = nullptr;
     int marker = 0;
-    // The usual record head in one piece: "B", "C", a known class number and
-    // the marker; anything else takes the byte-by-byte way below.
-    if (file_.hasData(7)) {
-        const char* p = std::as_const(file_).at();
-        int number = loadInt(p + 2);
+    VObject* reference = nullptr;
+    const VClass* cls = readHead(marker, reference);
+    if (!cls) return reference;
+    return readContents(cls, marker, into, context, realise);
+}
+
+const VClass* VArchiver::readHead(int& marker, VObject*& reference) {
+    openReadWindow();
+    // The usual head in one piece: "B", "C", a known class number and the
+    // marker; anything else takes the byte-by-byte way.
+    if (rend_ - rcur_ >= 7) {
+        const char* p = rcur_;
+        const int number = loadInt(p + 2);
         if (p[0] == 'B' && p[1] == 'C' && (p[6] == 'o' || p[6] == 't') && number >= 0 &&
             number < int(readClasses_->size())) {
-            text_ = false;
-            cls = (*readClasses_)[static_cast<std::size_t>(number)];
+            const VClass* cls = (*readClasses_)[static_cast<std::size_t>(number)];
             className_ = cls->name();
-            marker = p[6];
-            file_.commitRead(7);
+            marker = static_cast<unsigned char>(p[6]);
+            rcur_ += 7;
+            return cls;
         }
     }
-    if (!cls) {
-        bool started = depth_ > 0;
-        while (!cls) {
-            int c = file_.getcBuffered();
-            switch (c) {
-                case 'A':
-                    text_ = true;
-                    started = true;
-                    continue;
-                case 'B':
-                    text_ = false;
-                    started = true;
-                    continue;
-                case '0':
-                    return nullptr;
-                case 'O': {
-                    int number = -1;
-                    if (!getInt(number)) return nullptr;
-                    if (number < 0 || number >= int(readObjects_->size())) {
-                        markDamaged();
-                        return nullptr;
-                    }
-                    return (*readObjects_)[static_cast<std::size_t>(number)];
-                }
-                case 'c': {
-                    char name[52];
-                    if (!getTextLine(name, 50)) return nullptr;
-                    nameRead_ = name;
-                    className_ = nameRead_.c_str();
-                    cls = VClass::find(name);
-                    if (!cls) {
-                        setError(kUnknownClass);
-                        return nullptr;
-                    }
-                    readClasses_->push_back(cls);
-                    break;
-                }
-                case 'C': {
-                    int number = -1;
-                    if (!getInt(number)) return nullptr;
-                    if (number < 0 || number >= int(readClasses_->size())) {
-                        error("VArchiver::getFrom():  Bad class index.");
-                        markDamaged();
-                        return nullptr;
-                    }
-                    cls = (*readClasses_)[static_cast<std::size_t>(number)];
-                    className_ = cls->name();
-                    break;
-                }
-                default:
-                    // The end of the data between top-level records is the end
-                    // of the file; anywhere else the record is cut or damaged.
-                    if (c >= 0 || started) markDamaged();
-                    return nullptr;
-            }
-        }
-        marker = file_.getcBuffered();
-        if (marker != 'o' && marker != 't') {
-            markDamaged();
-            className_ = "";
-            return nullptr;
-        }
-    }
+    const VClass* cls = readHeadSlowly(marker, reference);
+    openReadWindow();
+    return cls;
+}
 
+const VClass* VArchiver::readHeadSlowly(int& marker, VObject*& reference) {
+    closeWindow();
+    reference = nullptr;
+    bool started = depth_ > 0;
+    const VClass* cls = nullptr;
+    while (!cls) {
+        int c = file_.getcBuffered();
+        switch (c) {
+            case 'A':
+                text_ = true;
+                started = true;
+                continue;
+            case 'B':
+                text_ = false;
+                started = true;
+                continue;
+            case '0':
+                return nullptr;
+            case 'O': {
+                int number = -1;
+                if (!getIntItem(number)) return nullptr;
+                if (number < 0 || number >= int(readObjects_->size())) {
+                    markDamaged();
+                    return nullptr;
+                }
+                reference = (*readObjects_)[static_cast<std::size_t>(number)];
+                return nullptr;
+            }
+            case 'c':
+                cls = readClassLine();
+                if (!cls) return nullptr;
+                readClasses_->push_back(cls);
+                break;
+            case 'C': {
+                int number = -1;
+                if (!getIntItem(number)) return nullptr;
+                if (number < 0 || number >= int(readClasses_->size())) {
+                    error("VArchiver::getFrom():  Bad class index.");
+                    markDamaged();
+                    return nullptr;
+                }
+                cls = (*readClasses_)[static_cast<std::size_t>(number)];
+                className_ = cls->name();
+                break;
+            }
+            default:
+                // The end of the data between top-level records is the end
+                // of the file; anywhere else the record is cut or damaged.
+                if (c >= 0 || started) markDamaged();
+                return nullptr;
+        }
+    }
+    marker = file_.getcBuffered();
+    if (marker != 'o' && marker != 't') {
+        markDamaged();
+        className_ = "";
+        return nullptr;
+    }
+    return cls;
+}
+
+// The object of a record (created through its class record unless `into`
+// is given) and its contents.
+VObject* VArchiver::readContents(const VClass* cls, int marker, VObject* into, VObject* context,
+                                 bool realise) {
     VObject* object = into;
     if (!object) {
         object = cls->construct();
@@ -887,7 +1010,7 @@ VObject* VArchiver::readRecord(VObject* into, VObject* context, bool realise) {
         } nested(depth_);
         // The library's application views read with the context form, given
         // one or not.
-        if (context || isAppView(object))
+        if (context || isAppView(into ? into->getIsA() : cls))
             object->getFrom(*this, context, realise);
         else
             object->getFrom(*this);
@@ -896,13 +1019,33 @@ VObject* VArchiver::readRecord(VObject* into, VObject* context, bool realise) {
     return object;
 }
 
-bool VArchiver::isAppView(const VObject* object) {
-    static const VClass* const appView = VClass::find("VAppView");
-    if (!appView) return false;
-    const VClass* cls = object->getIsA();
+// A class line: the name and its line end. A name is at most 50 characters;
+// a longer line is read as its first 50, an unknown class like any other.
+// Data that end inside the line are damage.
+const VClass* VArchiver::readClassLine() {
+    constexpr int kMaxName = 50;
+    char line[kMaxName + 3];
+    bool ended = false;
+    int n = takeLine(line, kMaxName + 2, ended);
+    if (!ended && n < kMaxName + 2) {
+        markDamaged();
+        return nullptr;
+    }
+    while (ended && n > 0 && line[n - 1] == '\r') --n;
+    const bool tooLong = !ended || n > kMaxName;
+    line[std::min(n, kMaxName)] = '\0';
+    nameRead_ = line;
+    className_ = nameRead_.c_str();
+    const VClass* cls = tooLong ? nullptr : VClass::find(line);
+    if (!cls) setError(kUnknownClass);
+    return cls;
+}
+
+bool VArchiver::isAppView(const VClass* cls) {
     if (cls != lastReadClass_) {
+        static const VClass* const appView = VClass::find("VAppView");
         lastReadClass_ = cls;
-        lastReadAppView_ = cls->isA(*appView);
+        lastReadAppView_ = appView && cls->isA(*appView);
     }
     return lastReadAppView_;
 }

@@ -88,38 +88,38 @@ class VArchiver : public VObject {
     // Typed items (binary or text form by the archive's mode). Puts return
     // false when refused or failed; gets return false and leave the
     // variable unchanged when refused or out of data. A binary item that
-    // fits the stream's buffer is stored or taken in place.
+    // fits the window on the stream's buffer is stored or taken in place.
     bool putInt(int value) {
-        if (binaryRoom(4)) {
-            storeInt(file_.at(), value);
-            file_.commitWrite(4);
+        if (wend_ - wcur_ >= 4) {
+            storeInt(wcur_, value);
+            wcur_ += 4;
             return true;
         }
-        return putIntItem(value);
+        return putIntSlow(value);
     }
     bool getInt(int& value) {
-        if (binaryData(4)) {
-            value = loadInt(std::as_const(file_).at());
-            file_.commitRead(4);
+        if (rend_ - rcur_ >= 4) {
+            value = loadInt(rcur_);
+            rcur_ += 4;
             return true;
         }
-        return getIntItem(value);
+        return getIntSlow(value);
     }
     bool putDouble(double value) {
-        if (binaryRoom(8)) {
-            storeDouble(file_.at(), value);
-            file_.commitWrite(8);
+        if (wend_ - wcur_ >= 8) {
+            storeDouble(wcur_, value);
+            wcur_ += 8;
             return true;
         }
-        return putDoubleItem(value);
+        return putDoubleSlow(value);
     }
     bool getDouble(double& value) {
-        if (binaryData(8)) {
-            value = loadDouble(std::as_const(file_).at());
-            file_.commitRead(8);
+        if (rend_ - rcur_ >= 8) {
+            value = loadDouble(rcur_);
+            rcur_ += 8;
             return true;
         }
-        return getDoubleItem(value);
+        return getDoubleSlow(value);
     }
     // The stream forms the model's records use: a double item and an int item.
     VArchiver& operator<<(double value) {
@@ -139,22 +139,19 @@ class VArchiver : public VObject {
         return *this;
     }
     bool putChar(char value) {
-        if (binaryRoom(1)) {
-            *file_.at() = value;
-            file_.commitWrite(1);
+        if (wcur_ < wend_) {
+            *wcur_++ = value;
             return true;
         }
-        return putCharItem(value);
+        return putCharSlow(value);
     }
     bool getChar(char& value) {
-        // A text-mode char other than the backslash is the byte itself.
-        if (open_ && error_ == 0 && file_.hasData(1) &&
-            (!text_ || *std::as_const(file_).at() != '\\')) {
-            value = *std::as_const(file_).at();
-            file_.commitRead(1);
+        // The window is binary only: there a char is the byte itself.
+        if (rcur_ < rend_) {
+            value = *rcur_++;
             return true;
         }
-        return getCharItem(value);
+        return getCharSlow(value);
     }
     bool putShort(std::int16_t value) { return putInt(value); }  // as an int, sign-extended
     bool getShort(std::int16_t& value) {                         // keeps the low 16 bits
@@ -174,11 +171,15 @@ class VArchiver : public VObject {
     bool putString(const char* text);
     bool putString(const std::string& text) { return putString(text.c_str()); }
     bool putString(const VString& text) { return putString(text.isNull() ? nullptr : text.gs()); }
-    // A stored length 0 yields an empty text (isNull true when asked).
+    // A stored length 0 yields an empty text (isNull true when asked). The
+    // text ends at its first NUL. A damaged string (a length the data cannot
+    // hold, no NUL at the end) marks the archive damaged and leaves the text
+    // as it was.
     bool getString(std::string& text, bool* isNull = nullptr);
     bool getString(VString& text);
     // Into a buffer of `capacity` bytes; a longer string marks the archive
-    // damaged and reads nothing into the buffer.
+    // damaged and reads nothing into the buffer; a string cut short or
+    // without its NUL leaves the buffer empty.
     bool getString(char* buffer, int capacity);
     bool putBytes(const void* data, int count);
     bool getBytes(void* data, int count);
@@ -197,7 +198,10 @@ class VArchiver : public VObject {
     int putLine(const char* text);
     int getLine(char* buffer, int max);
 
-    void setText(bool text) { text_ = text; }
+    void setText(bool text) {
+        closeWindow();
+        text_ = text;
+    }
     bool isText() const { return text_; }
     void setReportErrors(bool report) { report_ = report; }
 
@@ -235,7 +239,10 @@ class VArchiver : public VObject {
         classNameText_.puts(className_);
         return classNameText_;
     }
-    VFile& stream() { return file_; }
+    VFile& stream() {
+        closeWindow();
+        return file_;
+    }
 
   protected:
     // Called before and after each non-null record that putObject writes.
@@ -245,11 +252,55 @@ class VArchiver : public VObject {
   private:
     bool usable() const { return open_ && error_ == 0; }
     bool writable() const { return usable() && !failed_; }
-    // A binary item of n bytes fits in (or lies in) the stream's buffer.
-    bool binaryRoom(int n) const {
-        return open_ && !text_ && error_ == 0 && !failed_ && file_.hasRoom(n);
+
+    // The window on the stream's buffer in which binary items go in or come
+    // out in place: [wcur_, wend_) is room to write, [rcur_, rend_) data to
+    // read; at most one is open, only in binary mode on an archive that is
+    // usable (and for writing not failed). The stream's position stays at
+    // the window's base until the window is committed; everything that
+    // uses the stream itself closes the window first.
+    void openWriteWindow() {
+        if (wcur_ || !writable() || text_) return;
+        if (rcur_) closeWindow();
+        const int room = file_.room();
+        if (room <= 0) return;
+        wbase_ = wcur_ = file_.at();
+        wend_ = wcur_ + room;
     }
-    bool binaryData(int n) const { return open_ && !text_ && error_ == 0 && file_.hasData(n); }
+    void openReadWindow() {
+        if (rcur_ || !usable() || text_) return;
+        if (wcur_) closeWindow();
+        const int data = file_.dataLeft();
+        if (data <= 0) return;
+        rbase_ = rcur_ = std::as_const(file_).at();
+        rend_ = rcur_ + data;
+    }
+    // Moves the stream's position to the window's; the window stays open.
+    void commitWindow() {
+        if (wcur_) {
+            if (wcur_ != wbase_) file_.commitWrite(static_cast<int>(wcur_ - wbase_));
+            wbase_ = wcur_;
+        } else if (rcur_) {
+            file_.commitRead(static_cast<int>(rcur_ - rbase_));
+            rbase_ = rcur_;
+        }
+    }
+    void closeWindow() {
+        commitWindow();
+        wbase_ = wcur_ = wend_ = nullptr;
+        rbase_ = rcur_ = rend_ = nullptr;
+    }
+    // A write failed or was refused: later puts refuse.
+    void setFailed() {
+        failed_ = 1;
+        closeWindow();
+    }
+    bool putIntSlow(int value);
+    bool getIntSlow(int& value);
+    bool putDoubleSlow(double value);
+    bool getDoubleSlow(double& value);
+    bool putCharSlow(char value);
+    bool getCharSlow(char& value);
     // Little-endian whatever the machine.
     static void storeInt(char* p, int value) {
         auto u = static_cast<std::uint32_t>(value);
@@ -302,10 +353,21 @@ class VArchiver : public VObject {
     void endTransfer();
     bool putRaw(const void* data, int n);
     bool getRaw(void* data, int n);
+    int takeLine(char* buffer, int max, bool& ended);
     bool getTextLine(char* buffer, int max);
+    template <class Place>
+    bool readString(int& n, Place place);
     VObject* getTopObject(VObject* into, VObject* context, bool realise);
     VObject* readRecord(VObject* into, VObject* context, bool realise);
-    bool isAppView(const VObject* object);
+    // The head of a record: its class and marker ('o' or 't'), or null with
+    // `reference` set to a back-referenced object (or null for a null record).
+    const VClass* readHead(int& marker, VObject*& reference);
+    const VClass* readHeadSlowly(int& marker, VObject*& reference);
+    VObject* readContents(const VClass* cls, int marker, VObject* into, VObject* context,
+                          bool realise);
+    void putHead(const VClass* cls, bool unshared);
+    const VClass* readClassLine();
+    bool isAppView(const VClass* cls);
     void discardCreated();
 
     int failed_ = 0;
@@ -324,6 +386,9 @@ class VArchiver : public VObject {
     class NumberTable;
     std::unique_ptr<NumberTable> writeClasses_;
     std::unique_ptr<NumberTable> writeObjects_;
+    // An emptied object table that the thread's next archive takes over, so
+    // that a series of archives does not build its storage each time.
+    static std::unique_ptr<NumberTable>& spareObjectTable();
     // Read tables: the n-th entry is number n.
     std::unique_ptr<std::vector<const VClass*>> readClasses_;
     std::unique_ptr<std::vector<VObject*>> readObjects_;
@@ -341,6 +406,14 @@ class VArchiver : public VObject {
     bool lastReadAppView_ = false;
     int depth_ = 0;
     int writeDepth_ = 0;
+    bool writing_ = false;  // a write transfer has begun
+
+    char* wbase_ = nullptr;
+    char* wcur_ = nullptr;
+    char* wend_ = nullptr;
+    const char* rbase_ = nullptr;
+    const char* rcur_ = nullptr;
+    const char* rend_ = nullptr;
 };
 
 VANTREL_CLASS_RECORD(VArchiver);

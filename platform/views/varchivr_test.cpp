@@ -1,5 +1,6 @@
 #include "platform/views/varchivr.h"
 
+#include "platform/testsupport/archivebytes.h"
 #include "platform/views/vbool.h"
 #include "platform/views/vdict.h"
 #include "platform/views/vintasoc.h"
@@ -25,16 +26,12 @@
 #include <unistd.h>
 #include <vector>
 
-using Bytes = std::string;
+using Bytes = testsupport::Bytes;
 
 namespace {
 
-// Little-endian int and double, written out by hand for the golden files.
-Bytes le(int v) {
-    unsigned u = static_cast<unsigned>(v);
-    return Bytes{char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF),
-                 char((u >> 24) & 0xFF)};
-}
+// Little-endian ints and doubles, written out by hand for the golden files.
+using testsupport::le;
 const Bytes kOne = Bytes("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8);    // 1.0
 const Bytes kTwo = Bytes("\x00\x00\x00\x00\x00\x00\x00\x40", 8);    // 2.0
 const Bytes kThree = Bytes("\x00\x00\x00\x00\x00\x00\x08\x40", 8);  // 3.0
@@ -166,50 +163,18 @@ namespace {
 // What an archive wrote, through a real file.
 class ArchiveFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("varchivr_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        path_ = (dir_ / "archive.zvr").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     template <class F>
     Bytes write(F put, bool text = false) {
-        VArchiver a(path_.c_str(), 1);
-        EXPECT_TRUE(a.open(VArchiver::kCreate));
-        a.setText(text);
-        put(a);
-        a.close();
-        EXPECT_TRUE(a.ok());
-        std::FILE* f = std::fopen(path_.c_str(), "rb");
-        Bytes out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        std::fclose(f);
-        return out;
+        return bytes_.write(put, text);
     }
-
-    void store(const Bytes& bytes) {
-        std::FILE* f = std::fopen(path_.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-
+    void store(const Bytes& bytes) { EXPECT_TRUE(testsupport::writeFile(path_, bytes)); }
     // The root read from these bytes (the caller owns it).
     VObject* read(const Bytes& bytes, int* error = nullptr) {
-        store(bytes);
-        VArchiver a(path_.c_str(), 1);
-        EXPECT_TRUE(a.open(VArchiver::kRead));
-        VObject* root = a.getObject();
-        if (error) *error = a.getError();
-        a.close();
-        return root;
+        return bytes_.read(bytes, nullptr, error);
     }
 
-    std::filesystem::path dir_;
-    std::string path_;
+    testsupport::ArchiveBytes bytes_;
+    std::string path_ = bytes_.path();
     win32::ScopedScriptedMessageBox boxes_;
 };
 
@@ -483,6 +448,34 @@ TEST_F(ArchiveFile, RecordsFollowingEachOtherShareTheTables) {
     EXPECT_EQ(a.getError(), 0);
 }
 
+// A transfer starts its numbering afresh whatever the one before it wrote:
+// an archive used again writes what a new one writes, after large and small
+// graphs alike (the numbering tables keep their storage between transfers).
+TEST_F(ArchiveFile, EachTransferNumbersAfresh) {
+    auto graph = [](int n) {
+        auto strings = std::make_unique<std::vector<VString>>();
+        for (int i = 0; i < n; ++i) strings->emplace_back(std::to_string(i).c_str());
+        return strings;
+    };
+    auto small = graph(3), large = graph(5000);
+    auto put = [](VArchiver& a, std::vector<VString>& strings) {
+        for (VString& s : strings) a.putObject(&s);
+        for (VString& s : strings) a.putObject(&s);  // back-references
+    };
+    const Bytes smallBytes = write([&](VArchiver& a) { put(a, *small); });
+    const Bytes largeBytes = write([&](VArchiver& a) { put(a, *large); });
+    const std::string again = path_ + ".again";
+    VArchiver a(again.c_str(), 1);
+    for (auto* strings : {large.get(), small.get(), large.get(), small.get(), small.get()}) {
+        ASSERT_TRUE(a.open(VArchiver::kCreate));
+        put(a, *strings);
+        a.close();
+        EXPECT_EQ(testsupport::readFile(again), strings == small.get() ? smallBytes : largeBytes)
+            << strings->size() << " strings";
+    }
+    std::remove(again.c_str());
+}
+
 // Records of every kind at every offset of the stream's 1024-byte blocks:
 // shared, unshared, back-references and nulls, as the encoding rules give
 // them, and read back with their identities.
@@ -572,12 +565,80 @@ TEST_F(ArchiveFile, ManyRecordsAcrossBlockEdges) {
 }
 
 TEST_F(ArchiveFile, UnknownClassIsReportedAndReadsAsNull) {
-    int error = 0;
-    EXPECT_EQ(read("BcNoSuchClass\r\no", &error), nullptr);
-    EXPECT_EQ(error, VArchiver::kUnknownClass);
-    ASSERT_TRUE(boxes_->last());
-    EXPECT_EQ(boxes_->last()->request.text, "VArchiver: The class NoSuchClass is unknown.");
-    EXPECT_EQ(boxes_->last()->request.caption, "ERROR!");
+    // A class line longer than a name can be reads as its first 50 characters.
+    const std::string fifty = "VStringVStringVStringVStringVStringVStringVStringV";
+    const struct {
+        Bytes bytes;
+        std::string message;
+    } cases[] = {
+        {"BcNoSuchClass\r\no", "VArchiver: The class NoSuchClass is unknown."},
+        {"Bc" + fifty + "String\r\no", "VArchiver: The class " + fifty + " is unknown."},
+        {"Bc" + fifty + "String" + Bytes(200, 'x'),
+         "VArchiver: The class " + fifty + " is unknown."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        int error = 0;
+        EXPECT_EQ(read(c.bytes, &error), nullptr);
+        EXPECT_EQ(error, VArchiver::kUnknownClass);
+        ASSERT_TRUE(boxes_->last());
+        EXPECT_EQ(boxes_->last()->request.text, c.message);
+        EXPECT_EQ(boxes_->last()->request.caption, "ERROR!");
+    }
+}
+
+// The three string readers read one encoding alike: the text up to its first
+// NUL; a damaged string marks the archive damaged and leaves the destination
+// (for the buffer form: empties it unless it was too short to be touched).
+TEST(InMemoryArchive, StringReadersAgree) {
+    const Bytes nul("\0", 1);
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool ok;
+        std::string text;    // what a good read gives
+        int capacity;        // of the buffer form
+        const char* buffer;  // the buffer afterwards ("-": untouched)
+    } cases[] = {
+        {"plain", le(3) + "abc" + nul, true, "abc", 8, "abc"},
+        {"empty", le(0), true, "", 8, ""},
+        {"fills the buffer", le(3) + "abc" + nul, true, "abc", 4, "abc"},
+        {"one too long for the buffer", le(4) + "abcd" + nul, true, "abcd", 4, "-"},
+        {"inner NUL ends the text", le(3) + "a" + nul + "c" + nul, true, "a", 8, "a"},
+        {"no NUL at the end", le(3) + "abcd", false, "", 8, ""},
+        {"cut short", le(5) + "abc", false, "", 8, "-"},
+        {"negative length", le(-1) + "abc" + nul, false, "", 8, "-"},
+        {"largest length", le(0x7fffffff) + "abc" + nul, false, "", 0x7fffffff, "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto archive = [&c] {
+            auto a = std::make_unique<VArchiver>("", 1);
+            a->write(c.bytes.data(), int(c.bytes.size()));
+            a->rewind();
+            return a;
+        };
+        std::string text = "old";
+        auto a1 = archive();
+        EXPECT_EQ(a1->getString(text), c.ok);
+        EXPECT_EQ(text, c.ok ? c.text : "old");
+        EXPECT_EQ(a1->isDamaged(), !c.ok);
+
+        VString vtext("old");
+        auto a2 = archive();
+        EXPECT_EQ(a2->getString(vtext), c.ok);
+        EXPECT_EQ(std::string(vtext.gs()), c.ok ? c.text : "old");
+
+        // The buffer form also refuses a text one byte too long for it.
+        const bool fits =
+            c.ok && int(c.text.size()) < c.capacity && int(c.bytes.size()) - 5 < c.capacity;
+        std::vector<char> buffer(std::min(c.capacity, 64) + 1, '\0');
+        std::strcpy(buffer.data(), "-");
+        auto a3 = archive();
+        EXPECT_EQ(a3->getString(buffer.data(), c.capacity), fits);
+        EXPECT_STREQ(buffer.data(), c.buffer);
+        EXPECT_EQ(a3->isDamaged(), !fits);
+    }
 }
 
 // Every proper prefix of a golden file and every hostile variant fails: the

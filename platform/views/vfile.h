@@ -42,6 +42,9 @@ class VFile : public VStream {
     // are, and the commit moves past them as read or write would.
     bool hasData(int n) const { return readable_ && n <= length_ - position_; }
     bool hasRoom(int n) const { return n <= writeCapacity_ - position_; }
+    // The bytes that lie in the buffer at the position, and the room there.
+    int dataLeft() const { return readable_ ? length_ - position_ : 0; }
+    int room() const { return writeCapacity_ - position_; }
     const char* at() const { return buffer_ + position_; }
     char* at() { return buffer_ + position_; }
     void commitRead(int n) { position_ += n; }

@@ -6,7 +6,12 @@
 
 VANTREL_DEFINE_CLASS(VObjArray, VContainer)
 
-VObjArray::VObjArray(int size) : VContainer(sizeof(VObject*), size) {}
+namespace {
+// A slot holds one object pointer.
+constexpr int kSlotBytes = sizeof(void*);
+}  // namespace
+
+VObjArray::VObjArray(int size) : VContainer(kSlotBytes, size) {}
 
 bool VObjArray::setAt(int index, VObject* member) {
     if (index < 0 || index >= count_) return false;
@@ -34,7 +39,7 @@ void VObjArray::putTo(VArchiver& archive) {
 }
 
 void VObjArray::getFrom(VArchiver& archive, VObject* context, bool realise) {
-    reset(sizeof(VObject*));
+    reset(kSlotBytes);
     int n = 0;
     if (!archive.getInt(n)) return;
     // Every slot takes at least one byte (the null record).

@@ -19,7 +19,7 @@ bool VPointArray::add(int x, int y) {
 
 void VPointArray::set(int i, int x, int y) {
     if (i < 0 || i >= count()) return;
-    int* p = static_cast<int*>(data()) + 2 * i;
+    int* p = static_cast<int*>(data()) + 2 * std::ptrdiff_t(i);
     p[0] = x;
     p[1] = y;
 }
@@ -28,7 +28,7 @@ const int* VPointArray::at(int i) const {
     // Reads outside the array answer the origin rather than stray memory.
     static const int origin[2] = {0, 0};
     if (i < 0 || i >= count()) return origin;
-    return static_cast<const int*>(data()) + 2 * i;
+    return static_cast<const int*>(data()) + 2 * std::ptrdiff_t(i);
 }
 
 void VPointArray::putTo(VArchiver& archive) {

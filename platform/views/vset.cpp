@@ -4,6 +4,11 @@
 
 VANTREL_DEFINE_CLASS(VSet, VCollection)
 
+namespace {
+// A slot holds one object pointer.
+constexpr int kSlotBytes = sizeof(void*);
+}  // namespace
+
 VSet::VSet() : table_(15) {}
 VSet::VSet(int capacity) : table_(capacity > 0 ? capacity : 0) {}
 
@@ -44,7 +49,7 @@ void VSet::insert(VObject* member) {
 void VSet::grow() {
     const int old = table_.size();
     VObjArray previous(table_);
-    table_.reset(sizeof(VObject*));
+    table_.reset(kSlotBytes);
     table_.resize(old == 0 ? 15 : old * 2);
     for (int i = 0; i < old; ++i)
         if (VObject* m = previous.at(i)) insert(m);

@@ -15,7 +15,8 @@ VStream::VStream(int capacity) : flags_(kGrowable) {
     setCapacity(capacity > 0 ? capacity : 0);
 }
 
-VStream::VStream(const VStream& other)
+// The bytes are the stream's own buffer, not the string's text.
+VStream::VStream(const VStream& other)  // NOLINT(bugprone-copy-constructor-init)
     : VString(), length_(other.length_), position_(other.position_), flags_(other.flags_) {
     if (setCapacity(other.capacity_) && other.capacity_)
         std::memcpy(buffer_, other.buffer_, static_cast<std::size_t>(other.capacity_));
@@ -62,19 +63,18 @@ bool VStream::growFor(int n) {
     if (!isGrowable()) return false;
     std::int64_t needed = std::int64_t(position_) + n;
     if (needed > 0x7fffffff) return false;
-    int target;
+    std::int64_t target = needed;
     if (n == 1) {
         if (capacity_ <= 1)
             target = 50;
         else if (capacity_ < 32001)
             target = capacity_ + capacity_ / 2;
         else
-            target = capacity_ + 10000;
-        if (target < needed) target = static_cast<int>(needed);
-    } else {
-        target = static_cast<int>(needed);
+            target = std::int64_t(capacity_) + 10000;
+        // Near the largest size the step is cut to what is left.
+        target = std::clamp<std::int64_t>(target, needed, 0x7fffffff);
     }
-    return setCapacity(target);
+    return setCapacity(static_cast<int>(target));
 }
 
 int VStream::getc() {

@@ -3,36 +3,25 @@
 // For tests: a profile file in a fresh folder of its own, removed with the
 // folder when the object goes.
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "platform/testsupport/tempfolder.h"
+#include "platform/testsupport/testbytes.h"
+
 #include <string>
 
 namespace win32 {
 
 class ProfileTestFile {
   public:
-    explicit ProfileTestFile(const std::string& fileName = "test.ini") {
-        std::string pattern = (std::filesystem::temp_directory_path() / "profile_XXXXXX").string();
-        if (::mkdtemp(pattern.data())) dir = pattern;
-        path = dir + "/" + fileName;
-    }
-    ~ProfileTestFile() {
-        std::error_code ignored;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-    }
-    ProfileTestFile(const ProfileTestFile&) = delete;
-    ProfileTestFile& operator=(const ProfileTestFile&) = delete;
+    explicit ProfileTestFile(const std::string& fileName = "test.ini")
+        : folder_("profile"), dir(folder_.path()), path(folder_.file(fileName)) {}
 
-    void put(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
-    std::string contents() const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void put(const std::string& text) const { testsupport::writeFile(path, text); }
+    std::string contents() const { return testsupport::readFile(path); }
 
+  private:
+    testsupport::TempFolder folder_;  // first: dir and path are made from it
+
+  public:
     std::string dir;  // empty when no folder could be made
     std::string path;
 };

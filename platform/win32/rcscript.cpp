@@ -181,7 +181,7 @@ const std::unordered_map<std::string, int>& keyTable() {
             t["VK_NUMPAD" + std::to_string(i)] = 0x60 + i;
             t["VK_" + std::to_string(i)] = '0' + i;
         }
-        for (char c = 'A'; c <= 'Z'; ++c) t[std::string("VK_") + c] = c;
+        for (char c = 'A'; c <= 'Z'; ++c) t[std::string("VK_") + c] = static_cast<unsigned char>(c);
         return t;
     }();
     return table;
@@ -320,71 +320,9 @@ class Parser {
         if (pos_ >= text_.size()) return;
         char c = text_[pos_];
         if (c == '"') {
-            tok_.kind = Token::String;
-            ++pos_;
-            for (;;) {
-                if (pos_ >= text_.size() || text_[pos_] == '\n')
-                    fail("unterminated string", tok_.line);
-                char d = text_[pos_++];
-                if (d == '"') {
-                    if (pos_ < text_.size() && text_[pos_] == '"') {
-                        tok_.text += '"';
-                        ++pos_;
-                        continue;
-                    }
-                    break;
-                }
-                if (d == '\\' && pos_ < text_.size()) {
-                    char e = text_[pos_++];
-                    switch (e) {
-                        case 'n':
-                            tok_.text += '\n';
-                            break;
-                        case 't':
-                            tok_.text += '\t';
-                            break;
-                        case 'r':
-                            tok_.text += '\r';
-                            break;
-                        case 'a':
-                            tok_.text += '\b';
-                            break;
-                        case '\\':
-                            tok_.text += '\\';
-                            break;
-                        case '"':
-                            tok_.text += '"';
-                            break;
-                        case '0':
-                            tok_.text += '\0';
-                            break;
-                        default:
-                            tok_.text += '\\';
-                            tok_.text += e;
-                    }
-                    continue;
-                }
-                tok_.text += d;
-            }
+            stringToken();
         } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            tok_.kind = Token::Number;
-            std::size_t start = pos_;
-            int base = 10;
-            if (c == '0' && pos_ + 1 < text_.size() &&
-                (text_[pos_ + 1] == 'x' || text_[pos_ + 1] == 'X')) {
-                base = 16;
-                pos_ += 2;
-            }
-            while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_])))
-                ++pos_;
-            std::string digits = text_.substr(start, pos_ - start);
-            char* end = nullptr;
-            tok_.value = static_cast<long>(std::strtoul(digits.c_str(), &end, base));
-            if (!end || *end) fail("bad number " + digits, tok_.line);
-            while (pos_ < text_.size() && (text_[pos_] == 'L' || text_[pos_] == 'l' ||
-                                           text_[pos_] == 'U' || text_[pos_] == 'u'))
-                ++pos_;
-            tok_.text = digits;
+            numberToken();
         } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             tok_.kind = Token::Name;
             std::size_t start = pos_;
@@ -399,6 +337,78 @@ class Parser {
         } else {
             fail(std::string("unexpected character '") + c + "'", line_);
         }
+    }
+
+    // A quoted string on one line: "" is a quote, and the C escapes.
+    void stringToken() {
+        tok_.kind = Token::String;
+        ++pos_;
+        for (;;) {
+            if (pos_ >= text_.size() || text_[pos_] == '\n') fail("unterminated string", tok_.line);
+            char d = text_[pos_++];
+            if (d == '"') {
+                if (pos_ < text_.size() && text_[pos_] == '"') {
+                    tok_.text += '"';
+                    ++pos_;
+                    continue;
+                }
+                return;
+            }
+            if (d == '\\' && pos_ < text_.size()) {
+                escape(text_[pos_++]);
+                continue;
+            }
+            tok_.text += d;
+        }
+    }
+
+    void escape(char e) {
+        switch (e) {
+            case 'n':
+                tok_.text += '\n';
+                break;
+            case 't':
+                tok_.text += '\t';
+                break;
+            case 'r':
+                tok_.text += '\r';
+                break;
+            case 'a':
+                tok_.text += '\b';
+                break;
+            case '\\':
+            case '"':
+                tok_.text += e;
+                break;
+            case '0':
+                tok_.text += '\0';
+                break;
+            default:
+                tok_.text += '\\';
+                tok_.text += e;
+        }
+    }
+
+    // Decimal or 0x hexadecimal, with any L and U suffixes.
+    void numberToken() {
+        tok_.kind = Token::Number;
+        std::size_t start = pos_;
+        int base = 10;
+        if (text_[pos_] == '0' && pos_ + 1 < text_.size() &&
+            (text_[pos_ + 1] == 'x' || text_[pos_ + 1] == 'X')) {
+            base = 16;
+            pos_ += 2;
+        }
+        while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_])))
+            ++pos_;
+        std::string digits = text_.substr(start, pos_ - start);
+        char* end = nullptr;
+        tok_.value = static_cast<long>(std::strtoul(digits.c_str(), &end, base));
+        if (!end || *end) fail("bad number " + digits, tok_.line);
+        while (pos_ < text_.size() && (text_[pos_] == 'L' || text_[pos_] == 'l' ||
+                                       text_[pos_] == 'U' || text_[pos_] == 'u'))
+            ++pos_;
+        tok_.text = digits;
     }
 
     // Parsing helpers.
@@ -677,13 +687,48 @@ class Parser {
         script_.dialogs.push_back(std::move(d));
     }
 
+    static constexpr std::uint32_t kChild = 0x40000000u | 0x10000000u;  // WS_CHILD | WS_VISIBLE
+
     DialogControl control() {
         DialogControl c;
         c.line = tok_.line;
         if (tok_.kind != Token::Name) fail("control statement expected");
         c.kind = upper(tok_.text);
         advance();
-        constexpr std::uint32_t kChild = 0x40000000u | 0x10000000u;  // WS_CHILD | WS_VISIBLE
+        if (c.kind == "CONTROL")
+            genericControl(c);
+        else
+            standardControl(c);
+        return c;
+    }
+
+    // CONTROL text, id, class, style, x, y, cx, cy [, extended style]
+    void genericControl(DialogControl& c) {
+        c.text = controlText();
+        expectComma();
+        c.id = number();
+        expectComma();
+        if (tok_.kind == Token::String || tok_.kind == Token::Name) {
+            c.className = upper(tok_.text);
+            advance();
+        } else {
+            fail("control class expected");
+        }
+        expectComma();
+        c.style = kChild;
+        style(c.style, &c.styleNames);
+        expectComma();
+        rectangle(c);
+        if (isPunct(",")) {
+            advance();
+            std::vector<std::string> ignored;
+            style(c.exStyle, &ignored);
+        }
+    }
+
+    // LTEXT, PUSHBUTTON, EDITTEXT...: [text,] id, x, y, cx, cy [, style [, extended style]]
+    // with the class and the default style of the statement.
+    void standardControl(DialogControl& c) {
         constexpr std::uint32_t kTab = 0x00010000u, kGroup = 0x00020000u, kBorder = 0x00800000u;
         struct Kind {
             const char* name;
@@ -711,32 +756,6 @@ class Parser {
             {"SCROLLBAR", "SCROLLBAR", 0x0, false},
             {"ICON", "STATIC", 0x3, true},
         };
-        if (c.kind == "CONTROL") {
-            c.text = controlText();
-            expectComma();
-            c.id = number();
-            expectComma();
-            if (tok_.kind == Token::String) {
-                c.className = upper(tok_.text);
-                advance();
-            } else if (tok_.kind == Token::Name) {
-                c.className = upper(tok_.text);
-                advance();
-            } else {
-                fail("control class expected");
-            }
-            expectComma();
-            c.style = kChild;
-            style(c.style, &c.styleNames);
-            expectComma();
-            rectangle(c);
-            if (isPunct(",")) {
-                advance();
-                std::vector<std::string> ignored;
-                style(c.exStyle, &ignored);
-            }
-            return c;
-        }
         const Kind* kind = nullptr;
         for (const Kind& k : kKinds)
             if (c.kind == k.name) kind = &k;
@@ -750,6 +769,7 @@ class Parser {
         c.id = number();
         expectComma();
         if (c.kind == "ICON") {
+            // An icon's size is optional.
             c.x = number();
             expectComma();
             c.y = number();
@@ -771,7 +791,6 @@ class Parser {
                 style(c.exStyle, &ignored);
             }
         }
-        return c;
     }
 
     std::string controlText() {
@@ -911,10 +930,10 @@ class Parser {
                     char k =
                         static_cast<char>(std::toupper(static_cast<unsigned char>(keyText[1])));
                     if (a.flags & kAccelVirtKey) {
-                        a.key = k;
+                        a.key = static_cast<unsigned char>(k);
                         a.flags |= kAccelControl;
                     } else {
-                        a.key = k - '@';
+                        a.key = static_cast<unsigned char>(k) - '@';
                     }
                 } else if (keyText.size() == 1) {
                     a.key = static_cast<unsigned char>(keyText[0]);

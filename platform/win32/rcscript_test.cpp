@@ -140,6 +140,7 @@ TEST(ResourceScript, MalformedScriptsNameFileAndLine) {
          "nested too deeply"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         Script s;
         try {
             parseScript(c.text, "bad.rc", s);

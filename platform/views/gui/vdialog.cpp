@@ -38,17 +38,46 @@ namespace {
 constexpr unsigned kWsGroup = 0x00020000;
 constexpr unsigned kWsDisabled = 0x08000000;
 constexpr unsigned kWsVScroll = 0x00200000;
-constexpr unsigned kBsTypeMask = 0x0F;
-constexpr unsigned kSsTypeMask = 0x1F;
 constexpr unsigned kEsMultiline = 0x0004;
 constexpr unsigned kEsPassword = 0x0020;
 constexpr unsigned kEsReadOnly = 0x0800;
 constexpr unsigned kCbsTypeMask = 0x0003;
+constexpr unsigned kCbsDropDownList = 0x0003;
 constexpr unsigned kCbsSort = 0x0100;
 constexpr unsigned kLbsSort = 0x0002;
 constexpr unsigned kLbsMultipleSel = 0x0008;
 constexpr unsigned kLbsExtendedSel = 0x0800;
 constexpr unsigned kSbsVert = 0x0001;
+
+// A button's type: the low four bits of its style.
+constexpr unsigned kBsTypeMask = 0x0F;
+enum ButtonType : unsigned {
+    kBsDefPushButton = 1,
+    kBsCheckBox = 2,
+    kBsAutoCheckBox = 3,
+    kBsRadioButton = 4,
+    kBs3State = 5,
+    kBsAuto3State = 6,
+    kBsGroupBox = 7,
+    kBsAutoRadioButton = 9,
+};
+
+// A static control's type: the low five bits of its style.
+constexpr unsigned kSsTypeMask = 0x1F;
+enum StaticType : unsigned {
+    kSsCenter = 1,
+    kSsRight = 2,
+    kSsIcon = 3,
+    kSsBlackRect = 4,
+    kSsGrayRect = 5,
+    kSsWhiteRect = 6,
+    kSsBlackFrame = 7,
+    kSsWhiteFrame = 9,
+    kSsBitmap = 0x0E,
+    kSsEtchedHorz = 0x10,
+    kSsEtchedVert = 0x11,
+    kSsEtchedFrame = 0x12,
+};
 
 std::string upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -134,6 +163,157 @@ class DialogWidget : public WindowWidget {
     VDialog* dialog_;
 };
 
+// Makes the widget of each template control in turn. Radio buttons after a
+// group start share one exclusive group; a static text's mnemonic focuses
+// the next control that is not itself a text.
+class ControlMaker {
+  public:
+    ControlMaker(QWidget* dialog, DialogData& data) : w_(dialog), d_(data) {}
+
+    // `ih` (the height in pixels) may shrink; `isDefault` tells a default
+    // push button.
+    QWidget* control(const win32::rc::DialogControl& c, const std::string& cls, int& ih,
+                     bool& isDefault) {
+        if (c.style & kWsGroup) radios_ = nullptr;
+        QWidget* item = nullptr;
+        if (cls == "BUTTON")
+            item = button(c, isDefault);
+        else if (cls == "EDIT")
+            item = edit(c);
+        else if (cls == "STATIC")
+            item = staticControl(c);
+        else if (cls == "COMBOBOX")
+            item = comboBox(c, ih);
+        else if (cls == "LISTBOX")
+            item = listBox(c);
+        else if (cls == "SCROLLBAR")
+            item = new QScrollBar((c.style & kSbsVert) ? Qt::Vertical : Qt::Horizontal, w_);
+        else
+            item = new QWidget(w_);  // a window class of the program: a place holder
+        if (pendingBuddy_ && pendingBuddy_ != item && !qobject_cast<QLabel*>(item)) {
+            if (pendingBuddy_->text().contains('&')) pendingBuddy_->setBuddy(item);
+            pendingBuddy_ = nullptr;
+        }
+        return item;
+    }
+
+  private:
+    QWidget* button(const win32::rc::DialogControl& c, bool& isDefault) {
+        const unsigned type = c.style & kBsTypeMask;
+        switch (type) {
+            case kBsCheckBox:
+            case kBsAutoCheckBox:
+            case kBs3State:
+            case kBsAuto3State: {
+                auto* b = new QCheckBox(itemText(c.text), w_);
+                b->setTristate(type == kBs3State || type == kBsAuto3State);
+                return b;
+            }
+            case kBsRadioButton:
+            case kBsAutoRadioButton: {
+                auto* b = new QRadioButton(itemText(c.text), w_);
+                b->setAutoExclusive(false);
+                if (!radios_) {
+                    d_.radioGroups.push_back(std::make_unique<QButtonGroup>());
+                    radios_ = d_.radioGroups.back().get();
+                    radios_->setExclusive(true);
+                }
+                radios_->addButton(b);
+                return b;
+            }
+            case kBsGroupBox:
+                return new QGroupBox(itemText(c.text), w_);
+            default: {
+                auto* b = new QPushButton(itemText(c.text), w_);
+                b->setAutoDefault(false);
+                isDefault = type == kBsDefPushButton;
+                b->setDefault(isDefault);
+                return b;
+            }
+        }
+    }
+
+    QWidget* edit(const win32::rc::DialogControl& c) {
+        if (c.style & kEsMultiline) {
+            auto* e = new QPlainTextEdit(itemText(c.text), w_);
+            e->setReadOnly(c.style & kEsReadOnly);
+            return e;
+        }
+        auto* e = new QLineEdit(itemText(c.text), w_);
+        e->setReadOnly(c.style & kEsReadOnly);
+        if (c.style & kEsPassword) e->setEchoMode(QLineEdit::Password);
+        return e;
+    }
+
+    QWidget* staticControl(const win32::rc::DialogControl& c) {
+        const unsigned type = c.style & kSsTypeMask;
+        if (type >= kSsBlackRect && type <= kSsWhiteFrame) {
+            auto* f = new QFrame(w_);
+            if (type >= kSsBlackFrame) {
+                f->setFrameStyle(QFrame::Box | QFrame::Plain);
+            } else {
+                f->setAutoFillBackground(true);
+                QPalette p = f->palette();
+                p.setColor(QPalette::Window, type == kSsBlackRect  ? Qt::black
+                                             : type == kSsGrayRect ? QColor(128, 128, 128)
+                                                                   : Qt::white);
+                f->setPalette(p);
+            }
+            return f;
+        }
+        if (type == kSsEtchedHorz || type == kSsEtchedVert || type == kSsEtchedFrame) {
+            auto* f = new QFrame(w_);
+            f->setFrameStyle((type == kSsEtchedHorz   ? QFrame::HLine
+                              : type == kSsEtchedVert ? QFrame::VLine
+                                                      : QFrame::Box) |
+                             QFrame::Sunken);
+            return f;
+        }
+        if (type == kSsIcon || type == kSsBitmap) {
+            auto* l = new QLabel(w_);
+            QImage img = loadResourceImage(type == kSsIcon ? "ICON" : "BITMAP", c.text);
+            if (!img.isNull()) l->setPixmap(QPixmap::fromImage(img));
+            return l;
+        }
+        auto* l = new QLabel(itemText(c.text), w_);
+        pendingBuddy_ = l;
+        l->setAlignment((type == kSsCenter  ? Qt::AlignHCenter
+                         : type == kSsRight ? Qt::AlignRight
+                                            : Qt::AlignLeft) |
+                        Qt::AlignTop);
+        l->setWordWrap(type <= kSsRight);
+        return l;
+    }
+
+    QWidget* comboBox(const win32::rc::DialogControl& c, int& ih) {
+        auto* b = new QComboBox(w_);
+        b->setEditable((c.style & kCbsTypeMask) != kCbsDropDownList);
+        b->setInsertPolicy(QComboBox::NoInsert);
+        if (c.style & kCbsSort) b->setProperty("vantrelSorted", true);
+        // The template height includes the drop-down list.
+        ih = std::min(ih, std::max(b->sizeHint().height(), d_.baseY + 8));
+        return b;
+    }
+
+    QWidget* listBox(const win32::rc::DialogControl& c) {
+        auto* l = new QListWidget(w_);
+        if (c.style & kLbsSort) l->setSortingEnabled(true);
+        if (c.style & kLbsMultipleSel)
+            l->setSelectionMode(QAbstractItemView::MultiSelection);
+        else if (c.style & kLbsExtendedSel)
+            l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        // Without WS_VSCROLL a list box has no vertical scroll bar at all.
+        l->setVerticalScrollBarPolicy((c.style & kWsVScroll) ? Qt::ScrollBarAsNeeded
+                                                             : Qt::ScrollBarAlwaysOff);
+        return l;
+    }
+
+    QWidget* w_;
+    DialogData& d_;
+    QButtonGroup* radios_ = nullptr;
+    QLabel* pendingBuddy_ = nullptr;
+};
+
 }  // namespace
 
 namespace {
@@ -198,120 +378,14 @@ void VDialog::buildFromTemplate(const std::string& name, VWindow* parent) {
     if (parent) parent->mapToScreen(dx, dy);
     w->setGeometry(dx, dy, cw, ch);
 
-    QButtonGroup* radios = nullptr;
-    // A static text's mnemonic focuses the next control.
-    QLabel* pendingBuddy = nullptr;
+    ControlMaker make(w, *d_);
     for (const win32::rc::DialogControl& c : t->controls) {
         std::string cls = upper(c.className);
-        std::string kind = upper(c.kind);
         int x = c.x, y = c.y, iw = c.cx, ih = c.cy;
         dialogUnitsToPixels(x, y);
         dialogUnitsToPixels(iw, ih);
-        QWidget* item = nullptr;
         bool isDefault = false;
-        if (c.style & kWsGroup) radios = nullptr;
-        if (cls == "BUTTON") {
-            unsigned type = c.style & kBsTypeMask;
-            if (type == 2 || type == 3 || type == 5 || type == 6) {
-                auto* b = new QCheckBox(itemText(c.text), w);
-                b->setTristate(type == 5 || type == 6);
-                item = b;
-            } else if (type == 4 || type == 9) {
-                auto* b = new QRadioButton(itemText(c.text), w);
-                b->setAutoExclusive(false);
-                if (!radios) {
-                    d_->radioGroups.push_back(std::make_unique<QButtonGroup>());
-                    radios = d_->radioGroups.back().get();
-                    radios->setExclusive(true);
-                }
-                radios->addButton(b);
-                item = b;
-            } else if (type == 7) {
-                auto* g = new QGroupBox(itemText(c.text), w);
-                item = g;
-            } else {
-                auto* b = new QPushButton(itemText(c.text), w);
-                b->setAutoDefault(false);
-                isDefault = type == 1;
-                b->setDefault(isDefault);
-                item = b;
-            }
-        } else if (cls == "EDIT") {
-            if (c.style & kEsMultiline) {
-                auto* e = new QPlainTextEdit(itemText(c.text), w);
-                e->setReadOnly(c.style & kEsReadOnly);
-                item = e;
-            } else {
-                auto* e = new QLineEdit(itemText(c.text), w);
-                e->setReadOnly(c.style & kEsReadOnly);
-                if (c.style & kEsPassword) e->setEchoMode(QLineEdit::Password);
-                item = e;
-            }
-        } else if (cls == "STATIC") {
-            unsigned type = c.style & kSsTypeMask;
-            if (type >= 4 && type <= 9) {
-                auto* f = new QFrame(w);
-                if (type >= 7) {
-                    f->setFrameStyle(QFrame::Box | QFrame::Plain);
-                } else {
-                    f->setAutoFillBackground(true);
-                    QPalette p = f->palette();
-                    p.setColor(QPalette::Window, type == 4   ? Qt::black
-                                                 : type == 5 ? QColor(128, 128, 128)
-                                                             : Qt::white);
-                    f->setPalette(p);
-                }
-                item = f;
-            } else if (type == 0x10 || type == 0x11 || type == 0x12) {
-                auto* f = new QFrame(w);
-                f->setFrameStyle((type == 0x10   ? QFrame::HLine
-                                  : type == 0x11 ? QFrame::VLine
-                                                 : QFrame::Box) |
-                                 QFrame::Sunken);
-                item = f;
-            } else if (type == 3 || type == 0x0E) {
-                auto* l = new QLabel(w);
-                QImage img = loadResourceImage(type == 3 ? "ICON" : "BITMAP", c.text);
-                if (!img.isNull()) l->setPixmap(QPixmap::fromImage(img));
-                item = l;
-            } else {
-                auto* l = new QLabel(itemText(c.text), w);
-                pendingBuddy = l;
-                l->setAlignment((type == 1   ? Qt::AlignHCenter
-                                 : type == 2 ? Qt::AlignRight
-                                             : Qt::AlignLeft) |
-                                Qt::AlignTop);
-                l->setWordWrap(type <= 2);
-                item = l;
-            }
-        } else if (cls == "COMBOBOX") {
-            auto* b = new QComboBox(w);
-            b->setEditable((c.style & kCbsTypeMask) != 3);
-            b->setInsertPolicy(QComboBox::NoInsert);
-            if (c.style & kCbsSort) b->setProperty("vantrelSorted", true);
-            // The template height includes the drop-down list.
-            ih = std::min(ih, std::max(b->sizeHint().height(), d_->baseY + 8));
-            item = b;
-        } else if (cls == "LISTBOX") {
-            auto* l = new QListWidget(w);
-            if (c.style & kLbsSort) l->setSortingEnabled(true);
-            if (c.style & kLbsMultipleSel)
-                l->setSelectionMode(QAbstractItemView::MultiSelection);
-            else if (c.style & kLbsExtendedSel)
-                l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-            l->setVerticalScrollBarPolicy((c.style & kWsVScroll) ? Qt::ScrollBarAsNeeded
-                                                                 : Qt::ScrollBarAsNeeded);
-            item = l;
-        } else if (cls == "SCROLLBAR") {
-            item = new QScrollBar((c.style & kSbsVert) ? Qt::Vertical : Qt::Horizontal, w);
-        } else {
-            // A window class of the program: an empty place holder.
-            item = new QWidget(w);
-        }
-        if (pendingBuddy && pendingBuddy != item && !qobject_cast<QLabel*>(item)) {
-            if (pendingBuddy->text().contains('&')) pendingBuddy->setBuddy(item);
-            pendingBuddy = nullptr;
-        }
+        QWidget* item = make.control(c, cls, ih, isDefault);
         item->setGeometry(x, y, iw, ih);
         if (c.style & kWsDisabled) item->setEnabled(false);
         if (hiddenByStyle(c)) item->hide();
@@ -322,7 +396,7 @@ void VDialog::buildFromTemplate(const std::string& name, VWindow* parent) {
         } else {
             DialogItem di;
             di.widget = item;
-            di.kind = kind;
+            di.kind = upper(c.kind);
             di.className = cls;
             di.style = c.style;
             di.isDefault = isDefault;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QScrollBar>
 
 #include <clocale>
 #include <cstdio>
@@ -39,13 +42,15 @@ TEST(VDialog, TemplatesAreFoundByNameInAnyCaseAndMissingOnesThrow) {
     EXPECT_TRUE(b.hasItem(1));
     EXPECT_EQ(a.getTitle(), "Inner");
     EXPECT_THROW(VDialog("NO_SUCH_TEMPLATE", nullptr), CMemoryException);
-    // The size comes from dialog units and the template font.
+    // The size comes from dialog units and the template font: 8-point
+    // "MS Sans Serif" falls back to DejaVu Sans, 7 by 13 pixels a base unit,
+    // so 160 x 60 units are 280 x 98 pixels.
     int w, h;
     a.getClientSize(w, h);
-    EXPECT_EQ(w, (160 * a.baseUnitX() + 2) / 4);
-    EXPECT_EQ(h, (60 * a.baseUnitY() + 4) / 8);
-    EXPECT_GE(a.baseUnitX(), 5);
-    EXPECT_GE(a.baseUnitY(), 12);
+    EXPECT_EQ(a.baseUnitX(), 7);
+    EXPECT_EQ(a.baseUnitY(), 13);
+    EXPECT_EQ(w, 280);
+    EXPECT_EQ(h, 98);
 }
 
 TEST(VDialog, ControlsDeletedBeforeTheDialogLeaveItsItemsAlone) {
@@ -71,6 +76,26 @@ struct Probe : VControl {
 
 // A temporary control bound to an item that already has one (the dialog
 // base reads frame rectangles that way) gives the item back when it goes.
+// WS_VSCROLL decides whether a list box that overflows shows a scroll bar.
+TEST(VDialog, ListBoxScrollsOnlyWithItsScrollBarStyle) {
+    VDialog d("TESTLISTS", nullptr);
+    d.show();
+    for (int id : {330, 331}) {
+        SCOPED_TRACE(id);
+        auto* list = static_cast<QListWidget*>(d.itemWidget(id));
+        ASSERT_TRUE(list);
+        for (int i = 0; i < 40; ++i) list->addItem(QString("item %1").arg(i));
+    }
+    QCoreApplication::processEvents();
+    auto* scrolled = static_cast<QListWidget*>(d.itemWidget(330));
+    auto* plain = static_cast<QListWidget*>(d.itemWidget(331));
+    EXPECT_EQ(scrolled->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_TRUE(scrolled->verticalScrollBar()->isVisible());
+    EXPECT_EQ(plain->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(plain->verticalScrollBar()->isVisible());
+    t::saveWindowPng(&d, "dialog_list_scroll_bars");
+}
+
 TEST(VDialog, ATemporaryBindingGivesTheItemBack) {
     VDialog d("TESTINNER", nullptr);
     auto* edit = new VEditLine(201, &d);
@@ -223,7 +248,7 @@ TEST(Locale, NumbersStayInTheCLocaleUnderADecimalCommaLocale) {
     std::string filter = "--gtest_filter=Locale.*";
     std::vector<std::string> env = {lc, "VANTREL_LOCALE_CHILD=1", "QT_QPA_PLATFORM=offscreen"};
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "LC_", 3) && std::strncmp(*e, "LANG", 4)) env.push_back(*e);
+        if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) env.push_back(*e);
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);

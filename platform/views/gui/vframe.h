@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // A frame coordinate given as a fraction of the parent's client size.
 class FrameFraction {
   public:
@@ -39,10 +41,10 @@ class VFrame {
     // The frame in pixels against a parent of the given client size.
     void toPixels(int parentW, int parentH, int& x, int& y, int& w, int& h) const {
         if (kind_ == Kind::proportional) {
-            x = static_cast<int>(fx_ * parentW + 0.5);
-            y = static_cast<int>(fy_ * parentH + 0.5);
-            w = static_cast<int>(fw_ * parentW + 0.5);
-            h = static_cast<int>(fh_ * parentH + 0.5);
+            x = static_cast<int>(std::lround(fx_ * parentW));
+            y = static_cast<int>(std::lround(fy_ * parentH));
+            w = static_cast<int>(std::lround(fw_ * parentW));
+            h = static_cast<int>(std::lround(fh_ * parentH));
         } else {
             x = x_;
             y = y_;

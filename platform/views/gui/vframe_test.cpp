@@ -21,6 +21,7 @@ TEST(VFrame, FractionsScaleWithTheParentAndPixelsDoNot) {
         {VFrame(1, 2, 30, 40), 400, 300, 1, 2, 30, 40},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         int x, y, w, h;
         c.frame.toPixels(c.parentW, c.parentH, x, y, w, h);
         EXPECT_EQ(x, c.x);

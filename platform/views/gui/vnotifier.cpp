@@ -106,7 +106,6 @@ int virtualKeyOf(int k) {
         case Qt::Key_Space:
             return kVkSpace;
         case Qt::Key_Plus:
-            return 0xBB;
         case Qt::Key_Equal:
             return 0xBB;
         case Qt::Key_Minus:
@@ -495,7 +494,7 @@ void VNotifier::runModal(VWindow* dialog) {
         if (g_modalRecords[i].dialog == dialog) {
             for (auto& sv : g_modalRecords[i].saved)
                 if (sv.widget) setWindowDisabled(sv.widget, !sv.enabled);
-            g_modalRecords.erase(g_modalRecords.begin() + i);
+            g_modalRecords.erase(g_modalRecords.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 }

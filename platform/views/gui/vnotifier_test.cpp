@@ -122,6 +122,7 @@ TEST(VNotifier, KeyCodesCarryModifierBits) {
         {kVkCapital, 0, false, true, kVkCapital},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.vk << ", modifiers " << c.mods);
         if (c.leftHeld) t::mouseDown(top.view, 5, 5);
         if (c.caps) t::keyDown(top.view, kVkCapital);
         t::keyDown(top.view, c.vk, c.mods);
@@ -288,7 +289,7 @@ TEST(VNotifier, DialogWithOwnKeysUsesThemInItsLoop) {
         d.dialog()->stop();
     });
     VDialog dlg("TESTINNER", &top.window);
-    dlg.keys().add(kKeyShift | kVkF4, [&] { own.hit(); });
+    dlg.keys().add(int(kKeyShift) | kVkF4, [&] { own.hit(); });
     dlg.runModal();
     EXPECT_EQ(own.n, 1);
 }
@@ -630,7 +631,7 @@ TEST(VNotifier, HelpModeOfTheLoopsOwnHelpFile) {
     s->helpFileExists = false;
     t::typeKey(top.view, kVkF1, t::kShift);
     EXPECT_FALSE(n->helpMode());
-    EXPECT_EQ(top.view->lastKey, kKeyShift | kVkF1);
+    EXPECT_EQ(top.view->lastKey, int(kKeyShift) | kVkF1);
     EXPECT_EQ(opened.size(), 5u);
     s->helpFileExists = hadFile;
     n->setHelpOpener(nullptr);
