@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -102,7 +101,7 @@ class Model : public Scene {
         for (VObject* o : objects) root.add(o);
         return Write(&root);
     }
-    std::set<VObject*> Members(const VOrdCollect& c) { return {c.begin(), c.end()}; }
+    std::vector<VObject*> Members(const VOrdCollect& c) { return {c.begin(), c.end()}; }
 
     Bytes Write(const VObject* object) {
         files.SetUpFiles();
@@ -149,7 +148,7 @@ TEST_F(Model, ReferencingAOntoBMergesFeaturesAndUndoRestoresEveryRecord) {
     MarkedPoint* markOfA = a->GetMarkOn(views[0].photo);
     markOfA->SetObjectPoint(b);
 
-    EXPECT_EQ(Members(features), (std::set<VObject*>{ac, bcd}));  // A-B became B-B; ACD is BCD
+    EXPECT_EQ(Members(features), (std::vector<VObject*>{ac, bcd}));  // A-B became B-B; ACD is BCD
     EXPECT_EQ(ac->GetObjectPoint(0), b);
     EXPECT_EQ(acd->GetSurfacePoints()->count(), 0);
     EXPECT_EQ(bcd->GetSurfacePoints()->count(), 3);

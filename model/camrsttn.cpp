@@ -479,40 +479,45 @@ void CameraStation::AnglesFromRayPairs(const Point3DDouble u[3], const Point3DDo
     MatrixToAngles(R, out);
 }
 
-void CameraStation::AnglesFromRays(const Point3DRandom& stationPosition,
+bool CameraStation::AnglesFromRays(const Point3DRandom& stationPosition,
                                    MarkedPoint* const marks[4], double focalLength,
                                    Point3DRandom& out) {
     Point3DDouble u[3], v[3];
-    for (int i = 0; i < 3; ++i) {
-        MarkedPoint* mark = marks[i + 1];
+    int rays = 0;
+    for (int i = 1; i < 4; ++i) {
+        MarkedPoint* mark = marks[i];
         VANTREL_ASSERT(mark);
         Point2DRandom image;
-        mark->GetImageCoordinates(image);
-        u[i] = Point3DDouble(image.x().getValue() / 1000.0, image.y().getValue() / 1000.0,
-                             -focalLength);
-        u[i].normalize();
+        if (!mark->GetImageCoordinates(image)) continue;
+        u[rays] = Point3DDouble(image.x().getValue() / 1000.0, image.y().getValue() / 1000.0,
+                                -focalLength);
+        u[rays].normalize();
         Point3DRandom p;
         if (ObjectPoint* op = mark->GetObjectPoint()) op->GetApproximation(p);
-        v[i] = Point3DDouble(p.x().getValue() - stationPosition.x().getValue(),
-                             p.y().getValue() - stationPosition.y().getValue(),
-                             p.z().getValue() - stationPosition.z().getValue());
-        v[i].normalize();
+        v[rays] = Point3DDouble(p.x().getValue() - stationPosition.x().getValue(),
+                                p.y().getValue() - stationPosition.y().getValue(),
+                                p.z().getValue() - stationPosition.z().getValue());
+        v[rays].normalize();
+        ++rays;
     }
+    if (rays < 3) return false;
     Point3DDouble a;
     AnglesFromRayPairs(u, v, a);
     out.x().Value() = a.x();
     out.y().Value() = a.y();
     out.z().Value() = a.z();
+    return true;
 }
 
-void CameraStation::SetAnglesFromThreeMarks(MarkedPoint* a, MarkedPoint* b, MarkedPoint* c) {
+bool CameraStation::SetAnglesFromThreeMarks(MarkedPoint* a, MarkedPoint* b, MarkedPoint* c) {
     MarkedPoint blank;
     MarkedPoint* const marks[4] = {&blank, a, b, c};
     RandomVariable focal(0.0);
     if (camera) camera->GetFocalLength(focal, 0);
     Point3DRandom result = GetAngles();
-    AnglesFromRays(position, marks, focal.getValue(), result);
+    if (!AnglesFromRays(position, marks, focal.getValue(), result)) return false;
     SetAngles(result);
+    return true;
 }
 
 void CameraStation::putTo(VArchiver& archive) {

@@ -83,9 +83,10 @@ class CameraStation : public VObject {
     void SetTwist(double degrees);
     void SetAngles(const Point3DRandom& a);
     void SetRotationMatrix(const MatrixDouble& R);
-    void SetAnglesFromThreeMarks(MarkedPoint* a, MarkedPoint* b, MarkedPoint* c);
-    void OrientToMarks(MarkedPoint* a, MarkedPoint* b, MarkedPoint* c) {
-        SetAnglesFromThreeMarks(a, b, c);
+    // False, with the angles unchanged, when a mark gives no ray.
+    bool SetAnglesFromThreeMarks(MarkedPoint* a, MarkedPoint* b, MarkedPoint* c);
+    bool OrientToMarks(MarkedPoint* a, MarkedPoint* b, MarkedPoint* c) {
+        return SetAnglesFromThreeMarks(a, b, c);
     }
     // Variances and fixed flags only.
     void SetVariances(const Point3DRandom& positionVar, const Point3DRandom& angleVar);
@@ -115,7 +116,9 @@ class CameraStation : public VObject {
     static void AnglesToMatrix(double omega, double phi, double kappa, MatrixDouble& R);
     // The angles that turn the camera rays of marks 2 to 4 of the list onto
     // the object directions from the position (values only are written).
-    static void AnglesFromRays(const Point3DRandom& position, MarkedPoint* const marks[4],
+    // A mark whose image coordinates cannot be had is skipped; false, with
+    // the angles untouched, when fewer than three rays remain.
+    static bool AnglesFromRays(const Point3DRandom& position, MarkedPoint* const marks[4],
                                double focalLength, Point3DRandom& angles);
     // The rotation that maps the object rays v onto the camera rays u (both
     // unit vectors), as angles.

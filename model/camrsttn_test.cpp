@@ -2,6 +2,8 @@
 
 #include "model/asgnchng.h"
 #include "model/camera.h"
+#include "features/mrkdpnt.h"
+#include "features/objctpnt.h"
 #include "model/goldbytes_test.h"
 #include "model/photgrph.h"
 #include "services/chngagnt.h"
@@ -223,6 +225,47 @@ TEST(CameraStationOrientation, AnglesFromThreeExactRays) {
         CameraStation::AnglesToMatrix(a.x(), a.y(), a.z(), back);
         EXPECT_LT(MaxDifference(back, R), 1e-9);
     }
+}
+
+// Marks on a photograph whose pixels cannot be converted (no image size)
+// give no rays: the orientation fails and the angles stay as they were,
+// instead of being computed from (0, 0).
+TEST(CameraStationOrientation, ThreeMarksNeedThreeConvertibleMarks) {
+    Camera camera;
+    Photograph good, unsized;
+    good.SetCamera(&camera, 0);
+    good.SetImageSize(3500, 2400);
+    unsized.SetCamera(&camera, 0);
+    const double at[3][2] = {{400, 300}, {3000, 500}, {1800, 2100}};
+    const double where[3][3] = {{1, 0.2, -3}, {-0.5, 1, -2.5}, {0.3, -1.2, -2}};
+    std::vector<std::unique_ptr<ObjectPoint>> points;
+    std::vector<std::unique_ptr<MarkedPoint>> marks;
+    for (int i = 0; i < 3; ++i) {
+        points.push_back(std::make_unique<ObjectPoint>());
+        points.back()->SetApproximation(Point3DRandom(
+            RandomVariable(where[i][0]), RandomVariable(where[i][1]), RandomVariable(where[i][2])));
+        marks.push_back(std::make_unique<MarkedPoint>(
+            Point2DRandom(RandomVariable(at[i][0]), RandomVariable(at[i][1])), nullptr, 0));
+        marks.back()->SetObjectPoint(points.back().get());
+    }
+    const Point3DRandom before(RandomVariable(0.1), RandomVariable(0.2), RandomVariable(0.3));
+    for (int bad = -1; bad < 3; ++bad) {
+        CameraStation station;
+        station.SetCamera(&camera);
+        station.SetAngles(before);
+        for (int i = 0; i < 3; ++i) marks[i]->SetPhotograph(i == bad ? &unsized : &good);
+        const bool ok =
+            station.SetAnglesFromThreeMarks(marks[0].get(), marks[1].get(), marks[2].get());
+        EXPECT_EQ(ok, bad < 0) << bad;
+        const Point3DRandom& a = station.GetAngles();
+        const double got[3] = {a.x().getValue(), a.y().getValue(), a.z().getValue()};
+        const double was[3] = {before.x().getValue(), before.y().getValue(), before.z().getValue()};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(std::isfinite(got[k])) << bad;
+            if (bad >= 0) EXPECT_EQ(got[k], was[k]) << bad;
+        }
+    }
+    for (auto& m : marks) m->SetPhotograph(nullptr);
 }
 
 // Undo of station edits, one action each.

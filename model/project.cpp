@@ -291,15 +291,8 @@ void Project::FreeCameraNames(char** names) {
     delete[] names;
 }
 
-void Project::UpdateCylinders(int suspend) {
-    for (VObject* f : *features) {
-        if (!f || !f->isA(CylinderCls)) continue;
-        auto* cylinder = static_cast<Cylinder*>(f);
-        if (suspend)
-            cylinder->SuspendRecompute();
-        else
-            cylinder->ResumeRecompute();
-    }
+void Project::UpdateCylinders(int resume) {
+    Cylinder::UpdateAll(features.get(), resume);
 }
 
 void Project::PromoteStateToGood(int from) {

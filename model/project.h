@@ -142,8 +142,9 @@ class Project : public VObject {
     char** CameraNames() const;
     static void FreeCameraNames(char** names);
 
-    // Every cylinder suspends (nonzero) or resumes and refits.
-    void UpdateCylinders(int suspend);
+    // Every cylinder suspends refitting (0) or resumes and refits at once
+    // (1); fits that fail during a resume are reported once for all.
+    void UpdateCylinders(int resume);
     // Use states: weak (1) or unused (0) points and photographs become good.
     void PromoteWeakToGood() { PromoteStateToGood(1); }
     void PromoteUnusedToGood() { PromoteStateToGood(0); }

@@ -1,5 +1,6 @@
 #include "model/project.h"
 
+#include "features/ftrcllct.h"
 #include "features/material.h"
 #include "features/mrkdpnt.h"
 #include "features/objctpnt.h"
@@ -7,17 +8,24 @@
 #include "features/srfcpnt.h"
 #include "fitting/affine.h"
 #include "fitting/affn3pnt.h"
+#include "fitting/cylinder.h"
+#include "fitting/cylnmark.h"
+#include "fitting/cyltestutil.h"
 #include "model/camera.h"
 #include "model/camerlyt.h"
 #include "model/camrsttn.h"
 #include "model/fiducial.h"
 #include "model/photgrph.h"
 #include "model/prjtestutil.h"
+#include "platform/testing/scripteduser.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
+
+using vantrel::testing::ScriptedUser;
 
 namespace {
 
@@ -322,4 +330,32 @@ TEST(Project, AStationListingThatCannotBeCompletedLeavesNoFile) {
     EXPECT_EQ(p.WriteStationListing(path.c_str()), 0);
     EXPECT_EQ(prjtest::ReadFile(path), "previous listing");
     p.SetAxesTransform(nullptr);
+}
+
+// 0 suspends every cylinder's refits, 1 resumes them at once; fits that fail
+// during one resume are reported by a single message.
+TEST(Project, UpdateCylindersSuspendsAndResumesWithOneReport) {
+    ScriptedUser user;
+    cyltest::Scene scene;
+    Photograph* photos[2] = {scene.AddPhoto({6.0, 0.5, 1.0}), scene.AddPhoto({-2.0, 5.5, 0.5})};
+    Project p;
+    std::vector<CylinderMark*> marks;
+    for (int i = 0; i < 2; ++i) {
+        auto* c = new Cylinder;
+        c->SetOwner(p.GetFeatures());
+        p.GetFeatures()->add(c);
+        for (Photograph* photo : photos) marks.push_back(scene.Mark(photo, c));
+        ASSERT_TRUE(c->IsSolved());
+    }
+    // Without an image size no point converts: every later fit fails.
+    for (Photograph* photo : photos) photo->SetImageSize(0, 0);
+
+    p.UpdateCylinders(0);
+    for (CylinderMark* m : marks) m->PointsChanged();
+    EXPECT_EQ(user.boxes().countString(887), 0) << "suspended cylinders do not refit";
+    for (VObject* f : *p.GetFeatures()) EXPECT_TRUE(static_cast<Cylinder*>(f)->IsSolved());
+
+    p.UpdateCylinders(1);
+    EXPECT_EQ(user.boxes().countString(887), 1) << "two failed fits, one message";
+    for (VObject* f : *p.GetFeatures()) EXPECT_FALSE(static_cast<Cylinder*>(f)->IsSolved());
 }

@@ -206,6 +206,7 @@ TEST(BundleEngine, ReducedSystemEqualsTheDenseElimination) {
     for (const Variant& v : kVariants) {
         SCOPED_TRACE(v.name);
         synthetic::Options o = Perturbed();
+        o.points = 100;        // the dense references grow with the cube of the points
         o.photosPerPoint = 4;  // stations that share no point leave blocks empty
         synthetic::Scene sc = SceneOf(v, o);
         BundleData& d = sc.data;
@@ -300,6 +301,7 @@ TEST(BundleEngine, VariancesAreTheInverseOfTheFullNormalMatrix) {
     for (const Variant& v : kVariants) {
         SCOPED_TRACE(v.name);
         synthetic::Options o = Perturbed();
+        o.points = 100;
         o.photosPerPoint = v.freeNetwork ? 0 : 3;
         synthetic::Scene sc = SceneOf(v, o);
         BundleData& d = sc.data;
@@ -337,7 +339,9 @@ TEST(BundleEngine, VariancesAreTheInverseOfTheFullNormalMatrix) {
 // constraints in every iteration, and the first correction is that of the
 // bordered dense system.
 TEST(BundleEngine, FreeNetworkHoldsTheDatumConditions) {
-    synthetic::Scene sc = SceneOf(kVariants[4]);
+    synthetic::Options o = Perturbed();
+    o.points = 100;
+    synthetic::Scene sc = SceneOf(kVariants[4], o);
     BundleData& d = sc.data;
     BundleEngine e(d);
     e.BuildReducedSystem();

@@ -161,7 +161,7 @@ int Bundle::Solve() {
             }
             result = outProject;
             if (outProject) {
-                outProject->UpdateCylinders(1);  // nonzero suspends the refits
+                outProject->UpdateCylinders(0);
                 calibCamera = outProject->GetDefaultCamera();
                 // nothing to calibrate without a default camera
                 if (cameraCalibration && !calibCamera) throw MathException(MathException::kNumeric);
@@ -191,7 +191,7 @@ int Bundle::Solve() {
                 MergeStationCameras();
                 if (ok) {
                     ScaleToWorkingSize(0);
-                    outProject->UpdateCylinders(0);
+                    outProject->UpdateCylinders(1);
                 }
                 converged = ok;
             }

@@ -250,6 +250,34 @@ TEST_F(CollectionFixture, RemovalUndoneKeepsMemberAndRedoRemovesAgain) {
     list.freeAll();
 }
 
+// Undo puts removed members back where they stood, also when one action
+// removed several or moved one, and again after a redo.
+TEST_F(CollectionFixture, UndoRestoresTheOrderExactly) {
+    std::vector<VObject*> m;
+    for (int i = 0; i < 5; ++i) m.push_back(list.add(new Member(&alive)));
+    agent.Commit();
+    auto order = [this] { return std::vector<VObject*>(list.begin(), list.end()); };
+
+    list.removeSame(m[0]);
+    list.removeSame(m[3]);
+    list.removeSame(m[2]);
+    EXPECT_EQ(order(), (std::vector<VObject*>{m[1], m[4]}));
+    agent.Undo();
+    EXPECT_EQ(order(), m);
+    agent.Undo();  // redo
+    EXPECT_EQ(order(), (std::vector<VObject*>{m[1], m[4]}));
+    agent.Undo();
+    EXPECT_EQ(order(), m);
+    agent.Commit();
+
+    list.removeSame(m[1]);  // moved to the end
+    list.add(m[1]);
+    agent.Undo();
+    EXPECT_EQ(order(), m);
+    agent.Commit();
+    list.freeAll();
+}
+
 TEST_F(CollectionFixture, MemberPutBackInTheSameActionSurvivesCommit) {
     auto* m = new Member(&alive);
     list.add(m);

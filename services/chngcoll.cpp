@@ -17,12 +17,14 @@ ChangableCollection::ChangableCollection(ChangeAgent* agent) : VOrdCollect(10) {
 
 ChangableCollection::~ChangableCollection() = default;
 
-void ChangableCollection::RecordChange(int kind, VObject* member) {
+void ChangableCollection::RecordChange(int kind, VObject* member, int index) {
     if (!agent_) return;
     if (kind == CollectionChange::kRemoved) ++pendingRemovals_[member];
-    agent_->Record(new CollectionChange(kind, member, this, &ChangableCollection::UndoChange,
+    auto* change = new CollectionChange(kind, member, this, &ChangableCollection::UndoChange,
                                         &ChangableCollection::ReleaseChange,
-                                        &ChangableCollection::MergeChange));
+                                        &ChangableCollection::MergeChange);
+    change->SetIndex(index);
+    agent_->Record(change);
 }
 
 VObject* ChangableCollection::add(VObject* member) {
@@ -42,8 +44,9 @@ VObject* ChangableCollection::insertAt(int index, VObject* member) {
 }
 
 VObject* ChangableCollection::removeSame(VObject* member) {
+    const int index = indexOfSame(member);
     if (!VOrdCollect::removeSame(member)) return nullptr;
-    RecordChange(CollectionChange::kRemoved, member);
+    RecordChange(CollectionChange::kRemoved, member, index);
     CollectionRegChng notice(CollectionRegChng::kRemoved, member);
     registration_.NotifyChange(this, &notice);
     if (!agent_) delete member;
@@ -67,9 +70,14 @@ void ChangableCollection::UndoChange(ChangeRecord* record) {
     if (change->GetKind() == CollectionChange::kRemoved) DropRemoval(member);
     const bool tell = client_ && clientCallback_;
     if (tell) (client_->*clientCallback_)(this, member);
-    // The inverse edits are recorded again: they are the redo.
+    // The inverse edits are recorded again: they are the redo. A removed
+    // member goes back where it stood (the records are undone newest
+    // first, so every earlier position is restored as it was).
+    const int index = change->GetIndex();
     if (change->GetKind() == CollectionChange::kAdded)
         removeSame(member);
+    else if (index >= 0 && index < count())
+        insertAt(index, member);
     else
         add(member);
     if (tell) (client_->*clientCallback_)(nullptr, member);

@@ -67,7 +67,7 @@ class ChangableCollection : public VOrdCollect {
     void getFrom(VArchiver& archive, VObject* context, bool realise) override;
 
   private:
-    void RecordChange(int kind, VObject* member);
+    void RecordChange(int kind, VObject* member, int index = -1);
     // The callbacks of this collection's CollectionChange records.
     void UndoChange(ChangeRecord* record);
     void ReleaseChange(ChangeRecord* record);

@@ -1,8 +1,9 @@
 #pragma once
 
 // The undo record of a changeable collection: a member was added (kind 0)
-// or removed (kind 1). While a removal is pending, the record keeps the
-// removed member alive; releasing the record deletes it.
+// or removed (kind 1, with the position it had, so that undo puts it back
+// there). While a removal is pending, the record keeps the removed member
+// alive; releasing the record deletes it.
 
 #include "services/chngrcrd.h"
 
@@ -23,10 +24,14 @@ class CollectionChange : public ChangeRecord {
 
     int GetKind() const { return kind_; }
     VObject* GetMember() const { return member_; }
+    // Where a removed member stood; -1 when unknown (undo then appends).
+    int GetIndex() const { return index_; }
+    void SetIndex(int index) { index_ = index; }
 
   private:
     int kind_ = kAdded;
     VObject* member_ = nullptr;
+    int index_ = -1;
 };
 
 VANTREL_CLASS_RECORD(CollectionChange);
