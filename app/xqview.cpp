@@ -8,6 +8,7 @@
 #include "app/vantlui.h"
 #include "model/cameras.h"
 #include "model/camerlyt.h"
+#include "model/newprjct.h"
 #include "model/photgrph.h"
 #include "model/phtcllct.h"
 #include "model/project.h"
@@ -226,7 +227,7 @@ void XqView::ShowMenuHelp(const char* text) {
 XqView::Handler XqView::HandlerOf(int command) {
     switch (command) {
         case 121:
-            return nullptr;
+            return &XqView::NewProjectCommand;
         case 124:
             return &XqView::OnOpen;
         case 135:
@@ -234,7 +235,7 @@ XqView::Handler XqView::HandlerOf(int command) {
         case 132:
             return &XqView::SaveAsCommand;
         case 107:
-            return nullptr;
+            return &XqView::ProjectInformation;
         case 148:
             return nullptr;
         case 123:
@@ -534,6 +535,56 @@ int XqView::ExportCameraStations() {
     } catch (const CFileException&) {
         ShowStringMessage(405);
     }
+    return 1;
+}
+
+int XqView::NewProjectCommand() {
+    if (AskSaveAndClose()) return 1;
+    auto project = std::make_unique<Project>();
+    GiveWeights(project.get());
+    SetTitle(win32::loadString(317).c_str());
+    Units metres;
+    metres.SetUnit(Units::kMetres);
+    project->SetUnits(metres);
+    int result = NewProject::kCancelled;
+    try {
+        NewProject dialog(frame.get(), project.get(), &result, nullptr);
+    } catch (const CMemoryException&) {
+        ShowLowMemoryCorruption();
+        result = NewProject::kCancelled;
+    } catch (const CException&) {
+        result = NewProject::kCancelled;
+    }
+    if (result == NewProject::kCancelled) {
+        SetTitle("");
+        return 1;
+    }
+    SetProject(project.release());
+    SetTitle(win32::loadString(317).c_str());
+    changeAgent->SetModified();
+    changeAgent->Commit();
+    if (result == NewProject::kPhotoImport) RunCommand(148);
+    return 1;
+}
+
+int XqView::ProjectInformation() {
+    VANTREL_ASSERT(openProject);
+    CommitChanges();
+    int result = NewProject::kCancelled;
+    try {
+        NewProject dialog(frame.get(), openProject, &result, nullptr);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+        result = NewProject::kCancelled;
+    } catch (const CException&) {
+        result = NewProject::kCancelled;
+    }
+    if (result != NewProject::kCancelled) {
+        GiveWeights(openProject);
+        changeAgent->SetModified();
+        if (result == NewProject::kPhotoImport) RunCommand(148);
+    }
+    CommitChanges();
     return 1;
 }
 

@@ -384,3 +384,76 @@ TEST_F(ProjectFilesTest, LoadSaveCamerasOpensTheProjectCamerasDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A default camera made the way a user makes one in the dialog.
+void AddCameraThroughTheDialogs(t::ScriptedUser& user) {
+    user.onDialog("CAMERAS", [](t::DialogDriver& d) {
+        d.press(103);
+        d.press(106);
+    });
+    user.onDialog("NEWCAMERAINFO", [](t::DialogDriver& d) {
+        d.selectComboEntry(102, 1);
+        d.setText(101, "Test camera");
+        d.press(11);
+    });
+}
+
+TEST_F(ProjectFilesTest, NewProjectCancelLeavesNothingOkAttachesAModifiedUntitledProject) {
+    XqView& v = Make();
+    UIManager& ui = *v.GetUIManager()->GetUIManager();
+    User().onDialog("NEWPROJECT", [](t::DialogDriver& d) { d.press(110); });
+    ui.FindItem(121)->fire();
+    EXPECT_EQ(v.GetProject(), nullptr);
+    EXPECT_EQ(Title(), "Vantrel Apex");
+
+    User().onDialog("NEWPROJECT", [](t::DialogDriver& d) {
+        d.setText(113, "A wall");
+        d.press(105);
+        d.press(109);
+    });
+    AddCameraThroughTheDialogs(User());
+    ui.FindItem(121)->fire();
+    EXPECT_EQ(User().pendingHandlers(), 0);
+    ASSERT_NE(v.GetProject(), nullptr);
+    EXPECT_EQ(v.GetProject()->GetDescription()->str(), "A wall");
+    EXPECT_EQ(v.GetProject()->GetUnits().GetIndex(), 1);
+    EXPECT_NE(v.GetProject()->GetDefaultCamera(), nullptr);
+    EXPECT_TRUE(v.IsModified());
+    EXPECT_EQ(Title(), "Vantrel Apex: Untitled");
+    EXPECT_TRUE(ui.IsItemEnabled(135));
+
+    // A second New asks about the changes first; Cancel keeps everything.
+    Project* open = v.GetProject();
+    Boxes().answerString(330, win32::IDCANCEL);
+    ui.FindItem(121)->fire();
+    EXPECT_EQ(BoxCount(330), 1);
+    EXPECT_EQ(v.GetProject(), open);
+}
+
+TEST_F(ProjectFilesTest, ProjectInformationMarksModifiedOnlyWhenAccepted) {
+    std::string project = SaveProjectFile("info.zvr", 0, "before");
+    XqView& v = Make();
+    ASSERT_EQ(v.OpenStartupArgument(project.c_str()), 1);
+    UIManager& ui = *v.GetUIManager()->GetUIManager();
+    User().onDialog("NEWPROJECT", [](t::DialogDriver& d) {
+        d.setText(113, "changed");
+        d.press(110);
+    });
+    ui.FindItem(107)->fire();
+    EXPECT_EQ(v.GetProject()->GetDescription()->str(), "before");
+    EXPECT_FALSE(v.IsModified());
+    User().onDialog("NEWPROJECT", [](t::DialogDriver& d) {
+        d.setText(113, "after");
+        d.press(105);
+        d.press(109);
+    });
+    AddCameraThroughTheDialogs(User());
+    ui.FindItem(107)->fire();
+    EXPECT_EQ(User().pendingHandlers(), 0);
+    EXPECT_EQ(v.GetProject()->GetDescription()->str(), "after");
+    EXPECT_TRUE(v.IsModified());
+}
+
+}  // namespace
