@@ -29,6 +29,8 @@ class ChoosePhotos : public OruDialog {
     ~ChoosePhotos() override;
 
     int WasCancelled() const { return cancelled; }
+    // The close box cancels.
+    int close() override;
 
     // The folder listed on the left (the process's current one at first).
     const std::string& Directory() const { return directory; }

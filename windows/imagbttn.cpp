@@ -6,9 +6,9 @@
 #include "platform/mfc/cexception.h"
 #include "platform/mfc/cfileexception.h"
 #include "platform/views/gui/vbitmap.h"
+#include "platform/views/gui/vport.h"
 #include "platform/views/gui/vtextbox.h"
 #include "services/messages.h"
-#include "windows/btmpview.h"
 #include "windows/thumbsrc.h"
 
 VANTREL_DEFINE_CLASS(ImageButton, HighlightButton)
@@ -51,14 +51,6 @@ ImageButton::ImageButton(VWindow* parent, const VString* path, int n,
         numberLabel = std::make_unique<VTextBox>(
             VFrame(kBorder, kBorder, kNarrowLabel, kLabelHeight), this, "");
         numberLabel->hide();
-        if (thumbnail) {
-            // The pane shows its own copy; the tile keeps the thumbnail.
-            thumbnailPane = std::make_unique<BitMapView>(
-                VFrame(kBorder, kBorder, thumbnailWidth, thumbnailHeight), this,
-                new VBitMap(*thumbnail), nullptr);
-            // The label stays above the picture.
-            numberLabel->bringToTop();
-        }
         SetNumber(n);
     } catch (const CException&) {
         // The tile stays as far as it was built.
@@ -107,7 +99,19 @@ int ImageButton::CompareNumber(const VObject* other) const {
 }
 
 int ImageButton::erase() {
-    // The pane covers the rest.
+    // The thumbnail covers the rest.
+    DrawFrame();
+    return 1;
+}
+
+int ImageButton::paint() {
+    if (thumbnail) {
+        VPort port(this);
+        if (port.open()) {
+            port.drawBitmap(*thumbnail, kBorder, kBorder);
+            port.close();
+        }
+    }
     DrawFrame();
     return 1;
 }

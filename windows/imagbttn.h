@@ -5,7 +5,6 @@
 #include "platform/views/vstring.h"
 #include "windows/hlghtbtt.h"
 
-class BitMapView;
 class VBitMap;
 class VTextBox;
 
@@ -31,11 +30,15 @@ class ImageButton : public HighlightButton {
     int CompareNumber(const VObject* other) const;
 
     const VTextBox* NumberLabel() const { return numberLabel.get(); }
-    const BitMapView* Pane() const { return thumbnailPane.get(); }
+    // The thumbnail shown, null when the image was not read.
+    const VBitMap* Thumbnail() const { return thumbnail.get(); }
     int ThumbnailWidth() const { return thumbnailWidth; }
     int ThumbnailHeight() const { return thumbnailHeight; }
 
     int erase() override;
+    // The thumbnail inside the frame; it is the tile's own drawing, so that
+    // a click on the picture is a click on the tile.
+    int paint() override;
 
   private:
     ImageButton(VWindow* parent, const VString* imagePath, int number,
@@ -46,7 +49,6 @@ class ImageButton : public HighlightButton {
 
     std::unique_ptr<VTextBox> numberLabel;
     int number = 0;
-    std::unique_ptr<BitMapView> thumbnailPane;
     int thumbnailHeight = 0;
     int thumbnailWidth = 0;
     std::unique_ptr<VBitMap> thumbnail;

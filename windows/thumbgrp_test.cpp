@@ -15,7 +15,6 @@
 #include "platform/views/gui/vscrollbar.h"
 #include "platform/views/gui/vtextbox.h"
 #include "services/prefrncs.h"
-#include "windows/btmpview.h"
 #include "windows/imagbttn.h"
 #include "windows/thumbsrc.h"
 
@@ -82,7 +81,7 @@ TEST_F(Tiles, TheNumberLabelWidensForTwoDigitsAndHidesForNone) {
     b->getRel(x, y, w, h);
     EXPECT_EQ(w, 88);
     EXPECT_EQ(h, 68);
-    ASSERT_TRUE(b->Pane());
+    ASSERT_TRUE(b->Thumbnail());
     const VTextBox* label = b->NumberLabel();
     auto width = [&] {
         int lx, ly, lw, lh;
@@ -106,7 +105,7 @@ TEST_F(Tiles, AnUnreadableFileGivesAFourPixelTileAndOneMessageWithItsName) {
     b->getRel(x, y, w, h);
     EXPECT_EQ(w, 4);
     EXPECT_EQ(h, 4);
-    EXPECT_EQ(b->Pane(), nullptr);
+    EXPECT_EQ(b->Thumbnail(), nullptr);
     ASSERT_EQ(user.boxes().countString(404), 1);
     EXPECT_NE(user.boxes().last()->request.text.find("Cannot open bad.jpg."), std::string::npos);
     EXPECT_NE(user.boxes().last()->request.text.find("for a image file"), std::string::npos);
@@ -233,7 +232,8 @@ TEST_F(Tiles, ClicksSelectOneOrWithShiftSeveral) {
         for (VObject* o : *s) out.push_back(static_cast<ImageButton*>(o)->GetNumber());
         return out;
     };
-    t::click(tile(1), 5, 5);
+    // On the picture, away from the number.
+    t::click(tile(1), 40, 40);
     t::drain();
     EXPECT_EQ(selected(), std::vector<int>{2});
     ASSERT_EQ(clicked.size(), 1u);
