@@ -8,9 +8,11 @@
 #include "app/vantlui.h"
 #include "model/cameras.h"
 #include "model/camerlyt.h"
+#include "model/chsphoto.h"
 #include "model/newprjct.h"
 #include "model/photgrph.h"
 #include "model/phtcllct.h"
+#include "model/prjopen.h"
 #include "model/project.h"
 #include "platform/mfc/cfileexception.h"
 #include "platform/mfc/cmemoryexception.h"
@@ -31,7 +33,6 @@
 #include "windows/bttnrbbn.h"
 #include "windows/dirslctr.h"
 #include "windows/extflslc.h"
-#include "windows/flslcdsc.h"
 #include "windows/help.h"
 #include "windows/txtstbar.h"
 #include "windows/xqmdivw.h"
@@ -237,7 +238,7 @@ XqView::Handler XqView::HandlerOf(int command) {
         case 107:
             return &XqView::ProjectInformation;
         case 148:
-            return nullptr;
+            return &XqView::ImportPhotographs;
         case 123:
             return nullptr;
         case 181:
@@ -473,13 +474,9 @@ void* XqView::MessageOwner() {
 // Open reads the chosen file first: the open project goes only when the new
 // one has taken its place, so a bad file leaves it open.
 int XqView::OnOpen() {
-    std::string proposed;
-    if (!projectPath.str().empty()) proposed = projectPath.directory().str() + "*.zvr";
-    std::unique_ptr<VString> chosen(chooseFileNameWithDescription<XqView>(
-        nullptr, nullptr, proposed.c_str(), win32::loadString(542).c_str(),
-        win32::loadString(308).c_str(), frame.get()));
-    if (!chosen || chosen->str().empty()) return 1;
     try {
+        std::unique_ptr<VString> chosen(ProjectOpenDialog::Choose(frame.get()));
+        if (!chosen || chosen->str().empty()) return 1;
         if (AskSave()) return 1;
         OpenProject(chosen->c_str(), 1);
     } catch (const CMemoryException&) {
@@ -587,6 +584,29 @@ int XqView::ProjectInformation() {
     CommitChanges();
     return 1;
 }
+
+int XqView::ImportPhotographs() {
+    VANTREL_ASSERT(openProject);
+    LocateMissingPhotos(1);
+    int cancelled = 1;
+    try {
+        ChoosePhotos dialog(frame.get(), openProject, nullptr);
+        cancelled = dialog.WasCancelled();
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+        return 1;
+    } catch (const CException&) {
+        return 1;
+    }
+    if (cancelled) return 1;
+    if (openProject->GetPhotoCollection()->GetPhotographs()->count() > 0)
+        RunCommand(123);
+    else
+        HidePhotographsDialog();
+    return 1;
+}
+
+void XqView::HidePhotographsDialog() {}
 
 int XqView::CamerasCommand() {
     if (!openProject) return 1;

@@ -164,6 +164,7 @@ class XqView : public ProjectView, public CommandSink {
     void PlainMode(int mode);
     void MoveCursor(int dx, int dy);
     void CloseWindow();
+    void HidePhotographsDialog();
     int SaveTo(const std::string& path);
 
     std::unique_ptr<MainFrame> frame;

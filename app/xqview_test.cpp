@@ -457,3 +457,21 @@ TEST_F(ProjectFilesTest, ProjectInformationMarksModifiedOnlyWhenAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectFilesTest, PhotographImportCancelledChangesNothing) {
+    std::string project = SaveProjectFile("import.zvr", 2);
+    XqView& v = Make();
+    ASSERT_EQ(v.OpenStartupArgument(project.c_str()), 1);
+    User().onDialog("CHOOSEPHOTOS", [](t::DialogDriver& d) { d.press(104); });
+    // The two photographs' files are missing: the user is asked for each.
+    fileAnswers.push_back("");
+    fileAnswers.push_back("");
+    v.GetUIManager()->GetUIManager()->FindItem(148)->fire();
+    EXPECT_EQ(User().pendingHandlers(), 0);
+    EXPECT_EQ(v.GetProject()->GetPhotoCollection()->GetPhotographs()->count(), 2);
+    EXPECT_FALSE(v.IsModified());
+}
+
+}  // namespace
