@@ -13,7 +13,8 @@ class VButton;
 class VCheckBox;
 class VComboBox;
 class VListBox;
-class VRadioButton;
+class VGroupBox;
+class VRadioGroup;
 class VTextBox;
 
 // The Photograph Properties dialog: a table of the project's photographs
@@ -50,6 +51,9 @@ class PhotoPropDlg : public OruDialog {
     void Cancel();
     void Help();
     int CameraChange(Record& record, int apply);
+    // The use the dialog offers for the record: "Use but no adjustment"
+    // needs an oriented station.
+    int ShownUse(const Record& record) const;
     void FillCameras();
 
     int updating = 0;
@@ -60,7 +64,8 @@ class PhotoPropDlg : public OruDialog {
     std::unique_ptr<VListBox> table;
     std::unique_ptr<VTextBox> numberText;
     std::unique_ptr<VComboBox> cameraCombo;
-    std::unique_ptr<VRadioButton> useRadio[3];
+    std::unique_ptr<VGroupBox> useBox;
+    std::unique_ptr<VRadioGroup> useRadio;
     std::unique_ptr<VCheckBox> solveFor[3];
     std::unique_ptr<ThumbWheel> quality;
     std::unique_ptr<VButton> camerasButton, okButton, cancelButton, helpButton;
