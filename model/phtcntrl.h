@@ -31,11 +31,12 @@ class PhotoControl : public PhotoSelector {
 
     Photograph* CurrentPhotograph() const { return currentPhoto; }
     int IsExpanded() const { return expanded; }
+    // The ">>" and "<<" button: shows or hides the details part.
+    void ToggleDetails();
 
   private:
     void ThumbnailClick(HighlightButton* tile);
     void ShowDetails();
-    void ToggleDetails();
     void PhotoProperties();
     void StationProperties();
     void CloseButton();
