@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "app/apptestutil.h"
+#include "app/imgthumb.h"
 #include "app/uimanagr.h"
 #include "app/vantlui.h"
 #include "model/camera.h"
+#include "model/phtcntrl.h"
 #include "platform/views/gui/vdialog.h"
 #include "platform/views/gui/vmenuitem.h"
 #include "windows/hlghtbtt.h"
@@ -53,7 +55,11 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     savedCwd = fs::current_path().string();
     ASSERT_EQ(chdir((dir / "images").c_str()), 0);
 
+    ImageThumbnails thumbnails;
+    ThumbnailSource* previousSource = ThumbnailSource::Install(&thumbnails);
     XqView& v = Make();
+    v.Frame()->resize(1000, 700);
+    v.Frame()->show();
     User().onDialog("NEWPROJECT", [](t::DialogDriver& d) {
         d.setText(113, "Three photographs of a wall");
         d.selectComboEntry(112, 1);  // metres
@@ -97,6 +103,12 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     ASSERT_NE(v.GetProject()->GetDefaultCamera(), nullptr);
     EXPECT_EQ(v.Frame()->getTitle(), "Vantrel Apex: Untitled");
     EXPECT_TRUE(v.IsModified());
+    // The imported photographs are shown in the Project Photographs dialog.
+    ASSERT_NE(v.GetPhotographsDialog(), nullptr);
+    EXPECT_FALSE(v.GetPhotographsDialog()->isHidden());
+    t::drain();
+    t::saveWindowPng(v.Frame(), "app-main-three-photographs-imported");
+    t::saveWindowPng(v.GetPhotographsDialog(), "app-project-photographs");
 
     const std::string file = (dir / "wall.zvr").string();
     fileAnswers.push_back(file);
@@ -120,6 +132,7 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     Fire(135);
     EXPECT_EQ(apptest::ReadAll(file), written);
     unsetenv("XDG_DATA_HOME");
+    ThumbnailSource::Install(previousSource);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "model/newprjct.h"
 #include "model/photgrph.h"
 #include "model/phtcllct.h"
+#include "model/phtcntrl.h"
 #include "model/prjopen.h"
 #include "model/project.h"
 #include "platform/mfc/cfileexception.h"
@@ -102,6 +103,7 @@ XqView::~XqView() {
     // The base only deletes the project; the windows go with the frame.
     if (openProject) ProjectView::CloseProject();
     registeredObject.reset();
+    photographsDialog.reset();
     splash.reset();
     delete uiManager;
     uiManager = nullptr;
@@ -240,7 +242,7 @@ XqView::Handler XqView::HandlerOf(int command) {
         case 148:
             return &XqView::ImportPhotographs;
         case 123:
-            return nullptr;
+            return &XqView::OpenPhotographs;
         case 181:
             return &XqView::CamerasCommand;
         case 112:
@@ -371,6 +373,8 @@ void XqView::SetProject(Project* project) {
 
 void XqView::CloseProject() {
     if (!openProject) return;
+    if (photographsDialog) photographsDialog->hide();
+    photographsDialog.reset();
     registeredObject->RemoveRegistration(
         &openProject->GetPhotoCollection()->GetPhotographs()->GetRegistration());
     for (std::vector<VMdiView*> kids = frame->mdiChildren(); !kids.empty();
@@ -606,7 +610,27 @@ int XqView::ImportPhotographs() {
     return 1;
 }
 
-void XqView::HidePhotographsDialog() {}
+void XqView::HidePhotographsDialog() {
+    if (photographsDialog) photographsDialog->hide();
+}
+
+int XqView::OpenPhotographs() {
+    if (!openProject) return 1;
+    try {
+        if (photographsDialog) {
+            photographsDialog->Show();
+            return 1;
+        }
+        LocateMissingPhotos(1);
+        // Photograph windows come with the marking layer; until then the
+        // dialog opens none.
+        photographsDialog = std::make_unique<PhotoControl>(openProject, frame.get(), nullptr);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    } catch (const CException&) {
+    }
+    return 1;
+}
 
 int XqView::CamerasCommand() {
     if (!openProject) return 1;

@@ -8,6 +8,7 @@
 #include "numerics/pnt3ddbl.h"
 
 class MainFrame;
+class PhotoControl;
 class Photograph;
 class RegisteredChange;
 class RegisteredObject;
@@ -82,6 +83,7 @@ class XqView : public ProjectView, public CommandSink {
     int ProjectInformation();
     int Exit();
     int ImportPhotographs();
+    PhotoControl* GetPhotographsDialog() const { return photographsDialog.get(); }
     int OpenPhotographs();
     int CamerasCommand();
     int ExportCameraStations();
@@ -169,6 +171,7 @@ class XqView : public ProjectView, public CommandSink {
 
     std::unique_ptr<MainFrame> frame;
     std::unique_ptr<Splash> splash;
+    std::unique_ptr<PhotoControl> photographsDialog;
     VantlUI* uiManager = nullptr;    // owned
     VComboBox* photoList = nullptr;  // a child window of the ribbon
     std::unique_ptr<RegisteredObject> registeredObject;
