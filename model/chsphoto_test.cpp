@@ -167,7 +167,6 @@ TEST_F(PhotoImport, FilesKeepTheirCaseAndOkGivesEachACameraAndAStation) {
         EXPECT_EQ(dialog->ProjectPaths().size(), 3u);
         // Nothing reaches the project before OK.
         EXPECT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 0);
-        d.screenshot("photo-import");
         d.press(kOk);
     });
     EXPECT_EQ(cancelled, 0);

@@ -124,7 +124,6 @@ TEST_F(ProjectPhotographs, OpensCollapsedAndTilesFollowTheProject) {
     int fw, fh;
     control.getRel(x, y, fw, fh);
     EXPECT_EQ(h, static_cast<int>(fh * 0.53));
-    t::saveWindowPng(&control, "project-photographs");
 }
 
 TEST_F(ProjectPhotographs, ADoubleClickOpensTheSelectionAndHidesTheDialog) {
