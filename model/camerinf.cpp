@@ -44,16 +44,6 @@ constexpr int kFallbackType = 4;
 // Edits 103 .. 111 by their role.
 enum Field { kFocal, kFormatW, kFormatH, kPrincipalX, kPrincipalY, kK1, kK2, kP1, kP2 };
 
-// A length whose bare number means millimetres, in millimetres.
-bool readMillimetres(const std::string& text, double& mm) {
-    Units units;
-    units.SetUnit(Units::kMillimetres);
-    double metres = 0.0;
-    if (!units.Parse(text.c_str(), metres)) return false;
-    mm = metres * 1000.0;
-    return true;
-}
-
 bool tooSmall(double v) {
     return !(v >= 1e-10);
 }
@@ -61,13 +51,6 @@ bool tooSmall(double v) {
 std::string format(const char* f, double v) {
     char text[64];
     std::snprintf(text, sizeof text, f, v);
-    return text;
-}
-
-std::string fiducialEntry(const Fiducial* f) {
-    char text[128];
-    std::snprintf(text, sizeof text, "%s %6.2lf %6.2lf", f->GetName().c_str(), f->Position().x(),
-                  f->Position().y());
     return text;
 }
 
@@ -239,7 +222,7 @@ void CameraInfo::ShowCamera() {
     if (has)
         if (VOrdCollect* fids = workingCamera->GetFiducials())
             for (VObject* o : *fids)
-                if (o) fiducialList->add(fiducialEntry(static_cast<Fiducial*>(o)));
+                if (o) fiducialList->add(FiducialsDlg::EntryText(static_cast<Fiducial*>(o)));
     calibrated->setText(win32::loadString(workingCamera->IsCalibrated() ? kYes : kNo));
     filling = 0;
 }
@@ -258,7 +241,7 @@ int CameraInfo::ReadFields() {
     if (!workingCamera) return 1;
     workingCamera->SetName(VString(nameEdit->getText().c_str()));
     double v[9];
-    auto read = [&](int i) { return readMillimetres(edits[i]->getText(), v[i]); };
+    auto read = [&](int i) { return FiducialsDlg::ReadMillimetres(edits[i]->getText(), v[i]); };
     if (!read(kFocal)) return 0;
     workingCamera->SetFocalLength(RandomVariable(v[kFocal], 0.0, 0), 1);
     if (!read(kPrincipalX) || !read(kPrincipalY)) return 0;

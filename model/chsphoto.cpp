@@ -192,12 +192,8 @@ void ChoosePhotos::FillStrip(VOrdCollect* photos, ThumbGroup* strip) {
         for (VObject* o : tiles) delete o;
         throw;
     }
-    tiles.sortBy(true, [](VObject* a, VObject* b) {
-        return static_cast<ImageButton*>(a)->CompareNumber(b);
-    });
+    ImageButton::SortByNumber(tiles);
     strip->SetThumbnails(&tiles);
-    if (VOrdCollect* all = strip->GetThumbnails())
-        for (VObject* o : *all) static_cast<VWindow*>(o)->show();
 }
 
 void ChoosePhotos::ListDirectory() {

@@ -25,15 +25,6 @@ constexpr int kStillMarked = 600;
 constexpr int kUnnamed = 960;
 constexpr int kHelpKey = 626;
 
-bool readMillimetres(const std::string& text, double& mm) {
-    Units units;
-    units.SetUnit(Units::kMillimetres);
-    double metres = 0.0;
-    if (!units.Parse(text.c_str(), metres)) return false;
-    mm = metres * 1000.0;
-    return true;
-}
-
 std::string format(const char* f, double v) {
     char text[64];
     std::snprintf(text, sizeof text, f, v);
@@ -47,6 +38,15 @@ struct FiducialsDlg::Working {
     std::unique_ptr<Fiducial> copy;
     Fiducial* source = nullptr;
 };
+
+bool FiducialsDlg::ReadMillimetres(const std::string& text, double& mm) {
+    Units units;
+    units.SetUnit(Units::kMillimetres);
+    double metres = 0.0;
+    if (!units.Parse(text.c_str(), metres)) return false;
+    mm = metres * 1000.0;
+    return true;
+}
 
 std::string FiducialsDlg::EntryText(const Fiducial* f) {
     char text[128];
@@ -161,7 +161,7 @@ int FiducialsDlg::ApplyEdits() {
         AssertionFailure("fid", __FILE__, __LINE__);
     Fiducial* fid = ourFids[currentIndex]->copy.get();
     double x = 0.0, y = 0.0;
-    if (!readMillimetres(xEdit->getText(), x) || !readMillimetres(yEdit->getText(), y)) return 0;
+    if (!ReadMillimetres(xEdit->getText(), x) || !ReadMillimetres(yEdit->getText(), y)) return 0;
     fid->GetName() = VString(nameEdit->getText().c_str());
     fid->SetPosition(Point2DDouble(x, y));
     loading = 1;

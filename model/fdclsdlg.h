@@ -26,6 +26,12 @@ class FiducialsDlg : public OruDialog {
 
     int WasCancelled() const { return cancelled; }
 
+    // The list entry of a fiducial: name, x and y in millimetres.
+    static std::string EntryText(const Fiducial* fiducial);
+    // A length whose bare number means millimetres (a unit abbreviation
+    // after it converts), in millimetres; false when it is none.
+    static bool ReadMillimetres(const std::string& text, double& mm);
+
   private:
     struct Working;
     void AddToList(Fiducial* fiducial, int isNew);
@@ -37,7 +43,6 @@ class FiducialsDlg : public OruDialog {
     void Cancel();
     void Help();
     void FieldChanged();
-    static std::string EntryText(const Fiducial* fiducial);
 
     Camera* camera = nullptr;
     // Working copies in list order, each with the camera fiducial it was

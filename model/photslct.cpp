@@ -90,11 +90,8 @@ void PhotoSelector::BuildStrip() {
         for (VObject* o : tiles) delete o;
         throw;
     }
-    tiles.sortBy(true, [](VObject* a, VObject* b) {
-        return static_cast<ImageButton*>(a)->CompareNumber(b);
-    });
+    ImageButton::SortByNumber(tiles);
     strip->SetThumbnails(&tiles);
-    for (VObject* o : *strip->GetThumbnails()) static_cast<VWindow*>(o)->show();
 }
 
 void PhotoSelector::RefreshStrip() {
@@ -127,7 +124,6 @@ void PhotoSelector::RefreshStrip() {
             tiles.add(found);
         }
         strip->SetThumbnails(&tiles);
-        for (VObject* o : *strip->GetThumbnails()) static_cast<VWindow*>(o)->show();
     } catch (const CException&) {
         // A half-built strip is not kept in use.
         strip.reset();

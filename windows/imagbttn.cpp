@@ -8,6 +8,7 @@
 #include "platform/views/gui/vbitmap.h"
 #include "platform/views/gui/vport.h"
 #include "platform/views/gui/vtextbox.h"
+#include "platform/views/vordcoll.h"
 #include "services/messages.h"
 #include "windows/thumbsrc.h"
 
@@ -96,6 +97,12 @@ int ImageButton::CompareNumber(const VObject* other) const {
     const auto* b = dynamic_cast<const ImageButton*>(other);
     if (!b) return 0;
     return number > b->number ? 1 : number < b->number ? -1 : 0;
+}
+
+void ImageButton::SortByNumber(VOrdCollect& tiles) {
+    tiles.sortBy(true, [](VObject* a, VObject* b) {
+        return static_cast<ImageButton*>(a)->CompareNumber(b);
+    });
 }
 
 int ImageButton::erase() {

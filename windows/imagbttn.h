@@ -6,6 +6,7 @@
 #include "windows/hlghtbtt.h"
 
 class VBitMap;
+class VOrdCollect;
 class VTextBox;
 
 // The tile of one photograph: a small copy of its image file, sized to it,
@@ -28,6 +29,8 @@ class ImageButton : public HighlightButton {
     // 1 when this number is greater, -1 when smaller, 0 when equal or when
     // the other object is not a tile of a photograph.
     int CompareNumber(const VObject* other) const;
+    // Sorts a collection of tiles by number, ascending.
+    static void SortByNumber(VOrdCollect& tiles);
 
     const VTextBox* NumberLabel() const { return numberLabel.get(); }
     // The thumbnail shown, null when the image was not read.

@@ -44,6 +44,7 @@ void ThumbGroup::SetThumbnails(VOrdCollect* tiles) {
             if (!tile) continue;
             tile->SetClickCallback(this, &ThumbGroup::ThumbClicked);
             thumbNails->add(tile);
+            tile->show();
         }
         tiles->removeAll();
     }
