@@ -30,6 +30,8 @@
 #include "services/assertn.h"
 #include "services/chngagnt.h"
 #include "services/messages.h"
+#include "services/progress.h"
+#include "services/usrterm.h"
 #include "windows/dirslctr.h"
 #include "windows/imagbttn.h"
 #include "windows/shrtpath.h"
@@ -45,6 +47,7 @@ constexpr int kCameraCopied = 618;
 constexpr int kFindDirectory = 325;
 constexpr int kHelpKey = 622;
 constexpr int kShortPath = 37;
+constexpr int kLoadingTask = 365;
 
 // The image files the dialog lists, by extension (compared without regard
 // to case, as the patterns match on the original platform).
@@ -179,14 +182,20 @@ void ChoosePhotos::FillStrip(VOrdCollect* photos, ThumbGroup* strip) {
     strip->DeleteAllThumbnails();
     VOrdCollect tiles;
     try {
+        // The user's Quit while thumbnails load arrives from a step.
+        Progress task(kLoadingTask, 1, photos->count());
         for (int i = 0; i < photos->count(); ++i) {
             Photograph* photo = photoAt(photos, i);
-            if (!VPathString(photo->GetFileName().c_str()).exists()) continue;
-            try {
-                tiles.add(new ImageButton(strip, &photo->GetFileName(), photo->GetNumber()));
-            } catch (const CException&) {
-                // That tile is left out.
+            if (VPathString(photo->GetFileName().c_str()).exists()) {
+                try {
+                    tiles.add(new ImageButton(strip, &photo->GetFileName(), photo->GetNumber()));
+                } catch (const UserTerminatedException&) {
+                    throw;
+                } catch (const CException&) {
+                    // That tile is left out.
+                }
             }
+            task.Step(i + 1);
         }
     } catch (...) {
         for (VObject* o : tiles) delete o;

@@ -11,6 +11,7 @@
 #include "services/assertn.h"
 #include "services/collrgch.h"
 #include "services/messages.h"
+#include "services/progress.h"
 #include "services/rgstrdbj.h"
 #include "windows/imagbttn.h"
 #include "windows/thumbgrp.h"
@@ -20,6 +21,7 @@ VANTREL_DEFINE_CLASS(PhotoSelector, OruDialog)
 namespace {
 constexpr int kCannotCreate = 394;
 constexpr int kStripItem = 200;
+constexpr int kLoadingTask = 365;
 }  // namespace
 
 PhotoSelector::PhotoSelector() = default;
@@ -80,11 +82,14 @@ void PhotoSelector::BuildStrip() {
     if (!photoCollection) return;
     VOrdCollect tiles;
     try {
+        Progress task(kLoadingTask, 1, photoCollection->GetPhotographs()->count());
+        int step = 0;
         for (VObject* o : *photoCollection->GetPhotographs()) {
             auto* photo = static_cast<Photograph*>(o);
-            if (onlyWithStations && !photo->GetCameraStation()) continue;
-            if (!VPathString(photo->GetFileName().c_str()).exists()) continue;
-            tiles.add(new ImageButton(strip.get(), &photo->GetFileName(), photo->GetNumber()));
+            if ((!onlyWithStations || photo->GetCameraStation()) &&
+                VPathString(photo->GetFileName().c_str()).exists())
+                tiles.add(new ImageButton(strip.get(), &photo->GetFileName(), photo->GetNumber()));
+            task.Step(++step);
         }
     } catch (...) {
         for (VObject* o : tiles) delete o;
