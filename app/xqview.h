@@ -123,6 +123,11 @@ class XqView : public ProjectView, public CommandSink {
     void SetReferencingHelperOff(int on);
     int GetUiMode() const { return uiMode; }
     int GetAutoActivate() const { return autoActivate; }
+    int GetReferencingHelperOn() const { return referencingHelperOn; }
+    // The marking precision given to photographs as their windows open
+    // ([Process] pw) and the point weight of new object points (su).
+    double GetMarkingPrecision() const { return pw; }
+    double GetPointWeight() const { return su; }
 
     // --- state
     void UpdateUI();
