@@ -21,6 +21,7 @@
 #include "services/chngagnt.h"
 #include "windows/bttnrbbn.h"
 #include "windows/rsrcbttn.h"
+#include "windows/xqmdivw.h"
 
 namespace t = vantrel::testing;
 
@@ -34,6 +35,13 @@ class SpyView : public XqView {
   public:
     void RunCommand(int command) override { ran.push_back(command); }
     std::vector<int> ran;
+};
+
+// A child window of no particular kind.
+class PlainChild : public XqMdiView {
+  public:
+    explicit PlainChild(VMdiAppView* parent) : XqMdiView(0, "UI_PVIEW", parent, "child") {}
+    void RefreshUI() override {}
 };
 
 struct State {
@@ -59,6 +67,17 @@ class UiStateTest : public AppTest {
         if (state == "no project") return;
         v.SetProject(NewProjectWithCamera());
         if (state == "project") return;
+        if (state == "child" || state == "iconic child") {
+            v.Frame()->show();
+            auto* child = new PlainChild(v.Frame());
+            child->show();
+            v.Frame()->activate(child);
+            t::drain();
+            if (state == "iconic child") child->minimize();
+            t::drain();
+            v.UpdateUI();
+            return;
+        }
         // Adding photographs is an undoable change: Undo comes on too.
         v.GetProject()->GetPhotoCollection()->AddPhotograph(new Photograph("/none/a.jpg"));
         if (state == "photographs") return;
@@ -92,6 +111,11 @@ TEST_F(UiStateTest, EnabledItemsButtonsAndKeysPerStateAndEachReachesItsCommand) 
     const State states[] = {
         {"no project", kAlways, {0, 1}},
         {"project", Union({kAlways, kProject}), {0, 1, 2, 5, 6, 15}},
+        // Delete stays grey with a child of no kind, and so does its key.
+        {"child",
+         Union({kAlways, kProject, {136, 160, 139, 106, 103, 117, 170, 146}}),
+         {0, 1, 2, 5, 6, 7, 15}},
+        {"iconic child", Union({kAlways, kProject}), {0, 1, 2, 5, 6, 15}},
         {"photographs", Union({kAlways, kProject, {123, 153, 144, 140}}), {0, 1, 2, 3, 5, 6, 15}},
         {"modal", {114, 115, 100, 157, 178, 123, 153}, {3}},
     };
