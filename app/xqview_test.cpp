@@ -19,6 +19,8 @@
 #include "platform/views/gui/vnotifier.h"
 #include "services/chngagnt.h"
 #include "services/chngcoll.h"
+#include "windows/statcont.h"
+#include "windows/statusbr.h"
 
 namespace t = vantrel::testing;
 
@@ -472,6 +474,23 @@ TEST_F(ProjectFilesTest, PhotographImportCancelledChangesNothing) {
     EXPECT_EQ(User().pendingHandlers(), 0);
     EXPECT_EQ(v.GetProject()->GetPhotoCollection()->GetPhotographs()->count(), 2);
     EXPECT_FALSE(v.IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectFilesTest, MenuHelpShowsInTheStatusBarAndGoesAgain) {
+    XqView& v = Make();
+    StatusBar* bar = v.GetUIManager()->GetUIManager()->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    v.Frame()->menuSelected("Open an existing project.");
+    ASSERT_NE(bar->GetContents(), nullptr);
+    const auto& texts = bar->GetContents()->GetTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].text.str(), "Open an existing project.");
+    v.Frame()->menuSelected(nullptr);
+    EXPECT_EQ(bar->GetContents(), nullptr);
 }
 
 }  // namespace
