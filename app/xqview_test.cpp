@@ -494,3 +494,27 @@ TEST_F(ProjectFilesTest, MenuHelpShowsInTheStatusBarAndGoesAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectFilesTest, RecentProjectEntryOpensItsFileAfterTheQuestion) {
+    std::string first = SaveProjectFile("first.zvr");
+    std::string second = SaveProjectFile("second.zvr");
+    XqView& v = Make();
+    ASSERT_EQ(v.OpenStartupArgument(first.c_str()), 1);
+    ASSERT_EQ(v.OpenStartupArgument(second.c_str()), 1);
+    v.GetChangeAgent()->SetModified();
+    UIManager& ui = *v.GetUIManager()->GetUIManager();
+    // Entry 2 is the first file; Cancel keeps the second open.
+    Boxes().answerString(330, win32::IDCANCEL);
+    ui.FindItem(5001)->fire();
+    EXPECT_EQ(v.GetProjectFile(), second);
+    ResetUser();
+    Boxes().answerString(330, win32::IDNO);
+    ui.FindItem(5001)->fire();
+    EXPECT_EQ(v.GetProjectFile(), first);
+    EXPECT_EQ(Title(), "Vantrel Apex: first.zvr");
+    EXPECT_EQ(ui.RecentProjects(), (std::vector<std::string>{first, second}));
+}
+
+}  // namespace
