@@ -18,6 +18,7 @@
 #include "platform/win32/msgbox.h"
 #include "platform/win32/resources.h"
 #include "services/assertn.h"
+#include "services/chngagnt.h"
 #include "services/messages.h"
 #include "services/verexcp.h"
 #include "windows/extflslc.h"
@@ -284,6 +285,11 @@ void Cameras::Remove() {
     if (win32::showMessageBox(box) != win32::IDYES) return;
     if (!project->RemoveProjectCamera(camera))
         AssertionFailure("project->RemoveProjectCamera( camera )", __FILE__, __LINE__);
+    // No photograph, station or default uses it, and the removal is not
+    // undoable: once the pending records (which may name it) are committed,
+    // nothing refers to it any more.
+    if (ChangeAgent* agent = project->GetChangeAgent()) agent->Commit();
+    camera->Free();
     FillList();
     list->select(0);
     Selected();

@@ -215,8 +215,16 @@ void FiducialsDlg::Ok() {
             camera->AddFiducial(new Fiducial(*w->copy));
         }
     }
-    for (auto& w : removedFids)
-        if (w->source) camera->RemoveFiducial(w->source);
+    for (auto& w : removedFids) {
+        if (!w->source) continue;
+        camera->RemoveFiducial(w->source);
+        // Nothing can reach a fiducial without marks of a camera outside
+        // the undo records; one that may still be reached stays alive.
+        if (!camera->GetChangeAgent() &&
+            (!w->source->GetMarks() || !w->source->GetMarks()->count()))
+            delete w->source;
+        w->source = nullptr;
+    }
     RandomVariable aspect(VString(aspectEdit->getText().c_str()).ToDouble(), 0.1,
                           calibrate->isChecked() ? 0 : 1);
     camera->SetPixelAspect(aspect);
