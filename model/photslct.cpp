@@ -35,8 +35,9 @@ PhotoSelector::~PhotoSelector() {
 }
 
 int PhotoSelector::close() {
+    // Handled: the owner keeps the dialog and shows it again.
     hide();
-    return 0;
+    return 1;
 }
 
 void PhotoSelector::Watch() {

@@ -149,6 +149,13 @@ TEST_F(ProjectPhotographs, ADoubleClickOpensTheSelectionAndHidesTheDialog) {
     t::drain();
     EXPECT_EQ(owner.opened.size(), 1u);
     EXPECT_TRUE(control.isHidden());
+    // The close box only hides it; its owner shows it again.
+    control.Show();
+    control.requestClose();
+    t::drain();
+    EXPECT_TRUE(control.isHidden());
+    control.Show();
+    EXPECT_FALSE(control.isHidden());
 }
 
 }  // namespace
