@@ -112,6 +112,23 @@ void VAppView::layoutClient() {
     layoutMdiClient(impl());
 }
 
+void VAppView::showMaximized() {
+    if (QWidget* f = impl()->frame) f->showMaximized();
+}
+
+bool VAppView::isMaximized() const {
+    QWidget* f = impl()->frame;
+    return f && f->isMaximized();
+}
+
+void VAppView::getNormalSize(int& w, int& h) const {
+    QWidget* f = impl()->frame;
+    QRect g =
+        f ? (f->isMaximized() || f->isMinimized() ? f->normalGeometry() : f->geometry()) : QRect();
+    w = g.width();
+    h = g.height();
+}
+
 int VAppView::close() {
     return 0;
 }

@@ -42,6 +42,13 @@ class VAppView : public VWindow {
     // hidden or given another height).
     void layoutClient();
 
+    // Shows the window maximised; its normal size (the size it takes when
+    // restored) stays what it was.
+    void showMaximized();
+    bool isMaximized() const;
+    // The size the window takes when it is restored.
+    void getNormalSize(int& w, int& h) const;
+
     int close() override;
     // An MDI frame's client area shows the face where no bar or MDI client
     // covers it.

@@ -1,0 +1,56 @@
+#include "app/appmain.h"
+
+#include "app/mainfrm.h"
+#include "app/imgthumb.h"
+#include "app/xqview.h"
+#include "imaging/image.h"
+#include "platform/views/gui/vnotifier.h"
+#include "platform/win32/resources.h"
+#include "services/fpe.h"
+#include "services/messages.h"
+#include "services/prefrncs.h"
+#include "services/progmon.h"
+#include "windows/prgwndws.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+int AppMain(int argc, char** argv) {
+    VNotifier* notifier = VNotifier::instance();
+    std::string lastResort = win32::loadString(377);
+    if (lastResort.empty()) lastResort = "Uncaught %s exception in main";
+
+    int exitCode = 0;
+    Preferences settings(win32::loadString(1039).c_str());
+    Preferences* previousSettings = Preferences::Install(&settings);
+    std::unique_ptr<XqView> view;
+    std::unique_ptr<ProgressWindows> progressWindows;
+    ImageThumbnails thumbnails;
+    try {
+        InstallFpeHandler();
+        // The image selectors offer every type the image library reads.
+        Image::InstallFilePatterns();
+        ThumbnailSource::Install(&thumbnails);
+        view = std::make_unique<XqView>();
+        view->SetupUI();
+        KeepLowMemoryMessages(view->GetAppTitle().c_str());
+        progressWindows = std::make_unique<ProgressWindows>(view->Frame());
+        ProgressMonitor::Global().SetAppView(progressWindows.get());
+        if (argc >= 2) view->OpenStartupArgument(argv[1]);
+        SetMessageOwner(static_cast<VWindow*>(view->Frame()));
+        view->ShowWithSplash();
+        notifier->run();
+    } catch (const std::exception& e) {
+        ShowWarning(lastResort.c_str(), XqView::ExceptionName(e).c_str());
+        exitCode = 1;
+    }
+    SetMessageOwner(nullptr);
+    view.reset();
+    ProgressMonitor::Global().SetAppView(nullptr);
+    progressWindows.reset();
+    ThumbnailSource::Install(nullptr);
+    Preferences::Install(previousSettings);
+    FreeLowMemoryMessages();
+    return exitCode;
+}

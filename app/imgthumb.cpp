@@ -1,0 +1,26 @@
+#include "app/imgthumb.h"
+
+#include <algorithm>
+
+#include "imaging/image.h"
+#include "platform/mfc/cfileexception.h"
+#include "platform/views/gui/vbitmap.h"
+#include "platform/views/gui/vport.h"
+
+std::unique_ptr<VBitMap> ImageThumbnails::SmallCopy(const std::string& path) {
+    Image image(VString(path.c_str()), 0);
+    int w = 0, h = 0;
+    image.GetSize(w, h);
+    if (w <= 0 || h <= 0 || image.GetHandle() < 0)
+        AfxThrowFileException(CFileException::invalidFile, -1, path.c_str());
+    const double scale = std::min(double(kWidth) / w, double(kHeight) / h);
+    const int tw = std::max(1, static_cast<int>(w * scale + 0.5));
+    const int th = std::max(1, static_cast<int>(h * scale + 0.5));
+    auto copy = std::make_unique<VBitMap>(tw, th);
+    VPort port(copy.get());
+    if (port.open()) {
+        image.Draw(port, 0, 0, tw, th);
+        port.close();
+    }
+    return copy;
+}

@@ -1,0 +1,138 @@
+// The whole road of a new user through the program, as a person takes it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/apptestutil.h"
+#include "app/imgthumb.h"
+#include "app/uimanagr.h"
+#include "app/vantlui.h"
+#include "model/camera.h"
+#include "model/phtcntrl.h"
+#include "platform/views/gui/vdialog.h"
+#include "platform/views/gui/vmenuitem.h"
+#include "windows/hlghtbtt.h"
+
+namespace t = vantrel::testing;
+
+namespace {
+
+using apptest::AppTest;
+namespace fs = std::filesystem;
+
+// Every window under the window, depth first.
+void Descendants(VWindow* w, std::vector<VWindow*>& out) {
+    for (VWindow* c : w->children()) {
+        out.push_back(c);
+        Descendants(c, out);
+    }
+}
+
+class RoadTest : public AppTest {
+  protected:
+    void TearDown() override {
+        if (!savedCwd.empty()) (void)chdir(savedCwd.c_str());
+        AppTest::TearDown();
+    }
+    void Fire(int command) { view->GetUIManager()->GetUIManager()->FindItem(command)->fire(); }
+    std::string savedCwd;
+};
+
+TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
+    // An empty settings file: the program finds its own data folder.
+    std::ofstream(dir / "vtrl3.ini", std::ios::trunc).close();
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    fs::create_directories(dir / "images");
+    const char* names[] = {"east.bmp", "north.bmp", "west.bmp"};
+    for (int i = 0; i < 3; ++i) apptest::WriteBmp(dir / "images" / names[i], 32, 24, 60 * (i + 1));
+    // The Photo Import lists the process's folder first.
+    savedCwd = fs::current_path().string();
+    ASSERT_EQ(chdir((dir / "images").c_str()), 0);
+
+    ImageThumbnails thumbnails;
+    ThumbnailSource* previousSource = ThumbnailSource::Install(&thumbnails);
+    XqView& v = Make();
+    v.Frame()->resize(1000, 700);
+    v.Frame()->show();
+    User().onDialog("NEWPROJECT", [](t::DialogDriver& d) {
+        d.setText(113, "Three photographs of a wall");
+        d.selectComboEntry(112, 1);  // metres
+        d.press(105);                // Cameras...
+        d.press(107);                // short-cut to the Photo Import
+    });
+    User().onDialog("CAMERAS", [](t::DialogDriver& d) {
+        d.press(103);  // New...
+        d.press(106);  // Close
+    });
+    User().onDialog("NEWCAMERAINFO", [](t::DialogDriver& d) {
+        d.selectComboEntry(102, 1);
+        d.setText(101, "Wall camera");
+        d.press(11);
+    });
+    User().onDialog("CHOOSEPHOTOS", [](t::DialogDriver& d) {
+        // One tile after the other: each is chosen on the left and moved.
+        for (int moved = 0; moved < 3; ++moved) {
+            std::vector<VWindow*> all;
+            Descendants(d.dialog(), all);
+            int dx = 0, dy = 0, dw = 0, dh = 0;
+            d.dialog()->getClientSize(dw, dh);
+            d.dialog()->mapToScreen(dx, dy);
+            for (VWindow* w : all) {
+                if (!w->isA(&HighlightButtonCls) || w->isHidden()) continue;
+                int x = 0, y = 0;
+                w->mapToScreen(x, y);
+                if (x - dx < dw / 2) {
+                    t::click(w, 3, 3);
+                    break;
+                }
+            }
+            d.press(100);  // >>
+        }
+        d.press(103);  // OK
+    });
+    Fire(121);
+    EXPECT_EQ(User().pendingHandlers(), 0);
+    ASSERT_NE(v.GetProject(), nullptr);
+    EXPECT_EQ(v.GetProject()->GetPhotoCollection()->GetPhotographs()->count(), 3);
+    ASSERT_NE(v.GetProject()->GetDefaultCamera(), nullptr);
+    EXPECT_EQ(v.Frame()->getTitle(), "Vantrel Apex: Untitled");
+    EXPECT_TRUE(v.IsModified());
+    // The imported photographs are shown in the Project Photographs dialog.
+    ASSERT_NE(v.GetPhotographsDialog(), nullptr);
+    EXPECT_FALSE(v.GetPhotographsDialog()->isHidden());
+    t::drain();
+    t::saveWindowPng(v.Frame(), "app-main-three-photographs-imported");
+    t::saveWindowPng(v.GetPhotographsDialog(), "app-project-photographs");
+
+    const std::string file = (dir / "wall.zvr").string();
+    fileAnswers.push_back(file);
+    Fire(132);
+    EXPECT_EQ(v.Frame()->getTitle(), "Vantrel Apex: wall.zvr");
+    EXPECT_FALSE(v.IsModified());
+    Fire(112);
+    EXPECT_TRUE(v.IsClosed());
+    EXPECT_EQ(Boxes().countString(330), 0);
+    const std::string written = apptest::ReadAll(file);
+
+    // Started again with the file as its argument.
+    XqView& again = Make();
+    ASSERT_EQ(again.OpenStartupArgument(file.c_str()), 1);
+    EXPECT_EQ(again.Frame()->getTitle(), "Vantrel Apex: wall.zvr");
+    Project* project = again.GetProject();
+    EXPECT_EQ(project->GetDescription()->str(), "Three photographs of a wall");
+    ASSERT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 3);
+    ASSERT_NE(project->GetDefaultCamera(), nullptr);
+    EXPECT_EQ(settings->GetString("Project1", "", "RecentProjects").str(), file);
+    Fire(135);
+    EXPECT_EQ(apptest::ReadAll(file), written);
+    unsetenv("XDG_DATA_HOME");
+    ThumbnailSource::Install(previousSource);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "app/splash.h"
+
+#include "app/aboutdlg.h"
+#include "platform/views/gui/vbitmap.h"
+#include "windows/btmpview.h"
+
+VANTREL_DEFINE_CLASS(Splash, OruDialog)
+
+namespace {
+// The pictures cover most of the box: a click on them is a click on it.
+class SplashPicture : public BitMapView {
+  public:
+    SplashPicture(Splash* splash, int itemId, const char* name)
+        : SplashPicture(splash, itemId, new VBitMap(name)) {}
+    int mouseDown(int x, int y) override { return splash_->mouseDown(x, y); }
+
+  private:
+    SplashPicture(Splash* splash, int itemId, VBitMap* bitmap)
+        : BitMapView(AboutDlg::BitmapFrame(splash, itemId, *bitmap), splash, bitmap, nullptr),
+          splash_(splash) {}
+    Splash* splash_;
+};
+}  // namespace
+
+Splash::Splash(VWindow* parent, TimerStart start, TimerStop stop)
+    : OruDialog("SPLASH", parent), startTimer(std::move(start)), stopTimer(std::move(stop)) {
+    if (!startTimer) {
+        startTimer = [this](int ms, std::function<void()> expired) {
+            timer.setCallback(std::move(expired));
+            return timer.start(ms, false);
+        };
+        stopTimer = [this] { timer.stop(); };
+    }
+    ApplyBackground();
+    SetShades(200, 1);
+    new SplashPicture(this, 10, "UB_Vantrel");
+    new SplashPicture(this, 11, "UB_Company");
+    CenterOnParent();
+    if (startTimer(kShowMilliseconds, [this] { TimerExpired(); })) showModeless();
+}
+
+void Splash::StopTimer() {
+    if (stopTimer) stopTimer();
+}
+
+void Splash::TimerExpired() {
+    StopTimer();
+    hide();
+}
+
+int Splash::mouseDown(int, int) {
+    if (clicked) {
+        stop();
+        return 1;
+    }
+    StopTimer();
+    hide();
+    clicked = 1;
+    runModal();
+    return 1;
+}

@@ -1,0 +1,290 @@
+#include "model/chsphoto.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "features/feature.h"
+#include "features/ftrcllct.h"
+#include "features/mrkdpnt.h"
+#include "features/objctpnt.h"
+#include "model/camera.h"
+#include "model/camrsttn.h"
+#include "model/dpfndr.h"
+#include "model/fiducial.h"
+#include "model/photgrph.h"
+#include "model/phtcllct.h"
+#include "model/project.h"
+#include "numerics/pnt2ddbl.h"
+#include "numerics/pnt2drnd.h"
+#include "numerics/randomvr.h"
+#include "platform/testing/scripteduser.h"
+#include "platform/views/gui/vbitmap.h"
+#include "platform/views/gui/vwindow.h"
+#include "platform/views/varchivr.h"
+#include "platform/win32/msgbox.h"
+#include "services/chngagnt.h"
+#include "windows/thumbgrp.h"
+#include "windows/thumbsrc.h"
+
+namespace t = vantrel::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kAdd = 100, kRemove = 101, kOk = 103, kCancel = 104;
+
+class Thumbs : public ThumbnailSource {
+  public:
+    std::unique_ptr<VBitMap> SmallCopy(const std::string&) override {
+        return std::make_unique<VBitMap>(40, 30, VColor(90, 120, 200));
+    }
+};
+
+// Counts the questions; the test photographs carry no features.
+class Finder : public DependentFeatureFinder {
+  public:
+    Feature* FindDependentFeature(MarkedPoint*, Photograph*) override {
+        ++asked;
+        return nullptr;
+    }
+    int asked = 0;
+};
+
+class PhotoImport : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previousSource = ThumbnailSource::Install(&thumbs);
+        dir = fs::temp_directory_path() / ("chsphoto_test_" + std::to_string(::getpid()));
+        fs::create_directories(dir / "photos");
+        for (const char* n : {"b.JPG", "A.tif", "a.bmp", "notes.txt"})
+            std::ofstream(dir / "photos" / n) << "image";
+        previousDir = fs::current_path();
+        fs::current_path(dir / "photos");
+        main = std::make_unique<VWindow>(VFrame(0, 0, 640, 480), nullptr);
+        project = std::make_unique<Project>();
+        project->SetChangeAgent(&agent);
+        camera = new Camera();
+        camera->SetName("Digital");
+        camera->SetFocalLength(RandomVariable(8.5), 1);
+        camera->SetFormatSize(Point2DRandom(5.6, 4.2), 1);
+        camera->SetHasFiducials(1);
+        camera->AddFiducial(new Fiducial("F1", 0.0, 0.0));
+        project->SetDefaultCamera(camera);
+        agent.Commit();
+    }
+    void TearDown() override {
+        agent.Commit();
+        project->SetChangeAgent(nullptr);
+        project.reset();
+        main.reset();
+        fs::current_path(previousDir);
+        fs::remove_all(dir);
+        ThumbnailSource::Install(previousSource);
+    }
+    std::string Path(const char* name) const { return (dir / "photos" / name).string(); }
+    // A photograph of the project (its file exists), marked when asked.
+    Photograph* AddProjectPhoto(const char* name, bool marked) {
+        std::ofstream(dir / "photos" / name) << "image";
+        auto* photo = new Photograph(Path(name).c_str());
+        project->GetPhotoCollection()->AddPhotograph(photo);
+        photo->SetCamera(camera, 0);
+        if (marked)
+            photo->AddFiducialMark(Point2DDouble(5, 5),
+                                   static_cast<Fiducial*>(camera->GetFiducials()->idAt(0)));
+        agent.Commit();
+        return photo;
+    }
+    std::string SavedBytes() {
+        const std::string path = (dir / "saved.zvr").string();
+        {
+            VArchiver archive(path.c_str(), 0);
+            EXPECT_TRUE(archive.open(VArchiver::kCreate));
+            archive.putObject(project.get());
+            archive.close();
+        }
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    int Run(t::ScriptedUser::Handler h, ChoosePhotos** seen = nullptr) {
+        user.onDialog("ChoosePhotos", [&, h](t::DialogDriver& d) {
+            if (seen) *seen = static_cast<ChoosePhotos*>(d.dialog());
+            h(d);
+        });
+        ChoosePhotos dialog(main.get(), project.get(), &finder);
+        EXPECT_EQ(user.pendingHandlers(), 0);
+        return dialog.WasCancelled();
+    }
+    static ChoosePhotos* Of(t::DialogDriver& d) { return static_cast<ChoosePhotos*>(d.dialog()); }
+    // Clicks the tiles of a strip side (all of them with Shift).
+    static void SelectAll(ChoosePhotos* dialog, bool projectSide) {
+        ThumbGroup* strip = nullptr;
+        for (VWindow* w : dialog->children())
+            if (auto* g = dynamic_cast<ThumbGroup*>(w)) {
+                int x, y, wd, ht;
+                g->getRel(x, y, wd, ht);
+                if ((x > 200) == projectSide) strip = g;
+            }
+        ASSERT_TRUE(strip);
+        VOrdCollect* tiles = strip->GetThumbnails();
+        if (!tiles || tiles->count() == 0) return;
+        for (int i = 0; i < tiles->count(); ++i) {
+            auto* tile = static_cast<VWindow*>(tiles->idAt(i));
+            if (i > 0) t::keyDown(tile, 0x10, t::kShift);
+            t::click(tile, 5, 5);
+            t::drain();
+        }
+        t::keyUp(static_cast<VWindow*>(tiles->idAt(0)), 0x10);
+        t::drain();
+    }
+
+    Thumbs thumbs;
+    ThumbnailSource* previousSource = nullptr;
+    fs::path dir, previousDir;
+    std::unique_ptr<VWindow> main;
+    ChangeAgent agent;
+    std::unique_ptr<Project> project;
+    Camera* camera = nullptr;
+    Finder finder;
+    t::ScriptedUser user;
+};
+
+TEST_F(PhotoImport, FilesKeepTheirCaseAndOkGivesEachACameraAndAStation) {
+    int cancelled = Run([&](t::DialogDriver& d) {
+        ChoosePhotos* dialog = Of(d);
+        EXPECT_EQ(dialog->DirectoryPaths(),
+                  (std::vector<std::string>{Path("A.tif"), Path("a.bmp"), Path("b.JPG")}));
+        EXPECT_FALSE(d.isEnabled(kAdd));
+        SelectAll(dialog, false);
+        d.press(kAdd);
+        EXPECT_TRUE(dialog->DirectoryPaths().empty());
+        EXPECT_EQ(dialog->ProjectPaths().size(), 3u);
+        // Nothing reaches the project before OK.
+        EXPECT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 0);
+        d.press(kOk);
+    });
+    EXPECT_EQ(cancelled, 0);
+    ChangableCollection* photos = project->GetPhotoCollection()->GetPhotographs();
+    ASSERT_EQ(photos->count(), 3);
+    std::vector<std::string> names;
+    for (VObject* o : *photos) {
+        auto* p = static_cast<Photograph*>(o);
+        names.push_back(p->GetFileName().str());
+        EXPECT_EQ(p->GetCamera(), camera);
+        ASSERT_TRUE(p->GetCameraStation());
+        EXPECT_EQ(p->GetCameraStation()->GetPhotograph(), p);
+    }
+    // Handled from the last new one to the first.
+    EXPECT_EQ(names, (std::vector<std::string>{Path("b.JPG"), Path("a.bmp"), Path("A.tif")}));
+    EXPECT_TRUE(agent.IsModified());
+}
+
+TEST_F(PhotoImport, CancelLeavesTheProjectByteForByteAsItWas) {
+    AddProjectPhoto("c.tif", true);
+    AddProjectPhoto("d.tif", false);
+    const std::string before = SavedBytes();
+    agent.ClearModified();
+    int cancelled = Run([&](t::DialogDriver& d) {
+        SelectAll(Of(d), true);
+        d.press(kRemove);
+        SelectAll(Of(d), false);
+        d.press(kAdd);
+        d.press(kCancel);
+    });
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(SavedBytes(), before);
+    EXPECT_FALSE(agent.IsModified());
+    // A Cancel among the removal questions leaves it as it was too, and
+    // the dialog open.
+    user.boxes().answerString(605, win32::IDYES);
+    user.boxes().answerString(605, win32::IDCANCEL);
+    AddProjectPhoto("e.tif", true);
+    const std::string withThree = SavedBytes();
+    cancelled = Run([&](t::DialogDriver& d) {
+        SelectAll(Of(d), true);
+        d.press(kRemove);
+        d.press(kOk);
+        EXPECT_EQ(user.boxes().countString(605), 2);
+        EXPECT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 3);
+        d.closeBox();
+    });
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(SavedBytes(), withThree);
+}
+
+TEST_F(PhotoImport, MarkedPhotographsGoOnlyWhenTheUserSaysYes) {
+    Photograph* kept = AddProjectPhoto("c.tif", true);
+    AddProjectPhoto("d.tif", true);
+    AddProjectPhoto("e.tif", false);
+    user.boxes().answerString(605, win32::IDNO);
+    user.boxes().answerString(605, win32::IDYES);
+    int cancelled = Run([&](t::DialogDriver& d) {
+        SelectAll(Of(d), true);
+        d.press(kRemove);
+        d.press(kOk);
+    });
+    EXPECT_EQ(cancelled, 0);
+    ASSERT_EQ(user.boxes().countString(605), 2);
+    EXPECT_NE(user.boxes().shown()[0].request.text.find("photograph 1 "), std::string::npos);
+    ASSERT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 1);
+    EXPECT_EQ(project->GetPhotoCollection()->GetPhotographs()->idAt(0), kept);
+}
+
+TEST_F(PhotoImport, APhotographWhosePointDefinesTheAxesIsKeptWithEverythingOnIt) {
+    Photograph* photo = AddProjectPhoto("c.tif", false);
+    auto* point = new ObjectPoint(project->GetObjectPoints(), project->NextPointId(), nullptr);
+    project->GetObjectPoints()->add(point);
+    auto* mark = new MarkedPoint(Point2DRandom(), nullptr, MarkedPoint::NormalMark);
+    photo->AddMarkedPoint(mark);
+    mark->SetObjectPoint(point);
+    point->CountTransformUse(1);
+    agent.Commit();
+    const std::string before = SavedBytes();
+    agent.ClearModified();
+    user.boxes().answerString(605, win32::IDYES);
+    int cancelled = Run([&](t::DialogDriver& d) {
+        SelectAll(Of(d), true);
+        d.press(kRemove);
+        d.press(kOk);
+    });
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(user.boxes().countString(356), 1);
+    EXPECT_EQ(finder.asked, 0);
+    EXPECT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 1);
+    EXPECT_EQ(SavedBytes(), before);
+    EXPECT_FALSE(agent.IsModified());
+    point->CountTransformUse(0);
+}
+
+TEST_F(PhotoImport, AFilmCameraWithoutFiducialsIsCopiedForTheSecondPhotograph) {
+    auto* film = new Camera();
+    film->SetName("Film");
+    film->SetFocalLength(RandomVariable(50.0), 1);
+    film->SetFormatSize(Point2DRandom(36.0, 24.0), 1);
+    film->SetFilmWithoutFiducials(1);
+    project->SetDefaultCamera(film);
+    agent.Commit();
+    Run([&](t::DialogDriver& d) {
+        SelectAll(Of(d), false);
+        d.press(kAdd);
+        SelectAll(Of(d), true);
+        // Two of the three go back.
+        d.press(kOk);
+    });
+    EXPECT_EQ(user.boxes().countString(618), 2);
+    ChangableCollection* photos = project->GetPhotoCollection()->GetPhotographs();
+    ASSERT_EQ(photos->count(), 3);
+    auto* first = static_cast<Photograph*>(photos->idAt(0));
+    auto* second = static_cast<Photograph*>(photos->idAt(1));
+    EXPECT_EQ(first->GetCamera(), film);
+    EXPECT_NE(second->GetCamera(), film);
+    EXPECT_EQ(second->GetCamera()->GetName(), "2:Film");
+}
+
+}  // namespace

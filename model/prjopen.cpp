@@ -1,0 +1,60 @@
+#include "model/prjopen.h"
+
+#include "model/ownread.h"
+#include "platform/mfc/cexception.h"
+#include "platform/mfc/cmemoryexception.h"
+#include "platform/views/gui/vcontrol.h"
+#include "platform/views/gui/vdialog.h"
+#include "platform/views/varchivr.h"
+#include "platform/views/vpathstr.h"
+#include "platform/win32/resources.h"
+#include "services/messages.h"
+#include "services/verexcp.h"
+#include "windows/extflslc.h"
+
+namespace {
+constexpr int kTitle = 308;
+constexpr int kPattern = 312;
+// The first project version that stores a description.
+constexpr double kFirstDescribedVersion = 1.1;
+}  // namespace
+
+VString* ProjectOpenDialog::Choose(VWindow* parent) {
+    VString path(win32::loadString(kPattern).c_str());
+    if (!chooseFileName(0, path, win32::loadString(kTitle).c_str(), parent, nullptr, nullptr))
+        return nullptr;
+    return new VString(path);
+}
+
+int ProjectOpenDialog::Preview(const char* path, std::string& description) {
+    try {
+        if (!path || !VPathString(path).exists()) return 1;
+        VArchiver archive(path, 0);
+        archive.setReportErrors(false);
+        archive.setText(true);
+        if (!archive.open(VArchiver::kRead)) return 1;
+        VString read;
+        // Only the head is read: a version 1.0 project or a file of another
+        // kind gives nothing, and the field keeps its text.
+        const bool found =
+            ReadArchiveDescription(archive, "Project", kFirstDescribedVersion, &read) != nullptr;
+        archive.close();
+        if (found) description = read.str();
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    } catch (const VersionException& e) {
+        ShowStringMessage(444, static_cast<double>(e.GetFileVersion()), e.GetClassName().c_str(),
+                          static_cast<double>(e.GetCurrentVersion()));
+    } catch (const CException&) {
+    }
+    return 1;
+}
+
+int ProjectOpenDialog::Preview(const char* path, VDialog* fileDialog) {
+    auto* field =
+        fileDialog ? dynamic_cast<VControl*>(fileDialog->itemWindow(kDescriptionItem)) : nullptr;
+    std::string text = field ? field->getText() : std::string();
+    Preview(path, text);
+    if (field) field->setText(text);
+    return 1;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+class VDialog;
+class VString;
+class VWindow;
+
+// The project side of the Open Project command: the file selector with the
+// description preview. The main view then asks to save the open project and
+// opens the chosen one.
+class ProjectOpenDialog {
+  public:
+    // The description control of the file dialog.
+    static constexpr int kDescriptionItem = 1154;
+
+    // Runs the selector "Open an Existing Project" on project files; the
+    // chosen path (owned by the caller), or null when cancelled. A memory
+    // failure throws CMemoryException.
+    static VString* Choose(VWindow* parent);
+
+    // The preview hook: when the file at the path is a project file of
+    // version 1.1 or later, its description replaces the text; otherwise
+    // the text stays. Messages: low memory, a version out of range. Answers
+    // 1 in every case.
+    static int Preview(const char* path, std::string& description);
+    // The same for a file dialog's description item (kDescriptionItem).
+    static int Preview(const char* path, VDialog* fileDialog);
+};
