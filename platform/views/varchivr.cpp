@@ -989,6 +989,14 @@ VObject* VArchiver::readContents(const VClass* cls, int marker, VObject* into, V
                                  bool realise) {
     VObject* object = into;
     if (!object) {
+        // A class that is never stored (a window, a menu) cannot have been
+        // written by this program: the file names it as it would an unknown
+        // class, and creating it would put a screen object up.
+        if (!cls->storedInFiles()) {
+            setError(kUnknownClass);
+            className_ = "";
+            return nullptr;
+        }
         object = cls->construct();
         if (!object) {
             // No instance to read the contents into; they cannot be skipped.

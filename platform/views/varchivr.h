@@ -78,7 +78,8 @@ class VArchiver : public VObject {
     // One object record; 1 on success, 0 when refused.
     int putObject(const VObject* object, bool unshared = false);
     // One object record: the object read (created through its class record
-    // unless `into` is given), or null.
+    // unless `into` is given), or null. A record of a class marked not stored
+    // in files is refused as an unknown class: nothing is created.
     VObject* getObject(VObject* into = nullptr, VObject* context = nullptr, bool realise = true) {
         // A record inside another one's contents: no top-level bookkeeping.
         if (depth_ > 0 && usable() && readObjects_) return readRecord(into, context, realise);

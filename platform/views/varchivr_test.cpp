@@ -149,8 +149,24 @@ class GoldThrows : public VObject {
     using VObject::getFrom;
 };
 
+// A class that puts a screen object up when created, and one derived from
+// it: never stored, so never created from a file.
+class GoldScreen : public VObject {
+    VANTREL_CLASS(GoldScreen)
+  public:
+    GoldScreen() { ++made; }
+    void getFrom(VArchiver&) override {}
+    using VObject::getFrom;
+    static inline int made = 0;
+};
+class GoldScreenPart : public GoldScreen {
+    VANTREL_CLASS(GoldScreenPart)
+};
+
 }  // namespace
 
+VANTREL_DEFINE_UNSTORED_CLASS(GoldScreen, VObject)
+VANTREL_DEFINE_CLASS(GoldScreenPart, GoldScreen)
 VANTREL_DEFINE_CLASS(GoldMatrix, VObject)
 VANTREL_DEFINE_CLASS(GoldVector, GoldMatrix)
 VANTREL_DEFINE_CLASS(GoldPoint, GoldVector)
@@ -585,6 +601,36 @@ TEST_F(ArchiveFile, UnknownClassIsReportedAndReadsAsNull) {
         EXPECT_EQ(boxes_->last()->request.text, c.message);
         EXPECT_EQ(boxes_->last()->request.caption, "ERROR!");
     }
+}
+
+TEST_F(ArchiveFile, ClassNotStoredInFilesIsRefusedAsUnknown) {
+    EXPECT_FALSE(GoldScreenCls.storedInFiles());
+    EXPECT_FALSE(GoldScreenPartCls.storedInFiles());  // the mark is inherited
+    EXPECT_TRUE(VOrdCollectCls.storedInFiles());
+    const Bytes slot =
+        "BcVOrdCollect\r\no" + le(2) + "BcVObjArray\r\no" + le(2) + stringRecord("a");
+    const struct {
+        Bytes bytes;
+        const char* name;
+    } cases[] = {
+        {"BcGoldScreen\r\no", "GoldScreen"},
+        {"BcGoldScreenPart\r\no", "GoldScreenPart"},
+        {slot + "BcGoldScreen\r\no", "GoldScreen"},
+        {Bytes("AcGoldScreenPart\r\no"), "GoldScreenPart"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int error = 0;
+        EXPECT_EQ(read(c.bytes, &error), nullptr);
+        EXPECT_EQ(error, VArchiver::kUnknownClass);
+        ASSERT_TRUE(boxes_->last());
+        EXPECT_EQ(boxes_->last()->request.text,
+                  std::string("VArchiver: The class ") + c.name + " is unknown.");
+    }
+    EXPECT_EQ(GoldScreen::made, 0);
+    // Such an object is still read into when the caller gives it.
+    GoldScreen screen;
+    EXPECT_EQ(bytes_.read("BcGoldScreen\r\no", &screen), &screen);
 }
 
 // The three string readers read one encoding alike: the text up to its first

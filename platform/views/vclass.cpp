@@ -21,8 +21,8 @@ const VClass* const kViewsCoreRecords[] = {
     &VOrdCollectCls, &VSetCls,    &VDictionaryCls, &VAssocCls,     &VIntAssocCls, &VBoolCls,
     &VLocationCls,   &VStreamCls, &VFileCls,       &VArchiverCls};
 
-VClass::VClass(const char* name, Creator creator, int size, const VClass* base)
-    : name_(name), creator_(creator), size_(size), base_(base), next_(nullptr) {
+VClass::VClass(const char* name, Creator creator, int size, const VClass* base, Filing filing)
+    : name_(name), creator_(creator), size_(size), base_(base), next_(nullptr), filing_(filing) {
     // Registration order is the search order; the list is appended to.
     if (gLast)
         const_cast<VClass*>(gLast)->next_ = this;
@@ -35,6 +35,13 @@ bool VClass::isA(const VClass& other) const {
     for (const VClass* c = this; c; c = c->base_)
         if (c == &other) return true;
     return false;
+}
+
+bool VClass::storedInFiles() const {
+    // Walked when asked: a base record in another file may register later.
+    for (const VClass* c = this; c; c = c->base_)
+        if (c->filing_ == Filing::kNotStored) return false;
+    return true;
 }
 
 const VClass* VClass::find(std::string_view name) {

@@ -9,6 +9,11 @@
 // VANTREL_CLASS_RECORD(X) after it, and defines it in its .cpp with
 // VANTREL_DEFINE_CLASS(X, Base) (or _ABSTRACT_ for a null creator, _NAMED_ for
 // a stored name that differs from the C++ name).
+//
+// A class that is never stored in files (a window, a menu: anything that
+// makes a screen object when created) is defined with the _UNSTORED_ forms.
+// The mark is inherited, and the archive refuses to create such a class from
+// a file, so that a damaged or hostile file cannot open windows.
 
 #include <string_view>
 
@@ -18,8 +23,11 @@ class VClass {
   public:
     using Creator = VObject* (*)();
 
+    enum class Filing { kStored, kNotStored };
+
     // Registers the record. `name` must outlive the record (a literal).
-    VClass(const char* name, Creator creator, int size, const VClass* base);
+    VClass(const char* name, Creator creator, int size, const VClass* base,
+           Filing filing = Filing::kStored);
     VClass(const VClass&) = delete;
     VClass& operator=(const VClass&) = delete;
 
@@ -32,6 +40,8 @@ class VClass {
     // True when this class is `other` or derives from it.
     bool isA(const VClass& other) const;
     bool isA(const VClass* other) const { return other && isA(*other); }
+    // False when this class or one of its bases is marked not stored.
+    bool storedInFiles() const;
 
     // The record registered under exactly this (case-sensitive) name, or null.
     static const VClass* find(std::string_view name);
@@ -45,6 +55,7 @@ class VClass {
     int size_;
     const VClass* base_;
     const VClass* next_;
+    Filing filing_;
 };
 
 #define VANTREL_CLASS(Name)                \
@@ -56,33 +67,46 @@ class VClass {
 
 #define VANTREL_CLASS_RECORD(Name) extern const VClass Name##Cls
 
-#define VANTREL_DEFINE_CLASS_NAMED(Name, StoredName, Base)                               \
-    VObject* Name::createInstance() {                                                    \
-        return new Name();                                                               \
-    }                                                                                    \
-    const VClass Name##Cls(StoredName, &Name::createInstance, sizeof(Name), &Base##Cls); \
-    const VClass* Name::getIsA() const {                                                 \
-        return &Name##Cls;                                                               \
+// The record and getIsA; each form below defines createInstance beside them.
+#define VANTREL_DEFINE_CLASS_RECORD_(Name, StoredName, CreatorFn, Base, Filing)      \
+    const VClass Name##Cls(StoredName, CreatorFn, sizeof(Name), &Base##Cls, Filing); \
+    const VClass* Name::getIsA() const {                                             \
+        return &Name##Cls;                                                           \
     }
+
+#define VANTREL_DEFINE_CLASS_NAMED(Name, StoredName, Base)                      \
+    VObject* Name::createInstance() {                                           \
+        return new Name();                                                      \
+    }                                                                           \
+    VANTREL_DEFINE_CLASS_RECORD_(Name, StoredName, &Name::createInstance, Base, \
+                                 VClass::Filing::kStored)
 
 #define VANTREL_DEFINE_CLASS(Name, Base) VANTREL_DEFINE_CLASS_NAMED(Name, #Name, Base)
 
-// A class whose record creates nothing (abstract bases, windows).
-#define VANTREL_DEFINE_ABSTRACT_CLASS(Name, Base)                     \
-    VObject* Name::createInstance() {                                 \
-        return nullptr;                                               \
-    }                                                                 \
-    const VClass Name##Cls(#Name, nullptr, sizeof(Name), &Base##Cls); \
-    const VClass* Name::getIsA() const {                              \
-        return &Name##Cls;                                            \
-    }
+// A class whose record creates nothing (abstract bases).
+#define VANTREL_DEFINE_ABSTRACT_CLASS(Name, Base) \
+    VObject* Name::createInstance() {             \
+        return nullptr;                           \
+    }                                             \
+    VANTREL_DEFINE_CLASS_RECORD_(Name, #Name, nullptr, Base, VClass::Filing::kStored)
 
 // A class whose creator is the given function (VObject* f()).
-#define VANTREL_DEFINE_CLASS_CREATOR(Name, Base, CreatorFn)                         \
-    VObject* Name::createInstance() {                                               \
-        return CreatorFn();                                                         \
-    }                                                                               \
-    const VClass Name##Cls(#Name, &Name::createInstance, sizeof(Name), &Base##Cls); \
-    const VClass* Name::getIsA() const {                                            \
-        return &Name##Cls;                                                          \
-    }
+#define VANTREL_DEFINE_CLASS_CREATOR(Name, Base, CreatorFn) \
+    VObject* Name::createInstance() {                       \
+        return CreatorFn();                                 \
+    }                                                       \
+    VANTREL_DEFINE_CLASS_RECORD_(Name, #Name, &Name::createInstance, Base, VClass::Filing::kStored)
+
+// The forms of a class that is never stored in files (nor its derived classes).
+#define VANTREL_DEFINE_UNSTORED_CLASS(Name, Base)                          \
+    VObject* Name::createInstance() {                                      \
+        return new Name();                                                 \
+    }                                                                      \
+    VANTREL_DEFINE_CLASS_RECORD_(Name, #Name, &Name::createInstance, Base, \
+                                 VClass::Filing::kNotStored)
+
+#define VANTREL_DEFINE_UNSTORED_ABSTRACT_CLASS(Name, Base) \
+    VObject* Name::createInstance() {                      \
+        return nullptr;                                    \
+    }                                                      \
+    VANTREL_DEFINE_CLASS_RECORD_(Name, #Name, nullptr, Base, VClass::Filing::kNotStored)

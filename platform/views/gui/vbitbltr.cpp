@@ -5,7 +5,7 @@
 #include "platform/views/gui/detail/guiprivate.h"
 #include "platform/views/gui/vport.h"
 
-VANTREL_DEFINE_CLASS(VBitBltr, VObject)
+VANTREL_DEFINE_UNSTORED_CLASS(VBitBltr, VObject)
 
 bool VBitBltr::stretch(int xs, int ys, int ws, int hs, int xd, int yd, int wd, int hd) {
     if (!source_ || !destination_) return false;

@@ -8,7 +8,7 @@
 
 using namespace vantrel::gui;
 
-VANTREL_DEFINE_CLASS(VPopupMenu, VObject)
+VANTREL_DEFINE_UNSTORED_CLASS(VPopupMenu, VObject)
 
 VPopupMenu::VPopupMenu(const std::string& title)
     : title_(title), impl_(std::make_unique<PopupImpl>()) {

@@ -15,7 +15,7 @@
 
 using namespace vantrel::gui;
 
-VANTREL_DEFINE_ABSTRACT_CLASS(VWindow, VObject)
+VANTREL_DEFINE_UNSTORED_ABSTRACT_CLASS(VWindow, VObject)
 
 namespace {
 QWidget* outerOf(const VWindow* w) {
