@@ -1,6 +1,7 @@
 #include "app/imgthumb.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "imaging/image.h"
 #include "platform/mfc/cfileexception.h"
@@ -14,8 +15,8 @@ std::unique_ptr<VBitMap> ImageThumbnails::SmallCopy(const std::string& path) {
     if (w <= 0 || h <= 0 || image.GetHandle() < 0)
         AfxThrowFileException(CFileException::invalidFile, -1, path.c_str());
     const double scale = std::min(double(kWidth) / w, double(kHeight) / h);
-    const int tw = std::max(1, static_cast<int>(w * scale + 0.5));
-    const int th = std::max(1, static_cast<int>(h * scale + 0.5));
+    const int tw = std::max(1, static_cast<int>(std::lround(w * scale)));
+    const int th = std::max(1, static_cast<int>(std::lround(h * scale)));
     auto copy = std::make_unique<VBitMap>(tw, th);
     VPort port(copy.get());
     if (port.open()) {

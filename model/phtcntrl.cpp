@@ -48,7 +48,7 @@ std::string number(int n) {
 PhotoControl::PhotoControl() = default;
 
 PhotoControl::PhotoControl(Project* p, VWindow* parent, PhotoWindowsOwner* ownerView)
-    : PhotoSelector("ProjectPhotosNew", parent, 1), parentWindow(parent), owner(ownerView) {
+    : PhotoSelector("ProjectPhotosNew", parent, 1), owner(ownerView) {
     for (int i = 0; i < 9; ++i) values[i] = std::make_unique<VTextBox>(kValueItems[i], this);
     openButton = std::make_unique<VButton>(101, this);
     propertiesButton = std::make_unique<VButton>(102, this);

@@ -42,7 +42,6 @@ class PhotoControl : public PhotoSelector {
     void CloseButton();
     void Help();
 
-    VWindow* parentWindow = nullptr;
     PhotoWindowsOwner* owner = nullptr;
     int expanded = 0;
     int fullWidth = 0;
