@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/views/vobject.h"
 #include "platform/views/vstring.h"
