@@ -1,6 +1,7 @@
 #include "app/appmain.h"
 
 #include "app/mainfrm.h"
+#include "app/imgresol.h"
 #include "app/imgthumb.h"
 #include "app/xqview.h"
 #include "imaging/image.h"
@@ -27,11 +28,13 @@ int AppMain(int argc, char** argv) {
     std::unique_ptr<XqView> view;
     std::unique_ptr<ProgressWindows> progressWindows;
     ImageThumbnails thumbnails;
+    ImageResolutions resolutions;
     try {
         InstallFpeHandler();
         // The image selectors offer every type the image library reads.
         Image::InstallFilePatterns();
         ThumbnailSource::Install(&thumbnails);
+        PhotoCDResolutions::Install(&resolutions);
         view = std::make_unique<XqView>();
         view->SetupUI();
         KeepLowMemoryMessages(view->GetAppTitle().c_str());
@@ -49,6 +52,7 @@ int AppMain(int argc, char** argv) {
     view.reset();
     ProgressMonitor::Global().SetAppView(nullptr);
     progressWindows.reset();
+    PhotoCDResolutions::Install(nullptr);
     ThumbnailSource::Install(nullptr);
     Preferences::Install(previousSettings);
     FreeLowMemoryMessages();

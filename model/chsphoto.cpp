@@ -17,6 +17,7 @@
 #include "model/camerlyt.h"
 #include "model/camrsttn.h"
 #include "model/dpfndr.h"
+#include "model/pcdresol.h"
 #include "model/photgrph.h"
 #include "model/phtcllct.h"
 #include "model/project.h"
@@ -270,6 +271,11 @@ void ChoosePhotos::AddSelected() {
         auto* tile = static_cast<ImageButton*>(o);
         if (!tile->GetImagePath()) continue;
         auto* photo = new Photograph(tile->GetImagePath()->c_str());
+        if (!AskResolution(photo)) {
+            // Cancelled: this and the remaining tiles stay on the left.
+            delete photo;
+            return;
+        }
         try {
             photo->GetImage();
         } catch (const CException&) {
@@ -288,6 +294,25 @@ void ChoosePhotos::AddSelected() {
         DirectoryClick(nullptr);
         projectStrip->ThumbClicked(tile);
     }
+}
+
+bool ChoosePhotos::AskResolution(Photograph* photo) {
+    bool photoCD = false;
+    try {
+        photoCD = photo->IsPhotoCD();
+    } catch (const CException&) {
+        // An unreadable file is no PhotoCD; the tile shows what could be read.
+    }
+    if (!photoCD) return true;
+    if (!resolution) {
+        PhotoCDResolutions* source = PhotoCDResolutions::Installed();
+        if (!source) return true;
+        resolution = source->NewQuestion(this);
+    }
+    int width = 0, height = 0;
+    if (!resolution->Ask(width, height)) return false;
+    photo->SetImageSize(width, height);
+    return true;
 }
 
 void ChoosePhotos::RemoveSelected() {

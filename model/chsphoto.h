@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/pcdresol.h"
 #include "services/ordcoll.h"
 #include "windows/orudialg.h"
 
@@ -45,6 +46,9 @@ class ChoosePhotos : public OruDialog {
     void DirectoryClick(HighlightButton* tile);
     void ProjectClick(HighlightButton* tile);
     void AddSelected();
+    // Asks the PhotoCD resolution of a PhotoCD photograph; false when the
+    // user cancelled.
+    bool AskResolution(Photograph* photo);
     void RemoveSelected();
     void ChangeDirectory();
     void Ok();
@@ -57,6 +61,8 @@ class ChoosePhotos : public OruDialog {
 
     int cancelled = 1;
     DependentFeatureFinder* pointManager = nullptr;
+    // Made at the first PhotoCD photograph and kept.
+    std::unique_ptr<PhotoCDResolutions::Question> resolution;
     OwningOrdCollect directoryPhotos;
     OwningOrdCollect projectPhotos;
     Project* project = nullptr;

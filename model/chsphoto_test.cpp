@@ -18,6 +18,7 @@
 #include "model/camrsttn.h"
 #include "model/dpfndr.h"
 #include "model/fiducial.h"
+#include "model/pcdresol.h"
 #include "model/photgrph.h"
 #include "model/phtcllct.h"
 #include "model/project.h"
@@ -35,6 +36,14 @@
 
 namespace t = vantrel::testing;
 namespace fs = std::filesystem;
+
+// A stand-in for the imaging layer's image: files named *.pcd are PhotoCD
+// files whose size is the resolution chosen for them.
+class Image {
+  public:
+    bool photoCD = false;
+    int width = 640, height = 480;
+};
 
 namespace {
 
@@ -61,6 +70,7 @@ class PhotoImport : public ::testing::Test {
   protected:
     void SetUp() override {
         previousSource = ThumbnailSource::Install(&thumbs);
+        savedHooks = Photograph::GetImageHooks();
         dir = fs::temp_directory_path() / ("chsphoto_test_" + std::to_string(::getpid()));
         fs::create_directories(dir / "photos");
         for (const char* n : {"b.JPG", "A.tif", "a.bmp", "notes.txt"})
@@ -83,6 +93,8 @@ class PhotoImport : public ::testing::Test {
         agent.Commit();
         project->SetChangeAgent(nullptr);
         project.reset();
+        // The photographs made their images through the hooks they had.
+        Photograph::SetImageHooks(savedHooks);
         main.reset();
         fs::current_path(previousDir);
         fs::remove_all(dir);
@@ -146,6 +158,7 @@ class PhotoImport : public ::testing::Test {
 
     Thumbs thumbs;
     ThumbnailSource* previousSource = nullptr;
+    PhotographImageHooks savedHooks;
     fs::path dir, previousDir;
     std::unique_ptr<VWindow> main;
     ChangeAgent agent;
@@ -285,6 +298,96 @@ TEST_F(PhotoImport, AFilmCameraWithoutFiducialsIsCopiedForTheSecondPhotograph) {
     EXPECT_EQ(first->GetCamera(), film);
     EXPECT_NE(second->GetCamera(), film);
     EXPECT_EQ(second->GetCamera()->GetName(), "2:Film");
+}
+
+// Answers the PhotoCD questions from a list; an empty answer cancels.
+class Resolutions : public PhotoCDResolutions {
+  public:
+    struct Answer {
+        bool ok;
+        int width, height;
+    };
+    class Asked : public Question {
+      public:
+        explicit Asked(Resolutions* owner) : owner(owner) {}
+        bool Ask(int& width, int& height) override {
+            EXPECT_LT(owner->asked, owner->answers.size());
+            if (owner->asked >= owner->answers.size()) return false;
+            const Answer a = owner->answers[owner->asked++];
+            width = a.width;
+            height = a.height;
+            return a.ok;
+        }
+        Resolutions* owner;
+    };
+    std::unique_ptr<Question> NewQuestion(VWindow* parent) override {
+        EXPECT_TRUE(parent);
+        ++made;
+        return std::make_unique<Asked>(this);
+    }
+    std::vector<Answer> answers;
+    size_t asked = 0;
+    int made = 0;
+};
+
+PhotographImageHooks PhotoCDHooks() {
+    PhotographImageHooks hooks;
+    hooks.open = [](const char* path) {
+        auto* image = new Image;
+        const std::string p(path);
+        image->photoCD = p.size() > 4 && p.substr(p.size() - 4) == ".pcd";
+        return image;
+    };
+    hooks.destroy = [](Image* image) { delete image; };
+    hooks.getSize = [](Image* image, int& w, int& h) {
+        w = image->width;
+        h = image->height;
+        return true;
+    };
+    hooks.isPhotoCD = [](Image* image) { return image->photoCD; };
+    hooks.setPhotoCDResolution = [](Image* image, int w, int h) {
+        image->width = w;
+        image->height = h;
+    };
+    return hooks;
+}
+
+TEST_F(PhotoImport, PhotoCDPhotographsTakeTheResolutionAskedOfOneKeptQuestion) {
+    for (const char* n : {"c.pcd", "d.pcd"}) std::ofstream(dir / "photos" / n) << "image";
+    Photograph::SetImageHooks(PhotoCDHooks());
+    Resolutions resolutions;
+    // The first question is cancelled, the next two answered.
+    resolutions.answers = {{false, 0, 0}, {true, 1536, 1024}, {true, 1536, 1024}};
+    PhotoCDResolutions* previous = PhotoCDResolutions::Install(&resolutions);
+    int cancelled = Run([&](t::DialogDriver& d) {
+        ChoosePhotos* dialog = Of(d);
+        SelectAll(dialog, false);
+        d.press(kAdd);
+        // Only the PhotoCD files asked about: the cancelled one and those
+        // after it stay on the left.
+        EXPECT_EQ(dialog->DirectoryPaths(),
+                  (std::vector<std::string>{Path("c.pcd"), Path("d.pcd")}));
+        EXPECT_EQ(dialog->ProjectPaths().size(), 3u);
+        EXPECT_EQ(resolutions.asked, 1u);
+        SelectAll(dialog, false);
+        d.press(kAdd);
+        EXPECT_TRUE(dialog->DirectoryPaths().empty());
+        d.press(kOk);
+    });
+    PhotoCDResolutions::Install(previous);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(resolutions.made, 1);
+    EXPECT_EQ(resolutions.asked, 3u);
+    ChangableCollection* photos = project->GetPhotoCollection()->GetPhotographs();
+    ASSERT_EQ(photos->count(), 5);
+    for (VObject* o : *photos) {
+        auto* p = static_cast<Photograph*>(o);
+        const bool photoCD = p->GetFileName().str().ends_with(".pcd");
+        int w = 0, h = 0;
+        p->GetImageSize(w, h);
+        EXPECT_EQ(w, photoCD ? 1536 : 640) << p->GetFileName().str();
+        EXPECT_EQ(h, photoCD ? 1024 : 480) << p->GetFileName().str();
+    }
 }
 
 }  // namespace

@@ -10,20 +10,25 @@
 #include "platform/win32/resources.h"
 #include "services/messages.h"
 #include "services/verexcp.h"
-#include "windows/extflslc.h"
+#include "windows/flslcdsc.h"
 
 namespace {
 constexpr int kTitle = 308;
-constexpr int kPattern = 312;
+constexpr int kFilter = 542;
+constexpr const char* kDescriptionLabel = "Description:";
 // The first project version that stores a description.
 constexpr double kFirstDescribedVersion = 1.1;
 }  // namespace
 
 VString* ProjectOpenDialog::Choose(VWindow* parent) {
-    VString path(win32::loadString(kPattern).c_str());
-    if (!chooseFileName(0, path, win32::loadString(kTitle).c_str(), parent, nullptr, nullptr))
-        return nullptr;
-    return new VString(path);
+    auto describe = [](const std::string& path, const std::string& shown) {
+        std::string text = shown;
+        Preview(path.c_str(), text);
+        return text;
+    };
+    return chooseFileNameWithDescription(describe, kDescriptionLabel, nullptr,
+                                         win32::loadString(kFilter).c_str(),
+                                         win32::loadString(kTitle).c_str(), parent);
 }
 
 int ProjectOpenDialog::Preview(const char* path, std::string& description) {

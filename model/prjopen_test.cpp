@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/camera.h"
 #include "model/camfile.h"
@@ -30,31 +31,35 @@ class OpenPreview : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string File(const char* name) const { return (dir / name).string(); }
-    fs::path dir;
-};
-
-TEST_F(OpenPreview, AProjectShowsItsDescriptionAndOtherFilesLeaveTheField) {
-    {
+    // The kinds of file the open dialog may highlight.
+    void WriteProject(const char* name, const char* description) {
         Project project;
-        project.SetDescription("Facade survey, north wing");
-        VArchiver archive(File("new.zvr").c_str(), 0);
+        project.SetDescription(description);
+        VArchiver archive(File(name).c_str(), 0);
         ASSERT_TRUE(archive.open(VArchiver::kCreate));
         archive.putObject(&project);
         archive.close();
     }
-    {
-        // A version 1.0 project stores no description.
+    // A version 1.0 project stores no description.
+    void WriteOldProject(const char* name) {
         prjtest::Gold g;
         g.Record("Project");
         g.Double(1.0);
         g.String("not a description");
-        prjtest::WriteFile(dir / "old.zvr", g.Bytes());
+        prjtest::WriteFile(dir / name, g.Bytes());
     }
-    {
+    void WriteCamera(const char* name) {
         Camera camera;
         camera.SetName("Body");
-        ASSERT_EQ(CameraFile::Save(&camera, File("body.cam").c_str()), CameraFile::kOk);
+        ASSERT_EQ(CameraFile::Save(&camera, File(name).c_str()), CameraFile::kOk);
     }
+    fs::path dir;
+};
+
+TEST_F(OpenPreview, AProjectShowsItsDescriptionAndOtherFilesLeaveTheField) {
+    WriteProject("new.zvr", "Facade survey, north wing");
+    WriteOldProject("old.zvr");
+    WriteCamera("body.cam");
     prjtest::WriteFile(dir / "junk.zvr", "no archive at all");
 
     std::string field = "before";
@@ -86,6 +91,31 @@ TEST_F(OpenPreview, TheSelectorAsksForProjectFilesUnderItsTitle) {
     EXPECT_EQ(seen[0].title, "Open an Existing Project");
     EXPECT_NE(seen[0].filter.find("*.zvr"), std::string::npos);
     EXPECT_FALSE(seen[0].save);
+    EXPECT_EQ(seen[0].descriptionLabel, "Description:");
+    ASSERT_TRUE(seen[0].describe);
+}
+
+// The dialog's description field, as the user highlights one file after
+// another: a project shows its description, a version 1.0 project and a
+// camera file leave what the field showed.
+TEST_F(OpenPreview, HighlightingFilesInTheSelectorFillsItsDescriptionField) {
+    WriteProject("pier.zvr", "Bridge pier, spring");
+    WriteOldProject("old.zvr");
+    WriteCamera("body.cam");
+    std::vector<std::string> shown;
+    auto previous =
+        setFileDialogBackend(std::make_unique<ScriptedFileDialog>([&](const VFileDialogRequest& r) {
+            std::string field;
+            for (const char* name : {"pier.zvr", "old.zvr", "body.cam"}) {
+                field = r.describe(File(name), field);
+                shown.push_back(field);
+            }
+            return VFileDialogAnswer{};
+        }));
+    EXPECT_EQ(ProjectOpenDialog::Choose(nullptr), nullptr);
+    setFileDialogBackend(std::move(previous));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Bridge pier, spring", "Bridge pier, spring",
+                                               "Bridge pier, spring"}));
 }
 
 }  // namespace

@@ -125,6 +125,8 @@ void ExtFileSelector::Run(int save, const char* title, VString** result, const c
     run.filterIndex = 1;
     run.parent = parent;
     run.typeName = &ExtFileSelector::FileTypeName;
+    run.describe = describe_;
+    run.descriptionLabel = describeLabel_;
     std::string chosen;
     bool done = false;
     while (!done) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/views/vobject.h"
 #include "platform/views/vstring.h"
@@ -36,12 +38,24 @@ class ExtFileSelector : public VObject {
     // Whether a file exists that can be written (not read-only).
     static bool IsWritable(const std::string& path);
 
+    // Answers a description field's new text for a highlighted file, given
+    // its path and the field's text.
+    using Describer = std::function<std::string(const std::string& path, const std::string& shown)>;
+
   protected:
+    // An Open dialog with a read-only description field that describe
+    // fills as files are highlighted; the label is the field's.
+    void SetDescriber(Describer describe, std::string label) {
+        describe_ = std::move(describe);
+        describeLabel_ = std::move(label);
+    }
     void Run(int save, const char* title, VString** result, const char* filter, VWindow* parent,
              const char* defaultExtension);
 
   private:
     const char* replaceCaption_ = nullptr;  // not owned
+    Describer describe_;
+    std::string describeLabel_;
 };
 
 VANTREL_CLASS_RECORD(ExtFileSelector);

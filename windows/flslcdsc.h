@@ -4,9 +4,10 @@
 
 #include "windows/extflslc.h"
 
-// An Open selector that carries a description-preview callback for its
-// caller (the project description of a file under the cursor). The plain
-// system dialog has no preview field, so nothing in the dialog calls it.
+// An Open selector with a description preview for its caller (the project
+// description of a file under the cursor). The (int, int) preview of a
+// client is carried only; the describer fills the dialog's description
+// field.
 class FileSelectDesc : public ExtFileSelector {
     VANTREL_CLASS(FileSelectDesc)
 
@@ -17,6 +18,14 @@ class FileSelectDesc : public ExtFileSelector {
                    const char* filter, VWindow* parent) {
         if (client && preview)
             preview_ = [client, preview](int a, int b) { (client->*preview)(a, b); };
+        Run(0, title, result, filter, parent, nullptr);
+    }
+
+    // An Open dialog whose read-only description field describe fills as
+    // files are highlighted.
+    FileSelectDesc(Describer describe, const char* label, const char* title, VString** result,
+                   const char* filter, VWindow* parent) {
+        SetDescriber(std::move(describe), label ? label : "");
         Run(0, title, result, filter, parent, nullptr);
     }
 
@@ -39,5 +48,16 @@ VString* chooseFileNameWithDescription(C* client, void (C::*preview)(int, int),
                                        VWindow* parent, const char* = nullptr, ...) {
     VString* result = proposed && *proposed ? new VString(proposed) : nullptr;
     FileSelectDesc selector(client, preview, title, &result, filter, parent);
+    return result;
+}
+
+// The same with a description field: describe answers the field's text for
+// each highlighted file (label: the field's label).
+inline VString* chooseFileNameWithDescription(ExtFileSelector::Describer describe,
+                                              const char* label, const char* proposed,
+                                              const char* filter, const char* title,
+                                              VWindow* parent) {
+    VString* result = proposed && *proposed ? new VString(proposed) : nullptr;
+    FileSelectDesc selector(std::move(describe), label, title, &result, filter, parent);
     return result;
 }

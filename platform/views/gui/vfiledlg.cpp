@@ -3,6 +3,9 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QFileInfo>
 #include <QStringList>
@@ -116,6 +119,31 @@ void widenForFilters(QFileDialog& dialog, const QStringList& filters) {
     if (width > dialog.width()) dialog.resize(width, std::max(dialog.height(), hint.height()));
 }
 
+// The description field under the dialog's own rows, filled by the
+// request's callback as the highlighted file changes.
+void addDescriptionField(QFileDialog& dialog, const VFileDialogRequest& r) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid) return;
+    auto* label = new QLabel(toQString(r.descriptionLabel), &dialog);
+    auto* field = new QLineEdit(&dialog);
+    field->setObjectName("descriptionField");
+    field->setReadOnly(true);
+    label->setBuddy(field);
+    const int row = grid->rowCount();
+    grid->addWidget(label, row, 0);
+    // Under the name and type fields, beside the same labels.
+    grid->addWidget(field, row, 1);
+    auto describe = r.describe;
+    QObject::connect(
+        &dialog, &QFileDialog::currentChanged, field, [field, describe](const QString& path) {
+            if (path.isEmpty() || QFileInfo(path).isDir()) return;
+            const std::string text = describe(fromQString(path), fromQString(field->text()));
+            field->setText(toQString(text));
+            field->setCursorPosition(0);
+        });
+}
+
 class WindowedFileDialog : public VFileDialogBackend {
   public:
     VFileDialogAnswer run(const VFileDialogRequest& r) override {
@@ -124,6 +152,7 @@ class WindowedFileDialog : public VFileDialogBackend {
         dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        if (r.describe && !r.save) addDescriptionField(dialog, r);
         std::vector<VFileTypeEntry> entries = fileTypeEntries(r);
         QStringList filters;
         for (const VFileTypeEntry& e : entries) filters << toQString(e.label);

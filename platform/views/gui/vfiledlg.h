@@ -25,6 +25,12 @@ struct VFileDialogRequest {
     // entries whose description is only their patterns, and for a long
     // pattern list, which the list shows whole and then one type at a time.
     std::function<std::string(const std::string& extension)> typeName;
+    // When set, an Open dialog shows a read-only description field under
+    // descriptionLabel and runs this whenever another file is highlighted:
+    // given the file's path and the field's text, it answers the field's
+    // new text (the same text to leave it).
+    std::function<std::string(const std::string& path, const std::string& shown)> describe;
+    std::string descriptionLabel;
 };
 
 // One entry of the dialog's list of file types.

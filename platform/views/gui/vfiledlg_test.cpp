@@ -6,7 +6,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <cctype>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -186,5 +189,59 @@ TEST(VFileDialog, TypeListNamesTypesSplitsLongListsAndMapsThePickBack) {
               "*.pcd *.png)");
     EXPECT_TRUE(images.fits);
     EXPECT_EQ(images.answer.filterIndex, 1);
+    fs::remove_all(dir);
+}
+
+// A request with a describer shows a read-only description field that
+// follows the highlighted file; the describer may leave it as it was.
+TEST(VFileDialog, TheDescriptionFieldFollowsTheHighlightedFile) {
+    VNotifier::instance();
+    const fs::path dir = fs::temp_directory_path() / ("vfiledlg_desc_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (const char* n : {"pier.zvr", "notes.txt"}) std::ofstream(dir / n) << "x";
+    VFileDialogRequest r;
+    r.title = "Open";
+    r.path = (dir / "none").string();
+    r.filter = "All|*.*";
+    r.descriptionLabel = "Description:";
+    std::vector<std::string> asked;
+    r.describe = [&](const std::string& path, const std::string& shown) {
+        asked.push_back(fs::path(path).filename().string());
+        return path.ends_with(".zvr") ? "About " + fs::path(path).filename().string() : shown;
+    };
+    QStringList texts;
+    bool readOnly = false;
+    VFileDialogAnswer a = runAndAct(r, [&](QFileDialog* d) {
+        auto* field = d->findChild<QLineEdit*>("descriptionField");
+        if (!field) {
+            d->reject();
+            return;
+        }
+        readOnly = field->isReadOnly();
+        for (const char* n : {"pier.zvr", "notes.txt"}) {
+            const std::size_t before = asked.size();
+            // The folder is listed in the background: highlight again until
+            // the file is in the list.
+            QElapsedTimer waited;
+            waited.start();
+            auto* list = d->findChild<QAbstractItemView*>("listView");
+            while (list && asked.size() == before && waited.elapsed() < 3000) {
+                // What a click on the file's row does.
+                QAbstractItemModel* m = list->model();
+                for (int row = 0; row < m->rowCount(list->rootIndex()); ++row) {
+                    QModelIndex at = m->index(row, 0, list->rootIndex());
+                    if (at.data().toString() == n) list->setCurrentIndex(at);
+                }
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
+            texts << field->text();
+            if (texts.size() == 1) saveShot(d, "filedialog_description");
+        }
+        d->reject();
+    });
+    EXPECT_FALSE(a.chosen);
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(texts, (QStringList{"About pier.zvr", "About pier.zvr"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"pier.zvr", "notes.txt"}));
     fs::remove_all(dir);
 }
