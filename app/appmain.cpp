@@ -1,10 +1,12 @@
 #include "app/appmain.h"
 
 #include "app/mainfrm.h"
+#include "app/imghooks.h"
 #include "app/imgresol.h"
 #include "app/imgthumb.h"
 #include "app/xqview.h"
 #include "imaging/image.h"
+#include "model/photgrph.h"
 #include "platform/views/gui/vnotifier.h"
 #include "platform/win32/resources.h"
 #include "services/fpe.h"
@@ -29,10 +31,13 @@ int AppMain(int argc, char** argv) {
     std::unique_ptr<ProgressWindows> progressWindows;
     ImageThumbnails thumbnails;
     ImageResolutions resolutions;
+    const PhotographImageHooks previousHooks = Photograph::GetImageHooks();
     try {
         InstallFpeHandler();
         // The image selectors offer every type the image library reads.
         Image::InstallFilePatterns();
+        // Photographs open their image files and learn their sizes.
+        Photograph::SetImageHooks(ImageFileHooks());
         ThumbnailSource::Install(&thumbnails);
         PhotoCDResolutions::Install(&resolutions);
         view = std::make_unique<XqView>();
@@ -54,6 +59,8 @@ int AppMain(int argc, char** argv) {
     progressWindows.reset();
     PhotoCDResolutions::Install(nullptr);
     ThumbnailSource::Install(nullptr);
+    // Only after the project went: its photographs free their images.
+    Photograph::SetImageHooks(previousHooks);
     Preferences::Install(previousSettings);
     FreeLowMemoryMessages();
     return exitCode;
