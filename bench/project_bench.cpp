@@ -1,8 +1,9 @@
-// Opening (with the consistency check) and saving (with its read-back and
-// rename) of synthetic projects, against a raw read and write of the same
-// file. Each benchmark times the project operation and reports as counters
-// the file's size, the raw time (raw_ms) and the ratio to it, and the time
-// per mark (us_per_mark): the last should stay flat as the project grows.
+// Opening (with the consistency check), saving (with its read-back and
+// rename) and closing of synthetic projects; open and save against a raw
+// read and write of the same file. Each benchmark times the project
+// operation; open and save report as counters the file's size, the raw time
+// (raw_ms) and the ratio to it, and every one the time per mark
+// (us_per_mark): the last should stay flat as the project grows.
 #include "features/mrkdpnt.h"
 #include "features/objctpnt.h"
 #include "model/camera.h"
@@ -179,8 +180,30 @@ void BM_Members(benchmark::State& state) {
     }
 }
 
+// Closing a project: deleting it and everything it owns.
+void BM_Close(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(1));
+    double total = 0;
+    for (auto _ : state) {
+        Project* p = MakeProject(static_cast<int>(state.range(0)), points);
+        auto t0 = Clock::now();
+        delete p;
+        double t = Seconds(t0);
+        state.SetIterationTime(t);
+        total += t;
+    }
+    state.counters["us_per_mark"] =
+        total * 1e6 / static_cast<double>(state.iterations()) / (points * kMarksPerPoint);
+}
+
 }  // namespace
 
+BENCHMARK(BM_Close)
+    ->Args({50, 2000})
+    ->Args({300, 30000})
+    ->Args({600, 60000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Members)->Args({300, 30000})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Check)
     ->Args({50, 2000})

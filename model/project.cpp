@@ -72,6 +72,13 @@ Project::~Project() {
     delete affineAxesTransform;
     affineAxesTransform = nullptr;
     DeleteMembers(*features);
+    // A point whose last mark goes with its photograph would otherwise take
+    // itself out of its list, a search and shift of the whole list per
+    // point; the lists delete their points below.
+    for (ChangableCollection* points : {&objectPoints, &epipolarPoints, &surfacePoints})
+        for (VObject* p : *points)
+            if (p && AsPoint(p)->GetOwnerCollection() == points)
+                AsPoint(p)->SetOwnerCollection(nullptr);
     DeleteMembers(*photoCollection.GetPhotographs());
     DeleteMembers(objectPoints);
     DeleteMembers(epipolarPoints);

@@ -359,3 +359,37 @@ TEST(Project, UpdateCylindersSuspendsAndResumesWithOneReport) {
     EXPECT_EQ(user.boxes().countString(887), 1) << "two failed fits, one message";
     for (VObject* f : *p.GetFeatures()) EXPECT_FALSE(static_cast<Cylinder*>(f)->IsSolved());
 }
+
+TEST(Project, ClosingDeletesEveryPointAndMark) {
+    const int livePoints = ObjectPoint::AllInstances()->count();
+    const int liveMarks = MarkedPoint::AllInstances()->count();
+    {
+        Project p;
+        auto* camera = new Camera();
+        p.SetDefaultCamera(camera);
+        std::vector<Photograph*> photos;
+        for (int i = 0; i < 3; ++i) photos.push_back(AddPhoto(p, camera));
+        auto mark = [](Photograph* photo, ObjectPoint* point,
+                       void (Photograph::*add)(MarkedPoint*)) {
+            auto* m = new MarkedPoint(Point2DRandom(RandomVariable(1), RandomVariable(2)), nullptr,
+                                      MarkedPoint::NormalMark);
+            (photo->*add)(m);
+            m->SetObjectPoint(point);
+        };
+        // Points whose last mark is on the first, a middle and the last
+        // photograph, one on none, and the other lists' points.
+        for (int first = 0; first < 3; ++first) {
+            ObjectPoint* point = AddPoint(p, p.GetObjectPoints());
+            for (int i = first; i < 3; ++i) mark(photos[i], point, &Photograph::AddMarkedPoint);
+        }
+        AddPoint(p, p.GetObjectPoints());
+        ObjectPoint* epipolar = AddPoint(p, p.GetEpipolarPoints());
+        mark(photos[1], epipolar, &Photograph::AddEpipolarMark);
+        mark(photos[2], epipolar, &Photograph::AddEpipolarMark);
+        mark(photos[0], AddPoint(p, p.GetSurfacePoints(), true), &Photograph::AddSurfaceMark);
+        ASSERT_EQ(ObjectPoint::AllInstances()->count(), livePoints + 6);
+        ASSERT_EQ(MarkedPoint::AllInstances()->count(), liveMarks + 9);
+    }
+    EXPECT_EQ(ObjectPoint::AllInstances()->count(), livePoints);
+    EXPECT_EQ(MarkedPoint::AllInstances()->count(), liveMarks);
+}
