@@ -5,6 +5,7 @@
 #include "model/camera.h"
 #include "model/featchng.h"
 #include "model/photgrph.h"
+#include "model/pntrtabl.h"
 #include "model/rprtline.h"
 #include "numerics/pnt2ddbl.h"
 #include "numerics/pnt3ddbl.h"
@@ -188,7 +189,12 @@ bool MarkedPoint::GetFiducialImageCoordinates(Point2DRandom& out) {
     return false;
 }
 
-bool MarkedPoint::CheckIntegrity(Project*, VOrdCollect* report, int repair, int* deleteMe) {
+bool MarkedPoint::CheckIntegrity(Project* project, VOrdCollect* report, int repair, int* deleteMe) {
+    return CheckIntegrity(project, report, repair, deleteMe, nullptr);
+}
+
+bool MarkedPoint::CheckIntegrity(Project*, VOrdCollect* report, int repair, int* deleteMe,
+                                 const PointerTable* listed) {
     int scratch = 0;
     if (!deleteMe) deleteMe = &scratch;
     *deleteMe = 0;
@@ -213,7 +219,7 @@ bool MarkedPoint::CheckIntegrity(Project*, VOrdCollect* report, int repair, int*
         }
     }
     if (photograph) {
-        if (!photograph->ListsMark(this)) {
+        if (listed ? !listed->Contains(this) : !photograph->ListsMark(this)) {
             if (!repair) {
                 AppendReportLine(report, 836);
                 sound = false;

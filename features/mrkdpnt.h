@@ -10,6 +10,7 @@
 #include "model/livregst.h"
 
 class ObjectPoint;
+class PointerTable;
 class Point2DDouble;
 class Point3DDouble;
 
@@ -69,6 +70,10 @@ class MarkedPoint : public PhotoPoint {
     static LiveRegistry* AllInstances();
 
     bool CheckIntegrity(Project* project, VOrdCollect* report, int repair, int* deleteMe);
+    // The same, where `listed` (when given) holds exactly the marks that
+    // their own photograph lists, so the check need not search its lists.
+    bool CheckIntegrity(Project* project, VOrdCollect* report, int repair, int* deleteMe,
+                        const PointerTable* listed);
 
     using VObject::getFrom;
     void putTo(VArchiver& archive) override;

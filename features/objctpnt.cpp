@@ -600,18 +600,21 @@ bool ObjectPoint::CheckIntegrity(Project* project, VOrdCollect* report, int stag
             return true;
         }
     }
-    if (stage == 0 || stage == 2) {
+    if (stage == 0) {
+        for (VObject* m : *markedPoints) {
+            if (m && static_cast<MarkedPoint*>(m)->GetObjectPoint() != this) {
+                AppendReportLine(report, 855, id);
+                sound = false;
+            }
+        }
+    } else if (stage == 2) {
+        // Relinking a mark changes the list being walked: walk a copy.
         std::vector<VObject*> marks(markedPoints->begin(), markedPoints->end());
         for (VObject* m : marks) {
             auto* mark = static_cast<MarkedPoint*>(m);
             if (!mark || mark->GetObjectPoint() == this) continue;
-            if (stage == 0) {
-                AppendReportLine(report, 855, id);
-                sound = false;
-            } else {
-                mark->SetObjectPoint(this);
-                AppendReportLine(report, 856, id);
-            }
+            mark->SetObjectPoint(this);
+            AppendReportLine(report, 856, id);
         }
     }
     return sound;

@@ -9,6 +9,7 @@
 #include "model/photgrph.h"
 #include "model/prjtestutil.h"
 #include "model/project.h"
+#include "platform/views/vstring.h"
 #include "platform/win32/msgbox.h"
 
 #include <gtest/gtest.h>
@@ -231,4 +232,49 @@ TEST(ConsistencyCheck, ARebuildOfTheOrdinaryPointsLeavesSurfacePointsOut) {
     EXPECT_EQ(p->GetSurfacePoints()->count(), 1);
     EXPECT_NE(scratch.Log().find("r 3D Point Collection has been rebuilt with 1 points."),
               std::string::npos);
+}
+
+// The check answers for each mark whether its own photograph lists it: being
+// listed by another photograph of the project does not count.
+TEST(ConsistencyCheck, AMarkCountsAsListedOnlyByItsOwnPhotograph) {
+    auto p = SoundProject("marks");
+    Camera* camera = p->GetDefaultCamera();
+    Photograph* photos[2];
+    for (Photograph*& photo : photos) {
+        photo = new Photograph("/photos/a.tif");
+        p->GetPhotoCollection()->AddPhotograph(photo);
+        photo->SetCamera(camera, 0);
+        CameraStation* station = p->GetCameraLayout()->NewStation(camera);
+        station->SetPhotograph(photo);
+        photo->SetCameraStation(station, 0);
+    }
+    auto* point = new ObjectPoint(p->GetObjectPoints(), p->NextPointId(), nullptr);
+    p->GetObjectPoints()->add(point);
+    MarkedPoint* marks[4];
+    for (int i = 0; i < 4; ++i) {
+        marks[i] = new MarkedPoint(Point2DRandom(), nullptr, MarkedPoint::NormalMark);
+        photos[i == 3 ? 1 : 0]->AddMarkedPoint(marks[i]);
+        marks[i]->SetObjectPoint(point);
+    }
+    // marks[1] is listed by the other photograph only, marks[2] by none.
+    photos[0]->GetMarkedPoints()->RemoveSilently(marks[1]);
+    photos[0]->GetMarkedPoints()->RemoveSilently(marks[2]);
+    photos[1]->GetMarkedPoints()->VOrdCollect::add(marks[1]);
+
+    VOrdCollect report;
+    EXPECT_EQ(p->CheckIntegrity(&report, 0), 0);
+    int unlisted = 0;
+    for (VObject* line : report)
+        if (std::string(static_cast<VString*>(line)->gs())
+                .find("not pointed to by its photograph") != std::string::npos)
+            ++unlisted;
+    EXPECT_EQ(unlisted, 2);
+    report.freeAll();
+
+    photos[1]->GetMarkedPoints()->RemoveSilently(marks[1]);
+    photos[0]->GetMarkedPoints()->VOrdCollect::add(marks[1]);
+    photos[0]->GetMarkedPoints()->VOrdCollect::add(marks[2]);
+    VOrdCollect sound;
+    EXPECT_EQ(p->CheckIntegrity(&sound, 0), 1);
+    EXPECT_EQ(sound.count(), 0);
 }

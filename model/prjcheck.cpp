@@ -15,6 +15,7 @@
 #include "model/fiducial.h"
 #include "model/photgrph.h"
 #include "model/chkcount.h"
+#include "model/pntrtabl.h"
 #include "model/prjmembr.h"
 #include "model/rprtline.h"
 #include "services/assertn.h"
@@ -56,6 +57,22 @@ int CheckMarkClass(const VOrdCollect& marks, Project* project, VOrdCollect* mess
         delete m;
     }
     return result;
+}
+
+// The marks among `marks` that their own photograph lists, gathered in one
+// walk of each photograph's lists instead of a search per mark.
+void IndexListedMarks(const VOrdCollect& marks, PointerTable& listed) {
+    PointerTable photographs;
+    for (VObject* o : marks) {
+        Photograph* photo = static_cast<MarkedPoint*>(o)->GetPhotograph();
+        if (!photo || !photographs.Insert(photo, 0)) continue;
+        for (ChangableCollection* c :
+             {photo->GetMarkedPoints(), photo->GetEpipolarMarks(), photo->GetSurfaceMarks()})
+            for (VObject* m : *c)
+                if (m && m->isA(MarkedPointCls) &&
+                    static_cast<MarkedPoint*>(m)->GetPhotograph() == photo)
+                    listed.Insert(m, 0);
+    }
 }
 
 }  // namespace
@@ -124,8 +141,16 @@ int Project::CheckMarks(VOrdCollect* messages, int pass) {
     members.FiducialPoints(fiducial);
     members.CylinderMarks(cylinder);
     int result = 1;
-    auto byPointer = [](MarkedPoint* m, Project* p, VOrdCollect* r, int pass, int& d) {
-        return static_cast<int>(m->CheckIntegrity(p, r, pass, &d));
+    // Only the read-only pass may use an index: a repair changes the lists
+    // it answers for.
+    PointerTable listed;
+    if (pass == 0) {
+        listed.Clear(static_cast<std::size_t>(marked.count()));
+        IndexListedMarks(marked, listed);
+    }
+    const PointerTable* index = pass == 0 ? &listed : nullptr;
+    auto byPointer = [index](MarkedPoint* m, Project* p, VOrdCollect* r, int pass, int& d) {
+        return static_cast<int>(m->CheckIntegrity(p, r, pass, &d, index));
     };
     auto byReference = [](auto* m, Project* p, VOrdCollect* r, int pass, int& d) {
         return static_cast<int>(m->CheckIntegrity(p, r, pass, d));

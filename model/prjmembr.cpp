@@ -40,7 +40,17 @@ class Walk {
 
   private:
     void Visit(VObject* o) {
-        if (o->isA(PhotographCls)) {
+        // The classes are unrelated, so the order only decides the speed:
+        // marks and points, the most numerous, are asked first.
+        if (o->isA(MarkedPointCls)) {
+            auto* m = static_cast<MarkedPoint*>(o);
+            Add(m->GetPhotograph());
+            Add(m->GetObjectPoint());
+        } else if (o->isA(ObjectPointCls)) {
+            auto* p = static_cast<ObjectPoint*>(o);
+            AddAll(p->GetMarks());
+            AddAll(p->GetFeatures());
+        } else if (o->isA(PhotographCls)) {
             auto* p = static_cast<Photograph*>(o);
             Add(p->GetCamera());
             Add(p->GetCameraStation());
@@ -63,18 +73,10 @@ class Walk {
             auto* f = static_cast<FiducialPoint*>(o);
             Add(f->GetPhotograph());
             Add(f->GetFiducial());
-        } else if (o->isA(MarkedPointCls)) {
-            auto* m = static_cast<MarkedPoint*>(o);
-            Add(m->GetPhotograph());
-            Add(m->GetObjectPoint());
         } else if (o->isA(CylinderMarkCls)) {
             auto* m = static_cast<CylinderMark*>(o);
             Add(m->GetPhotograph());
             Add(m->GetCylinder());
-        } else if (o->isA(ObjectPointCls)) {
-            auto* p = static_cast<ObjectPoint*>(o);
-            AddAll(p->GetMarks());
-            AddAll(p->GetFeatures());
         } else if (o->isA(FeatureCls)) {
             AddAll(static_cast<Feature*>(o)->GetPoints());
         }
