@@ -1,6 +1,8 @@
 #include "model/project.h"
 
 #include "features/ftrcllct.h"
+#include "features/ftrtestutil.h"
+#include "features/geompnt.h"
 #include "features/line.h"
 #include "features/material.h"
 #include "features/mrkdpnt.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -778,4 +781,183 @@ TEST(ProjectFile, Version10PointsAreNumberedInCollectionOrder) {
     EXPECT_EQ(p->GetEpipolarPoints()->count(), 0);
     EXPECT_EQ(p->GetSurfacePoints()->count(), 0);
     EXPECT_STREQ(p->GetDescription()->gs(), "points of 1.0");
+}
+
+// A rich project written out by hand in the order the writer reaches each
+// record: the layout first, so the film camera's fiducial mark brings in its
+// photograph in full, and the photograph its marks and their points; the
+// features, point lists, photographs, cameras, materials and names that come
+// after refer back to them.
+namespace {
+
+using ftrtest::Golden;
+
+Golden& ChangableHead(Golden& g, int count) {
+    return g.Head("ChangableCollection").D(1.0).I(count).Head("VObjArray").I(count);
+}
+
+Golden& Point2D(Golden& g, double x, double y) {
+    return g.Head("Point2DDouble").D(1.0).D(1.0).D(1.0).I(1).I(2).D(x).D(y);
+}
+
+struct RichNumbers {
+    int film = -1, digital = -1, station = -1, photo = -1, fiducialMark = -1;
+    int control = -1, plain = -1, epipolar = -1, red = -1, roof = -1;
+};
+
+// A camera up to its fiducials; `fiducials` writes them (or the null record).
+void CameraHead(Golden& g, const char* name, double focal) {
+    g.Head("Camera").D(1.8).String(name).Random(focal, 1e-8, 0);
+    g.Point2R(0.036, 0.024).Point2R(0.018, 0.012, 1e-6).Random(1.0, 1e-4, 0);
+    g.Head("VectorRandom").D(1.0).D(1.0).I(1).I(4);
+    for (double k : {1e-4, 0.0, 2e-5, 0.0}) g.Random(k, 0.0, 0);
+}
+
+void MarkHead(Golden& g, RichNumbers& n, double x, double y) {
+    g.Head("MarkedPoint").D(1.3).D(1.2).Point2R(x, y, 0.25).Ref(n.photo);
+}
+
+// The photograph, reached first through its fiducial mark.
+void RichPhotograph(Golden& g, RichNumbers& n) {
+    n.photo = g.NextObject();
+    g.Head("Photograph").D(2.1).Ref(n.station);
+    // Ordinary marks: the control point with its control point, material and
+    // object name, then a plain point.
+    ChangableHead(g, 2);
+    MarkHead(g, n, 1000.5, 800.25);
+    n.control = g.NextObject();
+    g.Head("ObjectPoint").D(1.4).Point3R(1.5, -2.0, 3.25, 0.01);
+    g.I(1).I(0).I(1).I(2).I(1).I(0);  // control, transform use, approximation, state, id, processed
+    g.Head("GeomPoint").D(1.2).D(1.0).I(4).List(1).Point3D(1.5, -2.0, 3.25).String("T1").D(0.0);
+    n.red = g.NextObject();
+    g.Head("Material").D(1.1).String("Red").I(0).Null();
+    g.Colour(200, 0, 0).Colour(255, 255, 255).Colour(0, 0, 0).Colour(0, 0, 0).D(0.5);
+    n.roof = g.NextObject();
+    g.Head("ObjectName").D(1.0).String("Roof").I(1);
+    g.I(0);  // mark type
+    MarkHead(g, n, 1200, 900);
+    n.plain = g.NextObject();
+    g.Head("ObjectPoint").D(1.4).Point3R(4, 5, 6);
+    g.I(0).I(0).I(1).I(2).I(2).I(1).Null().Null().Null();
+    g.I(0);
+    // An epipolar mark and its point.
+    ChangableHead(g, 1);
+    MarkHead(g, n, 1300, 950);
+    n.epipolar = g.NextObject();
+    g.Head("ObjectPoint").D(1.4).Point3R(0, 0, 0);
+    g.I(0).I(0).I(0).I(0).I(3).I(0).Null().Null().Null();
+    g.I(1);
+    ChangableHead(g, 0);  // surface marks
+    ChangableHead(g, 0);  // cylinder marks
+    g.String("/photos/house 3.tif");
+    g.I(1).I(3600).I(2400);  // orientation state, image size
+    ChangableHead(g, 1).Ref(n.fiducialMark);
+    g.Ref(n.film);
+    g.I(3).I(2).D(0.5).D(0.25).I(6).I(2);  // number, quality, offset, inverse flags, use
+}
+
+void RichStation(Golden& g, RichNumbers& n) {
+    n.station = g.NextObject();
+    g.Head("CameraStation").D(1.5).String("North");
+    g.Point3R(0.1, 0.2, 0.3).Point3R(1, 2, 3).Point3D(0, 0, -1);
+    n.film = g.NextObject();
+    CameraHead(g, "Film", 0.05);
+    g.List(2);
+    const int upper = g.NextObject();
+    g.Head("Fiducial").D(1.0).String("Upper");
+    Point2D(g, 0.0, 0.0);
+    g.List(1);
+    n.fiducialMark = g.NextObject();
+    g.Head("FiducialPoint").D(1.1).D(1.2).Point2R(100, 100, 1.0);
+    RichPhotograph(g, n);
+    g.Ref(upper);
+    g.Head("Fiducial").D(1.0).String("Lower");
+    Point2D(g, 0.0, 16.6).Null();
+    g.I(1).I(0).I(1).I(0);  // calibrated, type, fiducials, film without fiducials
+    g.List(1).Ref(n.photo);
+    g.Point3D(1, 2, 0).I(1).I(0).D(0.0).I(1);
+}
+
+std::string RichProjectFile() {
+    Golden g;
+    RichNumbers n;
+    g.Head("Project").D(2.4).String("Every record");
+    // The layout: its default camera, one station, the world object.
+    g.Head("CameraLayout").D(1.4).String("Around the house");
+    n.digital = g.NextObject();
+    CameraHead(g, "Digital", 0.035);
+    g.Null().I(1).I(0).I(0).I(0).List(0);
+    ChangableHead(g, 1);
+    RichStation(g, n);
+    g.Head("WorldObject").D(1.1).Point3D(1, 2, 3).Null().Point3D(0, 0, 0.5).I(1);
+    ChangableHead(g, 0);  // restriction planes
+    // Features: a line through the two ordinary points.
+    g.Head("FeatureCollection").D(1.0).D(1.0).I(1).Head("VObjArray").I(1);
+    g.Head("Line").D(1.1).D(1.1).I(2).I(2).List(2).Ref(n.control).Ref(n.plain);
+    g.Ref(n.red).Ref(n.roof).I(0);
+    ChangableHead(g, 2).Ref(n.control).Ref(n.plain);
+    ChangableHead(g, 1).Ref(n.epipolar);
+    ChangableHead(g, 0);  // surface points
+    g.Head("PhotoCollection").D(1.1);
+    ChangableHead(g, 1).Ref(n.photo);
+    g.Head("Units").D(1.0).I(2);
+    g.Null().Null();   // transforms
+    g.I(1).I(3).I(0);  // processed, last point id, reserved
+    g.Head("VOrdCollect", true).I(2).Head("VObjArray").I(2).Ref(n.digital).Ref(n.film);
+    g.I(1).I(1);  // control frame, next cylinder id
+    g.List(2).Head("Material").D(1.1).String("White").I(0).Null();
+    g.Colour(0, 0, 0).Colour(255, 255, 255).Colour(0, 0, 0).Colour(0, 0, 0).D(0.0);
+    g.Ref(n.red);
+    g.List(2).Head("ObjectName").D(1.0).String("Default").I(0).Ref(n.roof);
+    g.Ref(n.red).Ref(n.roof);
+    g.D(7.5).I(3);
+    return g.bytes();
+}
+
+}  // namespace
+
+TEST(ProjectFile, ARichGoldenProjectReadsAndWritesBackByteForByte) {
+    const std::string golden = RichProjectFile();
+    auto p = ReadProject(golden);
+    ASSERT_TRUE(p);
+    EXPECT_STREQ(p->GetDescription()->gs(), "Every record");
+    CameraLayout* layout = p->GetCameraLayout();
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->GetStations()->count(), 1);
+    ASSERT_TRUE(layout->GetWorldObject());
+    auto* station = static_cast<CameraStation*>(layout->GetStations()->idAt(0));
+    auto* photo = static_cast<Photograph*>(p->GetPhotoCollection()->GetPhotographs()->idAt(0));
+    EXPECT_EQ(station->GetPhotograph(), photo);
+    EXPECT_EQ(photo->GetCameraStation(), station);
+    EXPECT_EQ(photo->GetCamera(), station->GetCamera());
+    EXPECT_STREQ(photo->GetCamera()->GetName().gs(), "Film");
+    ASSERT_EQ(photo->GetCamera()->GetFiducials()->count(), 2);
+    ASSERT_EQ(photo->FiducialMarkCount(), 1);
+    EXPECT_EQ(photo->GetMarkedPoints()->count(), 2);
+    EXPECT_EQ(photo->GetEpipolarMarks()->count(), 1);
+    ASSERT_EQ(p->GetCameraList()->count(), 2);
+    EXPECT_EQ(p->GetCameraList()->idAt(1), photo->GetCamera());
+
+    ASSERT_EQ(p->GetObjectPoints()->count(), 2);
+    auto* control = static_cast<ObjectPoint*>(p->GetObjectPoints()->idAt(0));
+    ASSERT_TRUE(control->IsControl());
+    ASSERT_TRUE(control->GetControlPoint());
+    EXPECT_STREQ(control->GetControlPoint()->GetName().gs(), "T1");
+    EXPECT_EQ(control->GetMaterial(), p->GetMaterials()->idAt(1));
+    EXPECT_EQ(control->GetObjectName(), p->GetObjectNames()->idAt(1));
+    EXPECT_EQ(control->GetMarkOn(photo), photo->GetMarkedPoints()->idAt(0));
+    EXPECT_EQ(control->GetOwnerCollection(), p->GetObjectPoints());
+    auto* line = static_cast<Feature*>(p->GetFeatures()->idAt(0));
+    EXPECT_EQ(line->GetObjectPoint(0), control);
+    EXPECT_EQ(p->GetEpipolarPoints()->count(), 1);
+    EXPECT_EQ(p->GetCurrentMaterial(), p->GetMaterials()->idAt(1));
+    EXPECT_EQ(p->GetCurrentObjectName(), p->GetObjectNames()->idAt(1));
+    EXPECT_EQ(p->GetUnits().GetIndex(), Units::kCentimetres);
+    EXPECT_EQ(p->GetLastPointId(), 3);
+    EXPECT_DOUBLE_EQ(p->GetApproximateSize(), 7.5);
+    EXPECT_EQ(p->GetNextBackupNumber(), 3);
+
+    const std::string again = prjtest::WriteBytes(p.get());
+    const auto diverge = std::mismatch(golden.begin(), golden.end(), again.begin(), again.end());
+    EXPECT_EQ(again, golden) << "first difference at byte " << (diverge.first - golden.begin());
 }
