@@ -802,7 +802,7 @@ Golden& Point2D(Golden& g, double x, double y) {
 
 struct RichNumbers {
     int film = -1, digital = -1, station = -1, photo = -1, fiducialMark = -1;
-    int control = -1, plain = -1, epipolar = -1, red = -1, roof = -1;
+    int control = -1, plain = -1, epipolar = -1, red = -1, roof = -1, cylinder = -1;
 };
 
 // A camera up to its fiducials; `fiducials` writes them (or the null record).
@@ -848,7 +848,19 @@ void RichPhotograph(Golden& g, RichNumbers& n) {
     g.I(0).I(0).I(0).I(0).I(3).I(0).Null().Null().Null();
     g.I(1);
     ChangableHead(g, 0);  // surface marks
-    ChangableHead(g, 0);  // cylinder marks
+    // A cylinder mark with two edge points; the mark brings in its cylinder.
+    ChangableHead(g, 1);
+    const int mark = g.NextObject();
+    g.Head("CylinderMark").D(1.1).I(0x5CB45D48);
+    n.cylinder = g.NextObject();
+    g.Head("Cylinder").D(1.3).I(0x5CB45D47).D(1.1).I(0).I(0).List(0).Null().Null();
+    g.List(1).Ref(mark).Point3D(1, 2, 3).Point3D(4, 5, 6).D(0.5).I(1).I(1);  // radius, id, solved
+    g.Ref(n.photo);
+    for (double x : {400.0, 600.0}) {
+        g.Head("CylinderPoint").D(1.1).I(0x5CB45D49).Ref(mark);
+        g.D(1.2).Point2R(x, 500, 0.25).Ref(n.photo);
+    }
+    g.Null().Null();
     g.String("/photos/house 3.tif");
     g.I(1).I(3600).I(2400);  // orientation state, image size
     ChangableHead(g, 1).Ref(n.fiducialMark);
@@ -892,19 +904,26 @@ std::string RichProjectFile() {
     g.Head("WorldObject").D(1.1).Point3D(1, 2, 3).Null().Point3D(0, 0, 0.5).I(1);
     ChangableHead(g, 0);  // restriction planes
     // Features: a line through the two ordinary points.
-    g.Head("FeatureCollection").D(1.0).D(1.0).I(1).Head("VObjArray").I(1);
+    g.Head("FeatureCollection").D(1.0).D(1.0).I(2).Head("VObjArray").I(2);
     g.Head("Line").D(1.1).D(1.1).I(2).I(2).List(2).Ref(n.control).Ref(n.plain);
     g.Ref(n.red).Ref(n.roof).I(0);
+    g.Ref(n.cylinder);
     ChangableHead(g, 2).Ref(n.control).Ref(n.plain);
     ChangableHead(g, 1).Ref(n.epipolar);
     ChangableHead(g, 0);  // surface points
     g.Head("PhotoCollection").D(1.1);
     ChangableHead(g, 1).Ref(n.photo);
     g.Head("Units").D(1.0).I(2);
-    g.Null().Null();   // transforms
+    // The axes transform (scale only, from a distance and the y-z axes) and
+    // the three-point transform.
+    g.Head("Affine").D(1.1).D(7.5).Null().Null().Point3D(0, 0, 0).Null().I(1).Null().Null().Null();
+    g.D(1.0).I(1).D(3.0).I(0).Point3D(0, 0, 0).Point3D(0, 0, 0).I(0).Null().I(1);
+    g.Head("Affine3Point").D(1.0).Null().Null().Null();
+    g.Point3D(1, 2, 3).Point3D(4, 5, 6).Point3D(7, 8, 9);
+    g.D(1.0).I(0).D(1.0).I(0).Point3D(0, 0, 0).Point3D(0, 0, 0).I(0).Null().I(3);
     g.I(1).I(3).I(0);  // processed, last point id, reserved
     g.Head("VOrdCollect", true).I(2).Head("VObjArray").I(2).Ref(n.digital).Ref(n.film);
-    g.I(1).I(1);  // control frame, next cylinder id
+    g.I(1).I(2);  // control frame, next cylinder id
     g.List(2).Head("Material").D(1.1).String("White").I(0).Null();
     g.Colour(0, 0, 0).Colour(255, 255, 255).Colour(0, 0, 0).Colour(0, 0, 0).D(0.0);
     g.Ref(n.red);
@@ -950,6 +969,15 @@ TEST(ProjectFile, ARichGoldenProjectReadsAndWritesBackByteForByte) {
     auto* line = static_cast<Feature*>(p->GetFeatures()->idAt(0));
     EXPECT_EQ(line->GetObjectPoint(0), control);
     EXPECT_EQ(p->GetEpipolarPoints()->count(), 1);
+    ASSERT_EQ(photo->GetCylinderMarks()->count(), 1);
+    auto* cylinderMark = static_cast<CylinderMark*>(photo->GetCylinderMarks()->idAt(0));
+    EXPECT_EQ(cylinderMark->GetCylinder(), p->GetFeatures()->idAt(1));
+    EXPECT_EQ(cylinderMark->GetPhotograph(), photo);
+    ASSERT_TRUE(p->GetAxesTransform());
+    EXPECT_EQ(p->GetAxesTransform()->GetType(), BasicAffine::kScaleOnly);
+    ASSERT_TRUE(p->GetAffine3PointTransform());
+    EXPECT_EQ(p->GetAffine3PointTransform()->GetType(), 3);
+    EXPECT_EQ(p->GetNextCylinderId(), 2);
     EXPECT_EQ(p->GetCurrentMaterial(), p->GetMaterials()->idAt(1));
     EXPECT_EQ(p->GetCurrentObjectName(), p->GetObjectNames()->idAt(1));
     EXPECT_EQ(p->GetUnits().GetIndex(), Units::kCentimetres);
