@@ -22,6 +22,7 @@
 #include "model/photgrph.h"
 #include "model/rstrctpl.h"
 #include "model/prjtestutil.h"
+#include "model/projctvw.h"
 #include "platform/win32/msgbox.h"
 #include "platform/mfc/cexception.h"
 #include "services/verexcp.h"
@@ -988,4 +989,20 @@ TEST(ProjectFile, ARichGoldenProjectReadsAndWritesBackByteForByte) {
     const std::string again = prjtest::WriteBytes(p.get());
     const auto diverge = std::mismatch(golden.begin(), golden.end(), again.begin(), again.end());
     EXPECT_EQ(again, golden) << "first difference at byte " << (diverge.first - golden.begin());
+}
+
+// Through the view: the open's consistency check finds nothing to ask, and
+// the save writes the same bytes again.
+TEST(ProjectFile, ARichGoldenProjectOpensAndSavesByteForByte) {
+    prjtest::Scratch scratch;
+    win32::ScopedScriptedMessageBox boxes;
+    const std::string golden = RichProjectFile();
+    const std::string path = scratch.Path("rich.zvr");
+    prjtest::WriteFile(path, golden);
+    ProjectView view;
+    ASSERT_EQ(view.OpenProject(path.c_str(), 1), 1);
+    const std::string copy = scratch.Path("copy.zvr");
+    ASSERT_EQ(view.SaveProject(copy.c_str(), 1), 1);
+    EXPECT_TRUE(boxes->shown().empty());
+    EXPECT_EQ(prjtest::ReadFile(copy), golden);
 }
