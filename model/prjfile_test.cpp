@@ -9,6 +9,7 @@
 #include "features/objctpnt.h"
 #include "features/objname.h"
 #include "features/srfcelmn.h"
+#include "features/srfcpnt.h"
 #include "features/wrldobjc.h"
 #include "fitting/affine.h"
 #include "fitting/affn3pnt.h"
@@ -804,6 +805,7 @@ Golden& Point2D(Golden& g, double x, double y) {
 struct RichNumbers {
     int film = -1, digital = -1, station = -1, photo = -1, fiducialMark = -1;
     int control = -1, plain = -1, epipolar = -1, red = -1, roof = -1, cylinder = -1;
+    int surfacePoint = -1, facet = -1, corner = -1;
 };
 
 // A camera up to its fiducials; `fiducials` writes them (or the null record).
@@ -823,8 +825,8 @@ void RichPhotograph(Golden& g, RichNumbers& n) {
     n.photo = g.NextObject();
     g.Head("Photograph").D(2.1).Ref(n.station);
     // Ordinary marks: the control point with its control point, material and
-    // object name, then a plain point.
-    ChangableHead(g, 2);
+    // object name, then a plain point and the corner of the facet below.
+    ChangableHead(g, 3);
     MarkHead(g, n, 1000.5, 800.25);
     n.control = g.NextObject();
     g.Head("ObjectPoint").D(1.4).Point3R(1.5, -2.0, 3.25, 0.01);
@@ -841,6 +843,11 @@ void RichPhotograph(Golden& g, RichNumbers& n) {
     g.Head("ObjectPoint").D(1.4).Point3R(4, 5, 6);
     g.I(0).I(0).I(1).I(2).I(2).I(1).Null().Null().Null();
     g.I(0);
+    MarkHead(g, n, 1500, 600);
+    n.corner = g.NextObject();
+    g.Head("ObjectPoint").D(1.4).Point3R(7, 8, 9);
+    g.I(0).I(0).I(1).I(2).I(4).I(0).Null().Null().Null();
+    g.I(0);
     // An epipolar mark and its point.
     ChangableHead(g, 1);
     MarkHead(g, n, 1300, 950);
@@ -848,7 +855,18 @@ void RichPhotograph(Golden& g, RichNumbers& n) {
     g.Head("ObjectPoint").D(1.4).Point3R(0, 0, 0);
     g.I(0).I(0).I(0).I(0).I(3).I(0).Null().Null().Null();
     g.I(1);
-    ChangableHead(g, 0);  // surface marks
+    // A surface mark; its surface point brings in the facet it lies on, a
+    // triangle on both ordinary points and a third corner.
+    ChangableHead(g, 1);
+    MarkHead(g, n, 1400, 700);
+    n.surfacePoint = g.NextObject();
+    g.Head("SurfacePoint").D(1.0).D(1.4).Point3R(2, 3, 4);
+    g.I(0).I(0).I(1).I(2).I(5).I(0).Null().Null().Null().I(1);  // ..., placed
+    n.facet = g.NextObject();
+    g.Head("SurfaceElement").D(1.2).I(0x5CB45D60).D(1.1).I(3).I(3).List(3);
+    g.Ref(n.control).Ref(n.plain).Ref(n.corner);
+    g.Null().Null().List(1).Ref(n.surfacePoint);
+    g.I(2);
     // A cylinder mark with two edge points; the mark brings in its cylinder.
     ChangableHead(g, 1);
     const int mark = g.NextObject();
@@ -905,13 +923,13 @@ std::string RichProjectFile() {
     g.Head("WorldObject").D(1.1).Point3D(1, 2, 3).Null().Point3D(0, 0, 0.5).I(1);
     ChangableHead(g, 0);  // restriction planes
     // Features: a line through the two ordinary points.
-    g.Head("FeatureCollection").D(1.0).D(1.0).I(2).Head("VObjArray").I(2);
+    g.Head("FeatureCollection").D(1.0).D(1.0).I(3).Head("VObjArray").I(3);
     g.Head("Line").D(1.1).D(1.1).I(2).I(2).List(2).Ref(n.control).Ref(n.plain);
     g.Ref(n.red).Ref(n.roof).I(0);
-    g.Ref(n.cylinder);
-    ChangableHead(g, 2).Ref(n.control).Ref(n.plain);
+    g.Ref(n.cylinder).Ref(n.facet);
+    ChangableHead(g, 3).Ref(n.control).Ref(n.plain).Ref(n.corner);
     ChangableHead(g, 1).Ref(n.epipolar);
-    ChangableHead(g, 0);  // surface points
+    ChangableHead(g, 1).Ref(n.surfacePoint);
     g.Head("PhotoCollection").D(1.1);
     ChangableHead(g, 1).Ref(n.photo);
     g.Head("Units").D(1.0).I(2);
@@ -922,7 +940,7 @@ std::string RichProjectFile() {
     g.Head("Affine3Point").D(1.0).Null().Null().Null();
     g.Point3D(1, 2, 3).Point3D(4, 5, 6).Point3D(7, 8, 9);
     g.D(1.0).I(0).D(1.0).I(0).Point3D(0, 0, 0).Point3D(0, 0, 0).I(0).Null().I(3);
-    g.I(1).I(3).I(0);  // processed, last point id, reserved
+    g.I(1).I(5).I(0);  // processed, last point id, reserved
     g.Head("VOrdCollect", true).I(2).Head("VObjArray").I(2).Ref(n.digital).Ref(n.film);
     g.I(1).I(2);  // control frame, next cylinder id
     g.List(2).Head("Material").D(1.1).String("White").I(0).Null();
@@ -953,12 +971,12 @@ TEST(ProjectFile, ARichGoldenProjectReadsAndWritesBackByteForByte) {
     EXPECT_STREQ(photo->GetCamera()->GetName().gs(), "Film");
     ASSERT_EQ(photo->GetCamera()->GetFiducials()->count(), 2);
     ASSERT_EQ(photo->FiducialMarkCount(), 1);
-    EXPECT_EQ(photo->GetMarkedPoints()->count(), 2);
+    EXPECT_EQ(photo->GetMarkedPoints()->count(), 3);
     EXPECT_EQ(photo->GetEpipolarMarks()->count(), 1);
     ASSERT_EQ(p->GetCameraList()->count(), 2);
     EXPECT_EQ(p->GetCameraList()->idAt(1), photo->GetCamera());
 
-    ASSERT_EQ(p->GetObjectPoints()->count(), 2);
+    ASSERT_EQ(p->GetObjectPoints()->count(), 3);
     auto* control = static_cast<ObjectPoint*>(p->GetObjectPoints()->idAt(0));
     ASSERT_TRUE(control->IsControl());
     ASSERT_TRUE(control->GetControlPoint());
@@ -979,10 +997,17 @@ TEST(ProjectFile, ARichGoldenProjectReadsAndWritesBackByteForByte) {
     ASSERT_TRUE(p->GetAffine3PointTransform());
     EXPECT_EQ(p->GetAffine3PointTransform()->GetType(), 3);
     EXPECT_EQ(p->GetNextCylinderId(), 2);
+    ASSERT_EQ(photo->GetSurfaceMarks()->count(), 1);
+    ASSERT_EQ(p->GetSurfacePoints()->count(), 1);
+    auto* onFacet = static_cast<SurfacePoint*>(p->GetSurfacePoints()->idAt(0));
+    EXPECT_EQ(static_cast<MarkedPoint*>(photo->GetSurfaceMarks()->idAt(0))->GetObjectPoint(),
+              onFacet);
+    EXPECT_EQ(onFacet->GetSurfaceElement(), p->GetFeatures()->idAt(2));
+    EXPECT_EQ(onFacet->GetOwnerCollection(), p->GetSurfacePoints());
     EXPECT_EQ(p->GetCurrentMaterial(), p->GetMaterials()->idAt(1));
     EXPECT_EQ(p->GetCurrentObjectName(), p->GetObjectNames()->idAt(1));
     EXPECT_EQ(p->GetUnits().GetIndex(), Units::kCentimetres);
-    EXPECT_EQ(p->GetLastPointId(), 3);
+    EXPECT_EQ(p->GetLastPointId(), 5);
     EXPECT_DOUBLE_EQ(p->GetApproximateSize(), 7.5);
     EXPECT_EQ(p->GetNextBackupNumber(), 3);
 
@@ -1003,6 +1028,7 @@ TEST(ProjectFile, ARichGoldenProjectOpensAndSavesByteForByte) {
     ASSERT_EQ(view.OpenProject(path.c_str(), 1), 1);
     const std::string copy = scratch.Path("copy.zvr");
     ASSERT_EQ(view.SaveProject(copy.c_str(), 1), 1);
-    EXPECT_TRUE(boxes->shown().empty());
+    for (const auto& shown : boxes->shown())
+        ADD_FAILURE() << shown.request.stringId << ": " << shown.request.text << scratch.Log();
     EXPECT_EQ(prjtest::ReadFile(copy), golden);
 }
