@@ -921,7 +921,8 @@ std::string RichProjectFile() {
     ChangableHead(g, 1);
     RichStation(g, n);
     g.Head("WorldObject").D(1.1).Point3D(1, 2, 3).Null().Point3D(0, 0, 0.5).I(1);
-    ChangableHead(g, 0);  // restriction planes
+    ChangableHead(g, 1);  // a restriction plane: a point and its normal
+    g.Head("RestrictionPlane").D(1.0).Point3D(0, 0, -5).Point3D(0, 0, 1);
     // Features: a line through the two ordinary points.
     g.Head("FeatureCollection").D(1.0).D(1.0).I(3).Head("VObjArray").I(3);
     g.Head("Line").D(1.1).D(1.1).I(2).I(2).List(2).Ref(n.control).Ref(n.plain);
@@ -963,6 +964,7 @@ TEST(ProjectFile, ARichGoldenProjectReadsAndWritesBackByteForByte) {
     ASSERT_TRUE(layout);
     ASSERT_EQ(layout->GetStations()->count(), 1);
     ASSERT_TRUE(layout->GetWorldObject());
+    ASSERT_EQ(layout->GetRestrictionPlanes()->count(), 1);
     auto* station = static_cast<CameraStation*>(layout->GetStations()->idAt(0));
     auto* photo = static_cast<Photograph*>(p->GetPhotoCollection()->GetPhotographs()->idAt(0));
     EXPECT_EQ(station->GetPhotograph(), photo);
