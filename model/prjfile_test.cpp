@@ -1034,3 +1034,10 @@ TEST(ProjectFile, ARichGoldenProjectOpensAndSavesByteForByte) {
         ADD_FAILURE() << shown.request.stringId << ": " << shown.request.text << scratch.Log();
     EXPECT_EQ(prjtest::ReadFile(copy), golden);
 }
+
+// The golden file nests differently from what the model builds (the
+// photograph inside the film camera's fiducial, the cylinder and the facet
+// inside their marks): damaged copies of it are read without harm too.
+TEST(ProjectFile, DamagedRichGoldenFilesAreReadWithoutHarm) {
+    ReadDamaged(RichProjectFile());
+}
