@@ -34,8 +34,9 @@ inline Bytes Le(double v) {
 // Builds the expected bytes of one archive in writing order.
 class Golden {
   public:
-    // The head of a new object record of the class.
-    Golden& Head(const char* cls) {
+    // The head of a new object record of the class; an unshared record
+    // ("t") takes no object number.
+    Golden& Head(const char* cls, bool unshared = false) {
         auto it = classes_.find(cls);
         if (it == classes_.end()) {
             bytes_ += "Bc" + Bytes(cls) + "\r\n";
@@ -44,8 +45,12 @@ class Golden {
         } else {
             bytes_ += "BC" + Le(it->second);
         }
-        bytes_ += "o";
-        objects_++;
+        if (unshared) {
+            bytes_ += "t";
+        } else {
+            bytes_ += "o";
+            objects_++;
+        }
         return *this;
     }
     // The number the next new object will get.
