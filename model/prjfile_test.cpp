@@ -1055,8 +1055,9 @@ TEST(ProjectFile, DamagedRichGoldenFilesAreReadWithoutHarm) {
     ReadDamaged(RichProjectFile(false));
 }
 
-// A damaged read that is discarded deletes the world object's shape after
-// the reference points and vertices it owns were already deleted.
-TEST(ProjectFile, DISABLED_DamagedRichGoldenFilesWithAShapeAreReadWithoutHarm) {
+// The shape's reference points are read before the shape (through the
+// control point that names one): a discarded read deletes them first, and
+// the shape must not delete them again.
+TEST(ProjectFile, DamagedRichGoldenFilesWithAShapeAreReadWithoutHarm) {
     ReadDamaged(RichProjectFile(true));
 }

@@ -28,6 +28,8 @@ constexpr int kMaxDepth = 1500;
 // The objects still to be discarded after a failed read; destructors remove
 // themselves (see VObject::~VObject).
 std::unordered_set<const VObject*>* gDiscarding = nullptr;
+// Everything the failed read created, deleted or not yet.
+const std::unordered_set<const VObject*>* gDiscardCreated = nullptr;
 void noteDestroyed(const VObject* object) {
     gDiscarding->erase(object);
 }
@@ -872,18 +874,27 @@ VObject* VArchiver::getTopObject(VObject* into, VObject* context, bool realise) 
     return result;
 }
 
+bool VArchiver::alreadyDiscarded(const VObject* object) {
+    return gDiscardCreated && gDiscardCreated->count(object) != 0 &&
+           gDiscarding->count(object) == 0;
+}
+
 void VArchiver::discardCreated() {
     // Deleting an object deletes what it owns; whatever is left afterwards
     // belonged to nobody and is deleted in turn.
     std::unordered_set<const VObject*> pending(created_.begin(), created_.end());
+    const std::unordered_set<const VObject*> all(pending);
     auto* previousSet = gDiscarding;
+    auto* previousAll = gDiscardCreated;
     auto* previousHook = views_detail::gDestroyed;
     gDiscarding = &pending;
+    gDiscardCreated = &all;
     views_detail::gDestroyed = &noteDestroyed;
     for (VObject* object : created_) {
         if (pending.erase(object)) delete object;
     }
     views_detail::gDestroyed = previousHook;
+    gDiscardCreated = previousAll;
     gDiscarding = previousSet;
     // The read table must not hand out deleted objects.
     if (readObjects_) readObjects_->clear();

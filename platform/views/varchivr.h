@@ -213,6 +213,10 @@ class VArchiver : public VObject {
     // The data cannot be what a class wrote: later operations refuse and the
     // top-level record reads as null. Not shown (the caller reports the file).
     void markDamaged();
+    // During the discard of a failed read: the object was created by that
+    // read and has been deleted already. An owner whose members the read
+    // created before it must not delete them again.
+    static bool alreadyDiscarded(const VObject* object);
     bool isDamaged() const { return error_ != 0; }
 
     // Bytes left between the position and the end of the stream.
