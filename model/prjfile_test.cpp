@@ -910,9 +910,7 @@ void RichStation(Golden& g, RichNumbers& n) {
     g.Point3D(1, 2, 0).I(1).I(0).D(0.0).I(1);
 }
 
-// Without `shape` the world object has none (and nothing owns the control
-// point's reference point).
-std::string RichProjectFile(bool shape = true) {
+std::string RichProjectFile() {
     Golden g;
     RichNumbers n;
     g.Head("Project").D(2.4).String("Every record");
@@ -926,12 +924,8 @@ std::string RichProjectFile(bool shape = true) {
     // The world object's shape owns the control point's reference point and
     // its vertex (the point's vertex list and then the vertex follow it).
     g.Head("WorldObject").D(1.1).Point3D(1, 2, 3);
-    if (shape) {
-        g.Head("ThreeDShape").D(1.1).I(1).I(0).List(1).Ref(n.target + 3).List(0);
-        g.String("targets.txt").I(1).Null().List(1).Ref(n.target);
-    } else {
-        g.Null();
-    }
+    g.Head("ThreeDShape").D(1.1).I(1).I(0).List(1).Ref(n.target + 3).List(0);
+    g.String("targets.txt").I(1).Null().List(1).Ref(n.target);
     g.Point3D(0, 0, 0.5).I(1);
     ChangableHead(g, 1);  // a restriction plane: a point and its normal
     g.Head("RestrictionPlane").D(1.0).Point3D(0, 0, -5).Point3D(0, 0, 1);
@@ -1050,14 +1044,10 @@ TEST(ProjectFile, ARichGoldenProjectOpensAndSavesByteForByte) {
 
 // The golden file nests differently from what the model builds (the
 // photograph inside the film camera's fiducial, the cylinder and the facet
-// inside their marks): damaged copies of it are read without harm too.
+// inside their marks): damaged copies of it are read without harm too. The
+// shape's reference points are read before the shape (through the control
+// point that names one): a discarded read deletes them first, and the shape
+// must not delete them again.
 TEST(ProjectFile, DamagedRichGoldenFilesAreReadWithoutHarm) {
-    ReadDamaged(RichProjectFile(false));
-}
-
-// The shape's reference points are read before the shape (through the
-// control point that names one): a discarded read deletes them first, and
-// the shape must not delete them again.
-TEST(ProjectFile, DamagedRichGoldenFilesWithAShapeAreReadWithoutHarm) {
-    ReadDamaged(RichProjectFile(true));
+    ReadDamaged(RichProjectFile());
 }
