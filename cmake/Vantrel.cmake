@@ -2,8 +2,8 @@
 #
 # vantrel_add_library(DEPS <targets...> [PRIVATE_DEPS <targets...>]
 #                     [FOLDERS <folders...>])
-#   Adds the static library of the current folder from every .cpp in it that
-#   is not a test. The target is named vantrel_<folder with / as _>, e.g.
+#   Adds the library of the current folder (static, or shared with
+#   VANTREL_SHARED) from every .cpp in it that is not a test. The target is named vantrel_<folder with / as _>, e.g.
 #   vantrel_platform_views for platform/views. FOLDERS (relative to the
 #   project root) adds the sources of other folders that form one layer with
 #   this one and so build as one library.
@@ -40,7 +40,7 @@ function(vantrel_add_library)
     file(WRITE ${placeholder} "// no sources yet\n")
     set(sources ${placeholder})
   endif()
-  add_library(${target} STATIC ${sources})
+  add_library(${target} ${VANTREL_LIBRARY_KIND} ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set(VANTREL_LIBRARY ${target} PARENT_SCOPE)
@@ -70,9 +70,10 @@ function(vantrel_add_tests)
   endforeach()
 endfunction()
 
-# Our libraries are linked whole into every executable: the archive creates a
-# class through its class record alone, so an object file that nothing else
-# references must still reach the program. Called once, after every folder,
+# Our static libraries are linked whole into every executable: the archive
+# creates a class through its class record alone, so an object file that
+# nothing else references must still reach the program (a shared library
+# brings all of its objects anyway). Called once, after every folder,
 # when all targets are known. Executables register themselves in the global
 # property VANTREL_EXECUTABLES.
 function(vantrel_collect_libraries target out)
