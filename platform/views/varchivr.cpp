@@ -914,12 +914,24 @@ VObject* VArchiver::readRecord(VObject* into, VObject* context, bool realise) {
 
 const VClass* VArchiver::readHead(int& marker, VObject*& reference) {
     openReadWindow();
-    // The usual head in one piece: "B", "C", a known class number and the
-    // marker; anything else takes the byte-by-byte way.
-    if (rend_ - rcur_ >= 7) {
+    // The usual heads in one piece: a null record ("0"), a back-reference
+    // ("B", "O" and a known object number) and a record of a known class
+    // ("B", "C", its number and the marker); anything else takes the
+    // byte-by-byte way, which also reports what is wrong.
+    if (rcur_ < rend_ && *rcur_ == '0') {
+        ++rcur_;
+        reference = nullptr;
+        return nullptr;
+    }
+    if (rend_ - rcur_ >= 6 && rcur_[0] == 'B') {
         const char* p = rcur_;
         const int number = loadInt(p + 2);
-        if (p[0] == 'B' && p[1] == 'C' && (p[6] == 'o' || p[6] == 't') && number >= 0 &&
+        if (p[1] == 'O' && number >= 0 && number < int(readObjects_->size())) {
+            reference = (*readObjects_)[static_cast<std::size_t>(number)];
+            rcur_ += 6;
+            return nullptr;
+        }
+        if (rend_ - rcur_ >= 7 && p[1] == 'C' && (p[6] == 'o' || p[6] == 't') && number >= 0 &&
             number < int(readClasses_->size())) {
             const VClass* cls = (*readClasses_)[static_cast<std::size_t>(number)];
             className_ = cls->name();
