@@ -100,8 +100,8 @@ class VArchiver::NumberTable {
         keys_.clear();
     }
     // The number of the key; when absent, enters it with the next number and
-    // sets `fresh`.
-    int enter(const void* key, bool& fresh) {
+    // sets `fresh`. Inline: the writer enters every object it meets.
+    [[gnu::always_inline]] int enter(const void* key, bool& fresh) {
         std::size_t i = slot(key) & mask_;
         while (std::uint32_t n = index_[i]) {
             if (keys_[n - 1] == key) {
