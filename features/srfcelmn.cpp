@@ -12,6 +12,7 @@
 #include "model/rprtline.h"
 #include "numerics/pnt2ddbl.h"
 #include "numerics/pnt2drnd.h"
+#include "platform/views/varchivr.h"
 #include "platform/views/vordcoll.h"
 #include "services/assertn.h"
 #include "services/chkvers.h"
@@ -45,8 +46,10 @@ SurfaceElement::~SurfaceElement() {
     VOrdCollect* list = surfacePointCollection;
     surfacePointCollection = nullptr;
     if (list) {
+        // In the discard of a failed read, a point may have gone first.
         for (VObject* m : *list)
-            if (m) static_cast<SurfacePoint*>(m)->ForgetSurfaceElement();
+            if (m && !VArchiver::alreadyDiscarded(m))
+                static_cast<SurfacePoint*>(m)->ForgetSurfaceElement();
         delete list;
     }
 }

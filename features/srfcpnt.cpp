@@ -9,6 +9,7 @@
 #include "model/photgrph.h"
 #include "model/selachng.h"
 #include "model/sfpnchng.h"
+#include "platform/views/varchivr.h"
 #include "platform/views/vordcoll.h"
 #include "services/assertn.h"
 #include "services/chkvers.h"
@@ -42,7 +43,9 @@ SurfacePoint::SurfacePoint(ChangableCollection* owner, long pointId, ChangeAgent
     : ObjectPoint(owner, pointId, agent) {}
 
 SurfacePoint::~SurfacePoint() {
-    if (surfaceElement) surfaceElement->RemoveSurfacePoint(this);
+    // In the discard of a failed read, the facet may have gone first.
+    if (surfaceElement && !VArchiver::alreadyDiscarded(surfaceElement))
+        surfaceElement->RemoveSurfacePoint(this);
 }
 
 bool SurfacePoint::IsReferenced() {

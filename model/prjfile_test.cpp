@@ -718,7 +718,9 @@ TEST(ProjectFile, FuzzFindingsStayFixed) {
     // Inputs the fuzz target of project files once failed on, read the way
     // it reads them. fuzz-photo-collection-discard: a photograph collection
     // record standing alone, read after its photographs, deleted them again
-    // when the damaged read was discarded.
+    // when the damaged read was discarded. fuzz-surface-point-discard: a
+    // facet and a surface point that do not name each other, deleted in the
+    // discard in an order that left one reaching the other after it was gone.
     const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "testdata";
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
