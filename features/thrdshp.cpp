@@ -175,6 +175,29 @@ GeomPoint* ThreeDShape::FindPointAt(const Point3DDouble* vertex) const {
     return nullptr;
 }
 
+bool ThreeDShape::HoldsPoint(const GeomPoint* point) const {
+    return points && points->indexOfSame(point) >= 0;
+}
+
+void ThreeDShape::FreeStrayPoints(const ThreeDShape* shape, const std::vector<GeomPoint*>& named) {
+    std::unordered_set<GeomPoint*> stray;
+    std::vector<GeomPoint*> order;
+    std::unordered_set<VObject*> vertexSeen;
+    std::vector<VObject*> strayVertices;
+    for (GeomPoint* p : named) {
+        if (!p || (shape && shape->HoldsPoint(p)) || !stray.insert(p).second) continue;
+        order.push_back(p);
+        if (VOrdCollect* vs = p->GetVertices())
+            for (VObject* v : *vs)
+                if (v && !(shape && shape->IndexOfVertex(static_cast<Point3DDouble*>(v)) >= 0) &&
+                    vertexSeen.insert(v).second)
+                    strayVertices.push_back(v);
+    }
+    // The points first: they only hold their vertices.
+    for (GeomPoint* p : order) delete p;
+    for (VObject* v : strayVertices) delete v;
+}
+
 GeomPoint* ThreeDShape::FindPointByName(const VString& text) const {
     if (!points || text.view().empty()) return nullptr;
     for (VObject* m : *points) {
