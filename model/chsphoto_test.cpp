@@ -16,6 +16,7 @@
 #include "features/objctpnt.h"
 #include "model/camera.h"
 #include "model/camrsttn.h"
+#include "model/dlgtestutil.h"
 #include "model/dpfndr.h"
 #include "model/fiducial.h"
 #include "model/pcdresol.h"
@@ -66,7 +67,7 @@ class Finder : public DependentFeatureFinder {
     int asked = 0;
 };
 
-class PhotoImport : public ::testing::Test {
+class PhotoImport : public prjtest::ProjectDialogTest {
   protected:
     void SetUp() override {
         previousSource = ThumbnailSource::Install(&thumbs);
@@ -77,9 +78,7 @@ class PhotoImport : public ::testing::Test {
             std::ofstream(dir / "photos" / n) << "image";
         previousDir = fs::current_path();
         fs::current_path(dir / "photos");
-        main = std::make_unique<VWindow>(VFrame(0, 0, 640, 480), nullptr);
-        project = std::make_unique<Project>();
-        project->SetChangeAgent(&agent);
+        ProjectDialogTest::SetUp();
         camera = new Camera();
         camera->SetName("Digital");
         camera->SetFocalLength(RandomVariable(8.5), 1);
@@ -90,12 +89,9 @@ class PhotoImport : public ::testing::Test {
         agent.Commit();
     }
     void TearDown() override {
-        agent.Commit();
-        project->SetChangeAgent(nullptr);
-        project.reset();
+        ProjectDialogTest::TearDown();
         // The photographs made their images through the hooks they had.
         Photograph::SetImageHooks(savedHooks);
-        main.reset();
         fs::current_path(previousDir);
         fs::remove_all(dir);
         ThumbnailSource::Install(previousSource);
@@ -160,12 +156,8 @@ class PhotoImport : public ::testing::Test {
     ThumbnailSource* previousSource = nullptr;
     PhotographImageHooks savedHooks;
     fs::path dir, previousDir;
-    std::unique_ptr<VWindow> main;
-    ChangeAgent agent;
-    std::unique_ptr<Project> project;
     Camera* camera = nullptr;
     Finder finder;
-    t::ScriptedUser user;
 };
 
 TEST_F(PhotoImport, FilesKeepTheirCaseAndOkGivesEachACameraAndAStation) {
