@@ -340,7 +340,7 @@ TEST(Project, AStationListingThatCannotBeCompletedLeavesNoFile) {
 TEST(Project, UpdateCylindersSuspendsAndResumesWithOneReport) {
     ScriptedUser user;
     cyltest::Scene scene;
-    Photograph* photos[2] = {scene.AddPhoto({6.0, 0.5, 1.0}), scene.AddPhoto({-2.0, 5.5, 0.5})};
+    const std::vector<Photograph*> photos = scene.AddPhotos(2);
     Project p;
     std::vector<CylinderMark*> marks;
     for (int i = 0; i < 2; ++i) {
