@@ -130,6 +130,8 @@ class PhotoImport : public prjtest::ProjectDialogTest {
         return dialog.WasCancelled();
     }
     static ChoosePhotos* Of(t::DialogDriver& d) { return static_cast<ChoosePhotos*>(d.dialog()); }
+    // Selects every photograph of the project, removes them and presses OK.
+    static void RemoveAllAndOk(t::DialogDriver& d);
     // Clicks the tiles of a strip side (all of them with Shift).
     static void SelectAll(ChoosePhotos* dialog, bool projectSide) {
         ThumbGroup* strip = nullptr;
@@ -159,6 +161,12 @@ class PhotoImport : public prjtest::ProjectDialogTest {
     Camera* camera = nullptr;
     Finder finder;
 };
+
+void PhotoImport::RemoveAllAndOk(t::DialogDriver& d) {
+    SelectAll(Of(d), true);
+    d.press(kRemove);
+    d.press(kOk);
+}
 
 TEST_F(PhotoImport, FilesKeepTheirCaseAndOkGivesEachACameraAndAStation) {
     int cancelled = Run([&](t::DialogDriver& d) {
@@ -212,9 +220,7 @@ TEST_F(PhotoImport, CancelLeavesTheProjectByteForByteAsItWas) {
     AddProjectPhoto("e.tif", true);
     const std::string withThree = SavedBytes();
     cancelled = Run([&](t::DialogDriver& d) {
-        SelectAll(Of(d), true);
-        d.press(kRemove);
-        d.press(kOk);
+        RemoveAllAndOk(d);
         EXPECT_EQ(user.boxes().countString(605), 2);
         EXPECT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 3);
         d.closeBox();
@@ -229,11 +235,7 @@ TEST_F(PhotoImport, MarkedPhotographsGoOnlyWhenTheUserSaysYes) {
     AddProjectPhoto("e.tif", false);
     user.boxes().answerString(605, win32::IDNO);
     user.boxes().answerString(605, win32::IDYES);
-    int cancelled = Run([&](t::DialogDriver& d) {
-        SelectAll(Of(d), true);
-        d.press(kRemove);
-        d.press(kOk);
-    });
+    int cancelled = Run(RemoveAllAndOk);
     EXPECT_EQ(cancelled, 0);
     ASSERT_EQ(user.boxes().countString(605), 2);
     EXPECT_NE(user.boxes().shown()[0].request.text.find("photograph 1 "), std::string::npos);
@@ -253,11 +255,7 @@ TEST_F(PhotoImport, APhotographWhosePointDefinesTheAxesIsKeptWithEverythingOnIt)
     const std::string before = SavedBytes();
     agent.ClearModified();
     user.boxes().answerString(605, win32::IDYES);
-    int cancelled = Run([&](t::DialogDriver& d) {
-        SelectAll(Of(d), true);
-        d.press(kRemove);
-        d.press(kOk);
-    });
+    int cancelled = Run(RemoveAllAndOk);
     EXPECT_EQ(cancelled, 0);
     EXPECT_EQ(user.boxes().countString(356), 1);
     EXPECT_EQ(finder.asked, 0);
