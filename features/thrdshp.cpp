@@ -4,6 +4,7 @@
 #include "features/geomline.h"
 #include "features/geompnt.h"
 #include "features/plygndat.h"
+#include "model/livregst.h"
 #include "numerics/extents.h"
 #include "numerics/pnt3ddbl.h"
 #include "platform/mfc/cnotsupportedexception.h"
@@ -185,7 +186,10 @@ void ThreeDShape::FreeStrayPoints(const ThreeDShape* shape, const std::vector<Ge
     std::unordered_set<VObject*> vertexSeen;
     std::vector<VObject*> strayVertices;
     for (GeomPoint* p : named) {
-        if (!p || (shape && shape->HoldsPoint(p)) || !stray.insert(p).second) continue;
+        // A point whose shape has gone is no longer there to free.
+        if (!p || !GeomPoint::Registry().findSame(p) || (shape && shape->HoldsPoint(p)) ||
+            !stray.insert(p).second)
+            continue;
         order.push_back(p);
         if (VOrdCollect* vs = p->GetVertices())
             for (VObject* v : *vs)

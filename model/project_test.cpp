@@ -18,6 +18,7 @@
 #include "model/camerlyt.h"
 #include "model/camrsttn.h"
 #include "model/fiducial.h"
+#include "model/livregst.h"
 #include "model/photgrph.h"
 #include "model/prjtestutil.h"
 #include "platform/testing/scripteduser.h"
@@ -443,4 +444,15 @@ TEST(Project, ClosingFreesReferencePointsThatNoShapeHoldsOnce) {
         }
         EXPECT_FALSE(shape && shape->HoldsPoint(stray));
     }
+    // A control point still naming a point of a shape that went with its
+    // world object: the point is gone already and is not freed again.
+    Project p;
+    auto* world = new WorldObject();
+    world->SetShape(new ThreeDShape("old.txt"));
+    auto* gone = new GeomPoint(new Point3DDouble(1, 2, 3));
+    world->GetShape()->AddPoint(gone);
+    p.GetCameraLayout()->SetWorldObject(world);
+    AddPoint(p, p.GetObjectPoints())->SetControl(1, gone);
+    p.GetCameraLayout()->SetWorldObject(new WorldObject());
+    EXPECT_FALSE(GeomPoint::Registry().findSame(gone));
 }
