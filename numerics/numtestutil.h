@@ -87,7 +87,6 @@ inline std::vector<int> oneTo(int n) {
 
 // The progress fixture of the solves: its host records the step of the
 // running task at every pump.
-using StepRecorder = progtest::RecordingHost;
 using SolveProgressTest = progtest::MonitorTest;
 
 }  // namespace numtest
