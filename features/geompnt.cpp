@@ -1,6 +1,7 @@
 #include "features/geompnt.h"
 
 #include "features/ftrarch.h"
+#include "model/livregst.h"
 #include "numerics/pnt3ddbl.h"
 #include "platform/win32/resources.h"
 #include "services/chkvers.h"
@@ -10,19 +11,35 @@ VANTREL_DEFINE_CLASS(GeomPoint, GeomFeature)
 namespace {
 // Names the unnamed points read from files; never reset while the program runs.
 int unnamedPointCounter = 1;
+
+LiveRegistry& Members() {
+    static LiveRegistry members;
+    return members;
+}
 }  // namespace
 
 GeomPoint::GeomPoint() {
     colour = 0;
+    Members().add(this);
 }
 
 GeomPoint::GeomPoint(Point3DDouble* position) {
     AddVertex(position);
+    Members().add(this);
 }
 
 GeomPoint::GeomPoint(const GeomPoint& other)
     : GeomFeature(), precision(other.precision), name(other.name) {
     if (Point3DDouble* p = other.GetPoint()) AddVertex(new Point3DDouble(*p));
+    Members().add(this);
+}
+
+GeomPoint::~GeomPoint() {
+    Members().removeSame(this);
+}
+
+const LiveRegistry& GeomPoint::Registry() {
+    return Members();
 }
 
 bool GeomPoint::isEqual(const VObject* other) const {

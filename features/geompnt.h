@@ -6,6 +6,8 @@
 #include "features/geomftr.h"
 #include "platform/views/vstring.h"
 
+class LiveRegistry;
+
 class GeomPoint : public GeomFeature {
     VANTREL_CLASS(GeomPoint)
   public:
@@ -16,6 +18,11 @@ class GeomPoint : public GeomFeature {
     // A new copy of the other's position, its name and precision; colour 4.
     GeomPoint(const GeomPoint& other);
     GeomPoint& operator=(const GeomPoint&) = delete;
+    ~GeomPoint() override;
+
+    // The reference points that exist: a control point may still name one
+    // whose shape has gone.
+    static const LiveRegistry& Registry();
 
     Point3DDouble* GetPoint() const { return GetVertex(0); }
     VString& GetName() { return name; }

@@ -4,6 +4,7 @@
 #include "features/geomline.h"
 #include "features/geompnt.h"
 #include "features/plygndat.h"
+#include "model/livregst.h"
 #include "numerics/extents.h"
 #include "numerics/pnt3ddbl.h"
 #include "platform/mfc/cnotsupportedexception.h"
@@ -173,6 +174,32 @@ GeomPoint* ThreeDShape::FindPointAt(const Point3DDouble* vertex) const {
         if (p && p->GetPoint() == vertex) return p;
     }
     return nullptr;
+}
+
+bool ThreeDShape::HoldsPoint(const GeomPoint* point) const {
+    return points && points->indexOfSame(point) >= 0;
+}
+
+void ThreeDShape::FreeStrayPoints(const ThreeDShape* shape, const std::vector<GeomPoint*>& named) {
+    std::unordered_set<GeomPoint*> stray;
+    std::vector<GeomPoint*> order;
+    std::unordered_set<VObject*> vertexSeen;
+    std::vector<VObject*> strayVertices;
+    for (GeomPoint* p : named) {
+        // A point whose shape has gone is no longer there to free.
+        if (!p || !GeomPoint::Registry().findSame(p) || (shape && shape->HoldsPoint(p)) ||
+            !stray.insert(p).second)
+            continue;
+        order.push_back(p);
+        if (VOrdCollect* vs = p->GetVertices())
+            for (VObject* v : *vs)
+                if (v && !(shape && shape->IndexOfVertex(static_cast<Point3DDouble*>(v)) >= 0) &&
+                    vertexSeen.insert(v).second)
+                    strayVertices.push_back(v);
+    }
+    // The points first: they only hold their vertices.
+    for (GeomPoint* p : order) delete p;
+    for (VObject* v : strayVertices) delete v;
 }
 
 GeomPoint* ThreeDShape::FindPointByName(const VString& text) const {

@@ -6,6 +6,8 @@
 
 #include "platform/views/vobject.h"
 
+#include <vector>
+
 class Extents;
 class GeomFeature;
 class GeomLine;
@@ -56,6 +58,13 @@ class ThreeDShape : public VObject {
     // "_c%d" from 1.
     void NameVertices();
     GeomPoint* FindPointAt(const Point3DDouble* vertex) const;
+    bool HoldsPoint(const GeomPoint* point) const;
+    // The shape owns the reference points it holds; a file can still have a
+    // control point name one that no shape holds. Frees each of `named`
+    // that `shape` (null: none) does not hold, once however often it is
+    // named, with those of its vertices that the shape does not hold either;
+    // one that no longer exists is passed over.
+    static void FreeStrayPoints(const ThreeDShape* shape, const std::vector<GeomPoint*>& named);
     GeomPoint* FindPointByName(const VString& text) const;
     // The nearest named point closer than maxDistance (any distance when it
     // is negative); null when none.

@@ -3,7 +3,6 @@
 #include "features/objctpnt.h"
 #include "model/archread.h"
 #include "numerics/matdbl.h"
-#include "numerics/pnt3drnd.h"
 #include "platform/views/varchivr.h"
 #include "services/chkvers.h"
 
@@ -12,15 +11,6 @@ VANTREL_DEFINE_CLASS(Affine, BasicAffine)
 namespace {
 
 constexpr double kTiny = 1e-10;
-
-// The point's current coordinates; 0 for a point without any, which cannot
-// define anything.
-int Coordinates(ObjectPoint* point, Point3DDouble& out) {
-    Point3DRandom p;
-    if (!point || !point->GetApproximation(p)) return 0;
-    out = Point3DDouble(p.x().Value(), p.y().Value(), p.z().Value());
-    return 1;
-}
 
 }  // namespace
 
@@ -103,12 +93,8 @@ ObjectPoint* Affine::GetDefinition(int index) const {
     return *const_cast<Affine*>(this)->DefinitionSlot(index);
 }
 
-int Affine::Apply() {
-    if (needsUpdate) {
-        if (!ComputeScale() || !ComputeTranslation() || !ComputeRotation()) return 0;
-        needsUpdate = 0;
-    }
-    return BasicAffine::Apply();
+int Affine::ComputeParameters() {
+    return ComputeScale() && ComputeTranslation() && ComputeRotation() ? 1 : 0;
 }
 
 // Without scale points no scale is computed: the scale last in force stays
@@ -117,7 +103,7 @@ int Affine::Apply() {
 int Affine::ComputeScale() {
     if (!scalePoint1 && !scalePoint2) return hasScale ? 0 : 1;
     Point3DDouble P1, P2;
-    if (!Coordinates(scalePoint1, P1) || !Coordinates(scalePoint2, P2)) return 0;
+    if (!DefiningCoordinates(scalePoint1, P1) || !DefiningCoordinates(scalePoint2, P2)) return 0;
     const double d = (P1 - P2).norm();
     if (d < kTiny) return 0;
     SetScale(distance / d);
@@ -128,7 +114,7 @@ int Affine::ComputeScale() {
 int Affine::ComputeTranslation() {
     if (!originPoint) return hasTranslations ? 0 : 1;
     Point3DDouble O;
-    if (!Coordinates(originPoint, O)) return 0;
+    if (!DefiningCoordinates(originPoint, O)) return 0;
     double s = 1.0;
     GetScale(s);
     Point3DDouble pre = O;
@@ -164,7 +150,9 @@ int Affine::ComputeRotation() {
         return 1;
     }
     Point3DDouble O, A, B;
-    if (!Coordinates(originPoint, O) || !Coordinates(first, A) || !Coordinates(second, B)) return 0;
+    if (!DefiningCoordinates(originPoint, O) || !DefiningCoordinates(first, A) ||
+        !DefiningCoordinates(second, B))
+        return 0;
     Point3DDouble a = A - O;
     Point3DDouble b = B - O;
     Point3DDouble n = a.cross(b);

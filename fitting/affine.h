@@ -22,9 +22,6 @@ class Affine : public BasicAffine {
     Affine(const Affine& other);
     ~Affine() override = default;
 
-    // Recomputes the parameters when a definition changed, then applies them.
-    int Apply() override;
-
     // Distance 1.0, no points, origin coordinates (0, 0, 0), pair X and Y.
     void Reset();
 
@@ -38,7 +35,6 @@ class Affine : public BasicAffine {
 
     // The point of a definition by index, null outside 0..5.
     ObjectPoint* GetDefinition(int index) const;
-    int NeedsUpdate() const { return needsUpdate; }
 
     using BasicAffine::getFrom;
     // Version 1.1 written; 1.0 (no parameters) and 1.1 read.
@@ -47,14 +43,14 @@ class Affine : public BasicAffine {
 
   protected:
     ObjectPoint** DefinitionSlot(int index) override;
-    void DefinitionChanged() override { needsUpdate = 1; }
+    // Scale, then translations, then rotation.
+    int ComputeParameters() override;
 
   private:
     int ComputeScale();
     int ComputeTranslation();
     int ComputeRotation();
 
-    int needsUpdate = 1;
     ObjectPoint* zAxisPoint = nullptr;
     ObjectPoint* yAxisPoint = nullptr;
     ObjectPoint* xAxisPoint = nullptr;

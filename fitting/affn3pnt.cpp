@@ -3,7 +3,6 @@
 #include "features/objctpnt.h"
 #include "model/archread.h"
 #include "numerics/matdbl.h"
-#include "numerics/pnt3drnd.h"
 #include "platform/views/varchivr.h"
 #include "services/assertn.h"
 #include "services/chkvers.h"
@@ -28,8 +27,7 @@ Affine3Point::Affine3Point(const Affine3Point& other)
       target2(other.target2),
       target1(other.target1),
       objectPoint3(other.objectPoint3),
-      objectPoint2(other.objectPoint2),
-      needsUpdate(1) {}
+      objectPoint2(other.objectPoint2) {}
 
 void Affine3Point::SetObjectPoints(ObjectPoint* op1, ObjectPoint* op2, ObjectPoint* op3) {
     objectPoint1 = op1;
@@ -64,23 +62,16 @@ ObjectPoint** Affine3Point::DefinitionSlot(int index) {
     return slots[index];
 }
 
-int Affine3Point::Apply() {
-    if (needsUpdate) {
-        if (!ComputeScale() || !ComputeTranslation() || !ComputeRotation()) return 0;
-        needsUpdate = 0;
-    }
-    return BasicAffine::Apply();
+int Affine3Point::ComputeParameters() {
+    return ComputeScale() && ComputeTranslation() && ComputeRotation() ? 1 : 0;
 }
 
 // A point without coordinates cannot define the frame: it fails rather than
 // counting as the model origin.
 int Affine3Point::PointCoordinates(Point3DDouble P[3]) const {
     ObjectPoint* points[3] = {objectPoint1, objectPoint2, objectPoint3};
-    for (int i = 0; i < 3; ++i) {
-        Point3DRandom p;
-        if (!points[i] || !points[i]->GetApproximation(p)) return 0;
-        P[i] = Point3DDouble(p.x().Value(), p.y().Value(), p.z().Value());
-    }
+    for (int i = 0; i < 3; ++i)
+        if (!DefiningCoordinates(points[i], P[i])) return 0;
     return 1;
 }
 

@@ -22,15 +22,11 @@ class Affine3Point : public BasicAffine {
     Affine3Point(const Affine3Point& other);
     ~Affine3Point() override = default;
 
-    // Recomputes the parameters when a definition changed, then applies them.
-    int Apply() override;
-
     // The setters neither count uses nor record undo.
     void SetObjectPoints(ObjectPoint* op1, ObjectPoint* op2, ObjectPoint* op3);
     void GetObjectPoints(ObjectPoint*& op1, ObjectPoint*& op2, ObjectPoint*& op3) const;
     void SetTargetPoints(const Point3DDouble& t1, const Point3DDouble& t2, const Point3DDouble& t3);
     void GetTargetPoints(Point3DDouble& t1, Point3DDouble& t2, Point3DDouble& t3) const;
-    int NeedsUpdate() const { return needsUpdate; }
 
     // 1 when the three points are (nearly) in one line or coincide:
     // |cos| of the angle between b - a and c - a above 0.9999.
@@ -52,7 +48,8 @@ class Affine3Point : public BasicAffine {
 
   protected:
     ObjectPoint** DefinitionSlot(int index) override;
-    void DefinitionChanged() override { needsUpdate = 1; }
+    // Scale, then translations, then rotation.
+    int ComputeParameters() override;
 
   private:
     int ComputeScale();
@@ -67,7 +64,6 @@ class Affine3Point : public BasicAffine {
     Point3DDouble target1{0.0, 0.0, 0.0};
     ObjectPoint* objectPoint3 = nullptr;
     ObjectPoint* objectPoint2 = nullptr;
-    int needsUpdate = 1;
 };
 
 VANTREL_CLASS_RECORD(Affine3Point);

@@ -124,8 +124,19 @@ int BasicAffine::ApplyParameters(Point3DDouble& w, bool withTranslations) const 
 }
 
 int BasicAffine::Apply() {
+    if (needsUpdate) {
+        if (!ComputeParameters()) return 0;
+        needsUpdate = 0;
+    }
     if (!ApplyParameters(workPoint, true)) return 0;
     result = &workPoint;
+    return 1;
+}
+
+int BasicAffine::DefiningCoordinates(ObjectPoint* point, Point3DDouble& out) {
+    Point3DRandom p;
+    if (!point || !point->GetApproximation(p)) return 0;
+    out = Point3DDouble(p.x().Value(), p.y().Value(), p.z().Value());
     return 1;
 }
 

@@ -42,8 +42,12 @@ class BasicAffine : public Transform {
     virtual void ReplaceObjectPoint(ObjectPoint* oldPoint, ObjectPoint* newPoint);
     virtual void ReplaceObjectPointAt(ObjectPoint* point, int index);
     virtual int UsesPoint(ObjectPoint* point);
-    // Transforms workPoint in place; 0 when the transform cannot be applied.
+    // Transforms workPoint in place, first bringing the parameters up to
+    // date when a definition changed; 0 when the transform cannot be applied.
     virtual int Apply();
+    // 1 until the parameters have been computed from the current
+    // definitions.
+    int NeedsUpdate() const { return needsUpdate; }
 
     // Scale 1, no translations, no rotation, type 0, forward.
     void Reset();
@@ -92,9 +96,15 @@ class BasicAffine : public Transform {
 
   protected:
     // The definition slot of an undo index, null outside the subclass's
-    // range; told when a slot changed.
+    // range.
     virtual ObjectPoint** DefinitionSlot(int /*index*/) { return nullptr; }
-    virtual void DefinitionChanged() {}
+    // Computes the parameters from the definitions (the base has none);
+    // 0 when they cannot be, and the next conversion tries again.
+    virtual int ComputeParameters() { return 1; }
+    void DefinitionChanged() { needsUpdate = 1; }
+    // The point's current coordinates; 0 for a missing point or one without
+    // any, which cannot define anything.
+    static int DefiningCoordinates(ObjectPoint* point, Point3DDouble& out);
 
     // Applies the parameters to w (row vector) in the current direction,
     // with or without the translations.
@@ -111,6 +121,8 @@ class BasicAffine : public Transform {
     Point3DDouble workPoint{0.0, 0.0, 0.0};
     int type = 0;
     Point3DDouble preTranslation{0.0, 0.0, 0.0};
+    // Not copied: a copy computes its parameters afresh.
+    int needsUpdate = 1;
 };
 
 VANTREL_CLASS_RECORD(BasicAffine);

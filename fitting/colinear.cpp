@@ -3,18 +3,14 @@
 #include "numerics/extents.h"
 #include "numerics/nlscon.h"
 #include "numerics/pnt3ddbl.h"
-#include "platform/mfc/cexception.h"
 #include "platform/views/vordcoll.h"
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 VANTREL_DEFINE_CLASS(Colinear, Regression)
 
-namespace {}  // namespace
-
-Colinear::Colinear(VOrdCollect* points, int mode) : mode(mode) {
+Colinear::Colinear(VOrdCollect* points, int mode) : Regression(NLSCon::kColinear), mode(mode) {
     input = points;
     const int count = points ? points->count() : 0;
     nCon = 1;
@@ -146,20 +142,9 @@ int Colinear::StartValues() {
     return 1;
 }
 
-int Colinear::RunSolver(double rtol) {
-    M = MFIT + nCon;
-    const NLSCon::Settings& s = NLSCon::kColinear;
-    NLSCon solver(this, &Colinear::Residuals, &Colinear::Jacobian, N, M, MFIT, x.get(), fi.get(),
-                  xscal.get(), rtol, s.NITMAX, s.nonlin, s.iscal, s.convergenceMode);
-    solver.Solve();
-    // A result at the iteration limit is not a fit.
-    return solver.Converged() ? 1 : 0;
-}
-
 void Colinear::ChooseParallelPlane() {
-    Point3DDouble d;
-    DirectionFromAngles(x[0], x[1], d);
-    const double aZ = FoldedAngle(d.z()), aX = FoldedAngle(d.x()), aY = FoldedAngle(d.y());
+    const Point3DDouble a = AxisAngles();
+    const double aX = a.x(), aY = a.y(), aZ = a.z();
     const double bXY = 90.0 - aZ, bYZ = 90.0 - aX, bXZ = 90.0 - aY;
     if (bXY <= bYZ && bXY <= bXZ)
         constraintType = 1;
@@ -171,9 +156,8 @@ void Colinear::ChooseParallelPlane() {
 }
 
 void Colinear::ChooseParallelAxis() {
-    Point3DDouble d;
-    DirectionFromAngles(x[0], x[1], d);
-    const double aZ = FoldedAngle(d.z()), aX = FoldedAngle(d.x()), aY = FoldedAngle(d.y());
+    const Point3DDouble a = AxisAngles();
+    const double aX = a.x(), aY = a.y(), aZ = a.z();
     if (aX <= aY && aX <= aZ) {
         constraintType = 4, nCon = 3;
     } else if (aY > aX || aY > aZ) {
@@ -184,48 +168,34 @@ void Colinear::ChooseParallelAxis() {
 }
 
 void Colinear::ProjectPoints() {
-    VOrdCollect* points = static_cast<VOrdCollect*>(input);
     Point3DDouble d;
     DirectionFromAngles(x[0], x[1], d);
     const Point3DDouble p0(x[2], x[3], x[4]);
-    double sum = 0.0;
-    for (int i = 0; i < InputCount(); ++i) {
-        auto* old = static_cast<Point3DDouble*>(points->idAt(i));
-        auto* q = new Point3DDouble(d);
-        *q *= (*old - p0).dot(d);
-        *q += p0;
-        const double miss = (*old - *q).norm();
-        sum += miss * miss;
-        points->replaceAt(i, q);
-        delete old;
-    }
-    rms = std::sqrt(sum / InputCount());
+    ProjectInput([&](const Point3DDouble& P) {
+        Point3DDouble q(d);
+        q *= (P - p0).dot(d);
+        q += p0;
+        return q;
+    });
 }
 
-int Colinear::Solve() {
-    try {
-        const double rtol = Tolerance(NLSCon::kColinear.toleranceKey, NLSCon::kColinear.tolerance);
-        if (!StartValues()) return 0;
-        Extents box;
-        for (int i = 0; i < InputCount(); ++i) box.Add(InputPoint(i));
-        const Point3DDouble size = box.Size();
-        xscal[0] = xscal[1] = 1.0;
-        for (int i = 0; i < 3; ++i) xscal[2 + i] = 100.0 * size(i + 1);
-        constraintType = 0;
-        nCon = 1;
+int Colinear::Fit(double rtol) {
+    if (!StartValues()) return 0;
+    Extents box;
+    for (int i = 0; i < InputCount(); ++i) box.Add(InputPoint(i));
+    const Point3DDouble size = box.Size();
+    xscal[0] = xscal[1] = 1.0;
+    for (int i = 0; i < 3; ++i) xscal[2 + i] = 100.0 * size(i + 1);
+    constraintType = 0;
+    nCon = 1;
+    if (!RunSolver(rtol)) return 0;
+    if (mode != kBestLine) {
+        if (mode == kParallelPlane)
+            ChooseParallelPlane();
+        else
+            ChooseParallelAxis();
         if (!RunSolver(rtol)) return 0;
-        if (mode != kBestLine) {
-            if (mode == kParallelPlane)
-                ChooseParallelPlane();
-            else
-                ChooseParallelAxis();
-            if (!RunSolver(rtol)) return 0;
-        }
-        ProjectPoints();
-        return 1;
-    } catch (CException&) {
-        return 0;
-    } catch (std::bad_alloc&) {
-        return 0;
     }
+    ProjectPoints();
+    return 1;
 }

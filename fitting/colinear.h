@@ -19,32 +19,22 @@ class Colinear : public Regression {
   public:
     enum Mode { kBestLine = 0, kParallelPlane = 1, kParallelAxis = 2 };
 
-    Colinear() = default;
+    Colinear() : Regression(NLSCon::kColinear) {}
     // points: a VOrdCollect of Point3DDouble*, not owned.
     Colinear(VOrdCollect* points, int mode);
 
-    // 1 with the points projected and the RMS distance kept; 0 when the start
-    // fails or the solver does not converge (the points are unchanged).
-    int Solve();
-    double GetRms() const { return rms; }
-    // The names the table viewer knows them by.
-    int Run() { return Solve(); }
-    double RmsResidual() const { return GetRms(); }
-    int GetConstraintType() const { return constraintType; }
-
-    // The solver's callbacks.
-    void Residuals(const double* xv, double* f, int* ifail);
-    void Jacobian(const double* xv, double* a, int* ifail);
+    void Residuals(const double* xv, double* f, int* ifail) override;
+    void Jacobian(const double* xv, double* a, int* ifail) override;
 
   private:
+    // 1 with the points projected and the RMS distance kept; 0 when the
+    // start fails or the solver does not converge (the points unchanged).
+    int Fit(double rtol) override;
     int StartValues();
-    int RunSolver(double rtol);
     void ChooseParallelPlane();
     void ChooseParallelAxis();
     void ProjectPoints();
 
-    double rms = -1.0;
-    int constraintType = 0;
     int mode = 0;
 };
 

@@ -2,16 +2,15 @@
 
 #include "numerics/nlscon.h"
 #include "numerics/pnt3ddbl.h"
-#include "platform/mfc/cexception.h"
 #include "platform/views/vordcoll.h"
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 VANTREL_DEFINE_CLASS(Coplanar, Regression)
 
-Coplanar::Coplanar(VOrdCollect* points, int parallelToPlane) : parallelToPlane(parallelToPlane) {
+Coplanar::Coplanar(VOrdCollect* points, int parallelToPlane)
+    : Regression(NLSCon::kCoplanar), parallelToPlane(parallelToPlane) {
     input = points;
     const int count = points ? points->count() : 0;
     nCon = 0;
@@ -98,19 +97,9 @@ int Coplanar::StartValues() {
     return 1;
 }
 
-int Coplanar::RunSolver(double rtol) {
-    M = MFIT + nCon;
-    const NLSCon::Settings& s = NLSCon::kCoplanar;
-    NLSCon solver(this, &Coplanar::Residuals, &Coplanar::Jacobian, N, M, MFIT, x.get(), fi.get(),
-                  xscal.get(), rtol, s.NITMAX, s.nonlin, s.iscal, s.convergenceMode);
-    solver.Solve();
-    return solver.Converged() ? 1 : 0;
-}
-
 void Coplanar::ChooseParallelPlane() {
-    Point3DDouble n;
-    DirectionFromAngles(x[0], x[1], n);
-    const double a1 = FoldedAngle(n.z()), a2 = FoldedAngle(n.x()), a3 = FoldedAngle(n.y());
+    const Point3DDouble a = AxisAngles();
+    const double a1 = a.z(), a2 = a.x(), a3 = a.y();
     if (a1 <= a2 && a1 <= a3)
         constraintType = 1, nCon = 1;
     else if (a2 <= a1 && a2 <= a3)
@@ -120,41 +109,27 @@ void Coplanar::ChooseParallelPlane() {
 }
 
 int Coplanar::ProjectPoints() {
-    VOrdCollect* points = static_cast<VOrdCollect*>(input);
     Point3DDouble n;
     DirectionFromAngles(x[0], x[1], n);
     const double q = n.dot(n);
     if (q < 1e-10) return 0;
-    double sum = 0.0;
-    for (int i = 0; i < MFIT; ++i) {
-        auto* old = static_cast<Point3DDouble*>(points->idAt(i));
-        auto* p = new Point3DDouble(n);
-        *p *= -(x[2] + n.dot(*old)) / q;
-        *p += *old;
-        const double miss = (*old - *p).norm();
-        sum += miss * miss;
-        points->replaceAt(i, p);
-        delete old;
-    }
-    rms = std::sqrt(sum / MFIT);
+    ProjectInput([&](const Point3DDouble& P) {
+        Point3DDouble p(n);
+        p *= -(x[2] + n.dot(P)) / q;
+        p += P;
+        return p;
+    });
     return 1;
 }
 
-int Coplanar::Solve() {
-    try {
-        const double rtol = Tolerance(NLSCon::kCoplanar.toleranceKey, NLSCon::kCoplanar.tolerance);
-        if (!StartValues()) return 0;
-        constraintType = 0;
-        nCon = 0;
+int Coplanar::Fit(double rtol) {
+    if (!StartValues()) return 0;
+    constraintType = 0;
+    nCon = 0;
+    if (!RunSolver(rtol)) return 0;
+    if (parallelToPlane) {
+        ChooseParallelPlane();
         if (!RunSolver(rtol)) return 0;
-        if (parallelToPlane) {
-            ChooseParallelPlane();
-            if (!RunSolver(rtol)) return 0;
-        }
-        return ProjectPoints();
-    } catch (CException&) {
-        return 0;
-    } catch (std::bad_alloc&) {
-        return 0;
     }
+    return ProjectPoints();
 }

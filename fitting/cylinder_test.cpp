@@ -67,8 +67,7 @@ struct FailingScene : Scene {
 TEST(CylinderMark, SetCylinderUndo) {
     ScriptedUser user;
     Scene scene;
-    Photograph* p[3] = {scene.AddPhoto({6.0, 0.5, 1.0}), scene.AddPhoto({-2.0, 5.5, 0.5}),
-                        scene.AddPhoto({-4.5, -4.0, 2.0})};
+    const std::vector<Photograph*> p = scene.AddPhotos(3);
     Cylinder A, B;
     scene.Mark(p[0], &A);
     scene.Mark(p[1], &A);
@@ -100,7 +99,7 @@ TEST(CylinderMark, SetCylinderUndo) {
 TEST(CylinderMark, MovingTheLastMarkIsUndone) {
     ScriptedUser user;
     Scene scene;
-    Photograph* p[2] = {scene.AddPhoto({6.0, 0.5, 1.0}), scene.AddPhoto({-2.0, 5.5, 0.5})};
+    const std::vector<Photograph*> p = scene.AddPhotos(2);
     ChangeAgent agent;
     FeatureCollection features(&agent);
     auto* A = new Cylinder(nullptr, &agent);
@@ -179,8 +178,7 @@ TEST(Cylinder, WhenItRefits) {
 TEST(Cylinder, RemovingMarks) {
     ScriptedUser user;
     Scene scene;
-    Photograph* p[3] = {scene.AddPhoto({6.0, 0.5, 1.0}), scene.AddPhoto({-2.0, 5.5, 0.5}),
-                        scene.AddPhoto({-4.5, -4.0, 2.0})};
+    const std::vector<Photograph*> p = scene.AddPhotos(3);
     FeatureCollection features;
     auto* c = new Cylinder;
     features.add(c);
@@ -463,7 +461,7 @@ TEST(Cylinder, HostileRecords) {
 TEST(Cylinder, CheckAndRepair) {
     ScriptedUser user;
     Scene scene;
-    Photograph* photo = scene.AddPhoto({6.0, 0.5, 1.0});
+    Photograph* photo = scene.AddPhoto(Scene::kStations[0]);
     Cylinder c;
     CylinderMark* partial = scene.Mark(photo, &c);
     partial->SetPoint(3, nullptr);

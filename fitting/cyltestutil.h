@@ -46,6 +46,17 @@ class Scene {
         stations.clear();
     }
 
+    // The stations the tests photograph the cylinder from, in order.
+    static inline const Eigen::Vector3d kStations[3] = {
+        {6.0, 0.5, 1.0}, {-2.0, 5.5, 0.5}, {-4.5, -4.0, 2.0}};
+
+    // Photographs from the first n of kStations.
+    std::vector<Photograph*> AddPhotos(int n) {
+        std::vector<Photograph*> out;
+        for (int i = 0; i < n; ++i) out.push_back(AddPhoto(kStations[i]));
+        return out;
+    }
+
     Photograph* AddPhoto(const Eigen::Vector3d& position) {
         auto station = std::make_unique<CameraStation>();
         station->SetPositionAndTarget(

@@ -10,14 +10,12 @@
 #include "numerics/pnt2ddbl.h"
 #include "numerics/pnt2drnd.h"
 #include "numerics/pnt3drnd.h"
-#include "platform/mfc/cexception.h"
 #include "platform/views/vordcoll.h"
 #include "services/assertn.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 
 VANTREL_DEFINE_CLASS(FitCylinder, Regression)
 
@@ -47,9 +45,9 @@ bool Complete(CylinderMark* mark) {
 
 }  // namespace
 
-FitCylinder::FitCylinder() = default;
+FitCylinder::FitCylinder() : Regression(NLSCon::kFitCylinder) {}
 
-FitCylinder::FitCylinder(Cylinder* c) : cylinder(c) {
+FitCylinder::FitCylinder(Cylinder* c) : Regression(NLSCon::kFitCylinder), cylinder(c) {
     VANTREL_ASSERT(cylinder);
 }
 
@@ -208,21 +206,13 @@ void FitCylinder::Jacobian(const double* xv, double* J, int* ifail) {
     *ifail = 0;
 }
 
-int FitCylinder::RunSolver(int m) {
+int FitCylinder::SolveRays(int m, double rtol) {
     nCon = 0;
     M = MFIT = m;
     fi = std::make_unique<double[]>(static_cast<std::size_t>(m));
     for (int i = 0; i < m; ++i) fi[i] = 0.0;
     for (int i = 0; i < 5; ++i) xscal[i] = 1.0;
-    const NLSCon::Settings& s = NLSCon::kFitCylinder;
-    const double rtol = Tolerance(s.toleranceKey, s.tolerance);
-    auto run = [&](int convergenceMode) {
-        NLSCon solver(this, &FitCylinder::Residuals, &FitCylinder::Jacobian, N, M, MFIT, x.get(),
-                      fi.get(), xscal.get(), rtol, s.NITMAX, s.nonlin, s.iscal, convergenceMode);
-        solver.Solve();
-        return solver.GetIERR();
-    };
-    const int ierr = run(s.convergenceMode);
+    const int ierr = RunSolverOnce(rtol, settings->convergenceMode);
     if (NLSCon::IsConverged(ierr)) return 1;
     // A start already at the solution never passes the fast-step test (its
     // corrections are at rounding level and never count as undamped steps),
@@ -230,7 +220,7 @@ int FitCylinder::RunSolver(int m) {
     // where it ended, by the standard test of the correction's size. Only a
     // converged answer is a fit.
     if (ierr != NLSCon::kIterationLimit) return 0;
-    return NLSCon::IsConverged(run(0)) ? 1 : 0;
+    return NLSCon::IsConverged(RunSolverOnce(rtol, 0)) ? 1 : 0;
 }
 
 void FitCylinder::ComputeEnds(Point3DDouble ends[2]) {
@@ -257,21 +247,17 @@ void FitCylinder::ComputeEnds(Point3DDouble ends[2]) {
 
 int FitCylinder::FitRays(const Point3DDouble& P0, const Point3DDouble& b, double r,
                          Point3DDouble ends[2], double& radius) {
-    try {
+    return Guarded([&] {
         const int m = RayCount();
         if (m < 7) return 0;
         if (!x) Allocate(5, m);
         OrientRays(P0, b);
         if (!SetUnknowns(P0, b, r)) return 0;
-        if (!RunSolver(m)) return 0;
+        if (!SolveRays(m, SettingsTolerance())) return 0;
         ComputeEnds(ends);
         radius = x[4];
         return 1;
-    } catch (CException&) {
-        return 0;
-    } catch (std::bad_alloc&) {
-        return 0;
-    }
+    });
 }
 
 int FitCylinder::StartValues(int& m) {
@@ -315,29 +301,23 @@ int FitCylinder::StartValues(int& m) {
     return SetUnknowns(P0, b, r);
 }
 
-int FitCylinder::Solve() {
-    try {
-        VOrdCollect* list = cylinder ? cylinder->GetMarks() : nullptr;
-        if (!list) return 0;
-        marks = std::make_unique<VOrdCollect>();
-        for (VObject* m : *list)
-            if (Complete(static_cast<CylinderMark*>(m))) marks->add(m);
-        VANTREL_ASSERT(marks);
-        if (marks->count() < 2) return 0;
-        N = 5;
-        x = std::make_unique<double[]>(5);
-        xscal = std::make_unique<double[]>(5);
-        int m = 0;
-        if (!StartValues(m) || m < 7) return 0;
-        if (!RunSolver(m)) return 0;
-        Point3DDouble ends[2];
-        ComputeEnds(ends);
-        cylinder->SetAxis(ends);
-        cylinder->GetRadius() = x[4];
-        return 1;
-    } catch (CException&) {
-        return 0;
-    } catch (std::bad_alloc&) {
-        return 0;
-    }
+int FitCylinder::Fit(double rtol) {
+    VOrdCollect* list = cylinder ? cylinder->GetMarks() : nullptr;
+    if (!list) return 0;
+    marks = std::make_unique<VOrdCollect>();
+    for (VObject* m : *list)
+        if (Complete(static_cast<CylinderMark*>(m))) marks->add(m);
+    VANTREL_ASSERT(marks);
+    if (marks->count() < 2) return 0;
+    N = 5;
+    x = std::make_unique<double[]>(5);
+    xscal = std::make_unique<double[]>(5);
+    int m = 0;
+    if (!StartValues(m) || m < 7) return 0;
+    if (!SolveRays(m, rtol)) return 0;
+    Point3DDouble ends[2];
+    ComputeEnds(ends);
+    cylinder->SetAxis(ends);
+    cylinder->GetRadius() = x[4];
+    return 1;
 }

@@ -26,11 +26,6 @@ class FitCylinder : public Regression {
     explicit FitCylinder(Cylinder* cylinder);
     ~FitCylinder() override;
 
-    // 1 with the cylinder's axis ends and radius replaced; 0 with the
-    // cylinder unchanged (too few usable marks or rays, no start, or the
-    // solver did not converge).
-    int Solve();
-
     // The fit on rays given directly, from a start axis (P0 a point on it, b
     // its direction) and radius: orients the rays, solves and answers 1 with
     // the axis ends and radius in the outputs, or 0. Solve runs it on the
@@ -42,20 +37,24 @@ class FitCylinder : public Regression {
     int GetFixedCoordinate() const { return fixedCoordinate; }
 
     // The solver's callbacks.
-    void Residuals(const double* xv, double* F, int* ifail);
-    void Jacobian(const double* xv, double* J, int* ifail);
+    void Residuals(const double* xv, double* F, int* ifail) override;
+    void Jacobian(const double* xv, double* J, int* ifail) override;
 
     // The plane through the camera station and the image of the centre line
     // of a complete mark; null when it cannot be formed (the caller deletes).
     static Plane3D* MarkCentrePlane(CylinderMark* mark);
 
   private:
+    // 1 with the cylinder's axis ends and radius replaced; 0 with the
+    // cylinder unchanged (too few usable marks or rays, no start, or the
+    // solver did not converge).
+    int Fit(double rtol) override;
     int CollectRays();
     int StartValues(int& m);
     void OrientRays(const Point3DDouble& P0, const Point3DDouble& b);
     int SetUnknowns(Point3DDouble P0, Point3DDouble b, double r);
     void AxisFromUnknowns(const double* xv, Point3DDouble& q, Point3DDouble& P) const;
-    int RunSolver(int m);
+    int SolveRays(int m, double rtol);
     void ComputeEnds(Point3DDouble ends[2]);
 
     int fixedCoordinate = -1;

@@ -98,8 +98,7 @@ void CeresFit(const Rays& rays, int fixed, const Truth& start, Eigen::Vector3d& 
 TEST(FitCylinder, SyntheticCylinderOnThreePhotographs) {
     ScriptedUser user;
     Scene scene;
-    Photograph* photos[3] = {scene.AddPhoto({6.0, 0.5, 1.0}), scene.AddPhoto({-2.0, 5.5, 0.5}),
-                             scene.AddPhoto({-4.5, -4.0, 2.0})};
+    const std::vector<Photograph*> photos = scene.AddPhotos(3);
     Cylinder cylinder;
     scene.Mark(photos[0], &cylinder);
     EXPECT_FALSE(cylinder.IsSolved()) << "one complete mark";
@@ -261,8 +260,8 @@ TEST(FitCylinder, StartsFromItsSolutionBelowFifteenPercent) {
 TEST(FitCylinder, TooFewUsableMarks) {
     ScriptedUser user;
     Scene scene;
-    Photograph* p1 = scene.AddPhoto({6.0, 0.5, 1.0});
-    Photograph* p2 = scene.AddPhoto({-2.0, 5.5, 0.5});
+    Photograph* p1 = scene.AddPhoto(Scene::kStations[0]);
+    Photograph* p2 = scene.AddPhoto(Scene::kStations[1]);
     Cylinder cylinder;
     scene.Mark(p1, &cylinder);
     p2->GetCameraStation()->SetOriented(0);

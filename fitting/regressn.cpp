@@ -2,19 +2,51 @@
 
 #include "numerics/nlscon.h"
 #include "numerics/pnt3ddbl.h"
+#include "platform/mfc/cexception.h"
 #include "platform/views/vordcoll.h"
 #include "services/prefrncs.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
-VANTREL_DEFINE_CLASS(Regression, Transform)
+VANTREL_DEFINE_ABSTRACT_CLASS(Regression, Transform)
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 
 }  // namespace
+
+int Regression::Solve() {
+    return Guarded([this] { return Fit(SettingsTolerance()); });
+}
+
+int Regression::Guarded(const std::function<int()>& f) {
+    try {
+        return f();
+    } catch (CException&) {
+        return 0;
+    } catch (std::bad_alloc&) {
+        return 0;
+    }
+}
+
+double Regression::SettingsTolerance() const {
+    return Tolerance(settings->toleranceKey, settings->tolerance);
+}
+
+int Regression::RunSolverOnce(double rtol, int convergenceMode) {
+    M = MFIT + nCon;
+    const NLSCon::Settings& s = *settings;
+    NLSCon solver(this, &Regression::Residuals, &Regression::Jacobian, N, M, MFIT, x.get(),
+                  fi.get(), xscal.get(), rtol, s.NITMAX, s.nonlin, s.iscal, convergenceMode);
+    return solver.Solve();
+}
+
+int Regression::RunSolver(double rtol) {
+    return NLSCon::IsConverged(RunSolverOnce(rtol, settings->convergenceMode)) ? 1 : 0;
+}
 
 void Regression::DirectionFromAngles(double el, double az, Point3DDouble& v) {
     v = Point3DDouble(std::cos(el) * std::cos(az), std::cos(el) * std::sin(az), std::sin(el));
@@ -65,4 +97,24 @@ Point3DDouble& Regression::InputPoint(int i) const {
 double Regression::FoldedAngle(double cosine) {
     const double a = std::fabs(std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / kPi);
     return a > 90.0 ? 180.0 - a : a;
+}
+
+void Regression::ProjectInput(const std::function<Point3DDouble(const Point3DDouble&)>& project) {
+    auto* points = static_cast<VOrdCollect*>(input);
+    double sum = 0.0;
+    for (int i = 0; i < InputCount(); ++i) {
+        auto* old = static_cast<Point3DDouble*>(points->idAt(i));
+        auto* q = new Point3DDouble(project(*old));
+        const double miss = (*old - *q).norm();
+        sum += miss * miss;
+        points->replaceAt(i, q);
+        delete old;
+    }
+    rms = std::sqrt(sum / InputCount());
+}
+
+Point3DDouble Regression::AxisAngles() const {
+    Point3DDouble d;
+    DirectionFromAngles(x[0], x[1], d);
+    return Point3DDouble(FoldedAngle(d.x()), FoldedAngle(d.y()), FoldedAngle(d.z()));
 }

@@ -19,10 +19,8 @@
 #include "platform/mfc/cfileexception.h"
 #include "platform/testing/scripteduser.h"
 #include "platform/views/vordcoll.h"
-#include "services/prgbarvw.h"
-#include "services/prgdlgvw.h"
-#include "services/prghost.h"
 #include "services/progmon.h"
+#include "services/progtest.h"
 #include "services/usrterm.h"
 
 namespace t = vantrel::testing;
@@ -92,44 +90,10 @@ void adoptBlank(Image& image, int w, int h, int bits, bool grey) {
     image.SetHandle(handle);
 }
 
-// The progress monitor's windows side, reduced to what the decode touches:
-// it counts busy periods and can press Quit at a pump.
-class QuietHost : public ProgressHost {
-  public:
-    void BeginWait() override { ++busyPeriods; }
-    void EndWait() override {}
-    bool StartDialogTimer(ProgressMonitor&, int) override { return true; }
-    void StopDialogTimer() override {}
-    void PumpMessages() override {
-        ++pumps;
-        if (onPump) onPump();
-        if (quitAtPump && pumps == quitAtPump) monitor->OnQuit();
-    }
-    std::unique_ptr<ProgressDialogView> CreateProgressDialog(ProgressMonitor&) override {
-        return nullptr;
-    }
-    std::unique_ptr<ProgressBarView> CreateBarGraph(ProgressMonitor&) override { return nullptr; }
-    void* OwnerWindow() override { return nullptr; }
-    void ShowHelp(const char*) override {}
-    void PostDeferredRequests(ProgressMonitor&) override {}
-    ProgressMonitor* monitor = nullptr;
-    int busyPeriods = 0;
-    int pumps = 0;
-    int quitAtPump = 0;
-    std::function<void()> onPump;
-};
-
-class ImageTest : public ::testing::Test {
+// Decodes run under a progress monitor whose host counts busy periods and
+// can press Quit at a pump.
+class ImageTest : public progtest::MonitorTest {
   protected:
-    void SetUp() override {
-        host.monitor = &monitor;
-        monitor.SetAppView(&host);
-        previous = ProgressMonitor::Install(&monitor);
-    }
-    void TearDown() override { ProgressMonitor::Install(previous); }
-    QuietHost host;
-    ProgressMonitor monitor;
-    ProgressMonitor* previous = nullptr;
     t::ScriptedUser user;
 };
 

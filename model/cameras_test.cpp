@@ -11,6 +11,7 @@
 #include "model/camera.h"
 #include "model/camerinf.h"
 #include "model/camfile.h"
+#include "model/dlgtestutil.h"
 #include "model/fdclsdlg.h"
 #include "model/fiducial.h"
 #include "model/photgrph.h"
@@ -59,7 +60,7 @@ class Files {
     std::unique_ptr<VFileDialogBackend> previous_;
 };
 
-class CameraDialogs : public ::testing::Test {
+class CameraDialogs : public prjtest::ProjectDialogTest {
   protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("cameras_test_" + std::to_string(::getpid()));
@@ -68,15 +69,10 @@ class CameraDialogs : public ::testing::Test {
         std::ofstream(ini) << "";
         store = std::make_unique<Preferences>(ini.c_str());
         previousStore = Preferences::Install(store.get());
-        main = std::make_unique<VWindow>(VFrame(0, 0, 640, 480), nullptr);
-        project = std::make_unique<Project>();
-        project->SetChangeAgent(&agent);
+        ProjectDialogTest::SetUp();
     }
     void TearDown() override {
-        agent.Commit();
-        project->SetChangeAgent(nullptr);
-        project.reset();
-        main.reset();
+        ProjectDialogTest::TearDown();
         Preferences::Install(previousStore);
         fs::remove_all(dir);
     }
@@ -110,10 +106,6 @@ class CameraDialogs : public ::testing::Test {
     std::string ini;
     std::unique_ptr<Preferences> store;
     Preferences* previousStore = nullptr;
-    std::unique_ptr<VWindow> main;
-    ChangeAgent agent;
-    std::unique_ptr<Project> project;
-    t::ScriptedUser user;
 };
 
 double focalOf(const Camera* c) {

@@ -16,6 +16,7 @@
 #include "features/objctpnt.h"
 #include "model/camera.h"
 #include "model/camrsttn.h"
+#include "model/dlgtestutil.h"
 #include "model/dpfndr.h"
 #include "model/fiducial.h"
 #include "model/pcdresol.h"
@@ -66,7 +67,7 @@ class Finder : public DependentFeatureFinder {
     int asked = 0;
 };
 
-class PhotoImport : public ::testing::Test {
+class PhotoImport : public prjtest::ProjectDialogTest {
   protected:
     void SetUp() override {
         previousSource = ThumbnailSource::Install(&thumbs);
@@ -77,9 +78,7 @@ class PhotoImport : public ::testing::Test {
             std::ofstream(dir / "photos" / n) << "image";
         previousDir = fs::current_path();
         fs::current_path(dir / "photos");
-        main = std::make_unique<VWindow>(VFrame(0, 0, 640, 480), nullptr);
-        project = std::make_unique<Project>();
-        project->SetChangeAgent(&agent);
+        ProjectDialogTest::SetUp();
         camera = new Camera();
         camera->SetName("Digital");
         camera->SetFocalLength(RandomVariable(8.5), 1);
@@ -90,12 +89,9 @@ class PhotoImport : public ::testing::Test {
         agent.Commit();
     }
     void TearDown() override {
-        agent.Commit();
-        project->SetChangeAgent(nullptr);
-        project.reset();
+        ProjectDialogTest::TearDown();
         // The photographs made their images through the hooks they had.
         Photograph::SetImageHooks(savedHooks);
-        main.reset();
         fs::current_path(previousDir);
         fs::remove_all(dir);
         ThumbnailSource::Install(previousSource);
@@ -134,6 +130,8 @@ class PhotoImport : public ::testing::Test {
         return dialog.WasCancelled();
     }
     static ChoosePhotos* Of(t::DialogDriver& d) { return static_cast<ChoosePhotos*>(d.dialog()); }
+    // Selects every photograph of the project, removes them and presses OK.
+    static void RemoveAllAndOk(t::DialogDriver& d);
     // Clicks the tiles of a strip side (all of them with Shift).
     static void SelectAll(ChoosePhotos* dialog, bool projectSide) {
         ThumbGroup* strip = nullptr;
@@ -160,13 +158,15 @@ class PhotoImport : public ::testing::Test {
     ThumbnailSource* previousSource = nullptr;
     PhotographImageHooks savedHooks;
     fs::path dir, previousDir;
-    std::unique_ptr<VWindow> main;
-    ChangeAgent agent;
-    std::unique_ptr<Project> project;
     Camera* camera = nullptr;
     Finder finder;
-    t::ScriptedUser user;
 };
+
+void PhotoImport::RemoveAllAndOk(t::DialogDriver& d) {
+    SelectAll(Of(d), true);
+    d.press(kRemove);
+    d.press(kOk);
+}
 
 TEST_F(PhotoImport, FilesKeepTheirCaseAndOkGivesEachACameraAndAStation) {
     int cancelled = Run([&](t::DialogDriver& d) {
@@ -220,9 +220,7 @@ TEST_F(PhotoImport, CancelLeavesTheProjectByteForByteAsItWas) {
     AddProjectPhoto("e.tif", true);
     const std::string withThree = SavedBytes();
     cancelled = Run([&](t::DialogDriver& d) {
-        SelectAll(Of(d), true);
-        d.press(kRemove);
-        d.press(kOk);
+        RemoveAllAndOk(d);
         EXPECT_EQ(user.boxes().countString(605), 2);
         EXPECT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 3);
         d.closeBox();
@@ -237,11 +235,7 @@ TEST_F(PhotoImport, MarkedPhotographsGoOnlyWhenTheUserSaysYes) {
     AddProjectPhoto("e.tif", false);
     user.boxes().answerString(605, win32::IDNO);
     user.boxes().answerString(605, win32::IDYES);
-    int cancelled = Run([&](t::DialogDriver& d) {
-        SelectAll(Of(d), true);
-        d.press(kRemove);
-        d.press(kOk);
-    });
+    int cancelled = Run(RemoveAllAndOk);
     EXPECT_EQ(cancelled, 0);
     ASSERT_EQ(user.boxes().countString(605), 2);
     EXPECT_NE(user.boxes().shown()[0].request.text.find("photograph 1 "), std::string::npos);
@@ -261,11 +255,7 @@ TEST_F(PhotoImport, APhotographWhosePointDefinesTheAxesIsKeptWithEverythingOnIt)
     const std::string before = SavedBytes();
     agent.ClearModified();
     user.boxes().answerString(605, win32::IDYES);
-    int cancelled = Run([&](t::DialogDriver& d) {
-        SelectAll(Of(d), true);
-        d.press(kRemove);
-        d.press(kOk);
-    });
+    int cancelled = Run(RemoveAllAndOk);
     EXPECT_EQ(cancelled, 0);
     EXPECT_EQ(user.boxes().countString(356), 1);
     EXPECT_EQ(finder.asked, 0);

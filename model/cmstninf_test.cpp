@@ -7,6 +7,7 @@
 
 #include "model/camerlyt.h"
 #include "model/camrsttn.h"
+#include "model/dlgtestutil.h"
 #include "model/photgrph.h"
 #include "model/phtcllct.h"
 #include "model/project.h"
@@ -22,20 +23,14 @@ namespace {
 constexpr int kDescription = 11, kX = 20, kY = 21, kZ = 22, kOmega = 30;
 constexpr int kOk = 102, kCancel = 103;
 
-class StationInfo : public ::testing::Test {
+class StationInfo : public prjtest::ProjectDialogTest {
   protected:
     void SetUp() override {
-        main = std::make_unique<VWindow>(VFrame(0, 0, 640, 480), nullptr);
-        project = std::make_unique<Project>();
-        project->SetChangeAgent(&agent);
+        ProjectDialogTest::SetUp();
         station = project->GetCameraLayout()->NewStation(nullptr);
         agent.Commit();
     }
-    void TearDown() override {
-        agent.Commit();
-        project->SetChangeAgent(nullptr);
-        project.reset();
-    }
+    void TearDown() override { ProjectDialogTest::TearDown(); }
     void Run(t::ScriptedUser::Handler h) {
         user.onDialog("CameraStationInfo", std::move(h));
         CameraStationInfo dialog(main.get(), station, project.get());
@@ -48,11 +43,7 @@ class StationInfo : public ::testing::Test {
         p(3).Value() = z;
         station->SetPosition(p, 0);
     }
-    std::unique_ptr<VWindow> main;
-    ChangeAgent agent;
-    std::unique_ptr<Project> project;
     CameraStation* station = nullptr;
-    t::ScriptedUser user;
 };
 
 TEST_F(StationInfo, NumbersShowWithFourDecimalsOrInShortForm) {

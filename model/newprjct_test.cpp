@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/camera.h"
+#include "model/dlgtestutil.h"
 #include "model/project.h"
 #include "numerics/pnt2drnd.h"
 #include "numerics/randomvr.h"
@@ -20,18 +21,10 @@ namespace {
 constexpr int kDescription = 113, kUnits = 112, kSize = 151, kCamera = 130;
 constexpr int kPhotoImport = 107, kOkButton = 109, kCancelButton = 110;
 
-class ProjectInformation : public ::testing::Test {
+class ProjectInformation : public prjtest::ProjectDialogTest {
   protected:
-    void SetUp() override {
-        main = std::make_unique<VWindow>(VFrame(0, 0, 640, 480), nullptr);
-        project = std::make_unique<Project>();
-        project->SetChangeAgent(&agent);
-    }
-    void TearDown() override {
-        agent.Commit();
-        project->SetChangeAgent(nullptr);
-        project.reset();
-    }
+    void SetUp() override { ProjectDialogTest::SetUp(); }
+    void TearDown() override { ProjectDialogTest::TearDown(); }
     Camera* AddCamera(const char* name, double focalMm) {
         auto* c = new Camera();
         c->SetName(name);
@@ -47,10 +40,6 @@ class ProjectInformation : public ::testing::Test {
         EXPECT_EQ(user.pendingHandlers(), 0);
         return result;
     }
-    std::unique_ptr<VWindow> main;
-    ChangeAgent agent;
-    std::unique_ptr<Project> project;
-    t::ScriptedUser user;
 };
 
 TEST_F(ProjectInformation, AcceptedFieldsReachTheProject) {

@@ -7,6 +7,7 @@
 #include "model/camera.h"
 #include "model/camerlyt.h"
 #include "model/camrsttn.h"
+#include "model/dlgtestutil.h"
 #include "model/photgrph.h"
 #include "model/phtcllct.h"
 #include "model/project.h"
@@ -23,12 +24,10 @@ namespace {
 constexpr int kTable = 300, kNoAdjust = 64, kFocal = 51, kAspect = 53;
 constexpr int kOk = 101, kCancel = 105;
 
-class PhotoProperties : public ::testing::Test {
+class PhotoProperties : public prjtest::ProjectDialogTest {
   protected:
     void SetUp() override {
-        main = std::make_unique<VWindow>(VFrame(0, 0, 640, 480), nullptr);
-        project = std::make_unique<Project>();
-        project->SetChangeAgent(&agent);
+        ProjectDialogTest::SetUp();
         camera = new Camera();
         camera->SetName("Digital");
         camera->SetFocalLength(RandomVariable(8.5), 1);
@@ -45,22 +44,14 @@ class PhotoProperties : public ::testing::Test {
         }
         agent.Commit();
     }
-    void TearDown() override {
-        agent.Commit();
-        project->SetChangeAgent(nullptr);
-        project.reset();
-    }
+    void TearDown() override { ProjectDialogTest::TearDown(); }
     void Run(Photograph* current, t::ScriptedUser::Handler h) {
         user.onDialog("PhotoProperties", std::move(h));
         PhotoPropDlg dialog(nullptr, project.get(), current, main.get());
         EXPECT_EQ(user.pendingHandlers(), 0);
     }
-    std::unique_ptr<VWindow> main;
-    ChangeAgent agent;
-    std::unique_ptr<Project> project;
     Camera* camera = nullptr;
     std::vector<Photograph*> photos;
-    t::ScriptedUser user;
 };
 
 TEST_F(PhotoProperties, ShowingAPhotographOfAnUnorientedStationChangesNothing) {

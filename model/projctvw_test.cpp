@@ -37,6 +37,14 @@ class TestView : public ProjectView {
     void EndBusy() override { --busy; }
 };
 
+// The golden empty project "site" as site.zvr in the scratch folder; its
+// path.
+std::string SiteFile(prjtest::Scratch& scratch) {
+    std::string path = scratch.Path("site.zvr");
+    prjtest::WriteFile(path, prjtest::EmptyProjectFile("site", true));
+    return path;
+}
+
 std::string CameraFile() {
     Gold g;
     g.Record("Camera");
@@ -56,8 +64,7 @@ std::string VersionFile(double version) {
 TEST(ProjectOpen, OpensTheGoldenFileAndTakesItsPath) {
     prjtest::Scratch scratch;
     ScopedScriptedMessageBox boxes;
-    std::string path = scratch.Path("site.zvr");
-    prjtest::WriteFile(path, prjtest::EmptyProjectFile("site", true));
+    const std::string path = SiteFile(scratch);
     TestView view;
     ASSERT_EQ(view.OpenProject(path.c_str(), 1), 1);
     ASSERT_TRUE(view.GetProject());
@@ -130,8 +137,7 @@ TEST(ProjectOpen, MissingFileShows404) {
 TEST(ProjectSave, WritesTheGoldenBytesAndClearsTheModifiedFlag) {
     prjtest::Scratch scratch;
     ScopedScriptedMessageBox boxes;
-    std::string path = scratch.Path("site.zvr");
-    prjtest::WriteFile(path, prjtest::EmptyProjectFile("site", true));
+    const std::string path = SiteFile(scratch);
     TestView view;
     ASSERT_EQ(view.OpenProject(path.c_str(), 1), 1);
     view.GetChangeAgent()->SetModified();
@@ -148,8 +154,7 @@ TEST(ProjectSave, WritesTheGoldenBytesAndClearsTheModifiedFlag) {
 
 TEST(ProjectSave, RefusedTargetsShowTheirMessageAndWriteNothing) {
     prjtest::Scratch scratch;
-    std::string path = scratch.Path("site.zvr");
-    prjtest::WriteFile(path, prjtest::EmptyProjectFile("site", true));
+    const std::string path = SiteFile(scratch);
     std::string readOnly = scratch.Path("locked.zvr");
     prjtest::WriteFile(readOnly, "old contents");
     ::chmod(readOnly.c_str(), 0444);

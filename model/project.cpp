@@ -5,6 +5,8 @@
 #include "features/material.h"
 #include "features/objctpnt.h"
 #include "features/objname.h"
+#include "features/thrdshp.h"
+#include "features/wrldobjc.h"
 #include "fitting/affine.h"
 #include "fitting/affn3pnt.h"
 #include "fitting/cylinder.h"
@@ -17,6 +19,7 @@
 
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 VANTREL_DEFINE_CLASS(Project, VObject)
 
@@ -63,6 +66,12 @@ Project::~Project() {
     }
     for (VObject* p : *photoCollection.GetPhotographs())
         if (p) note(static_cast<Photograph*>(p)->GetCamera());
+    std::vector<GeomPoint*> named;
+    for (ChangableCollection* points : {&objectPoints, &epipolarPoints, &surfacePoints})
+        for (VObject* p : *points)
+            if (p) named.push_back(AsPoint(p)->GetControlPoint());
+    const WorldObject* world = cameraLayout ? cameraLayout->GetWorldObject() : nullptr;
+    ThreeDShape::FreeStrayPoints(world ? world->GetShape() : nullptr, named);
     delete description;
     description = nullptr;
     delete cameraLayout;

@@ -1,11 +1,14 @@
 #include "model/project.h"
 
 #include "features/ftrcllct.h"
+#include "features/geompnt.h"
 #include "features/material.h"
 #include "features/mrkdpnt.h"
 #include "features/objctpnt.h"
 #include "features/objname.h"
 #include "features/srfcpnt.h"
+#include "features/thrdshp.h"
+#include "features/wrldobjc.h"
 #include "fitting/affine.h"
 #include "fitting/affn3pnt.h"
 #include "fitting/cylinder.h"
@@ -15,6 +18,7 @@
 #include "model/camerlyt.h"
 #include "model/camrsttn.h"
 #include "model/fiducial.h"
+#include "model/livregst.h"
 #include "model/photgrph.h"
 #include "model/prjtestutil.h"
 #include "platform/testing/scripteduser.h"
@@ -337,7 +341,7 @@ TEST(Project, AStationListingThatCannotBeCompletedLeavesNoFile) {
 TEST(Project, UpdateCylindersSuspendsAndResumesWithOneReport) {
     ScriptedUser user;
     cyltest::Scene scene;
-    Photograph* photos[2] = {scene.AddPhoto({6.0, 0.5, 1.0}), scene.AddPhoto({-2.0, 5.5, 0.5})};
+    const std::vector<Photograph*> photos = scene.AddPhotos(2);
     Project p;
     std::vector<CylinderMark*> marks;
     for (int i = 0; i < 2; ++i) {
@@ -392,4 +396,63 @@ TEST(Project, ClosingDeletesEveryPointAndMark) {
     }
     EXPECT_EQ(ObjectPoint::AllInstances()->count(), livePoints);
     EXPECT_EQ(MarkedPoint::AllInstances()->count(), liveMarks);
+}
+
+// The shape owns the reference points it holds; one that a control point
+// names and no shape holds (a damaged or hand-made file) is the project's,
+// freed once however many points name it, its vertex with it, and never a
+// point or vertex of the shape. The sanitizer build finds a leak or a
+// second free.
+TEST(Project, ClosingFreesReferencePointsThatNoShapeHoldsOnce) {
+    for (bool withShape : {true, false}) {
+        SCOPED_TRACE(withShape ? "with a shape" : "without a world object");
+        std::string bytes;
+        {
+            Project p;
+            GeomPoint* held = nullptr;
+            if (withShape) {
+                auto* world = new WorldObject();
+                world->SetShape(new ThreeDShape("targets.txt"));
+                held = new GeomPoint(new Point3DDouble(1, 2, 3));
+                world->GetShape()->AddPoint(held);
+                p.GetCameraLayout()->SetWorldObject(world);
+            }
+            auto* stray = new GeomPoint(new Point3DDouble(4, 5, 6));
+            stray->SetName("stray");
+            AddPoint(p, p.GetObjectPoints())->SetControl(1, stray);
+            AddPoint(p, p.GetObjectPoints())->SetControl(1, held);
+            AddPoint(p, p.GetEpipolarPoints())->SetControl(1, stray);
+            AddPoint(p, p.GetObjectPoints())
+                ->SetControl(1, new GeomPoint(new Point3DDouble(7, 8, 9)));
+            bytes = prjtest::WriteBytes(&p);
+        }
+        std::unique_ptr<VObject> read(prjtest::ReadBytes(bytes));
+        ASSERT_TRUE(read && read->isA(ProjectCls));
+        auto* p = static_cast<Project*>(read.get());
+        auto control = [](ChangableCollection* points, int i) {
+            return static_cast<ObjectPoint*>(points->idAt(i))->GetControlPoint();
+        };
+        GeomPoint* stray = control(p->GetObjectPoints(), 0);
+        ASSERT_NE(stray, nullptr);
+        EXPECT_STREQ(stray->GetName().gs(), "stray");
+        EXPECT_EQ(control(p->GetEpipolarPoints(), 0), stray) << "one point, named twice";
+        WorldObject* world = p->GetCameraLayout()->GetWorldObject();
+        ThreeDShape* shape = world ? world->GetShape() : nullptr;
+        EXPECT_EQ(shape != nullptr, withShape);
+        if (shape) {
+            EXPECT_TRUE(shape->HoldsPoint(control(p->GetObjectPoints(), 1)));
+        }
+        EXPECT_FALSE(shape && shape->HoldsPoint(stray));
+    }
+    // A control point still naming a point of a shape that went with its
+    // world object: the point is gone already and is not freed again.
+    Project p;
+    auto* world = new WorldObject();
+    world->SetShape(new ThreeDShape("old.txt"));
+    auto* gone = new GeomPoint(new Point3DDouble(1, 2, 3));
+    world->GetShape()->AddPoint(gone);
+    p.GetCameraLayout()->SetWorldObject(world);
+    AddPoint(p, p.GetObjectPoints())->SetControl(1, gone);
+    p.GetCameraLayout()->SetWorldObject(new WorldObject());
+    EXPECT_FALSE(GeomPoint::Registry().findSame(gone));
 }

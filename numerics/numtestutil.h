@@ -1,16 +1,12 @@
 #pragma once
 
 // Helpers shared by the numerics tests: fatal-assertion expectations,
-// archive files as bytes, and seeded random matrices.
+// archive files as bytes, seeded random matrices and the progress fixture.
 
 #include "numerics/matdbl.h"
 #include "platform/testsupport/archivebytes.h"
 #include "platform/views/varchivr.h"
-#include "services/prgbarvw.h"
-#include "services/prgdlgvw.h"
-#include "services/prghost.h"
-#include "services/progmon.h"
-#include "services/progress.h"
+#include "services/progtest.h"
 
 #include <gtest/gtest.h>
 
@@ -89,47 +85,8 @@ inline std::vector<int> oneTo(int n) {
     return v;
 }
 
-// A monitor host that records the step of the running task at every pump.
-class StepRecorder : public ProgressHost {
-  public:
-    void BeginWait() override {}
-    void EndWait() override {}
-    bool StartDialogTimer(ProgressMonitor&, int) override { return true; }
-    void StopDialogTimer() override {}
-    void PumpMessages() override {
-        Progress* task = monitor->TaskAt(monitor->TaskCount() - 1);
-        names.push_back(task->GetName().gs());
-        steps.push_back(task->GetCurrentStep());
-        numSteps = task->GetNumSteps();
-        if (quitAt && task->GetCurrentStep() == quitAt) monitor->OnQuit();
-    }
-    std::unique_ptr<ProgressDialogView> CreateProgressDialog(ProgressMonitor&) override {
-        return nullptr;
-    }
-    std::unique_ptr<ProgressBarView> CreateBarGraph(ProgressMonitor&) override { return nullptr; }
-    void* OwnerWindow() override { return nullptr; }
-    void ShowHelp(const char*) override {}
-    void PostDeferredRequests(ProgressMonitor&) override {}
-
-    ProgressMonitor* monitor = nullptr;
-    std::vector<std::string> names;
-    std::vector<int> steps;
-    int numSteps = 0;
-    int quitAt = 0;
-};
-
-class SolveProgressTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        host.monitor = &monitor;
-        monitor.SetAppView(&host);
-        previous = ProgressMonitor::Install(&monitor);
-    }
-    void TearDown() override { ProgressMonitor::Install(previous); }
-
-    StepRecorder host;
-    ProgressMonitor monitor;
-    ProgressMonitor* previous = nullptr;
-};
+// The progress fixture of the solves: its host records the step of the
+// running task at every pump.
+using SolveProgressTest = progtest::MonitorTest;
 
 }  // namespace numtest

@@ -5,6 +5,7 @@
 #include "services/prgdlgvw.h"
 #include "services/prghost.h"
 #include "services/progress.h"
+#include "services/progtest.h"
 #include "services/progval.h"
 #include "services/usrterm.h"
 
@@ -158,14 +159,8 @@ void FakeDialog::PressPause() {
     }
 }
 
-class ProgressTest : public ::testing::Test {
+class ProgressTest : public progtest::MonitorFixture<FakeHost> {
   protected:
-    void SetUp() override {
-        monitor.SetAppView(&host);
-        previous = ProgressMonitor::Install(&monitor);
-    }
-    void TearDown() override { ProgressMonitor::Install(previous); }
-
     // An operation of n steps, each taking ms of the fake clock.
     void work(Progress& task, int from, int to, int ms) {
         for (int i = from; i <= to; ++i) {
@@ -174,9 +169,6 @@ class ProgressTest : public ::testing::Test {
         }
     }
 
-    FakeHost host;
-    ProgressMonitor monitor;
-    ProgressMonitor* previous = nullptr;
     win32::ScopedScriptedMessageBox boxes;
 };
 

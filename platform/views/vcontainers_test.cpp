@@ -1,3 +1,4 @@
+#include "platform/views/varchivr.h"
 #include "platform/views/vdict.h"
 #include "platform/views/vintasoc.h"
 #include "platform/views/viterat.h"
@@ -180,6 +181,37 @@ TEST(Dictionary, KeysByEquality) {
     EXPECT_EQ(static_cast<VIntAssoc*>(ints.findAssoc(key))->intValue, 40);
     auto again = std::make_unique<VIntAssoc>(0, 0);
     EXPECT_EQ(ints.addAssoc(again.get()), nullptr);  // key present: refused, the caller keeps it
+}
+
+// A damaged file can name an association before its dictionary and again
+// inside it: the discarded read deletes the association first, and the
+// dictionary must not delete it again (cut anywhere after the dictionary,
+// the read fails; the sanitizer build finds a second free).
+TEST(Dictionary, ADiscardedReadDoesNotFreeAnEarlierAssociationTwice) {
+    VString key("k"), value("v"), tail("the rest of the file");
+    VDictionary dictionary;  // owns the association
+    auto* assoc = new VAssoc(&key, &value);
+    ASSERT_TRUE(dictionary.addAssoc(assoc));
+    VOrdCollect top;
+    top.add(assoc);
+    top.add(&dictionary);
+    top.add(&tail);
+    std::string bytes;
+    {
+        VArchiver out("", 1);
+        out.putObject(&top);
+        const VStream& s = out.stream();
+        bytes.assign(reinterpret_cast<const char*>(s.bytes()),
+                     static_cast<std::size_t>(s.length()));
+    }
+    for (std::size_t cut : {bytes.size() - 1, bytes.size() - 4}) {
+        VArchiver in("", 1);
+        in.setReportErrors(false);
+        in.write(bytes.data(), static_cast<int>(cut));
+        in.rewind();
+        EXPECT_EQ(in.getObject(), nullptr) << cut;
+        EXPECT_TRUE(in.isDamaged());
+    }
 }
 
 TEST(PathString, Parts) {

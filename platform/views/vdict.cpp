@@ -61,10 +61,12 @@ void VDictionary::removeAll() {
 }
 
 void VDictionary::freeAll() {
+    // A discarded read may have deleted associations it created before the
+    // dictionary (one that a damaged file names again inside it).
     for (int i = 0; i < table_.size(); ++i) {
         VObject* m = table_.at(i);
         table_.setAt(i, nullptr);
-        delete m;
+        if (!VArchiver::alreadyDiscarded(m)) delete m;
     }
     count_ = 0;
 }
@@ -74,11 +76,12 @@ void VDictionary::freeKeysAndValues() {
         auto* assoc = static_cast<VAssoc*>(table_.at(i));
         if (!assoc) continue;
         table_.setAt(i, nullptr);
+        if (VArchiver::alreadyDiscarded(assoc)) continue;
         VObject* key = assoc->key;
         VObject* value = assoc->value;
         delete assoc;
-        if (value != key) delete value;
-        delete key;
+        if (value != key && !VArchiver::alreadyDiscarded(value)) delete value;
+        if (!VArchiver::alreadyDiscarded(key)) delete key;
     }
     count_ = 0;
 }

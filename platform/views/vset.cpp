@@ -103,10 +103,11 @@ void VSet::removeAll() {
 }
 
 void VSet::freeAll() {
+    // A discarded read may have deleted members it created before the set.
     for (int i = 0; i < table_.size(); ++i) {
         VObject* m = table_.at(i);
         table_.setAt(i, nullptr);
-        delete m;
+        if (!VArchiver::alreadyDiscarded(m)) delete m;
     }
     count_ = 0;
 }
