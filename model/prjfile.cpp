@@ -10,6 +10,7 @@
 #include "features/objctpnt.h"
 #include "features/objname.h"
 #include "features/srfcelmn.h"
+#include "features/srfcpnt.h"
 #include "features/thrdshp.h"
 #include "features/wrldobjc.h"
 #include "fitting/affine.h"
@@ -32,6 +33,21 @@ namespace {
 
 ObjectPoint* AsPoint(VObject* o) {
     return static_cast<ObjectPoint*>(o);
+}
+
+// A surface point that names a facet whose list leaves it out (a damaged
+// file) reads as one without a facet: a facet going tells only the points
+// it lists, and the point would later reach the deleted facet.
+void ForgetFacetsThatDoNotListTheirPoints(std::initializer_list<const VOrdCollect*> lists) {
+    for (const VOrdCollect* list : lists)
+        for (VObject* o : *list) {
+            if (!o || !o->isA(SurfacePointCls)) continue;
+            auto* point = static_cast<SurfacePoint*>(o);
+            SurfaceElement* facet = point->GetSurfaceElement();
+            if (facet &&
+                (!facet->GetSurfacePoints() || facet->GetSurfacePoints()->indexOfSame(point) < 0))
+                point->SetSurfaceElement(nullptr);
+        }
 }
 
 }  // namespace
@@ -167,6 +183,7 @@ void Project::getFrom(VArchiver& archive) {
     }
     for (VObject* p : epipolarPoints) AsPoint(p)->SetOwnerCollection(&epipolarPoints);
     for (VObject* p : surfacePoints) AsPoint(p)->SetOwnerCollection(&surfacePoints);
+    ForgetFacetsThatDoNotListTheirPoints({&objectPoints, &epipolarPoints, &surfacePoints});
     if (v < 1.5) OrientOldSurfaceElements();
 }
 

@@ -808,6 +808,8 @@ struct RichNumbers {
     int film = -1, digital = -1, station = -1, photo = -1, fiducialMark = -1;
     int control = -1, plain = -1, epipolar = -1, red = -1, roof = -1, cylinder = -1;
     int surfacePoint = -1, facet = -1, corner = -1, target = -1;
+    // Off: the facet's list leaves out the surface point that names it.
+    bool facetListsItsPoint = true;
 };
 
 // A camera up to its fiducials; `fiducials` writes them (or the null record).
@@ -868,7 +870,10 @@ void RichPhotograph(Golden& g, RichNumbers& n) {
     n.facet = g.NextObject();
     g.Head("SurfaceElement").D(1.2).I(0x5CB45D60).D(1.1).I(3).I(3).List(3);
     g.Ref(n.control).Ref(n.plain).Ref(n.corner);
-    g.Null().Null().List(1).Ref(n.surfacePoint);
+    if (n.facetListsItsPoint)
+        g.Null().Null().List(1).Ref(n.surfacePoint);
+    else
+        g.Null().Null().List(0);
     g.I(2);
     // A cylinder mark with two edge points; the mark brings in its cylinder.
     ChangableHead(g, 1);
@@ -912,9 +917,10 @@ void RichStation(Golden& g, RichNumbers& n) {
     g.Point3D(1, 2, 0).I(1).I(0).D(0.0).I(1);
 }
 
-std::string RichProjectFile() {
+std::string RichProjectFile(bool facetListsItsPoint = true) {
     Golden g;
     RichNumbers n;
+    n.facetListsItsPoint = facetListsItsPoint;
     g.Head("Project").D(2.4).String("Every record");
     // The layout: its default camera, one station, the world object.
     g.Head("CameraLayout").D(1.4).String("Around the house");
@@ -1052,4 +1058,15 @@ TEST(ProjectFile, ARichGoldenProjectOpensAndSavesByteForByte) {
 // must not delete them again.
 TEST(ProjectFile, DamagedRichGoldenFilesAreReadWithoutHarm) {
     ReadDamaged(RichProjectFile());
+}
+
+// A surface point that names a facet whose list leaves it out: the two are
+// made to agree on reading, so closing the project (facets go first) never
+// reaches the deleted facet from the point. The sanitizer build finds it.
+TEST(ProjectFile, ASurfacePointItsFacetDoesNotListReadsAsOneWithoutAFacet) {
+    auto p = ReadProject(RichProjectFile(false));
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->GetSurfacePoints()->count(), 1);
+    auto* point = static_cast<SurfacePoint*>(p->GetSurfacePoints()->idAt(0));
+    EXPECT_EQ(point->GetSurfaceElement(), nullptr);
 }
