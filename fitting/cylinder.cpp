@@ -156,8 +156,10 @@ void Cylinder::RemoveMark(CylinderMark* mark) {
         }
         return;
     }
-    // The last step: without a change agent the collection deletes us.
-    if (FeatureCollection* collection = GetOwner()) collection->removeSame(this);
+    // The last step: without a change agent the collection deletes us. In
+    // the discard of a failed read the collection may have gone first.
+    if (FeatureCollection* collection = GetOwner())
+        if (!VArchiver::alreadyDiscarded(collection)) collection->removeSame(this);
 }
 
 void Cylinder::MarkChanged(CylinderMark* mark) {

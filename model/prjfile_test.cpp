@@ -721,6 +721,8 @@ TEST(ProjectFile, FuzzFindingsStayFixed) {
     // when the damaged read was discarded. fuzz-surface-point-discard: a
     // facet and a surface point that do not name each other, deleted in the
     // discard in an order that left one reaching the other after it was gone.
+    // fuzz-cylinder-owner-discard: a cylinder losing its last mark in the
+    // discard took itself out of a feature list the discard had deleted.
     const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "testdata";
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
