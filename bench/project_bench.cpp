@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 #include <string>
 #include <unistd.h>
@@ -210,19 +211,14 @@ BENCHMARK(BM_Check)
     ->Args({300, 30000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Open)
-    ->Args({50, 2000})
-    ->Args({100, 4000})
-    ->Args({300, 30000})
-    ->Args({600, 60000})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Save)
-    ->Args({50, 2000})
-    ->Args({100, 4000})
-    ->Args({300, 30000})
-    ->Args({600, 60000})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Open and save: each size and its double, for the growth with the project.
+void FileSizes(benchmark::internal::Benchmark* b) {
+    for (auto [photographs, points] :
+         {std::pair{50, 2000}, {100, 4000}, {300, 30000}, {600, 60000}})
+        b->Args({photographs, points});
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Open)->Apply(FileSizes);
+BENCHMARK(BM_Save)->Apply(FileSizes);
 
 BENCHMARK_MAIN();
