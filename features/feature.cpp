@@ -25,11 +25,11 @@ LiveRegistry& allFeatures() {
 }  // namespace
 
 Feature::Feature() : points(new VOrdCollect) {
-    allFeatures().add(this);
+    allFeatures().add(this, registryPlace);
 }
 
 Feature::Feature(int max) : maxElements(max), points(new VOrdCollect) {
-    allFeatures().add(this);
+    allFeatures().add(this, registryPlace);
 }
 
 Feature::Feature(ChangeAgent* agent, int max) : Feature(max) {
@@ -48,7 +48,7 @@ Feature::~Feature() {
                     static_cast<ObjectPoint*>(p)->RemoveFeature(this);
         delete points;
     }
-    if (!probe) allFeatures().removeSame(this);
+    if (!probe) allFeatures().removeSame(this, registryPlace);
 }
 
 LiveRegistry* Feature::AllInstances() {

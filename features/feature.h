@@ -71,6 +71,8 @@ class Feature : public VObject {
     Registration& GetRegistration() { return registration; }
     Material* GetMaterial() const { return material; }
     static LiveRegistry* AllInstances();
+    // Where it stands on that registry.
+    const RegistrySlot& RegistryPlace() const { return registryPlace; }
 
     // A feature with the same points.
     bool isEqual(const VObject* other) const override;
@@ -98,6 +100,7 @@ class Feature : public VObject {
     Material* material = nullptr;
 
   private:
+    RegistrySlot registryPlace;
     bool probe = false;
 };
 

@@ -20,22 +20,22 @@ LiveRegistry& Members() {
 
 GeomPoint::GeomPoint() {
     colour = 0;
-    Members().add(this);
+    Members().add(this, registryPlace);
 }
 
 GeomPoint::GeomPoint(Point3DDouble* position) {
     AddVertex(position);
-    Members().add(this);
+    Members().add(this, registryPlace);
 }
 
 GeomPoint::GeomPoint(const GeomPoint& other)
     : GeomFeature(), precision(other.precision), name(other.name) {
     if (Point3DDouble* p = other.GetPoint()) AddVertex(new Point3DDouble(*p));
-    Members().add(this);
+    Members().add(this, registryPlace);
 }
 
 GeomPoint::~GeomPoint() {
-    Members().removeSame(this);
+    Members().removeSame(this, registryPlace);
 }
 
 const LiveRegistry& GeomPoint::Registry() {

@@ -3,10 +3,9 @@
 // A named reference point: a control point candidate with its label and its
 // a-priori precision. Vertex 0 is its position.
 
+#include "model/livregst.h"
 #include "features/geomftr.h"
 #include "platform/views/vstring.h"
-
-class LiveRegistry;
 
 class GeomPoint : public GeomFeature {
     VANTREL_CLASS(GeomPoint)
@@ -23,6 +22,8 @@ class GeomPoint : public GeomFeature {
     // The reference points that exist: a control point may still name one
     // whose shape has gone.
     static const LiveRegistry& Registry();
+    // Where it stands on that registry.
+    const RegistrySlot& RegistryPlace() const { return registryPlace; }
 
     Point3DDouble* GetPoint() const { return GetVertex(0); }
     VString& GetName() { return name; }
@@ -39,6 +40,7 @@ class GeomPoint : public GeomFeature {
     void getFrom(VArchiver& archive) override;
 
   private:
+    RegistrySlot registryPlace;
     double precision = 0.0;
     VString name;
 };

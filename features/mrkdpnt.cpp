@@ -19,7 +19,7 @@ VANTREL_DEFINE_CLASS(MarkedPoint, PhotoPoint)
 
 namespace {
 LiveRegistry& allMarkedPoints() {
-    static auto* list = new LiveRegistry;
+    static auto* list = new LiveRegistry(LiveRegistry::Liveness::kNotAnswered);
     return *list;
 }
 
@@ -33,12 +33,12 @@ void DetachSilently(Photograph* photo, MarkedPoint* mark) {
 }  // namespace
 
 MarkedPoint::MarkedPoint() {
-    allMarkedPoints().add(this);
+    allMarkedPoints().add(this, registryPlace);
 }
 
 MarkedPoint::MarkedPoint(const Point2DRandom& pixel, ChangeAgent* agent, int markType)
     : PhotoPoint(pixel, agent), type(markType) {
-    allMarkedPoints().add(this);
+    allMarkedPoints().add(this, registryPlace);
 }
 
 MarkedPoint::MarkedPoint(const MarkedPoint& other)
@@ -52,7 +52,7 @@ MarkedPoint::MarkedPoint(const MarkedPoint& other)
     // Joins the point's marks beside the original (a surface point's own
     // AddMark would take the original off its photograph).
     if (objectPoint) objectPoint->ObjectPoint::AddMark(this);
-    allMarkedPoints().add(this);
+    allMarkedPoints().add(this, registryPlace);
 }
 
 MarkedPoint::~MarkedPoint() {
@@ -62,7 +62,7 @@ MarkedPoint::~MarkedPoint() {
         op->RemoveMark(this);
     }
     delete rayDirection;
-    allMarkedPoints().removeSame(this);
+    allMarkedPoints().removeSame(this, registryPlace);
 }
 
 LiveRegistry* MarkedPoint::AllInstances() {
@@ -194,7 +194,7 @@ bool MarkedPoint::CheckIntegrity(Project* project, VOrdCollect* report, int repa
 }
 
 bool MarkedPoint::CheckIntegrity(Project*, VOrdCollect* report, int repair, int* deleteMe,
-                                 const PointerTable* listed) {
+                                 const SlotSet* listed) {
     int scratch = 0;
     if (!deleteMe) deleteMe = &scratch;
     *deleteMe = 0;
@@ -219,7 +219,7 @@ bool MarkedPoint::CheckIntegrity(Project*, VOrdCollect* report, int repair, int*
         }
     }
     if (photograph) {
-        if (listed ? !listed->Contains(this) : !photograph->ListsMark(this)) {
+        if (listed ? !listed->Contains(registryPlace) : !photograph->ListsMark(this)) {
             if (!repair) {
                 AppendReportLine(report, 836);
                 sound = false;

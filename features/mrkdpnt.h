@@ -10,7 +10,6 @@
 #include "model/livregst.h"
 
 class ObjectPoint;
-class PointerTable;
 class Point2DDouble;
 class Point3DDouble;
 
@@ -68,18 +67,21 @@ class MarkedPoint : public PhotoPoint {
     bool GetFiducialImageCoordinates(Point2DRandom& out);
 
     static LiveRegistry* AllInstances();
+    // Where it stands on that registry.
+    const RegistrySlot& RegistryPlace() const { return registryPlace; }
 
     bool CheckIntegrity(Project* project, VOrdCollect* report, int repair, int* deleteMe);
     // The same, where `listed` (when given) holds exactly the marks that
     // their own photograph lists, so the check need not search its lists.
     bool CheckIntegrity(Project* project, VOrdCollect* report, int repair, int* deleteMe,
-                        const PointerTable* listed);
+                        const SlotSet* listed);
 
     using VObject::getFrom;
     void putTo(VArchiver& archive) override;
     void getFrom(VArchiver& archive) override;
 
   private:
+    RegistrySlot registryPlace;
     friend class ObjectPoint;
     // The object point is being destroyed: the mark no longer refers to it.
     void ForgetObjectPoint() { objectPoint = nullptr; }

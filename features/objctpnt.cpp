@@ -100,7 +100,7 @@ int Compare(double mine, double others) {
 }  // namespace
 
 ObjectPoint::ObjectPoint() : featureCollection(new VOrdCollect), markedPoints(new VOrdCollect) {
-    allObjectPoints().add(this);
+    allObjectPoints().add(this, registryPlace);
 }
 
 ObjectPoint::ObjectPoint(ChangableCollection* owner, long pointId, ChangeAgent* agent)
@@ -125,7 +125,7 @@ ObjectPoint::~ObjectPoint() {
         }
         delete markedPoints;
     }
-    allObjectPoints().removeSame(this);
+    allObjectPoints().removeSame(this, registryPlace);
 }
 
 LiveRegistry* ObjectPoint::AllInstances() {

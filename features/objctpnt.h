@@ -75,6 +75,8 @@ class ObjectPoint : public VObject {
     void SetChangeAgent(ChangeAgent* agent) { changeAgent = agent; }
     Registration& GetRegistration() { return registration; }
     static LiveRegistry* AllInstances();
+    // Where it stands on that registry.
+    const RegistrySlot& RegistryPlace() const { return registryPlace; }
 
     // Coordinates.
     void GetPosition(Point3DRandom& out) const { out = position; }
@@ -152,6 +154,7 @@ class ObjectPoint : public VObject {
     void getFrom(VArchiver& archive) override;
 
   protected:
+    RegistrySlot registryPlace;
     // Removes the point from its owner collection (recorded) when it has one.
     void LeaveOwnerCollection();
     // A usable photograph for intersections (station oriented, in use,

@@ -28,7 +28,7 @@ LiveRegistry* CylinderMark::AllInstances() {
 }
 
 CylinderMark::CylinderMark() {
-    AllInstances()->add(this);
+    AllInstances()->add(this, registryPlace);
 }
 
 CylinderMark::~CylinderMark() {
@@ -37,7 +37,7 @@ CylinderMark::~CylinderMark() {
         cylinder = nullptr;
         c->RemoveMark(this);
     }
-    AllInstances()->removeSame(this);
+    AllInstances()->removeSame(this, registryPlace);
     // The mark owns its points: nobody else would free them.
     for (CylinderPoint*& p : points) {
         delete p;

@@ -60,6 +60,8 @@ class CylinderMark : public VObject {
     int CheckIntegrity(Project* project, VOrdCollect* report, int pass, int& deleteMe);
 
     static LiveRegistry* AllInstances();
+    // Where it stands on that registry.
+    const RegistrySlot& RegistryPlace() const { return registryPlace; }
 
     using VObject::getFrom;
     // Version 1.1 written; 1.0 and 1.1 read.
@@ -75,6 +77,7 @@ class CylinderMark : public VObject {
     }
 
   private:
+    RegistrySlot registryPlace;
     void LeavePhotograph();
 
     std::uint32_t classCode = kClassCode;

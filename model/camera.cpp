@@ -55,13 +55,13 @@ Camera::Camera()
       principalPoint(RandomVariable(0.0175), RandomVariable(0.012)),
       formatSize(RandomVariable(0.035), RandomVariable(0.024)),
       focalLength(0.05) {
-    Members().add(this);
+    Members().add(this, registryPlace);
 }
 
 Camera::~Camera() {
     DeleteFiducialList();
     LiveRegistry& members = Members();
-    VANTREL_ASSERT(members.removeSame(this));
+    VANTREL_ASSERT(members.removeSame(this, registryPlace));
 }
 
 void Camera::AllCameras(VOrdCollect& out) {

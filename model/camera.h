@@ -58,6 +58,8 @@ class Camera : public VObject {
 
     static void AllCameras(VOrdCollect& out);
     static const LiveRegistry& Registry();
+    // Where it stands on that registry.
+    const RegistrySlot& RegistryPlace() const { return registryPlace; }
 
     // Makes this camera equal to the other (values, name, flags, type,
     // fiducials). The fiducial objects that exist are kept and take the
@@ -154,6 +156,7 @@ class Camera : public VObject {
     void getFrom(VArchiver& archive) override;
 
   private:
+    RegistrySlot registryPlace;
     void DeleteFiducialList();
     void NotifyObservers();
 

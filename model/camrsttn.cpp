@@ -39,7 +39,7 @@ CameraStation::CameraStation()
     : description(std::make_unique<VString>()),
       angles(RandomVariable(0.0), RandomVariable(0.0), RandomVariable(0.0)),
       position(RandomVariable(0.0), RandomVariable(0.0), RandomVariable(0.0)) {
-    Members().add(this);
+    Members().add(this, registryPlace);
 }
 
 CameraStation::CameraStation(const Point3DRandom& p, const Point3DDouble& t,
@@ -66,14 +66,14 @@ CameraStation::CameraStation(const CameraStation& other)
       vectorValid(other.vectorValid),
       viewDirection(other.viewDirection),
       position(other.position) {
-    Members().add(this);
+    Members().add(this, registryPlace);
 }
 
 CameraStation::~CameraStation() {
     if (photograph && Photograph::Registry().findSame(photograph))
         photograph->StationDestroyed(this, notifyMarksOnDelete);
     LiveRegistry& members = Members();
-    VANTREL_ASSERT(members.removeSame(this));
+    VANTREL_ASSERT(members.removeSame(this, registryPlace));
 }
 
 void CameraStation::CopyFrom(const CameraStation& other) {

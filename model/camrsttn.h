@@ -48,6 +48,8 @@ class CameraStation : public VObject {
 
     static void AllStations(VOrdCollect& out);
     static const LiveRegistry& Registry();
+    // Where it stands on that registry.
+    const RegistrySlot& RegistryPlace() const { return registryPlace; }
 
     // Readers (copies). Angles and look-at are brought up to date first.
     Point3DRandom GetPosition() const { return position; }
@@ -134,6 +136,7 @@ class CameraStation : public VObject {
     void getFrom(VArchiver& archive) override;
 
   private:
+    RegistrySlot registryPlace;
     void RecordStationChange();
     void NotifyObservers();
     void NotifyPhotoMarks();

@@ -18,17 +18,17 @@ LiveRegistry& Members() {
 }  // namespace
 
 FiducialPoint::FiducialPoint() {
-    Members().add(this);
+    Members().add(this, registryPlace);
 }
 
 FiducialPoint::FiducialPoint(const FiducialPoint& other) : PhotoPoint(other) {
-    Members().add(this);
+    Members().add(this, registryPlace);
 }
 
 FiducialPoint::FiducialPoint(const Point2DRandom& p, Fiducial* f, ChangeAgent* agent)
     : PhotoPoint(p, agent), fiducial(f) {
     if (fiducial) fiducial->AddMark(this);
-    Members().add(this);
+    Members().add(this, registryPlace);
 }
 
 FiducialPoint::~FiducialPoint() {
@@ -36,7 +36,7 @@ FiducialPoint::~FiducialPoint() {
     // discarded in the order they were read.
     if (fiducial && Fiducial::Registry().findSame(fiducial)) fiducial->RemoveMark(this);
     LiveRegistry& members = Members();
-    VANTREL_ASSERT(members.removeSame(this));
+    VANTREL_ASSERT(members.removeSame(this, registryPlace));
 }
 
 void FiducialPoint::AllFiducialPoints(VOrdCollect& out) {

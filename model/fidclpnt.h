@@ -32,6 +32,8 @@ class FiducialPoint : public PhotoPoint {
     static void AllFiducialPoints(VOrdCollect& out);
     // The live marks, in creation order.
     static const LiveRegistry& Registry();
+    // Where it stands on that registry.
+    const RegistrySlot& RegistryPlace() const { return registryPlace; }
 
     // The mark's check (repair 0) or repair (nonzero). deleteMe asks the
     // caller to delete the mark; a mark to be deleted is first taken out of
@@ -47,6 +49,7 @@ class FiducialPoint : public PhotoPoint {
     void getFrom(VArchiver& archive) override;
 
   private:
+    RegistrySlot registryPlace;
     Fiducial* fiducial = nullptr;
 };
 

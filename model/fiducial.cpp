@@ -20,23 +20,23 @@ LiveRegistry& Members() {
 }  // namespace
 
 Fiducial::Fiducial() {
-    Members().add(this);
+    Members().add(this, registryPlace);
 }
 
 Fiducial::Fiducial(const char* n, double x, double y) : position(x, y), name(n) {
-    Members().add(this);
+    Members().add(this, registryPlace);
 }
 
 Fiducial::Fiducial(const Fiducial& other)
     : VObject(other), key(other.key), position(other.position), name(other.name) {
     if (other.marks) marks = std::make_unique<VOrdCollect>(*other.marks);
-    Members().add(this);
+    Members().add(this, registryPlace);
 }
 
 Fiducial::~Fiducial() {
     marks.reset();
     LiveRegistry& members = Members();
-    VANTREL_ASSERT(members.removeSame(this));
+    VANTREL_ASSERT(members.removeSame(this, registryPlace));
 }
 
 void Fiducial::AllFiducials(VOrdCollect& out) {

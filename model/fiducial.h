@@ -54,6 +54,8 @@ class Fiducial : public VObject {
 
     static void AllFiducials(VOrdCollect& out);
     static const LiveRegistry& Registry();
+    // Where it stands on that registry.
+    const RegistrySlot& RegistryPlace() const { return registryPlace; }
     // Every camera on the camera registry drops this fiducial (not deleted).
     void RemoveFromAllCameras();
 
@@ -70,6 +72,7 @@ class Fiducial : public VObject {
     void getFrom(VArchiver& archive) override;
 
   private:
+    RegistrySlot registryPlace;
     int key = 0;
     std::unique_ptr<VOrdCollect> marks;
     Point2DDouble position{0.0, 0.0};

@@ -1,24 +1,31 @@
 #include "model/livregst.h"
 
 #include "platform/views/vordcoll.h"
+#include "services/assertn.h"
 
-VObject* LiveRegistry::add(VObject* member) {
-    if (slotOf_.Insert(member, static_cast<int>(slots_.size()))) {
-        slots_.push_back(member);
-        ++live_;
-    }
+VObject* LiveRegistry::add(VObject* member, RegistrySlot& slot) {
+    if (!member || slot.index_ >= 0) return member;
+    slot.index_ = static_cast<int>(entries_.size());
+    entries_.push_back({member, &slot});
+    if (answersLiveness_) liveTable_.Insert(member, 0);
+    ++live_;
     return member;
 }
 
-VObject* LiveRegistry::removeSame(VObject* member) {
-    const int* slot = slotOf_.Find(member);
-    if (!slot) return nullptr;
-    slots_[static_cast<std::size_t>(*slot)] = nullptr;
-    slotOf_.Erase(member);
+VObject* LiveRegistry::removeSame(VObject* member, RegistrySlot& slot) {
+    const auto place = static_cast<std::size_t>(slot.index_);
+    if (!member || place >= entries_.size() || entries_[place].member != member) return nullptr;
+    entries_[place] = {nullptr, nullptr};
+    slot.index_ = -1;
+    if (answersLiveness_) liveTable_.Erase(member);
     --live_;
-    const std::size_t holes = slots_.size() - static_cast<std::size_t>(live_);
-    if (holes > 32 && holes > static_cast<std::size_t>(live_)) CloseHoles();
+    CloseHolesWhenMany();
     return member;
+}
+
+VObject* LiveRegistry::findSame(const VObject* member) const {
+    VANTREL_ASSERT(answersLiveness_);
+    return liveTable_.Contains(member) ? const_cast<VObject*>(member) : nullptr;
 }
 
 void LiveRegistry::CopyTo(VOrdCollect& out) const {
@@ -27,12 +34,36 @@ void LiveRegistry::CopyTo(VOrdCollect& out) const {
     for (VObject* m : *this) out.add(m);
 }
 
-void LiveRegistry::CloseHoles() {
+void LiveRegistry::Unpin() const {
+    // The holes left meanwhile are closed up by a later removal.
+    VANTREL_ASSERT(pins_ > 0);
+    --pins_;
+}
+
+void LiveRegistry::CloseHolesWhenMany() {
+    const std::size_t holes = entries_.size() - static_cast<std::size_t>(live_);
+    if (pins_ > 0 || holes <= 32 || holes <= static_cast<std::size_t>(live_)) return;
     std::size_t to = 0;
-    for (VObject* m : slots_)
-        if (m) slots_[to++] = m;
-    slots_.resize(to);
-    // The members moved: their slots are stored again.
-    slotOf_.Clear(to);
-    for (std::size_t i = 0; i < to; ++i) slotOf_.Insert(slots_[i], static_cast<int>(i));
+    for (const Entry& e : entries_) {
+        if (!e.member) continue;
+        e.slot->index_ = static_cast<int>(to);
+        entries_[to++] = e;
+    }
+    entries_.resize(to);
+}
+
+SlotSet::SlotSet(const LiveRegistry& registry)
+    : registry_(&registry),
+      places_(static_cast<std::size_t>(registry.places())),
+      bits_((places_ + 63) / 64, 0) {
+    registry.Pin();
+}
+
+void SlotSet::AppendTo(VOrdCollect& out) const {
+    for (std::size_t w = 0; w < bits_.size(); ++w)
+        for (std::uint64_t word = bits_[w]; word; word &= word - 1) {
+            const auto place =
+                static_cast<int>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
+            if (VObject* m = registry_->at(place)) out.add(m);
+        }
 }

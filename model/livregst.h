@@ -2,22 +2,57 @@
 
 // The set of live objects of one class, in the order they were made. A big
 // project makes and discards hundreds of thousands of marks and points, so
-// adding, removing and asking whether a pointer is still live take constant
-// time; a pointer asked about may be one whose object is gone, so it is
-// never dereferenced. Removal leaves a hole that iteration skips; holes are
-// closed up once they outnumber the members, keeping the order.
+// adding and removing take constant time without a search: each member
+// holds its own place in the registry (a `RegistrySlot`), which also lets a
+// walk over a project keep a bit per place instead of a table of addresses
+// (`SlotSet`). Removal leaves a hole that iteration skips; holes are closed
+// up once they outnumber the members, keeping the order, unless a walk has
+// pinned the places.
+//
+// A registry that answers liveness also keeps a table of its members'
+// addresses, so that a pointer whose object may be gone can be asked about
+// without being dereferenced.
 
 #include "model/pntrtabl.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
 class VObject;
 class VOrdCollect;
 
-class LiveRegistry {
+// A member's place in its registry, kept by the member. Copying the member
+// makes a new object, which is not registered yet: the place is not copied.
+class RegistrySlot {
   public:
+    RegistrySlot() = default;
+    RegistrySlot(const RegistrySlot&) {}
+    RegistrySlot& operator=(const RegistrySlot&) { return *this; }
+    ~RegistrySlot() = default;
+
+    // The place, or -1 when not registered.
+    int index() const { return index_; }
+
+  private:
+    friend class LiveRegistry;
+    int index_ = -1;
+};
+
+class LiveRegistry {
+    struct Entry {
+        VObject* member;
+        RegistrySlot* slot;
+    };
+
+  public:
+    enum class Liveness { kAnswered, kNotAnswered };
+    explicit LiveRegistry(Liveness liveness = Liveness::kAnswered)
+        : answersLiveness_(liveness == Liveness::kAnswered) {}
+    LiveRegistry(const LiveRegistry&) = delete;
+    LiveRegistry& operator=(const LiveRegistry&) = delete;
+
     // Over the members, holes skipped.
     class Iterator {
       public:
@@ -28,8 +63,8 @@ class LiveRegistry {
         using reference = VObject* const&;
 
         Iterator() = default;
-        Iterator(VObject* const* at, VObject* const* end) : at_(at), end_(end) { Skip(); }
-        VObject* const& operator*() const { return *at_; }
+        Iterator(const Entry* at, const Entry* end) : at_(at), end_(end) { Skip(); }
+        VObject* const& operator*() const { return at_->member; }
         Iterator& operator++() {
             ++at_;
             Skip();
@@ -45,30 +80,81 @@ class LiveRegistry {
 
       private:
         void Skip() {
-            while (at_ != end_ && !*at_) ++at_;
+            while (at_ != end_ && !at_->member) ++at_;
         }
-        VObject* const* at_ = nullptr;
-        VObject* const* end_ = nullptr;
+        const Entry* at_ = nullptr;
+        const Entry* end_ = nullptr;
     };
 
     int count() const { return live_; }
-    // Appends; a member already present stays where it is.
-    VObject* add(VObject* member);
-    // Returns the member, or null when it was not present.
-    VObject* removeSame(VObject* member);
-    VObject* findSame(const VObject* member) const {
-        return slotOf_.Contains(member) ? const_cast<VObject*>(member) : nullptr;
-    }
+    // Appends; a member already registered stays where it is.
+    VObject* add(VObject* member, RegistrySlot& slot);
+    // Returns the member, or null when it was not registered.
+    VObject* removeSame(VObject* member, RegistrySlot& slot);
+    // Only for a registry that answers liveness.
+    VObject* findSame(const VObject* member) const;
     // `out` becomes the members in order.
     void CopyTo(VOrdCollect& out) const;
 
-    Iterator begin() const { return {slots_.data(), slots_.data() + slots_.size()}; }
-    Iterator end() const { return {slots_.data() + slots_.size(), slots_.data() + slots_.size()}; }
+    // The places in use and the holes among them: every place is below.
+    int places() const { return static_cast<int>(entries_.size()); }
+    // The member at a place, or null for a hole.
+    VObject* at(int place) const { return entries_[static_cast<std::size_t>(place)].member; }
+
+    // While pinned, members keep their places: holes are not closed up.
+    void Pin() const { ++pins_; }
+    void Unpin() const;
+
+    Iterator begin() const { return {entries_.data(), entries_.data() + entries_.size()}; }
+    Iterator end() const {
+        return {entries_.data() + entries_.size(), entries_.data() + entries_.size()};
+    }
 
   private:
-    void CloseHoles();
+    void CloseHolesWhenMany();
 
-    std::vector<VObject*> slots_;
-    PointerTable slotOf_;  // each member's slot
+    std::vector<Entry> entries_;
+    PointerTable liveTable_;  // the members, when liveness is answered
     int live_ = 0;
+    mutable int pins_ = 0;
+    bool answersLiveness_;
+};
+
+// A set of places of one registry, a bit each. The registry is pinned while
+// the set lives, so a place keeps naming the same member.
+class SlotSet {
+  public:
+    explicit SlotSet(const LiveRegistry& registry);
+    ~SlotSet() { registry_->Unpin(); }
+    SlotSet(const SlotSet&) = delete;
+    SlotSet& operator=(const SlotSet&) = delete;
+
+    // False when the place was in already or lies outside the set's places
+    // (a member made after the set).
+    bool Insert(const RegistrySlot& slot) {
+        const auto place = static_cast<std::size_t>(slot.index());
+        if (place >= places_) return false;
+        std::uint64_t& word = bits_[place / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (place % 64);
+        if (word & bit) return false;
+        word |= bit;
+        return true;
+    }
+    bool Contains(const RegistrySlot& slot) const { return ContainsPlace(slot.index()); }
+    // Whether the place lies among the set's places.
+    bool Covers(const RegistrySlot& slot) const {
+        return static_cast<std::size_t>(slot.index()) < places_;
+    }
+    bool ContainsPlace(int index) const {
+        const auto place = static_cast<std::size_t>(index);
+        return place < places_ && (bits_[place / 64] >> (place % 64) & 1) != 0;
+    }
+    const LiveRegistry& registry() const { return *registry_; }
+    // The members in the set, in registry order, appended to `out`.
+    void AppendTo(VOrdCollect& out) const;
+
+  private:
+    const LiveRegistry* registry_;
+    std::size_t places_;
+    std::vector<std::uint64_t> bits_;
 };

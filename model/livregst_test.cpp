@@ -1,6 +1,7 @@
 // The registry of live objects against a plain list doing the same
-// additions and removals: order, count and membership after holes are
-// closed up and after addresses are used again.
+// additions and removals: order, count, places and membership after holes
+// are closed up and after addresses are used again; a pinned registry keeps
+// its places.
 #include "model/livregst.h"
 
 #include "platform/views/vordcoll.h"
@@ -19,6 +20,10 @@ std::vector<VObject*> Members(const LiveRegistry& registry) {
 
 TEST(LiveRegistry, KeepsCreationOrderThroughRemovalsAndReuse) {
     std::vector<VOrdCollect> pool(3000);
+    std::vector<RegistrySlot> slots(pool.size());
+    auto slot = [&](VObject* o) -> RegistrySlot& {
+        return slots[static_cast<std::size_t>(static_cast<VOrdCollect*>(o) - pool.data())];
+    };
     LiveRegistry registry;
     std::vector<VObject*> expected;
     std::mt19937 random(7);
@@ -32,15 +37,16 @@ TEST(LiveRegistry, KeepsCreationOrderThroughRemovalsAndReuse) {
         std::shuffle(absent.begin(), absent.end(), random);
         for (VObject* o : absent) {
             EXPECT_EQ(registry.findSame(o), nullptr);
-            EXPECT_EQ(registry.add(o), o);
+            EXPECT_EQ(registry.add(o, slot(o)), o);
             expected.push_back(o);
         }
         std::vector<VObject*> order = expected;
         std::shuffle(order.begin(), order.end(), random);
         order.resize(order.size() - 5);
         for (VObject* o : order) {
-            EXPECT_EQ(registry.removeSame(o), o);
-            EXPECT_EQ(registry.removeSame(o), nullptr);  // already gone
+            EXPECT_EQ(registry.removeSame(o, slot(o)), o);
+            EXPECT_EQ(registry.removeSame(o, slot(o)), nullptr);  // already gone
+            EXPECT_EQ(slot(o).index(), -1);
             expected.erase(std::find(expected.begin(), expected.end(), o));
             if (expected.size() % 97 == 0) {
                 EXPECT_EQ(Members(registry), expected);
@@ -48,19 +54,57 @@ TEST(LiveRegistry, KeepsCreationOrderThroughRemovalsAndReuse) {
         }
         ASSERT_EQ(Members(registry), expected);
         ASSERT_EQ(registry.count(), 5);
+        for (VObject* o : expected) EXPECT_EQ(registry.at(slot(o).index()), o);
         for (VOrdCollect& o : pool)
             EXPECT_EQ(registry.findSame(&o) != nullptr,
                       std::find(expected.begin(), expected.end(), &o) != expected.end());
     }
     // Adding a member twice keeps one entry in its first place.
-    registry.add(expected.front());
+    registry.add(expected.front(), slot(expected.front()));
     EXPECT_EQ(Members(registry), expected);
     VOrdCollect copy;
     copy.add(&pool[0]);
     registry.CopyTo(copy);
     EXPECT_EQ(std::vector<VObject*>(copy.begin(), copy.end()), expected);
-    EXPECT_EQ(registry.add(nullptr), nullptr);
+    RegistrySlot none;
+    EXPECT_EQ(registry.add(nullptr, none), nullptr);
     EXPECT_EQ(registry.count(), 5);
+}
+
+TEST(LiveRegistry, KeepsPlacesWhilePinnedAndNamesThemInASlotSet) {
+    std::vector<VOrdCollect> pool(200);
+    std::vector<RegistrySlot> slots(pool.size());
+    LiveRegistry registry(LiveRegistry::Liveness::kNotAnswered);
+    for (std::size_t i = 0; i < pool.size(); ++i) registry.add(&pool[i], slots[i]);
+    {
+        SlotSet set(registry);
+        for (std::size_t i = 0; i < pool.size(); i += 3) EXPECT_TRUE(set.Insert(slots[i]));
+        EXPECT_FALSE(set.Insert(slots[0]));  // already in
+        // Removing most members would close up the holes, but not while
+        // the set names places.
+        for (std::size_t i = 0; i < 190; ++i)
+            if (i % 3 != 0) registry.removeSame(&pool[i], slots[i]);
+        for (std::size_t i = 0; i < pool.size(); i += 3)
+            EXPECT_EQ(slots[i].index(), static_cast<int>(i));
+        // A member made after the set has no place in it.
+        VOrdCollect late;
+        RegistrySlot lateSlot;
+        registry.add(&late, lateSlot);
+        EXPECT_FALSE(set.Covers(lateSlot));
+        EXPECT_FALSE(set.Insert(lateSlot));
+        registry.removeSame(&late, lateSlot);
+        VOrdCollect inSet;
+        set.AppendTo(inSet);
+        std::vector<VObject*> expected;
+        for (std::size_t i = 0; i < pool.size(); i += 3) expected.push_back(&pool[i]);
+        EXPECT_EQ(std::vector<VObject*>(inSet.begin(), inSet.end()), expected);
+    }
+    // Unpinned, the next removal closes up the holes, keeping the order.
+    registry.removeSame(&pool[199], slots[199]);
+    EXPECT_LT(registry.places(), 100);
+    std::vector<VObject*> order(registry.begin(), registry.end());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        EXPECT_EQ(registry.at(static_cast<int>(k)), order[k]);
 }
 
 }  // namespace

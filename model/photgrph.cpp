@@ -64,7 +64,7 @@ Photograph::Photograph() : fiducialMarks(std::make_unique<ChangableCollection>()
     epipolarMarks.SetClient(this, &Photograph::CollectionUndone);
     markedPoints.SetClient(this, &Photograph::CollectionUndone);
     fiducialMarks->SetClient(this, &Photograph::CollectionUndone);
-    Members().add(this);
+    Members().add(this, registryPlace);
 }
 
 Photograph::Photograph(const char* path) : Photograph() {
@@ -95,7 +95,7 @@ Photograph::~Photograph() {
     DeleteMembers(fiducialMarks.get(), &FiducialPoint::Registry());
     fiducialMarks.reset();
     LiveRegistry& members = Members();
-    VANTREL_ASSERT(members.removeSame(this));
+    VANTREL_ASSERT(members.removeSame(this, registryPlace));
 }
 
 void Photograph::SetImageHooks(const PhotographImageHooks& hooks) {

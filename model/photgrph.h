@@ -73,6 +73,8 @@ class Photograph : public VObject {
     void SetNumber(int n) { number = n; }
     static void AllPhotographs(VOrdCollect& out);
     static const LiveRegistry& Registry();
+    // Where it stands on that registry.
+    const RegistrySlot& RegistryPlace() const { return registryPlace; }
 
     // Image file and size.
     const VString& GetFileName() const;
@@ -215,6 +217,7 @@ class Photograph : public VObject {
     void getFrom(VArchiver& archive) override;
 
   private:
+    RegistrySlot registryPlace;
     void Adopt(ChangableCollection& collection, MarkedPoint* mark);
     void EnsureFiducialMarks();
     void DeleteImage();

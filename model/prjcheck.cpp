@@ -61,17 +61,17 @@ int CheckMarkClass(const VOrdCollect& marks, Project* project, VOrdCollect* mess
 
 // The marks among `marks` that their own photograph lists, gathered in one
 // walk of each photograph's lists instead of a search per mark.
-void IndexListedMarks(const VOrdCollect& marks, PointerTable& listed) {
-    PointerTable photographs;
+void IndexListedMarks(const VOrdCollect& marks, SlotSet& listed) {
+    SlotSet photographs(Photograph::Registry());
     for (VObject* o : marks) {
         Photograph* photo = static_cast<MarkedPoint*>(o)->GetPhotograph();
-        if (!photo || !photographs.Insert(photo, 0)) continue;
+        if (!photo || !photographs.Insert(photo->RegistryPlace())) continue;
         for (ChangableCollection* c :
              {photo->GetMarkedPoints(), photo->GetEpipolarMarks(), photo->GetSurfaceMarks()})
             for (VObject* m : *c)
                 if (m && m->isA(MarkedPointCls) &&
                     static_cast<MarkedPoint*>(m)->GetPhotograph() == photo)
-                    listed.Insert(m, 0);
+                    listed.Insert(static_cast<MarkedPoint*>(m)->RegistryPlace());
     }
 }
 
@@ -143,12 +143,9 @@ int Project::CheckMarks(VOrdCollect* messages, int pass) {
     int result = 1;
     // Only the read-only pass may use an index: a repair changes the lists
     // it answers for.
-    PointerTable listed;
-    if (pass == 0) {
-        listed.Clear(static_cast<std::size_t>(marked.count()));
-        IndexListedMarks(marked, listed);
-    }
-    const PointerTable* index = pass == 0 ? &listed : nullptr;
+    SlotSet listed(*MarkedPoint::AllInstances());
+    if (pass == 0) IndexListedMarks(marked, listed);
+    const SlotSet* index = pass == 0 ? &listed : nullptr;
     auto byPointer = [index](MarkedPoint* m, Project* p, VOrdCollect* r, int pass, int& d) {
         return static_cast<int>(m->CheckIntegrity(p, r, pass, &d, index));
     };

@@ -19,82 +19,204 @@
 
 namespace {
 
-class Walk {
-  public:
-    explicit Walk(PointerTable& seen) : seen_(seen) {}
-
-    void Add(VObject* o) {
-        if (seen_.Insert(o, 0)) todo_.push_back(o);
-    }
-    void AddAll(const VOrdCollect* c) {
-        if (c)
-            for (VObject* o : *c) Add(o);
-    }
-    void Run() {
-        while (!todo_.empty()) {
-            VObject* o = todo_.back();
-            todo_.pop_back();
-            Visit(o);
-        }
-    }
-
-  private:
-    void Visit(VObject* o) {
-        // The classes are unrelated, so the order only decides the speed:
-        // marks and points, the most numerous, are asked first.
-        if (o->isA(MarkedPointCls)) {
-            auto* m = static_cast<MarkedPoint*>(o);
-            Add(m->GetPhotograph());
-            Add(m->GetObjectPoint());
-        } else if (o->isA(ObjectPointCls)) {
-            auto* p = static_cast<ObjectPoint*>(o);
-            AddAll(p->GetMarks());
-            AddAll(p->GetFeatures());
-        } else if (o->isA(PhotographCls)) {
-            auto* p = static_cast<Photograph*>(o);
-            Add(p->GetCamera());
-            Add(p->GetCameraStation());
-            for (ChangableCollection* marks :
-                 {p->GetMarkedPoints(), p->GetEpipolarMarks(), p->GetSurfaceMarks()})
-                AddAll(marks);
-            AddAll(p->GetCylinderMarks());
-            AddAll(p->GetFiducialMarks());
-        } else if (o->isA(CameraStationCls)) {
-            auto* s = static_cast<CameraStation*>(o);
-            Add(s->GetPhotograph());
-            Add(s->GetCamera());
-        } else if (o->isA(CameraCls)) {
-            auto* c = static_cast<Camera*>(o);
-            AddAll(c->GetPhotographs());
-            AddAll(c->GetFiducials());
-        } else if (o->isA(FiducialCls)) {
-            AddAll(static_cast<Fiducial*>(o)->GetMarks());
-        } else if (o->isA(FiducialPointCls)) {
-            auto* f = static_cast<FiducialPoint*>(o);
-            Add(f->GetPhotograph());
-            Add(f->GetFiducial());
-        } else if (o->isA(CylinderMarkCls)) {
-            auto* m = static_cast<CylinderMark*>(o);
-            Add(m->GetPhotograph());
-            Add(m->GetCylinder());
-        } else if (o->isA(FeatureCls)) {
-            AddAll(static_cast<Feature*>(o)->GetPoints());
-        }
-    }
-
-    PointerTable& seen_;
-    std::vector<VObject*> todo_;
+enum class Kind {
+    kNone,
+    kMark,
+    kPoint,
+    kPhotograph,
+    kStation,
+    kCamera,
+    kFiducial,
+    kFiducialMark,
+    kCylinderMark,
+    kFeature
 };
+
+// The classes are unrelated, so the order only decides the speed: marks and
+// points, the most numerous, are asked first, by their exact class before
+// their bases.
+Kind KindOf(const VObject* o) {
+    const VClass* c = o->getIsA();
+    if (c == &MarkedPointCls) return Kind::kMark;
+    if (c == &ObjectPointCls) return Kind::kPoint;
+    if (c->isA(MarkedPointCls)) return Kind::kMark;
+    if (c->isA(ObjectPointCls)) return Kind::kPoint;
+    if (c->isA(PhotographCls)) return Kind::kPhotograph;
+    if (c->isA(CameraStationCls)) return Kind::kStation;
+    if (c->isA(CameraCls)) return Kind::kCamera;
+    if (c->isA(FiducialCls)) return Kind::kFiducial;
+    if (c->isA(FiducialPointCls)) return Kind::kFiducialMark;
+    if (c->isA(CylinderMarkCls)) return Kind::kCylinderMark;
+    if (c->isA(FeatureCls)) return Kind::kFeature;
+    return Kind::kNone;
+}
 
 }  // namespace
 
-ProjectMembers::ProjectMembers(Project* project) {
+class ProjectWalk {
+  public:
+    explicit ProjectWalk(ProjectMembers& members) : m_(members) {}
+
+    void Add(VObject* o) {
+        if (!o) return;
+        const Kind kind = KindOf(o);
+        if (Enter(o, kind)) todo_.push_back({o, kind});
+    }
+    void AddAll(const VOrdCollect* c) {
+        if (!c) return;
+        // The members lie anywhere in memory: asking for a few ahead keeps
+        // several of their fetches under way at once.
+        constexpr int kAhead = 8;
+        VObject* const* at = c->begin();
+        VObject* const* end = c->end();
+        for (VObject* const* p = at; p != end; ++p) {
+            if (end - p > kAhead && p[kAhead]) __builtin_prefetch(p[kAhead]);
+            Add(*p);
+        }
+    }
+    void Run() {
+        while (!todo_.empty()) {
+            Item item = todo_.back();
+            todo_.pop_back();
+            Visit(item.object, item.kind);
+        }
+    }
+    // Whether `o`, of its own `kind`, was reached.
+    static bool Reached(const ProjectMembers& m, const VObject* o, Kind kind) {
+        Place p = PlaceOf(m, o, kind);
+        return p.set ? p.set->Contains(*p.slot) : m.others_.Contains(o);
+    }
+
+  private:
+    struct Item {
+        VObject* object;
+        Kind kind;
+    };
+    // The set that holds an object of a registry, and its place there; no
+    // set for other objects, and for a registered object made after the walk
+    // began, which has no place in the sets.
+    struct Place {
+        const SlotSet* set;
+        const RegistrySlot* slot;
+    };
+    static Place PlaceOf(const ProjectMembers& m, const VObject* o, Kind kind) {
+        Place p{nullptr, nullptr};
+        auto in = [&p](const SlotSet& set, const RegistrySlot& slot) { p = {&set, &slot}; };
+        switch (kind) {
+            case Kind::kMark:
+                in(m.marks_, static_cast<const MarkedPoint*>(o)->RegistryPlace());
+                break;
+            case Kind::kPoint:
+                in(m.points_, static_cast<const ObjectPoint*>(o)->RegistryPlace());
+                break;
+            case Kind::kPhotograph:
+                in(m.photographs_, static_cast<const Photograph*>(o)->RegistryPlace());
+                break;
+            case Kind::kStation:
+                in(m.stations_, static_cast<const CameraStation*>(o)->RegistryPlace());
+                break;
+            case Kind::kCamera:
+                in(m.cameras_, static_cast<const Camera*>(o)->RegistryPlace());
+                break;
+            case Kind::kFiducial:
+                in(m.fiducials_, static_cast<const Fiducial*>(o)->RegistryPlace());
+                break;
+            case Kind::kFiducialMark:
+                in(m.fiducialMarks_, static_cast<const FiducialPoint*>(o)->RegistryPlace());
+                break;
+            case Kind::kCylinderMark:
+                in(m.cylinderMarks_, static_cast<const CylinderMark*>(o)->RegistryPlace());
+                break;
+            case Kind::kFeature:
+            case Kind::kNone:
+                break;
+        }
+        if (p.set && !p.set->Covers(*p.slot)) p = {nullptr, nullptr};
+        return p;
+    }
+
+    // False when already reached.
+    bool Enter(VObject* o, Kind kind) {
+        Place p = PlaceOf(m_, o, kind);
+        return p.set ? const_cast<SlotSet*>(p.set)->Insert(*p.slot) : m_.others_.Insert(o, 0);
+    }
+
+    void Visit(VObject* o, Kind kind) {
+        switch (kind) {
+            case Kind::kMark: {
+                auto* m = static_cast<MarkedPoint*>(o);
+                Add(m->GetPhotograph());
+                Add(m->GetObjectPoint());
+                break;
+            }
+            case Kind::kPoint: {
+                auto* p = static_cast<ObjectPoint*>(o);
+                AddAll(p->GetMarks());
+                AddAll(p->GetFeatures());
+                break;
+            }
+            case Kind::kPhotograph: {
+                auto* p = static_cast<Photograph*>(o);
+                Add(p->GetCamera());
+                Add(p->GetCameraStation());
+                for (ChangableCollection* marks :
+                     {p->GetMarkedPoints(), p->GetEpipolarMarks(), p->GetSurfaceMarks()})
+                    AddAll(marks);
+                AddAll(p->GetCylinderMarks());
+                AddAll(p->GetFiducialMarks());
+                break;
+            }
+            case Kind::kStation: {
+                auto* s = static_cast<CameraStation*>(o);
+                Add(s->GetPhotograph());
+                Add(s->GetCamera());
+                break;
+            }
+            case Kind::kCamera: {
+                auto* c = static_cast<Camera*>(o);
+                AddAll(c->GetPhotographs());
+                AddAll(c->GetFiducials());
+                break;
+            }
+            case Kind::kFiducial:
+                AddAll(static_cast<Fiducial*>(o)->GetMarks());
+                break;
+            case Kind::kFiducialMark: {
+                auto* f = static_cast<FiducialPoint*>(o);
+                Add(f->GetPhotograph());
+                Add(f->GetFiducial());
+                break;
+            }
+            case Kind::kCylinderMark: {
+                auto* m = static_cast<CylinderMark*>(o);
+                Add(m->GetPhotograph());
+                Add(m->GetCylinder());
+                break;
+            }
+            case Kind::kFeature:
+                AddAll(static_cast<Feature*>(o)->GetPoints());
+                break;
+            case Kind::kNone:
+                break;
+        }
+    }
+
+    ProjectMembers& m_;
+    std::vector<Item> todo_;
+};
+
+ProjectMembers::ProjectMembers(Project* project)
+    : photographs_(Photograph::Registry()),
+      stations_(CameraStation::Registry()),
+      cameras_(Camera::Registry()),
+      fiducials_(Fiducial::Registry()),
+      fiducialMarks_(FiducialPoint::Registry()),
+      marks_(*MarkedPoint::AllInstances()),
+      cylinderMarks_(*CylinderMark::AllInstances()),
+      points_(*ObjectPoint::AllInstances()),
+      notOrdinary_(*ObjectPoint::AllInstances()) {
     if (!project) return;
-    std::size_t expected = Photograph::Registry().count() + CameraStation::Registry().count();
-    for (LiveRegistry* all : {ObjectPoint::AllInstances(), MarkedPoint::AllInstances()})
-        if (all) expected += static_cast<std::size_t>(all->count());
-    members_.Clear(expected);
-    Walk walk(members_);
+    ProjectWalk walk(*this);
     walk.AddAll(project->GetPhotoCollection()->GetPhotographs());
     walk.AddAll(project->GetObjectPoints());
     walk.AddAll(project->GetEpipolarPoints());
@@ -107,51 +229,32 @@ ProjectMembers::ProjectMembers(Project* project) {
     }
     walk.Run();
 
-    for (VObject* p : *project->GetEpipolarPoints()) notOrdinary_.Insert(p, 0);
-    for (VObject* p : *project->GetSurfacePoints()) notOrdinary_.Insert(p, 0);
+    auto notOrdinary = [this](VObject* p) {
+        if (p && p->isA(ObjectPointCls))
+            notOrdinary_.Insert(static_cast<ObjectPoint*>(p)->RegistryPlace());
+    };
+    for (VObject* p : *project->GetEpipolarPoints()) notOrdinary(p);
+    for (VObject* p : *project->GetSurfacePoints()) notOrdinary(p);
     for (VObject* o : *project->GetPhotoCollection()->GetPhotographs()) {
         if (!o) continue;
         auto* photo = static_cast<Photograph*>(o);
         for (ChangableCollection* marks : {photo->GetEpipolarMarks(), photo->GetSurfaceMarks()})
             for (VObject* m : *marks)
                 if (m && m->isA(MarkedPointCls))
-                    notOrdinary_.Insert(static_cast<MarkedPoint*>(m)->GetObjectPoint(), 0);
+                    notOrdinary(static_cast<MarkedPoint*>(m)->GetObjectPoint());
     }
 }
 
-void ProjectMembers::Filter(const LiveRegistry& registry, VOrdCollect& out) const {
-    for (VObject* o : registry)
-        if (o && Contains(o)) out.add(o);
-}
-
-void ProjectMembers::Photographs(VOrdCollect& out) const {
-    Filter(Photograph::Registry(), out);
-}
-void ProjectMembers::Stations(VOrdCollect& out) const {
-    Filter(CameraStation::Registry(), out);
-}
-void ProjectMembers::Cameras(VOrdCollect& out) const {
-    Filter(Camera::Registry(), out);
-}
-void ProjectMembers::Fiducials(VOrdCollect& out) const {
-    Filter(Fiducial::Registry(), out);
-}
-void ProjectMembers::FiducialPoints(VOrdCollect& out) const {
-    Filter(FiducialPoint::Registry(), out);
-}
-void ProjectMembers::MarkedPoints(VOrdCollect& out) const {
-    if (LiveRegistry* all = MarkedPoint::AllInstances()) Filter(*all, out);
-}
-void ProjectMembers::CylinderMarks(VOrdCollect& out) const {
-    if (LiveRegistry* all = CylinderMark::AllInstances()) Filter(*all, out);
-}
-void ProjectMembers::AllPoints(VOrdCollect& out) const {
-    if (LiveRegistry* all = ObjectPoint::AllInstances()) Filter(*all, out);
+bool ProjectMembers::Contains(const VObject* object) const {
+    return object && ProjectWalk::Reached(*this, object, KindOf(object));
 }
 
 void ProjectMembers::OrdinaryPoints(VOrdCollect& out) const {
-    LiveRegistry* all = ObjectPoint::AllInstances();
-    if (!all) return;
-    for (VObject* o : *all)
-        if (o && Contains(o) && !o->isA(SurfacePointCls) && !notOrdinary_.Contains(o)) out.add(o);
+    const LiveRegistry& all = points_.registry();
+    for (int place = 0; place < all.places(); ++place) {
+        VObject* o = all.at(place);
+        if (o && points_.ContainsPlace(place) && !notOrdinary_.ContainsPlace(place) &&
+            !o->isA(SurfacePointCls))
+            out.add(o);
+    }
 }

@@ -6,10 +6,13 @@
 // collection from a registry of live objects take only these, so another
 // project alive in the same program (a processing copy, a preview, a camera
 // file's reader, undo snapshots, camera templates) is never merged in.
+//
+// The members of each registry are kept as a bit per registry place; the
+// registries keep their places while the walk lives.
 
+#include "model/livregst.h"
 #include "model/pntrtabl.h"
 
-class LiveRegistry;
 class Project;
 class VObject;
 class VOrdCollect;
@@ -19,26 +22,34 @@ class ProjectMembers {
     // Walks the project's graph (nothing for a null project).
     explicit ProjectMembers(Project* project);
 
-    bool Contains(const VObject* object) const { return members_.Contains(object); }
+    bool Contains(const VObject* object) const;
 
     // The live objects of each registry that belong to the project, in
     // registry order, appended to `out`.
-    void Photographs(VOrdCollect& out) const;
-    void Stations(VOrdCollect& out) const;
-    void Cameras(VOrdCollect& out) const;
-    void Fiducials(VOrdCollect& out) const;
-    void MarkedPoints(VOrdCollect& out) const;
-    void FiducialPoints(VOrdCollect& out) const;
-    void CylinderMarks(VOrdCollect& out) const;
+    void Photographs(VOrdCollect& out) const { photographs_.AppendTo(out); }
+    void Stations(VOrdCollect& out) const { stations_.AppendTo(out); }
+    void Cameras(VOrdCollect& out) const { cameras_.AppendTo(out); }
+    void Fiducials(VOrdCollect& out) const { fiducials_.AppendTo(out); }
+    void MarkedPoints(VOrdCollect& out) const { marks_.AppendTo(out); }
+    void FiducialPoints(VOrdCollect& out) const { fiducialMarks_.AppendTo(out); }
+    void CylinderMarks(VOrdCollect& out) const { cylinderMarks_.AppendTo(out); }
     // Ordinary object points only: never a surface or epipolar point.
     void OrdinaryPoints(VOrdCollect& out) const;
     // Every object point of the project, whatever its collection.
-    void AllPoints(VOrdCollect& out) const;
+    void AllPoints(VOrdCollect& out) const { points_.AppendTo(out); }
 
   private:
-    void Filter(const LiveRegistry& registry, VOrdCollect& out) const;
+    friend class ProjectWalk;
 
-    PointerTable members_;
+    SlotSet photographs_;
+    SlotSet stations_;
+    SlotSet cameras_;
+    SlotSet fiducials_;
+    SlotSet fiducialMarks_;
+    SlotSet marks_;
+    SlotSet cylinderMarks_;
+    SlotSet points_;
     // Points that are surface or epipolar points by their collection or marks.
-    PointerTable notOrdinary_;
+    SlotSet notOrdinary_;
+    PointerTable others_;  // members of no registry (features)
 };
