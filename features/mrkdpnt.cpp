@@ -43,12 +43,12 @@ MarkedPoint::MarkedPoint(const Point2DRandom& pixel, ChangeAgent* agent, int mar
 
 MarkedPoint::MarkedPoint(const MarkedPoint& other)
     : PhotoPoint(other),
+      objectPoint(other.objectPoint),
       type(other.type),
       imageCoordinates(other.imageCoordinates),
       imageCoordinatesValid(other.imageCoordinatesValid),
       rayValid(other.rayValid),
-      rayDirection(other.rayDirection ? new Point3DDouble(*other.rayDirection) : nullptr),
-      objectPoint(other.objectPoint) {
+      rayDirection(other.rayDirection ? new Point3DDouble(*other.rayDirection) : nullptr) {
     // Joins the point's marks beside the original (a surface point's own
     // AddMark would take the original off its photograph).
     if (objectPoint) objectPoint->ObjectPoint::AddMark(this);

@@ -81,18 +81,20 @@ class MarkedPoint : public PhotoPoint {
     void getFrom(VArchiver& archive) override;
 
   private:
-    RegistrySlot registryPlace;
     friend class ObjectPoint;
     // The object point is being destroyed: the mark no longer refers to it.
     void ForgetObjectPoint() { objectPoint = nullptr; }
     int CanMergeObjectPointChange(ChangeRecord* newRecord, ChangeRecord* pending);
 
+    // The registry place and the point first: a walk over a project reads
+    // them together.
+    RegistrySlot registryPlace;
+    ObjectPoint* objectPoint = nullptr;
     int type = NormalMark;
     Point2DRandom imageCoordinates;
     int imageCoordinatesValid = 0;
     int rayValid = 0;
     Point3DDouble* rayDirection = nullptr;  // owned
-    ObjectPoint* objectPoint = nullptr;
 };
 
 VANTREL_CLASS_RECORD(MarkedPoint);

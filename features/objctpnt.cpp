@@ -99,7 +99,7 @@ int Compare(double mine, double others) {
 
 }  // namespace
 
-ObjectPoint::ObjectPoint() : featureCollection(new VOrdCollect), markedPoints(new VOrdCollect) {
+ObjectPoint::ObjectPoint() : markedPoints(new VOrdCollect), featureCollection(new VOrdCollect) {
     allObjectPoints().add(this, registryPlace);
 }
 
@@ -638,7 +638,7 @@ void ObjectPoint::DeleteFeaturesUsing(Project* project, VOrdCollect* report) {
 
 void ObjectPoint::putTo(VArchiver& archive) {
     archive << 1.4;
-    archive.putObject(&position);
+    archive.putPart(&position);
     archive << control << transformUseCount << approximation << state << id << processed;
     archive.putObject(controlPoint);
     archive.putObject(material);

@@ -154,17 +154,20 @@ class ObjectPoint : public VObject {
     void getFrom(VArchiver& archive) override;
 
   protected:
-    RegistrySlot registryPlace;
     // Removes the point from its owner collection (recorded) when it has one.
     void LeaveOwnerCollection();
     // A usable photograph for intersections (station oriented, in use,
     // enough fiducial marks).
     static bool TakesPartInIntersection(Photograph* photo);
 
+    // The registry place and the lists first: a walk over a project reads
+    // them together.
+    RegistrySlot registryPlace;
+    VOrdCollect* markedPoints = nullptr;       // owned list, marks owned by their photographs
+    VOrdCollect* featureCollection = nullptr;  // owned list, features not owned
     ObjectName* objectName = nullptr;
     VObject* storedNameString = nullptr;
     Material* material = nullptr;
-    VOrdCollect* featureCollection = nullptr;  // owned list, features not owned
     GeomPoint* controlPoint = nullptr;
     int id = 0;
     int transformUseCount = 0;
@@ -181,7 +184,6 @@ class ObjectPoint : public VObject {
     double maxRayAngle = 0.0;
     int control = 0;
     int tagged = 0;
-    VOrdCollect* markedPoints = nullptr;  // owned list, marks owned by their photographs
 };
 
 VANTREL_CLASS_RECORD(ObjectPoint);

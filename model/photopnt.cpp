@@ -61,7 +61,7 @@ int PhotoPoint::Free() {
 
 void PhotoPoint::putTo(VArchiver& archive) {
     archive.putDouble(1.2);
-    archive.putObject(&position);
+    archive.putPart(&position);
     archive.putObject(photograph);
 }
 

@@ -60,18 +60,29 @@ class ProjectWalk {
     void Add(VObject* o) {
         if (!o) return;
         const Kind kind = KindOf(o);
-        if (Enter(o, kind)) todo_.push_back({o, kind});
+        if (!Enter(o, kind)) return;
+        // A mark is visited at once, while it is at hand; it only adds its
+        // photograph and point.
+        if (kind == Kind::kMark)
+            Visit(o, kind);
+        else
+            todo_.push_back({o, kind});
     }
     void AddAll(const VOrdCollect* c) {
         if (!c) return;
-        // The members lie anywhere in memory: asking for a few ahead keeps
-        // several of their fetches under way at once.
-        constexpr int kAhead = 8;
-        VObject* const* at = c->begin();
-        VObject* const* end = c->end();
-        for (VObject* const* p = at; p != end; ++p) {
-            if (end - p > kAhead && p[kAhead]) __builtin_prefetch(p[kAhead]);
-            Add(*p);
+        // The members lie anywhere in memory. Their fetches are asked for in
+        // stages ahead of the visit, so that several are under way at once:
+        // an object's head, then the block past a mark's photo-point part
+        // (its place and point), then a mark's point.
+        VObject* const* p = c->begin();
+        const std::ptrdiff_t n = c->end() - p;
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            if (i + 16 < n && p[i + 16]) __builtin_prefetch(p[i + 16]);
+            if (i + 10 < n && p[i + 10])
+                __builtin_prefetch(reinterpret_cast<const char*>(p[i + 10]) + sizeof(PhotoPoint));
+            if (i + 4 < n && p[i + 4] && p[i + 4]->getIsA() == &MarkedPointCls)
+                __builtin_prefetch(static_cast<MarkedPoint*>(p[i + 4])->GetObjectPoint());
+            Add(p[i]);
         }
     }
     void Run() {

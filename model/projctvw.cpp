@@ -46,6 +46,10 @@ class Busy {
     std::function<void()> end_;
 };
 
+// A project file moves in blocks of 64 KiB: in the file's own blocks of
+// 1 KiB, a big project costs tens of thousands of system calls each way.
+constexpr int kProjectFileBlock = 1 << 16;
+
 // The head of a written project file: the root record is a project of the
 // version this program writes.
 bool HeadIsProject(const std::string& path) {
@@ -102,6 +106,7 @@ int ProjectView::OpenProject(const char* path, int report) {
         archive->setReportErrors(false);
         archive->setText(true);
         if (!path || !archive->open(VArchiver::kRead)) return fail404();
+        archive->stream().setBufferSize(kProjectFileBlock);
         std::unique_ptr<VObject> object(archive->getObject());
         archive->close();
         if (!object || !object->isA(ProjectCls)) return fail404();
@@ -152,6 +157,7 @@ int ProjectView::SaveProject(const char* path, int report) {
             if (report) ShowStringMessage(529, file.c_str());
             return 0;
         }
+        archive.stream().setBufferSize(kProjectFileBlock);
         archive.putObject(openProject);
         archive.close();
         written = archive.ok() && !SafeSave::Fails(SafeSave::kWrite);

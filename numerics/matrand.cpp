@@ -145,7 +145,7 @@ void MatrixRandom::putTo(VArchiver& archive) {
     putHead(archive);
     for (int i = 1; i <= numRows; ++i) {
         RandomVariable* r = row(i);
-        for (int j = 0; j < numCols; ++j) archive.putObject(&r[j]);
+        for (int j = 0; j < numCols; ++j) archive.putPart(&r[j]);
     }
 }
 

@@ -90,6 +90,7 @@ class VArchiver::NumberTable {
             // enters them in that order too): freed from the last entered
             // back, every probe chain still leads to its key.
             for (std::size_t n = keys_.size(); n-- > 0;) {
+                if (!keys_[n]) continue;
                 std::size_t i = slot(keys_[n]) & mask_;
                 while (index_[i] != n + 1) i = (i + 1) & mask_;
                 index_[i] = 0;
@@ -98,6 +99,7 @@ class VArchiver::NumberTable {
             std::memset(index_, 0, (mask_ + 1) * sizeof(std::uint32_t));
         }
         keys_.clear();
+        indexed_ = 0;
     }
     // The number of the key; when absent, enters it with the next number and
     // sets `fresh`. Inline: the writer enters every object it meets.
@@ -110,13 +112,20 @@ class VArchiver::NumberTable {
             }
             i = (i + 1) & mask_;
         }
-        if (keys_.size() >= limit_) [[unlikely]] {
+        if (indexed_ >= limit_) [[unlikely]] {
             grow();
             i = freeSlot(key);
         }
+        ++indexed_;
         keys_.push_back(key);
         index_[i] = static_cast<std::uint32_t>(keys_.size());
         fresh = true;
+        return static_cast<int>(keys_.size() - 1);
+    }
+
+    // The next number, for an object that is never looked up.
+    int skip() {
+        keys_.push_back(nullptr);
         return static_cast<int>(keys_.size() - 1);
     }
 
@@ -125,6 +134,7 @@ class VArchiver::NumberTable {
     void reserve(std::size_t count) {
         std::size_t needed = keys_.size() + count;
         if (needed > keys_.capacity()) keys_.reserve(std::max(needed, 2 * keys_.capacity()));
+        needed = indexed_ + count;
         if (needed > limit_) {
             std::size_t slots = 2 * (mask_ + 1);
             while (slots / 2 < needed) slots *= 2;
@@ -160,9 +170,11 @@ class VArchiver::NumberTable {
     }
     void reindex() {
         for (std::size_t n = 0; n < keys_.size(); ++n)
-            index_[freeSlot(keys_[n])] = static_cast<std::uint32_t>(n + 1);
+            if (keys_[n]) index_[freeSlot(keys_[n])] = static_cast<std::uint32_t>(n + 1);
     }
-    std::vector<const void*> keys_;  // the n-th key entered has number n
+    // The n-th key entered has number n; null for a number skipped.
+    std::vector<const void*> keys_;
+    std::size_t indexed_ = 0;  // keys in the index
     std::uint32_t* index_ = nullptr;
     std::size_t mask_ = 0;
     std::size_t limit_ = 0;
@@ -754,6 +766,14 @@ bool VArchiver::getArray(VContainer& container, int count) {
 // Object records.
 
 int VArchiver::putObject(const VObject* object, bool unshared) {
+    return putRecord(object, unshared ? Numbering::kUnshared : Numbering::kShared);
+}
+
+int VArchiver::putPart(const VObject* part) {
+    return putRecord(part, Numbering::kPart);
+}
+
+int VArchiver::putRecord(const VObject* object, Numbering numbering) {
     if (!writable()) return 0;
     if (!writing_) {
         if (!writeObjects_) {
@@ -774,8 +794,10 @@ int VArchiver::putObject(const VObject* object, bool unshared) {
     }
 
     beforePut(object);
-    if (!unshared) unshared = object->unsharedMark() != 0;
-    if (!unshared) {
+    bool unshared = numbering == Numbering::kUnshared || object->unsharedMark() != 0;
+    if (!unshared && numbering == Numbering::kPart) {
+        writeObjects_->skip();
+    } else if (!unshared) {
         bool fresh = false;
         int number = writeObjects_->enter(object, fresh);
         if (!fresh) {

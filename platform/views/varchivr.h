@@ -77,6 +77,10 @@ class VArchiver : public VObject {
 
     // One object record; 1 on success, 0 when refused.
     int putObject(const VObject* object, bool unshared = false);
+    // The record of a part of the object being written that it holds by
+    // value (an element, a coordinate): no other record can refer to it, so
+    // it takes its number without being entered for back-references.
+    int putPart(const VObject* part);
     // One object record: the object read (created through its class record
     // unless `into` is given), or null. A record of a class marked not stored
     // in files is refused as an unknown class: nothing is created.
@@ -362,6 +366,8 @@ class VArchiver : public VObject {
     bool getTextLine(char* buffer, int max);
     template <class Place>
     bool readString(int& n, Place place);
+    enum class Numbering { kShared, kUnshared, kPart };
+    int putRecord(const VObject* object, Numbering numbering);
     VObject* getTopObject(VObject* into, VObject* context, bool realise);
     VObject* readRecord(VObject* into, VObject* context, bool realise);
     // The head of a record: its class and marker ('o' or 't'), or null with

@@ -145,7 +145,7 @@ void VOrdCollect::putTo(VArchiver& archive) {
     archive.putInt(count_);
     // The slot array is stored trimmed to the members.
     slots_.resize(count_);
-    archive.putObject(&slots_);
+    archive.putPart(&slots_);
 }
 
 void VOrdCollect::getFrom(VArchiver& archive, VObject* context, bool realise) {
