@@ -278,3 +278,42 @@ TEST(ConsistencyCheck, AMarkCountsAsListedOnlyByItsOwnPhotograph) {
     EXPECT_EQ(p->CheckIntegrity(&sound, 0), 1);
     EXPECT_EQ(sound.count(), 0);
 }
+
+// A repair that deletes most of the marks alive makes their registry close
+// up its holes in the middle of a pass: the rest of the pass walks the
+// project again and finds it sound.
+TEST(ConsistencyCheck, ARepairThatDeletesMostMarksLeavesASoundProject) {
+    prjtest::Scratch scratch;
+    auto p = SoundProject("many marks");
+    Camera* camera = p->GetDefaultCamera();
+    auto* photo = new Photograph("/photos/a.tif");
+    p->GetPhotoCollection()->AddPhotograph(photo);
+    photo->SetCamera(camera, 0);
+    CameraStation* station = p->GetCameraLayout()->NewStation(camera);
+    station->SetPhotograph(photo);
+    photo->SetCameraStation(station, 0);
+    const int before = MarkedPoint::AllInstances()->count();
+    std::vector<MarkedPoint*> kept;
+    for (int i = 0; i < 300; ++i) {
+        auto* point = new ObjectPoint(p->GetObjectPoints(), p->NextPointId(), nullptr);
+        p->GetObjectPoints()->add(point);
+        // Nine marks in ten have no photograph: the repair deletes them.
+        auto* mark = new MarkedPoint(Point2DRandom(), nullptr, MarkedPoint::NormalMark);
+        if (i % 10 == 0) {
+            photo->AddMarkedPoint(mark);
+            kept.push_back(mark);
+        }
+        mark->SetObjectPoint(point);
+    }
+    VOrdCollect report;
+    p->CheckIntegrity(&report, 1);
+    report.freeAll();
+    EXPECT_EQ(MarkedPoint::AllInstances()->count(), before + static_cast<int>(kept.size()));
+    ASSERT_EQ(photo->GetMarkedPoints()->count(), static_cast<int>(kept.size()));
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(photo->GetMarkedPoints()->idAt(static_cast<int>(i)), kept[i]);
+    VOrdCollect sound;
+    EXPECT_EQ(p->CheckIntegrity(&sound, 0), 1);
+    EXPECT_EQ(sound.count(), 0);
+    sound.freeAll();
+}

@@ -34,15 +34,10 @@ void LiveRegistry::CopyTo(VOrdCollect& out) const {
     for (VObject* m : *this) out.add(m);
 }
 
-void LiveRegistry::Unpin() const {
-    // The holes left meanwhile are closed up by a later removal.
-    VANTREL_ASSERT(pins_ > 0);
-    --pins_;
-}
-
 void LiveRegistry::CloseHolesWhenMany() {
     const std::size_t holes = entries_.size() - static_cast<std::size_t>(live_);
-    if (pins_ > 0 || holes <= 32 || holes <= static_cast<std::size_t>(live_)) return;
+    if (holes <= 32 || holes <= static_cast<std::size_t>(live_)) return;
+    ++generation_;
     std::size_t to = 0;
     for (const Entry& e : entries_) {
         if (!e.member) continue;
@@ -55,11 +50,11 @@ void LiveRegistry::CloseHolesWhenMany() {
 SlotSet::SlotSet(const LiveRegistry& registry)
     : registry_(&registry),
       places_(static_cast<std::size_t>(registry.places())),
-      bits_((places_ + 63) / 64, 0) {
-    registry.Pin();
-}
+      generation_(registry.generation()),
+      bits_((places_ + 63) / 64, 0) {}
 
 void SlotSet::AppendTo(VOrdCollect& out) const {
+    VANTREL_ASSERT(current());
     for (std::size_t w = 0; w < bits_.size(); ++w)
         for (std::uint64_t word = bits_[w]; word; word &= word - 1) {
             const auto place =

@@ -6,8 +6,8 @@
 // holds its own place in the registry (a `RegistrySlot`), which also lets a
 // walk over a project keep a bit per place instead of a table of addresses
 // (`SlotSet`). Removal leaves a hole that iteration skips; holes are closed
-// up once they outnumber the members, keeping the order, unless a walk has
-// pinned the places.
+// up once they outnumber the members, keeping the order, which moves members
+// to other places: a new generation of places begins.
 //
 // A registry that answers liveness also keeps a table of its members'
 // addresses, so that a pointer whose object may be gone can be asked about
@@ -101,9 +101,8 @@ class LiveRegistry {
     // The member at a place, or null for a hole.
     VObject* at(int place) const { return entries_[static_cast<std::size_t>(place)].member; }
 
-    // While pinned, members keep their places: holes are not closed up.
-    void Pin() const { ++pins_; }
-    void Unpin() const;
+    // Counts the times holes were closed up and members moved.
+    unsigned generation() const { return generation_; }
 
     Iterator begin() const { return {entries_.data(), entries_.data() + entries_.size()}; }
     Iterator end() const {
@@ -116,16 +115,16 @@ class LiveRegistry {
     std::vector<Entry> entries_;
     PointerTable liveTable_;  // the members, when liveness is answered
     int live_ = 0;
-    mutable int pins_ = 0;
+    unsigned generation_ = 0;
     bool answersLiveness_;
 };
 
-// A set of places of one registry, a bit each. The registry is pinned while
-// the set lives, so a place keeps naming the same member.
+// A set of places of one registry, a bit each, for as long as the registry
+// keeps its generation of places.
 class SlotSet {
   public:
     explicit SlotSet(const LiveRegistry& registry);
-    ~SlotSet() { registry_->Unpin(); }
+    ~SlotSet() = default;
     SlotSet(const SlotSet&) = delete;
     SlotSet& operator=(const SlotSet&) = delete;
 
@@ -150,11 +149,14 @@ class SlotSet {
         return place < places_ && (bits_[place / 64] >> (place % 64) & 1) != 0;
     }
     const LiveRegistry& registry() const { return *registry_; }
+    // False once the registry's members moved: the set no longer names them.
+    bool current() const { return generation_ == registry_->generation(); }
     // The members in the set, in registry order, appended to `out`.
     void AppendTo(VOrdCollect& out) const;
 
   private:
     const LiveRegistry* registry_;
     std::size_t places_;
+    unsigned generation_;
     std::vector<std::uint64_t> bits_;
 };

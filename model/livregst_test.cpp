@@ -71,40 +71,47 @@ TEST(LiveRegistry, KeepsCreationOrderThroughRemovalsAndReuse) {
     EXPECT_EQ(registry.count(), 5);
 }
 
-TEST(LiveRegistry, KeepsPlacesWhilePinnedAndNamesThemInASlotSet) {
+TEST(LiveRegistry, NamesPlacesInASlotSetUntilMembersMove) {
     std::vector<VOrdCollect> pool(200);
     std::vector<RegistrySlot> slots(pool.size());
     LiveRegistry registry(LiveRegistry::Liveness::kNotAnswered);
     for (std::size_t i = 0; i < pool.size(); ++i) registry.add(&pool[i], slots[i]);
-    {
-        SlotSet set(registry);
-        for (std::size_t i = 0; i < pool.size(); i += 3) EXPECT_TRUE(set.Insert(slots[i]));
-        EXPECT_FALSE(set.Insert(slots[0]));  // already in
-        // Removing most members would close up the holes, but not while
-        // the set names places.
-        for (std::size_t i = 0; i < 190; ++i)
-            if (i % 3 != 0) registry.removeSame(&pool[i], slots[i]);
-        for (std::size_t i = 0; i < pool.size(); i += 3)
-            EXPECT_EQ(slots[i].index(), static_cast<int>(i));
-        // A member made after the set has no place in it.
-        VOrdCollect late;
-        RegistrySlot lateSlot;
-        registry.add(&late, lateSlot);
-        EXPECT_FALSE(set.Covers(lateSlot));
-        EXPECT_FALSE(set.Insert(lateSlot));
-        registry.removeSame(&late, lateSlot);
-        VOrdCollect inSet;
-        set.AppendTo(inSet);
-        std::vector<VObject*> expected;
-        for (std::size_t i = 0; i < pool.size(); i += 3) expected.push_back(&pool[i]);
-        EXPECT_EQ(std::vector<VObject*>(inSet.begin(), inSet.end()), expected);
+    SlotSet set(registry);
+    for (std::size_t i = 0; i < pool.size(); i += 3) EXPECT_TRUE(set.Insert(slots[i]));
+    EXPECT_FALSE(set.Insert(slots[0]));  // already in
+    // A member made after the set has no place in it.
+    VOrdCollect late;
+    RegistrySlot lateSlot;
+    registry.add(&late, lateSlot);
+    EXPECT_FALSE(set.Covers(lateSlot));
+    EXPECT_FALSE(set.Insert(lateSlot));
+    // A few removals leave holes, which the set skips.
+    registry.removeSame(&pool[3], slots[3]);
+    registry.removeSame(&late, lateSlot);
+    ASSERT_TRUE(set.current());
+    VOrdCollect inSet;
+    set.AppendTo(inSet);
+    std::vector<VObject*> expected;
+    for (std::size_t i = 0; i < pool.size(); i += 3)
+        if (i != 3) expected.push_back(&pool[i]);
+    EXPECT_EQ(std::vector<VObject*>(inSet.begin(), inSet.end()), expected);
+    // Removing most members closes up the holes: the members move, keeping
+    // their order, and the set no longer names them.
+    std::vector<VObject*> left;
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+        if (i < 190 && i % 3 != 0)
+            registry.removeSame(&pool[i], slots[i]);
+        else if (i != 3)
+            left.push_back(&pool[i]);
     }
-    // Unpinned, the next removal closes up the holes, keeping the order.
-    registry.removeSame(&pool[199], slots[199]);
-    EXPECT_LT(registry.places(), 100);
-    std::vector<VObject*> order(registry.begin(), registry.end());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        EXPECT_EQ(registry.at(static_cast<int>(k)), order[k]);
+    EXPECT_FALSE(set.current());
+    EXPECT_LE(registry.places(), 100);
+    EXPECT_EQ(std::vector<VObject*>(registry.begin(), registry.end()), left);
+    for (VObject* o : left)
+        EXPECT_EQ(
+            registry.at(slots[static_cast<std::size_t>(static_cast<VOrdCollect*>(o) - pool.data())]
+                            .index()),
+            o);
 }
 
 }  // namespace

@@ -89,13 +89,16 @@ int Project::CheckIntegrity(VOrdCollect* messages, int repair) {
 }
 
 const ProjectMembers& Project::GetMembers() {
-    if (!members || !inCheckPass) members = std::make_unique<ProjectMembers>(this);
+    // One walk serves a pass (its repairs delete objects, which leave the
+    // registries, and relink collections, but add no object to the graph)
+    // unless a registry moved its members meanwhile.
+    if (!members || !inCheckPass || !members->current())
+        members = std::make_unique<ProjectMembers>(this);
     return *members;
 }
 
 int Project::CheckPass(VOrdCollect* messages, int pass) {
-    // The repairs of a pass delete objects (which leave the registries) and
-    // relink collections, but add no object to the graph: one walk serves.
+    // Each pass begins with a walk of its own (see GetMembers).
     members = std::make_unique<ProjectMembers>(this);
     inCheckPass = true;
     struct EndPass {

@@ -14,6 +14,7 @@
 #include "model/fiducial.h"
 #include "model/photgrph.h"
 #include "model/project.h"
+#include "services/assertn.h"
 
 #include <vector>
 
@@ -256,11 +257,19 @@ ProjectMembers::ProjectMembers(Project* project)
     }
 }
 
+bool ProjectMembers::current() const {
+    for (const SlotSet* set : {&photographs_, &stations_, &cameras_, &fiducials_, &fiducialMarks_,
+                               &marks_, &cylinderMarks_, &points_, &notOrdinary_})
+        if (!set->current()) return false;
+    return true;
+}
+
 bool ProjectMembers::Contains(const VObject* object) const {
     return object && ProjectWalk::Reached(*this, object, KindOf(object));
 }
 
 void ProjectMembers::OrdinaryPoints(VOrdCollect& out) const {
+    VANTREL_ASSERT(points_.current());
     const LiveRegistry& all = points_.registry();
     for (int place = 0; place < all.places(); ++place) {
         VObject* o = all.at(place);

@@ -7,8 +7,8 @@
 // project alive in the same program (a processing copy, a preview, a camera
 // file's reader, undo snapshots, camera templates) is never merged in.
 //
-// The members of each registry are kept as a bit per registry place; the
-// registries keep their places while the walk lives.
+// The members of each registry are kept as a bit per registry place: the
+// walk answers until a registry closes up its holes (see `current`).
 
 #include "model/livregst.h"
 #include "model/pntrtabl.h"
@@ -23,6 +23,9 @@ class ProjectMembers {
     explicit ProjectMembers(Project* project);
 
     bool Contains(const VObject* object) const;
+    // False once a registry's members moved to other places since the walk:
+    // a new walk is needed.
+    bool current() const;
 
     // The live objects of each registry that belong to the project, in
     // registry order, appended to `out`.
