@@ -194,7 +194,7 @@ bool MarkedPoint::CheckIntegrity(Project* project, VOrdCollect* report, int repa
 }
 
 bool MarkedPoint::CheckIntegrity(Project*, VOrdCollect* report, int repair, int* deleteMe,
-                                 const SlotSet* listed) {
+                                 const Listings* listed) {
     int scratch = 0;
     if (!deleteMe) deleteMe = &scratch;
     *deleteMe = 0;
@@ -209,7 +209,7 @@ bool MarkedPoint::CheckIntegrity(Project*, VOrdCollect* report, int repair, int*
         AppendReportLine(report, 831);
         return true;
     }
-    if (!objectPoint->HasMark(this)) {
+    if (listed ? !listed->byPoint->Contains(registryPlace) : !objectPoint->HasMark(this)) {
         if (!repair) {
             AppendReportLine(report, 832);
             sound = false;
@@ -219,7 +219,8 @@ bool MarkedPoint::CheckIntegrity(Project*, VOrdCollect* report, int repair, int*
         }
     }
     if (photograph) {
-        if (listed ? !listed->Contains(registryPlace) : !photograph->ListsMark(this)) {
+        if (listed ? !listed->byPhotograph->Contains(registryPlace)
+                   : !photograph->ListsMark(this)) {
             if (!repair) {
                 AppendReportLine(report, 836);
                 sound = false;

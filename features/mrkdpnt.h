@@ -71,10 +71,16 @@ class MarkedPoint : public PhotoPoint {
     const RegistrySlot& RegistryPlace() const { return registryPlace; }
 
     bool CheckIntegrity(Project* project, VOrdCollect* report, int repair, int* deleteMe);
-    // The same, where `listed` (when given) holds exactly the marks that
-    // their own photograph lists, so the check need not search its lists.
+    // The marks that their own photograph lists and those that their own
+    // point lists, exactly, as a walk over the project saw them: the check
+    // then need not search those lists.
+    struct Listings {
+        const SlotSet* byPhotograph;
+        const SlotSet* byPoint;
+    };
+    // The same, with the listings when given.
     bool CheckIntegrity(Project* project, VOrdCollect* report, int repair, int* deleteMe,
-                        const SlotSet* listed);
+                        const Listings* listed);
 
     using VObject::getFrom;
     void putTo(VArchiver& archive) override;

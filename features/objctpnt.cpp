@@ -560,6 +560,11 @@ int ObjectPoint::CompareByRayAngle(const VObject* other) const {
 }
 
 bool ObjectPoint::CheckIntegrity(Project* project, VOrdCollect* report, int stage, int* deleteMe) {
+    return CheckIntegrity(project, report, stage, deleteMe, false);
+}
+
+bool ObjectPoint::CheckIntegrity(Project* project, VOrdCollect* report, int stage, int* deleteMe,
+                                 bool ownMarksOnly) {
     int scratch = 0;
     if (!deleteMe) deleteMe = &scratch;
     *deleteMe = 0;
@@ -600,7 +605,7 @@ bool ObjectPoint::CheckIntegrity(Project* project, VOrdCollect* report, int stag
             return true;
         }
     }
-    if (stage == 0) {
+    if (stage == 0 && !ownMarksOnly) {
         for (VObject* m : *markedPoints) {
             if (m && static_cast<MarkedPoint*>(m)->GetObjectPoint() != this) {
                 AppendReportLine(report, 855, id);

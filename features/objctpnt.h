@@ -147,6 +147,9 @@ class ObjectPoint : public VObject {
 
     // Integrity check and repair (stage 0 checks; stages 1..4 repair).
     bool CheckIntegrity(Project* project, VOrdCollect* report, int stage, int* deleteMe);
+    // The same, told whether every mark the point lists is known to name it.
+    bool CheckIntegrity(Project* project, VOrdCollect* report, int stage, int* deleteMe,
+                        bool ownMarksOnly);
     void DeleteFeaturesUsing(Project* project, VOrdCollect* report);
 
     using VObject::getFrom;

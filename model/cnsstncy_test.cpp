@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 using win32::ScopedScriptedMessageBox;
 
@@ -316,4 +318,39 @@ TEST(ConsistencyCheck, ARepairThatDeletesMostMarksLeavesASoundProject) {
     EXPECT_EQ(p->CheckIntegrity(&sound, 0), 1);
     EXPECT_EQ(sound.count(), 0);
     sound.freeAll();
+}
+
+// The read-only pass takes from its walk which marks their points list and
+// which points list another point's mark: both faults are still reported,
+// once each, as the marks' and points' own checks would.
+TEST(ConsistencyCheck, APointListingAnotherPointsMarkIsReportedFromTheWalk) {
+    auto p = SoundProject("points and marks");
+    auto* photo = new Photograph("/photos/a.tif");
+    p->GetPhotoCollection()->AddPhotograph(photo);
+    ObjectPoint* points[2];
+    MarkedPoint* marks[2];
+    for (int i = 0; i < 2; ++i) {
+        points[i] = new ObjectPoint(p->GetObjectPoints(), p->NextPointId(), nullptr);
+        p->GetObjectPoints()->add(points[i]);
+        marks[i] = new MarkedPoint(Point2DRandom(), nullptr, MarkedPoint::NormalMark);
+        photo->AddMarkedPoint(marks[i]);
+        marks[i]->SetObjectPoint(points[i]);
+    }
+    VOrdCollect sound;
+    EXPECT_EQ(p->CheckIntegrity(&sound, 0), 1);
+    EXPECT_EQ(sound.count(), 0);
+    // The second point's mark moves to the first point's list only.
+    points[1]->GetMarks()->removeSame(marks[1]);
+    points[0]->GetMarks()->VOrdCollect::add(marks[1]);
+    VOrdCollect report;
+    EXPECT_EQ(p->CheckIntegrity(&report, 0), 0);
+    std::vector<std::string> lines;
+    for (VObject* line : report) lines.emplace_back(static_cast<VString*>(line)->gs());
+    const std::string stray = "e 3D Point " + std::to_string(points[0]->GetId()) +
+                              " has a Marked Point with incorrect back pointer.";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), stray), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         std::string("e Marked Point is not pointed to by its 3D Point.")),
+              1);
+    report.freeAll();
 }

@@ -59,22 +59,6 @@ int CheckMarkClass(const VOrdCollect& marks, Project* project, VOrdCollect* mess
     return result;
 }
 
-// The marks among `marks` that their own photograph lists, gathered in one
-// walk of each photograph's lists instead of a search per mark.
-void IndexListedMarks(const VOrdCollect& marks, SlotSet& listed) {
-    SlotSet photographs(Photograph::Registry());
-    for (VObject* o : marks) {
-        Photograph* photo = static_cast<MarkedPoint*>(o)->GetPhotograph();
-        if (!photo || !photographs.Insert(photo->RegistryPlace())) continue;
-        for (ChangableCollection* c :
-             {photo->GetMarkedPoints(), photo->GetEpipolarMarks(), photo->GetSurfaceMarks()})
-            for (VObject* m : *c)
-                if (m && m->isA(MarkedPointCls) &&
-                    static_cast<MarkedPoint*>(m)->GetPhotograph() == photo)
-                    listed.Insert(static_cast<MarkedPoint*>(m)->RegistryPlace());
-    }
-}
-
 }  // namespace
 
 int Project::CheckIntegrity(VOrdCollect* messages, int repair) {
@@ -144,11 +128,11 @@ int Project::CheckMarks(VOrdCollect* messages, int pass) {
     members.FiducialPoints(fiducial);
     members.CylinderMarks(cylinder);
     int result = 1;
-    // Only the read-only pass may use an index: a repair changes the lists
-    // it answers for.
-    SlotSet listed(*MarkedPoint::AllInstances());
-    if (pass == 0) IndexListedMarks(marked, listed);
-    const SlotSet* index = pass == 0 ? &listed : nullptr;
+    // Only the read-only pass may use what the walk saw of the lists: a
+    // repair changes them.
+    const MarkedPoint::Listings listings{&members.MarksListedByTheirPhotograph(),
+                                         &members.MarksListedByTheirPoint()};
+    const MarkedPoint::Listings* index = pass == 0 ? &listings : nullptr;
     auto byPointer = [index](MarkedPoint* m, Project* p, VOrdCollect* r, int pass, int& d) {
         return static_cast<int>(m->CheckIntegrity(p, r, pass, &d, index));
     };
@@ -165,12 +149,16 @@ int Project::CheckObjectPoints(VOrdCollect* messages, int pass) {
     int result = 1;
     if (!CheckCollectionCount(&objectPoints, messages, pass, 913, 914)) result = 0;
     VOrdCollect live;
-    GetMembers().AllPoints(live);
+    const ProjectMembers& members = GetMembers();
+    members.AllPoints(live);
     std::vector<ObjectPoint*> doomed;
     for (VObject* o : live) {
         auto* point = static_cast<ObjectPoint*>(o);
         int deleteMe = 0;
-        if (!point->CheckIntegrity(this, messages, pass, &deleteMe)) result = 0;
+        // The read-only pass knows from the walk which points list only
+        // marks that name them.
+        const bool ownMarksOnly = pass == 0 && !members.ListsAStrayMark(point);
+        if (!point->CheckIntegrity(this, messages, pass, &deleteMe, ownMarksOnly)) result = 0;
         if (deleteMe) doomed.push_back(point);
     }
     std::unordered_set<ObjectPoint*> done;

@@ -58,33 +58,21 @@ class ProjectWalk {
   public:
     explicit ProjectWalk(ProjectMembers& members) : m_(members) {}
 
-    void Add(VObject* o) {
-        if (!o) return;
+    // Returns the object's kind (none for null).
+    Kind Add(VObject* o) {
+        if (!o) return Kind::kNone;
         const Kind kind = KindOf(o);
-        if (!Enter(o, kind)) return;
+        if (!Enter(o, kind)) return kind;
         // A mark is visited at once, while it is at hand; it only adds its
         // photograph and point.
         if (kind == Kind::kMark)
             Visit(o, kind);
         else
             todo_.push_back({o, kind});
+        return kind;
     }
     void AddAll(const VOrdCollect* c) {
-        if (!c) return;
-        // The members lie anywhere in memory. Their fetches are asked for in
-        // stages ahead of the visit, so that several are under way at once:
-        // an object's head, then the block past a mark's photo-point part
-        // (its place and point), then a mark's point.
-        VObject* const* p = c->begin();
-        const std::ptrdiff_t n = c->end() - p;
-        for (std::ptrdiff_t i = 0; i < n; ++i) {
-            if (i + 16 < n && p[i + 16]) __builtin_prefetch(p[i + 16]);
-            if (i + 10 < n && p[i + 10])
-                __builtin_prefetch(reinterpret_cast<const char*>(p[i + 10]) + sizeof(PhotoPoint));
-            if (i + 4 < n && p[i + 4] && p[i + 4]->getIsA() == &MarkedPointCls)
-                __builtin_prefetch(static_cast<MarkedPoint*>(p[i + 4])->GetObjectPoint());
-            Add(p[i]);
-        }
+        ForEach(c, [this](VObject* o) { Add(o); });
     }
     void Run() {
         while (!todo_.empty()) {
@@ -153,6 +141,48 @@ class ProjectWalk {
         return p.set ? const_cast<SlotSet*>(p.set)->Insert(*p.slot) : m_.others_.Insert(o, 0);
     }
 
+    // Calls `visit` for each member of `c`. The members lie anywhere in
+    // memory: their fetches are asked for in stages ahead of the visit, so
+    // that several are under way at once: an object's head, then the block
+    // past a mark's photo-point part (its place and point), then a mark's
+    // point.
+    template <class Visitor>
+    static void ForEach(const VOrdCollect* c, Visitor visit) {
+        if (!c) return;
+        VObject* const* p = c->begin();
+        const std::ptrdiff_t n = c->end() - p;
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            if (i + 16 < n && p[i + 16]) __builtin_prefetch(p[i + 16]);
+            if (i + 10 < n && p[i + 10])
+                __builtin_prefetch(reinterpret_cast<const char*>(p[i + 10]) + sizeof(PhotoPoint));
+            if (i + 4 < n && p[i + 4] && p[i + 4]->getIsA() == &MarkedPointCls)
+                __builtin_prefetch(static_cast<MarkedPoint*>(p[i + 4])->GetObjectPoint());
+            visit(p[i]);
+        }
+    }
+
+    // A point's marks, noting those that name the point back, and the point
+    // when one does not.
+    void AddMarksOf(ObjectPoint* point) {
+        bool stray = false;
+        ForEach(point->GetMarks(), [&](VObject* o) {
+            if (!o) return;
+            if (Add(o) == Kind::kMark && static_cast<MarkedPoint*>(o)->GetObjectPoint() == point)
+                m_.listedByPoint_.Insert(static_cast<MarkedPoint*>(o)->RegistryPlace());
+            else
+                stray = true;
+        });
+        if (stray) m_.strayMarks_.Insert(point->RegistryPlace());
+    }
+    // One of a photograph's lists of marks, noting the marks that name the
+    // photograph back.
+    void AddMarksOf(Photograph* photo, const VOrdCollect* marks) {
+        ForEach(marks, [&](VObject* o) {
+            if (Add(o) == Kind::kMark && static_cast<MarkedPoint*>(o)->GetPhotograph() == photo)
+                m_.listedByPhotograph_.Insert(static_cast<MarkedPoint*>(o)->RegistryPlace());
+        });
+    }
+
     void Visit(VObject* o, Kind kind) {
         switch (kind) {
             case Kind::kMark: {
@@ -163,7 +193,7 @@ class ProjectWalk {
             }
             case Kind::kPoint: {
                 auto* p = static_cast<ObjectPoint*>(o);
-                AddAll(p->GetMarks());
+                AddMarksOf(p);
                 AddAll(p->GetFeatures());
                 break;
             }
@@ -173,7 +203,7 @@ class ProjectWalk {
                 Add(p->GetCameraStation());
                 for (ChangableCollection* marks :
                      {p->GetMarkedPoints(), p->GetEpipolarMarks(), p->GetSurfaceMarks()})
-                    AddAll(marks);
+                    AddMarksOf(p, marks);
                 AddAll(p->GetCylinderMarks());
                 AddAll(p->GetFiducialMarks());
                 break;
@@ -226,7 +256,10 @@ ProjectMembers::ProjectMembers(Project* project)
       marks_(*MarkedPoint::AllInstances()),
       cylinderMarks_(*CylinderMark::AllInstances()),
       points_(*ObjectPoint::AllInstances()),
-      notOrdinary_(*ObjectPoint::AllInstances()) {
+      notOrdinary_(*ObjectPoint::AllInstances()),
+      listedByPhotograph_(*MarkedPoint::AllInstances()),
+      listedByPoint_(*MarkedPoint::AllInstances()),
+      strayMarks_(*ObjectPoint::AllInstances()) {
     if (!project) return;
     ProjectWalk walk(*this);
     walk.AddAll(project->GetPhotoCollection()->GetPhotographs());
@@ -259,9 +292,16 @@ ProjectMembers::ProjectMembers(Project* project)
 
 bool ProjectMembers::current() const {
     for (const SlotSet* set : {&photographs_, &stations_, &cameras_, &fiducials_, &fiducialMarks_,
-                               &marks_, &cylinderMarks_, &points_, &notOrdinary_})
+                               &marks_, &cylinderMarks_, &points_, &notOrdinary_,
+                               &listedByPhotograph_, &listedByPoint_, &strayMarks_})
         if (!set->current()) return false;
     return true;
+}
+
+bool ProjectMembers::ListsAStrayMark(const ObjectPoint* point) const {
+    // A point made after the walk is not known to be sound.
+    const RegistrySlot& place = point->RegistryPlace();
+    return !strayMarks_.Covers(place) || strayMarks_.Contains(place);
 }
 
 bool ProjectMembers::Contains(const VObject* object) const {

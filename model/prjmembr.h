@@ -13,6 +13,7 @@
 #include "model/livregst.h"
 #include "model/pntrtabl.h"
 
+class ObjectPoint;
 class Project;
 class VObject;
 class VOrdCollect;
@@ -41,6 +42,14 @@ class ProjectMembers {
     // Every object point of the project, whatever its collection.
     void AllPoints(VOrdCollect& out) const { points_.AppendTo(out); }
 
+    // What the walk saw of the lists of marks, for the check of a project
+    // that no repair changed since: the marks that their own photograph
+    // lists, the marks that their own point lists, and whether a point's list
+    // holds a mark that names another point (or no mark at all).
+    const SlotSet& MarksListedByTheirPhotograph() const { return listedByPhotograph_; }
+    const SlotSet& MarksListedByTheirPoint() const { return listedByPoint_; }
+    bool ListsAStrayMark(const ObjectPoint* point) const;
+
   private:
     friend class ProjectWalk;
 
@@ -54,5 +63,8 @@ class ProjectMembers {
     SlotSet points_;
     // Points that are surface or epipolar points by their collection or marks.
     SlotSet notOrdinary_;
+    SlotSet listedByPhotograph_;
+    SlotSet listedByPoint_;
+    SlotSet strayMarks_;
     PointerTable others_;  // members of no registry (features)
 };
