@@ -45,7 +45,9 @@ MarkedPoint::MarkedPoint(const MarkedPoint& other)
     : PhotoPoint(other),
       objectPoint(other.objectPoint),
       type(other.type),
-      imageCoordinates(other.imageCoordinates),
+      imageCoordinates(other.imageCoordinates
+                           ? std::make_unique<Point2DRandom>(*other.imageCoordinates)
+                           : nullptr),
       imageCoordinatesValid(other.imageCoordinatesValid),
       rayValid(other.rayValid),
       rayDirection(other.rayDirection ? new Point3DDouble(*other.rayDirection) : nullptr) {
@@ -133,7 +135,10 @@ bool MarkedPoint::GetImageCoordinates(Point2DRandom& out) {
     if (!photograph) return false;
     Point2DRandom q(position);
     if (!photograph->ImageToPhotoByFiducials(q)) return false;
-    imageCoordinates = q;
+    if (imageCoordinates)
+        *imageCoordinates = q;
+    else
+        imageCoordinates = std::make_unique<Point2DRandom>(q);
     imageCoordinatesValid = 1;
     out = q;
     return true;

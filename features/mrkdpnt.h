@@ -9,6 +9,8 @@
 #include "model/photopnt.h"
 #include "model/livregst.h"
 
+#include <memory>
+
 class ObjectPoint;
 class Point2DDouble;
 class Point3DDouble;
@@ -97,7 +99,10 @@ class MarkedPoint : public PhotoPoint {
     RegistrySlot registryPlace;
     ObjectPoint* objectPoint = nullptr;
     int type = NormalMark;
-    Point2DRandom imageCoordinates;
+    // The last image coordinates computed, made when first computed: most
+    // marks of a big project never need them, and a point of random
+    // variables is a large part of a mark.
+    std::unique_ptr<Point2DRandom> imageCoordinates;
     int imageCoordinatesValid = 0;
     int rayValid = 0;
     Point3DDouble* rayDirection = nullptr;  // owned
