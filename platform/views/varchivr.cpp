@@ -1037,7 +1037,7 @@ VObject* VArchiver::readContents(const VClass* cls, int marker, VObject* into, V
         // A class that is never stored (a window, a menu) cannot have been
         // written by this program: the file names it as it would an unknown
         // class, and creating it would put a screen object up.
-        if (!cls->storedInFiles()) {
+        if (!factsOf(cls).stored) {
             setError(kUnknownClass);
             className_ = "";
             return nullptr;
@@ -1063,7 +1063,7 @@ VObject* VArchiver::readContents(const VClass* cls, int marker, VObject* into, V
         } nested(depth_);
         // The library's application views read with the context form, given
         // one or not.
-        if (context || isAppView(into ? into->getIsA() : cls))
+        if (context || factsOf(into ? into->getIsA() : cls).appView)
             object->getFrom(*this, context, realise);
         else
             object->getFrom(*this);
@@ -1094,11 +1094,16 @@ const VClass* VArchiver::readClassLine() {
     return cls;
 }
 
-bool VArchiver::isAppView(const VClass* cls) {
-    if (cls != lastReadClass_) {
+const VArchiver::ClassFacts& VArchiver::factsOf(const VClass* cls) {
+    // A record's class and those of its parts alternate: a few places,
+    // chosen by the address, keep each of them.
+    const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cls));
+    ClassFacts& f = classFacts_[(a * 0x9E3779B97F4A7C15ull) >> (64 - kClassFactsBits)];
+    if (f.cls != cls) {
         static const VClass* const appView = VClass::find("VAppView");
-        lastReadClass_ = cls;
-        lastReadAppView_ = appView && cls->isA(*appView);
+        f.cls = cls;
+        f.appView = appView && cls->isA(*appView);
+        f.stored = cls->storedInFiles();
     }
-    return lastReadAppView_;
+    return f;
 }

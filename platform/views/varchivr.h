@@ -378,7 +378,14 @@ class VArchiver : public VObject {
                           bool realise);
     void putHead(const VClass* cls, bool unshared);
     const VClass* readClassLine();
-    bool isAppView(const VClass* cls);
+    // What a read asks of a record's class: whether it is one of the
+    // library's application views and whether it is stored in files.
+    struct ClassFacts {
+        const VClass* cls = nullptr;
+        bool appView = false;
+        bool stored = false;
+    };
+    const ClassFacts& factsOf(const VClass* cls);
     void discardCreated();
 
     int failed_ = 0;
@@ -411,10 +418,9 @@ class VArchiver : public VObject {
     // one class tend to follow each other.
     const VClass* lastClass_ = nullptr;
     int lastClassNumber_ = 0;
-    // The class of the previous instance read and whether it is one of the
-    // library's application views.
-    const VClass* lastReadClass_ = nullptr;
-    bool lastReadAppView_ = false;
+    // The facts of the classes of the latest instances read.
+    static constexpr int kClassFactsBits = 5;
+    ClassFacts classFacts_[1 << kClassFactsBits];
     int depth_ = 0;
     int writeDepth_ = 0;
     bool writing_ = false;  // a write transfer has begun
