@@ -16,6 +16,7 @@
 #include "platform/views/vordcoll.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -115,12 +116,21 @@ void BM_Open(benchmark::State& state) {
     std::size_t bytes = ReadRaw(path, raw).size();
     double total = 0;
     for (auto _ : state) {
-        ProjectView view;
-        auto t0 = Clock::now();
-        int opened = view.OpenProject(path.c_str(), 0);
-        double t = Seconds(t0);
-        if (!opened) state.SkipWithError("open failed");
+        double t = 0;
+        {
+            ProjectView view;
+            auto t0 = Clock::now();
+            int opened = view.OpenProject(path.c_str(), 0);
+            t = Seconds(t0);
+            if (!opened) state.SkipWithError("open failed");
+        }
+        // Every open starts as the first one in a program does: the memory
+        // of the project closed goes back to the system, as the allocator
+        // does on its own only beyond a threshold it moves. The raw read
+        // below starts the same way.
+        ::malloc_trim(0);
         ReadRaw(path, raw);
+        ::malloc_trim(0);
         state.SetIterationTime(t);
         total += t;
     }

@@ -99,7 +99,7 @@ int Compare(double mine, double others) {
 
 }  // namespace
 
-ObjectPoint::ObjectPoint() : markedPoints(new VOrdCollect), featureCollection(new VOrdCollect) {
+ObjectPoint::ObjectPoint() : markedPoints(new VOrdCollect) {
     allObjectPoints().add(this, registryPlace);
 }
 
@@ -507,7 +507,7 @@ void ObjectPoint::PhotoNumbersText(VString& out, const VOrdCollect* photos) {
 }
 
 void ObjectPoint::AddFeature(Feature* feature) {
-    VANTREL_ASSERT(featureCollection);
+    if (!featureCollection) featureCollection = new VOrdCollect;
     if (!featureCollection->findSame(feature)) featureCollection->add(feature);
 }
 

@@ -118,6 +118,7 @@ class ObjectPoint : public VObject {
     // Features, material and name.
     void AddFeature(Feature* feature);
     void RemoveFeature(Feature* feature);
+    // The features the point belongs to; null when it belongs to none yet.
     VOrdCollect* GetFeatures() const { return featureCollection; }
     void NotifyFeatures();
     void SetMaterial(Material* m);
@@ -167,7 +168,9 @@ class ObjectPoint : public VObject {
     // them together.
     RegistrySlot registryPlace;
     VOrdCollect* markedPoints = nullptr;       // owned list, marks owned by their photographs
-    VOrdCollect* featureCollection = nullptr;  // owned list, features not owned
+    // Owned list, features not owned; made with the first feature: most
+    // points belong to none.
+    VOrdCollect* featureCollection = nullptr;
     ObjectName* objectName = nullptr;
     VObject* storedNameString = nullptr;
     Material* material = nullptr;
