@@ -33,11 +33,13 @@ T* ReadReference(VArchiver& archive, const VClass& cls) {
     return static_cast<T*>(read);
 }
 
-// As ReadReference for an object the caller will own: it must be one this
-// read created and no other owner claimed.
+// As ReadReference for an object the caller will own: it must be the record
+// just read (an owner's objects are written in its own record), which no
+// other owner claimed.
 template <class T>
 T* ReadOwned(VArchiver& archive, const VClass& cls) {
+    const std::size_t before = archive.createdCount();
     T* read = ReadReference<T>(archive, cls);
-    if (read && !archive.claimCreated(read)) return nullptr;
+    if (read && !archive.claimOwned(read, before)) return nullptr;
     return read;
 }

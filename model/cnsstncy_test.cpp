@@ -353,4 +353,7 @@ TEST(ConsistencyCheck, APointListingAnotherPointsMarkIsReportedFromTheWalk) {
                          std::string("e Marked Point is not pointed to by its 3D Point.")),
               1);
     report.freeAll();
+    // Back as it was, so that closing the project frees each mark once.
+    points[0]->GetMarks()->removeSame(marks[1]);
+    points[1]->GetMarks()->VOrdCollect::add(marks[1]);
 }

@@ -723,6 +723,9 @@ TEST(ProjectFile, FuzzFindingsStayFixed) {
     // discard in an order that left one reaching the other after it was gone.
     // fuzz-cylinder-owner-discard: a cylinder losing its last mark in the
     // discard took itself out of a feature list the discard had deleted.
+    // fuzz-owned-list-back-reference: a camera took as its own fiducial list
+    // a reference back to a list read earlier, which the discard deleted
+    // before the camera.
     const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "testdata";
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -374,6 +374,15 @@ bool VArchiver::claimCreated(VObject* object) {
     return true;
 }
 
+bool VArchiver::claimOwned(VObject* object, std::size_t createdBefore) {
+    if (!object) return true;
+    if (createdBefore >= created_.size() || created_[createdBefore] != object) {
+        markDamaged();
+        return false;
+    }
+    return claimCreated(object);
+}
+
 // Raw stream operations.
 
 bool VArchiver::putc(int c) {

@@ -242,6 +242,14 @@ class VArchiver : public VObject {
     // damaged file could otherwise make an owner delete what it does not own
     // (an embedded member, the caller's object) or give one object two owners.
     bool claimCreated(VObject* object);
+    // The number of objects this read transfer has made so far.
+    std::size_t createdCount() const { return created_.size(); }
+    // As claimCreated, for an object written in its owner's record: it must
+    // be the first object made since `createdBefore` were, that is the
+    // record just read. A reference back to an object made before belongs to
+    // another record, which may already be gone when a damaged read is
+    // discarded in the order it was made.
+    bool claimOwned(VObject* object, std::size_t createdBefore);
 
     // The class of the object being written or read ("" between objects).
     const VString& currentClassName() const {
