@@ -175,8 +175,23 @@ int Cylinder::UsableMarkCount() const {
     return n;
 }
 
+void Cylinder::ForgetMarksOfOthers() {
+    if (!marks) return;
+    std::vector<VObject*> listed(marks->begin(), marks->end());
+    for (VObject* m : listed)
+        if (!m || !m->isA(CylinderMarkCls) || static_cast<CylinderMark*>(m)->GetCylinder() != this)
+            marks->removeSame(m);
+}
+
 void Cylinder::Recompute() {
     if (suspendRecompute) return;
+    // While a damaged read is discarded, a mark of the list may be gone
+    // already: only live ones are looked at.
+    if (marks) {
+        std::vector<VObject*> listed(marks->begin(), marks->end());
+        for (VObject* m : listed)
+            if (m && !CylinderMark::AllInstances()->findSame(m)) marks->removeSame(m);
+    }
     if (UsableMarkCount() < 2) {
         solved = 0;
         return;

@@ -45,6 +45,9 @@ class Cylinder : public Feature {
     void MarkChanged(CylinderMark* mark);
     // Refits when two usable complete marks exist; else leaves it unsolved.
     void Recompute();
+    // Takes off its list the marks that name another cylinder or none: in a
+    // damaged file, they would leave the list of the one they name only.
+    void ForgetMarksOfOthers();
     void SuspendRecompute() { suspendRecompute = 1; }
     void ResumeRecompute();
     // Suspends (0) or resumes (1) every cylinder of the list; a resume that

@@ -15,6 +15,7 @@
 #include "features/wrldobjc.h"
 #include "fitting/affine.h"
 #include "fitting/affn3pnt.h"
+#include "fitting/cylinder.h"
 #include "model/archread.h"
 #include "model/camera.h"
 #include "model/camerlyt.h"
@@ -185,6 +186,8 @@ void Project::getFrom(VArchiver& archive) {
     for (VObject* p : epipolarPoints) AsPoint(p)->SetOwnerCollection(&epipolarPoints);
     for (VObject* p : surfacePoints) AsPoint(p)->SetOwnerCollection(&surfacePoints);
     ForgetFacetsThatDoNotListTheirPoints({&objectPoints, &epipolarPoints, &surfacePoints});
+    for (VObject* f : *features)
+        if (f && f->isA(CylinderCls)) static_cast<Cylinder*>(f)->ForgetMarksOfOthers();
     if (v < 1.5) OrientOldSurfaceElements();
 }
 

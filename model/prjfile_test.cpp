@@ -725,7 +725,9 @@ TEST(ProjectFile, FuzzFindingsStayFixed) {
     // discard took itself out of a feature list the discard had deleted.
     // fuzz-owned-list-back-reference: a camera took as its own fiducial list
     // a reference back to a list read earlier, which the discard deleted
-    // before the camera.
+    // before the camera. fuzz-cylinder-stray-mark-discard: a cylinder listing
+    // a mark that named another cylinder refitted, in the discard, over the
+    // mark the discard had already deleted.
     const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "testdata";
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -1074,4 +1076,32 @@ TEST(ProjectFile, ASurfacePointItsFacetDoesNotListReadsAsOneWithoutAFacet) {
     ASSERT_EQ(p->GetSurfacePoints()->count(), 1);
     auto* point = static_cast<SurfacePoint*>(p->GetSurfacePoints()->idAt(0));
     EXPECT_EQ(point->GetSurfaceElement(), nullptr);
+}
+
+// A cylinder that lists a mark naming another cylinder (a damaged file) reads
+// without it: the mark leaves only the list of the cylinder it names, and
+// would stay behind on the other after it is gone.
+TEST(ProjectFile, ACylinderListingAnotherCylindersMarkReadsWithoutIt) {
+    auto p = std::make_unique<Project>();
+    p->SetDefaultCamera(new Camera());
+    auto* photo = new Photograph("/photos/one.tif");
+    p->GetPhotoCollection()->AddPhotograph(photo);
+    Cylinder* cylinders[2];
+    for (Cylinder*& c : cylinders) {
+        c = new Cylinder(p.get(), nullptr);
+        p->GetFeatures()->add(c);
+    }
+    auto* mark = new CylinderMark();
+    photo->AddCylinderMark(mark);
+    mark->SetCylinder(cylinders[0]);
+    cylinders[1]->AddMark(mark);  // the mark still names the first
+    auto q = ReadProject(prjtest::WriteBytes(p.get()));
+    cylinders[1]->GetMarks()->removeSame(mark);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->GetFeatures()->count(), 2);
+    auto* first = static_cast<Cylinder*>(q->GetFeatures()->idAt(0));
+    auto* second = static_cast<Cylinder*>(q->GetFeatures()->idAt(1));
+    ASSERT_EQ(first->GetMarks()->count(), 1);
+    EXPECT_EQ(static_cast<CylinderMark*>(first->GetMarks()->idAt(0))->GetCylinder(), first);
+    EXPECT_EQ(second->GetMarks()->count(), 0);
 }
