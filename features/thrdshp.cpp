@@ -323,8 +323,10 @@ void ThreeDShape::getFrom(VArchiver& archive) {
         if (!list) return nullptr;
         for (VObject* m : *list)
             if (!archive.claimCreated(m)) {
+                // The read is damaged now: its discard deletes the list,
+                // which it made, and the members. Deleting the list here
+                // would have the discard delete it a second time.
                 list->removeAll();
-                delete list;
                 return nullptr;
             }
         return list;

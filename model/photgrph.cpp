@@ -1008,7 +1008,7 @@ void Photograph::getFrom(VArchiver& archive) {
                 auto* mark = new FiducialPoint(old->Position(), nullptr, nullptr);
                 mark->SetPhotograph(this);
                 fiducialMarks->replaceAt(i, mark);
-                delete old;
+                archive.deleteCreated(old);
             }
         }
     }

@@ -196,7 +196,7 @@ void Project::ReadOldPointCollection(VArchiver& archive) {
     if (!old) return;
     ClaimMembers(archive, *old, ObjectPointCls, true);
     objectPoints.CopyFrom(*old);
-    delete old;
+    archive.deleteCreated(old);
 }
 
 void Project::RebuildOldProjectCameras() {

@@ -727,7 +727,9 @@ TEST(ProjectFile, FuzzFindingsStayFixed) {
     // a reference back to a list read earlier, which the discard deleted
     // before the camera. fuzz-cylinder-stray-mark-discard: a cylinder listing
     // a mark that named another cylinder refitted, in the discard, over the
-    // mark the discard had already deleted.
+    // mark the discard had already deleted. fuzz-deleted-during-read: a
+    // shape deleted a list it had read, whose member was not its own, and
+    // the discard of the damaged read deleted the list again.
     const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "testdata";
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

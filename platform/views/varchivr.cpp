@@ -374,6 +374,22 @@ bool VArchiver::claimCreated(VObject* object) {
     return true;
 }
 
+void VArchiver::deleteCreated(VObject* object) {
+    if (!object) return;
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it)
+        if (*it == object) {
+            *it = nullptr;
+            break;
+        }
+    if (readObjects_)
+        for (auto it = readObjects_->rbegin(); it != readObjects_->rend(); ++it)
+            if (*it == object) {
+                *it = nullptr;
+                break;
+            }
+    delete object;
+}
+
 bool VArchiver::claimOwned(VObject* object, std::size_t createdBefore) {
     if (!object) return true;
     if (createdBefore >= created_.size() || created_[createdBefore] != object) {
@@ -914,6 +930,7 @@ void VArchiver::discardCreated() {
     // Deleting an object deletes what it owns; whatever is left afterwards
     // belonged to nobody and is deleted in turn.
     std::unordered_set<const VObject*> pending(created_.begin(), created_.end());
+    pending.erase(nullptr);  // deleted by their readers
     const std::unordered_set<const VObject*> all(pending);
     auto* previousSet = gDiscarding;
     auto* previousAll = gDiscardCreated;

@@ -242,6 +242,10 @@ class VArchiver : public VObject {
     // damaged file could otherwise make an owner delete what it does not own
     // (an embedded member, the caller's object) or give one object two owners.
     bool claimCreated(VObject* object);
+    // Deletes an object this read made that its reader no longer wants (an
+    // old form converted), so that neither a reference back nor the discard
+    // of a damaged read reaches it afterwards.
+    void deleteCreated(VObject* object);
     // The number of objects this read transfer has made so far.
     std::size_t createdCount() const { return created_.size(); }
     // As claimCreated, for an object written in its owner's record: it must
