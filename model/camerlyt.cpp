@@ -227,5 +227,5 @@ void CameraLayout::getFrom(VArchiver& archive) {
     restrictionPlanes = readPlanes;
     if (restrictionPlanes)
         for (VObject* p : *restrictionPlanes)
-            static_cast<RestrictionPlane*>(p)->SetCameraLayout(this);
+            if (p) static_cast<RestrictionPlane*>(p)->SetCameraLayout(this);
 }

@@ -730,6 +730,7 @@ TEST(ProjectFile, FuzzFindingsStayFixed) {
     // mark the discard had already deleted. fuzz-deleted-during-read: a
     // shape deleted a list it had read, whose member was not its own, and
     // the discard of the damaged read deleted the list again.
+    // fuzz-null-restriction-plane: a null in the list of restriction planes.
     const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "testdata";
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
