@@ -81,11 +81,6 @@ class ProjectWalk {
             Visit(item.object, item.kind);
         }
     }
-    // Whether `o`, of its own `kind`, was reached.
-    static bool Reached(const ProjectMembers& m, const VObject* o, Kind kind) {
-        Place p = PlaceOf(m, o, kind);
-        return p.set ? p.set->Contains(*p.slot) : m.others_.Contains(o);
-    }
 
   private:
     struct Item {
@@ -302,10 +297,6 @@ bool ProjectMembers::ListsAStrayMark(const ObjectPoint* point) const {
     // A point made after the walk is not known to be sound.
     const RegistrySlot& place = point->RegistryPlace();
     return !strayMarks_.Covers(place) || strayMarks_.Contains(place);
-}
-
-bool ProjectMembers::Contains(const VObject* object) const {
-    return object && ProjectWalk::Reached(*this, object, KindOf(object));
 }
 
 void ProjectMembers::OrdinaryPoints(VOrdCollect& out) const {

@@ -23,7 +23,6 @@ class ProjectMembers {
     // Walks the project's graph (nothing for a null project).
     explicit ProjectMembers(Project* project);
 
-    bool Contains(const VObject* object) const;
     // False once a registry's members moved to other places since the walk:
     // a new walk is needed.
     bool current() const;
