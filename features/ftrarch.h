@@ -12,6 +12,13 @@
 inline VOrdCollect* GetOwnedList(VArchiver& archive, const VClass& memberCls) {
     auto* list = ReadOwned<VOrdCollect>(archive, VOrdCollectCls);
     if (!list) return nullptr;
+    // A plain list only: a collection of the program's that owns its
+    // members would delete a point or vertex taken off it. The discard of
+    // the damaged read deletes the list.
+    if (list->getIsA() != &VOrdCollectCls) {
+        archive.markDamaged();
+        return nullptr;
+    }
     for (VObject* member : *list)
         if (!member || !member->isA(memberCls)) {
             archive.markDamaged();

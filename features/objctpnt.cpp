@@ -113,8 +113,11 @@ ObjectPoint::ObjectPoint(ChangableCollection* owner, long pointId, ChangeAgent* 
 ObjectPoint::~ObjectPoint() {
     if (featureCollection) {
         std::vector<VObject*> features(featureCollection->begin(), featureCollection->end());
+        // A feature may be gone already when a damaged file's objects are
+        // discarded in the order they were read.
         for (VObject* f : features)
-            if (f) static_cast<Feature*>(f)->RemoveObjectPoint(this);
+            if (f && Feature::AllInstances()->findSame(f))
+                static_cast<Feature*>(f)->RemoveObjectPoint(this);
         delete featureCollection;
     }
     // A mark left behind must not keep a pointer to a point that is gone.

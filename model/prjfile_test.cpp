@@ -731,6 +731,9 @@ TEST(ProjectFile, FuzzFindingsStayFixed) {
     // shape deleted a list it had read, whose member was not its own, and
     // the discard of the damaged read deleted the list again.
     // fuzz-null-restriction-plane: a null in the list of restriction planes.
+    // fuzz-point-feature-discard: a point left a feature the discard had
+    // already deleted, and a feature whose list of points was a collection
+    // that owns its members deleted a point leaving it.
     const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "testdata";
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
