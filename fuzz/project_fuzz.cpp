@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (1 << 20)) return 0;
     VArchiver in("", 1);
     in.setReportErrors(false);
+    in.setTopClass(&ProjectCls);
     in.write(data, static_cast<int>(size));
     in.rewind();
     std::unique_ptr<VObject> root;

@@ -105,6 +105,7 @@ int ProjectView::OpenProject(const char* path, int report) {
         auto archive = std::make_unique<VArchiver>(path ? path : "", 0);
         archive->setReportErrors(false);
         archive->setText(true);
+        archive->setTopClass(&ProjectCls);
         if (!path || !archive->open(VArchiver::kRead)) return fail404();
         archive->stream().setBufferSize(kProjectFileBlock);
         std::unique_ptr<VObject> object(archive->getObject());

@@ -913,6 +913,7 @@ VObject* VArchiver::getTopObject(VObject* into, VObject* context, bool realise) 
         created_.clear();
         throw;
     }
+    if (!error_ && result && topClass_ && !result->isA(*topClass_)) markDamaged();
     if (error_) {
         if (!into) discardCreated();
         result = nullptr;

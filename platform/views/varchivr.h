@@ -209,6 +209,11 @@ class VArchiver : public VObject {
     }
     bool isText() const { return text_; }
     void setReportErrors(bool report) { report_ = report; }
+    // The class a top-level record must be of (null: any). A record of
+    // another class is refused as damage, and what its read made is deleted
+    // as for any damaged read: an object that does not own its parts (an
+    // association) would otherwise leave them behind.
+    void setTopClass(const VClass* cls) { topClass_ = cls; }
 
     // Stores the code; a nonzero code, when reporting is on, shows the text
     // or, without one, the message of the code.
@@ -433,6 +438,7 @@ class VArchiver : public VObject {
     // The facts of the classes of the latest instances read.
     static constexpr int kClassFactsBits = 5;
     ClassFacts classFacts_[1 << kClassFactsBits];
+    const VClass* topClass_ = nullptr;
     int depth_ = 0;
     int writeDepth_ = 0;
     bool writing_ = false;  // a write transfer has begun

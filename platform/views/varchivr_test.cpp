@@ -1,6 +1,7 @@
 #include "platform/views/varchivr.h"
 
 #include "platform/testsupport/archivebytes.h"
+#include "platform/views/vassoc.h"
 #include "platform/views/vbool.h"
 #include "platform/views/vdict.h"
 #include "platform/views/vintasoc.h"
@@ -821,6 +822,34 @@ TEST(InMemoryArchive, StreamFormsAreTheTypedItems) {
     ar >> version >> n;
     EXPECT_EQ(version, 2.4);
     EXPECT_EQ(n, -3);
+}
+
+// A top record of another class than the one asked for is refused, and
+// everything its read made is freed: an association owns neither its key
+// nor its value, so deleting it alone would leave both behind (the leak
+// check of the sanitizer build sees them).
+TEST(InMemoryArchive, ATopRecordOfAnotherClassIsRefusedWhole) {
+    VString key("key");
+    VString value("value");
+    VAssoc assoc(&key, &value);
+    for (const VClass* top : {&VOrdCollectCls, &VAssocCls}) {
+        VArchiver ar("", 1);
+        ar.setReportErrors(false);
+        ASSERT_EQ(ar.putObject(&assoc), 1);
+        ar.rewind();
+        ar.setTopClass(top);
+        std::unique_ptr<VObject> read(ar.getObject());
+        if (top != &VAssocCls) {
+            EXPECT_EQ(read, nullptr);
+            EXPECT_TRUE(ar.isDamaged());
+            continue;
+        }
+        ASSERT_TRUE(read && read->isA(VAssocCls));
+        auto* again = static_cast<VAssoc*>(read.get());
+        EXPECT_TRUE(again->key->isEqual(&key));
+        delete again->key;
+        delete again->value;
+    }
 }
 
 TEST(InMemoryArchive, NotArchivableClassIsReported) {
