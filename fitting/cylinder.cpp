@@ -175,23 +175,26 @@ int Cylinder::UsableMarkCount() const {
     return n;
 }
 
-void Cylinder::ForgetMarksOfOthers() {
+template <class Test>
+void Cylinder::DropMarksWhere(Test drop) {
     if (!marks) return;
     std::vector<VObject*> listed(marks->begin(), marks->end());
     for (VObject* m : listed)
-        if (!m || !m->isA(CylinderMarkCls) || static_cast<CylinderMark*>(m)->GetCylinder() != this)
-            marks->removeSame(m);
+        if (drop(m)) marks->removeSame(m);
+}
+
+void Cylinder::ForgetMarksOfOthers() {
+    DropMarksWhere([this](VObject* m) {
+        return !m || !m->isA(CylinderMarkCls) ||
+               static_cast<CylinderMark*>(m)->GetCylinder() != this;
+    });
 }
 
 void Cylinder::Recompute() {
     if (suspendRecompute) return;
     // While a damaged read is discarded, a mark of the list may be gone
     // already: only live ones are looked at.
-    if (marks) {
-        std::vector<VObject*> listed(marks->begin(), marks->end());
-        for (VObject* m : listed)
-            if (m && !CylinderMark::AllInstances()->findSame(m)) marks->removeSame(m);
-    }
+    DropMarksWhere([](VObject* m) { return m && !CylinderMark::AllInstances()->findSame(m); });
     if (UsableMarkCount() < 2) {
         solved = 0;
         return;

@@ -81,6 +81,9 @@ class Cylinder : public Feature {
     void getFrom(VArchiver& archive) override;
 
   private:
+    // Takes off its list the marks for which `drop` is true.
+    template <class Test>
+    void DropMarksWhere(Test drop);
     void Fit();
     void NotifyObservers();
     int UsableMarkCount() const;

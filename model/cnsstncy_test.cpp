@@ -38,6 +38,17 @@ std::unique_ptr<Project> SoundProject(const char* description) {
     return p;
 }
 
+// A photograph of the project with a station, both on `camera`.
+Photograph* AddStationedPhoto(Project& p, const char* file, Camera* camera) {
+    auto* photo = new Photograph(file);
+    p.GetPhotoCollection()->AddPhotograph(photo);
+    photo->SetCamera(camera, 0);
+    CameraStation* station = p.GetCameraLayout()->NewStation(camera);
+    station->SetPhotograph(photo);
+    photo->SetCameraStation(station, 0);
+    return photo;
+}
+
 // A stale count: the collection counts a slot that a walk never reaches.
 void AddStaleSlot(VOrdCollect& collection) {
     collection.VOrdCollect::add(nullptr);
@@ -155,14 +166,8 @@ namespace {
 // A project of two photographs, each with a station of the default camera.
 std::unique_ptr<Project> TwoPhotoProject(const char* description) {
     auto p = SoundProject(description);
-    for (const char* file : {"/no/such/a.tif", "/no/such/b.tif"}) {
-        auto* photo = new Photograph(file);
-        p->GetPhotoCollection()->AddPhotograph(photo);
-        CameraStation* station = p->GetCameraLayout()->NewStation(p->GetDefaultCamera());
-        station->SetPhotograph(photo);
-        photo->SetCameraStation(station, 0);
-        photo->SetCamera(p->GetDefaultCamera(), 0);
-    }
+    for (const char* file : {"/no/such/a.tif", "/no/such/b.tif"})
+        AddStationedPhoto(*p, file, p->GetDefaultCamera());
     return p;
 }
 
@@ -240,16 +245,9 @@ TEST(ConsistencyCheck, ARebuildOfTheOrdinaryPointsLeavesSurfacePointsOut) {
 // listed by another photograph of the project does not count.
 TEST(ConsistencyCheck, AMarkCountsAsListedOnlyByItsOwnPhotograph) {
     auto p = SoundProject("marks");
-    Camera* camera = p->GetDefaultCamera();
     Photograph* photos[2];
-    for (Photograph*& photo : photos) {
-        photo = new Photograph("/photos/a.tif");
-        p->GetPhotoCollection()->AddPhotograph(photo);
-        photo->SetCamera(camera, 0);
-        CameraStation* station = p->GetCameraLayout()->NewStation(camera);
-        station->SetPhotograph(photo);
-        photo->SetCameraStation(station, 0);
-    }
+    for (Photograph*& photo : photos)
+        photo = AddStationedPhoto(*p, "/photos/a.tif", p->GetDefaultCamera());
     auto* point = new ObjectPoint(p->GetObjectPoints(), p->NextPointId(), nullptr);
     p->GetObjectPoints()->add(point);
     MarkedPoint* marks[4];
@@ -287,13 +285,7 @@ TEST(ConsistencyCheck, AMarkCountsAsListedOnlyByItsOwnPhotograph) {
 TEST(ConsistencyCheck, ARepairThatDeletesMostMarksLeavesASoundProject) {
     prjtest::Scratch scratch;
     auto p = SoundProject("many marks");
-    Camera* camera = p->GetDefaultCamera();
-    auto* photo = new Photograph("/photos/a.tif");
-    p->GetPhotoCollection()->AddPhotograph(photo);
-    photo->SetCamera(camera, 0);
-    CameraStation* station = p->GetCameraLayout()->NewStation(camera);
-    station->SetPhotograph(photo);
-    photo->SetCameraStation(station, 0);
+    Photograph* photo = AddStationedPhoto(*p, "/photos/a.tif", p->GetDefaultCamera());
     const int before = MarkedPoint::AllInstances()->count();
     std::vector<MarkedPoint*> kept;
     for (int i = 0; i < 300; ++i) {

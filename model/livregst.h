@@ -131,8 +131,8 @@ class SlotSet {
     // False when the place was in already or lies outside the set's places
     // (a member made after the set).
     bool Insert(const RegistrySlot& slot) {
+        if (!Covers(slot)) return false;
         const auto place = static_cast<std::size_t>(slot.index());
-        if (place >= places_) return false;
         std::uint64_t& word = bits_[place / 64];
         const std::uint64_t bit = std::uint64_t{1} << (place % 64);
         if (word & bit) return false;

@@ -87,53 +87,35 @@ class ProjectWalk {
         VObject* object;
         Kind kind;
     };
-    // The set that holds an object of a registry, and its place there; no
-    // set for other objects, and for a registered object made after the walk
-    // began, which has no place in the sets.
-    struct Place {
-        const SlotSet* set;
-        const RegistrySlot* slot;
-    };
-    static Place PlaceOf(const ProjectMembers& m, const VObject* o, Kind kind) {
-        Place p{nullptr, nullptr};
-        auto in = [&p](const SlotSet& set, const RegistrySlot& slot) { p = {&set, &slot}; };
+    // False when already reached. An object of a registry is kept in its
+    // set; other objects, and a registered object made after the walk began
+    // (it has no place in the sets), are kept by address.
+    bool Enter(VObject* o, Kind kind) {
+        auto enter = [&](SlotSet& set, const RegistrySlot& slot) {
+            return set.Covers(slot) ? set.Insert(slot) : m_.others_.Insert(o, 0);
+        };
         switch (kind) {
             case Kind::kMark:
-                in(m.marks_, static_cast<const MarkedPoint*>(o)->RegistryPlace());
-                break;
+                return enter(m_.marks_, static_cast<MarkedPoint*>(o)->RegistryPlace());
             case Kind::kPoint:
-                in(m.points_, static_cast<const ObjectPoint*>(o)->RegistryPlace());
-                break;
+                return enter(m_.points_, static_cast<ObjectPoint*>(o)->RegistryPlace());
             case Kind::kPhotograph:
-                in(m.photographs_, static_cast<const Photograph*>(o)->RegistryPlace());
-                break;
+                return enter(m_.photographs_, static_cast<Photograph*>(o)->RegistryPlace());
             case Kind::kStation:
-                in(m.stations_, static_cast<const CameraStation*>(o)->RegistryPlace());
-                break;
+                return enter(m_.stations_, static_cast<CameraStation*>(o)->RegistryPlace());
             case Kind::kCamera:
-                in(m.cameras_, static_cast<const Camera*>(o)->RegistryPlace());
-                break;
+                return enter(m_.cameras_, static_cast<Camera*>(o)->RegistryPlace());
             case Kind::kFiducial:
-                in(m.fiducials_, static_cast<const Fiducial*>(o)->RegistryPlace());
-                break;
+                return enter(m_.fiducials_, static_cast<Fiducial*>(o)->RegistryPlace());
             case Kind::kFiducialMark:
-                in(m.fiducialMarks_, static_cast<const FiducialPoint*>(o)->RegistryPlace());
-                break;
+                return enter(m_.fiducialMarks_, static_cast<FiducialPoint*>(o)->RegistryPlace());
             case Kind::kCylinderMark:
-                in(m.cylinderMarks_, static_cast<const CylinderMark*>(o)->RegistryPlace());
-                break;
+                return enter(m_.cylinderMarks_, static_cast<CylinderMark*>(o)->RegistryPlace());
             case Kind::kFeature:
             case Kind::kNone:
                 break;
         }
-        if (p.set && !p.set->Covers(*p.slot)) p = {nullptr, nullptr};
-        return p;
-    }
-
-    // False when already reached.
-    bool Enter(VObject* o, Kind kind) {
-        Place p = PlaceOf(m_, o, kind);
-        return p.set ? const_cast<SlotSet*>(p.set)->Insert(*p.slot) : m_.others_.Insert(o, 0);
+        return m_.others_.Insert(o, 0);
     }
 
     // Calls `visit` for each member of `c`. The members lie anywhere in

@@ -44,7 +44,7 @@ class ProjectMembers {
     // What the walk saw of the lists of marks, for the check of a project
     // that no repair changed since: the marks that their own photograph
     // lists, the marks that their own point lists, and whether a point's list
-    // holds a mark that names another point (or no mark at all).
+    // holds a mark that names another point (or an object that is no mark).
     const SlotSet& MarksListedByTheirPhotograph() const { return listedByPhotograph_; }
     const SlotSet& MarksListedByTheirPoint() const { return listedByPoint_; }
     bool ListsAStrayMark(const ObjectPoint* point) const;
