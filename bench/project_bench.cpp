@@ -2,7 +2,8 @@
 // rename) and closing of synthetic projects; open and save against a raw
 // read and write of the same file. Each benchmark times the project
 // operation; open and save report as counters the file's size, the raw time
-// (raw_ms) and the ratio to it, and every one the time per mark
+// (raw_ms) and the ratio to it, open the memory the open project holds
+// (resident_bytes), and every one the time per mark
 // (us_per_mark): the last should stay flat as the project grows.
 #include "features/mrkdpnt.h"
 #include "features/objctpnt.h"
@@ -70,6 +71,16 @@ Project* MakeProject(int photographs, int points) {
     return p;
 }
 
+// The memory the process holds in RAM.
+double ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
@@ -115,14 +126,17 @@ void BM_Open(benchmark::State& state) {
     double raw = 0;
     std::size_t bytes = ReadRaw(path, raw).size();
     double total = 0;
+    double resident = 0;
     for (auto _ : state) {
         double t = 0;
         {
             ProjectView view;
+            const double before = ResidentBytes();
             auto t0 = Clock::now();
             int opened = view.OpenProject(path.c_str(), 0);
             t = Seconds(t0);
             if (!opened) state.SkipWithError("open failed");
+            resident = ResidentBytes() - before;
         }
         // Every open starts as the first one in a program does: the memory
         // of the project closed goes back to the system, as the allocator
@@ -136,6 +150,7 @@ void BM_Open(benchmark::State& state) {
     }
     Report(state, total / static_cast<double>(state.iterations()), raw, bytes,
            points * kMarksPerPoint);
+    state.counters["resident_bytes"] = resident;
     std::remove(path.c_str());
 }
 

@@ -16,6 +16,7 @@
 #include "services/chngagnt.h"
 
 VANTREL_DEFINE_CLASS(MarkedPoint, PhotoPoint)
+VANTREL_DEFINE_POOLED_STORAGE(MarkedPoint)
 
 namespace {
 LiveRegistry& allMarkedPoints() {

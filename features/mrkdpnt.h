@@ -6,6 +6,7 @@
 // its ray direction in object space (cached). Marks are owned by their
 // photograph; every live mark is on the list of all marked points.
 
+#include "services/objpool.h"
 #include "model/photopnt.h"
 #include "model/livregst.h"
 
@@ -17,6 +18,7 @@ class Point3DDouble;
 
 class MarkedPoint : public PhotoPoint {
     VANTREL_CLASS(MarkedPoint)
+    VANTREL_POOLED_STORAGE(MarkedPoint)
   public:
     enum Type { NormalMark = 0, EpipolarMark = 1, SurfaceMark = 2 };
 

@@ -34,6 +34,7 @@
 #include <vector>
 
 VANTREL_DEFINE_CLASS(ObjectPoint, VObject)
+VANTREL_DEFINE_POOLED_STORAGE(ObjectPoint)
 
 namespace {
 

@@ -8,6 +8,7 @@
 // material and object name, and how many coordinate-system definitions use
 // it. Every live point is on the list of all object points.
 
+#include "services/objpool.h"
 #include "numerics/pnt3drnd.h"
 #include "services/rgstrtn.h"
 #include "model/livregst.h"
@@ -28,6 +29,7 @@ class VString;
 
 class ObjectPoint : public VObject {
     VANTREL_CLASS(ObjectPoint)
+    VANTREL_POOLED_STORAGE(ObjectPoint)
   public:
     // Use states.
     enum State { kNotUsed = 0, kWeak = 1, kGood = 2 };
@@ -167,7 +169,7 @@ class ObjectPoint : public VObject {
     // The registry place and the lists first: a walk over a project reads
     // them together.
     RegistrySlot registryPlace;
-    VOrdCollect* markedPoints = nullptr;       // owned list, marks owned by their photographs
+    VOrdCollect* markedPoints = nullptr;  // owned list, marks owned by their photographs
     // Owned list, features not owned; made with the first feature: most
     // points belong to none.
     VOrdCollect* featureCollection = nullptr;
