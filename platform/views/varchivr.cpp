@@ -68,82 +68,76 @@ double parseDouble(const char* text) {
 
 }  // namespace
 
-// The numbers of addresses in order of entry, found through an open-addressing
-// index kept at most half full, so that finding whether an object was written
-// costs constant time per record. The index holds only number + 1 (0: free)
-// and is rebuilt from the keys when it grows; no allocation per entry.
+// The numbers of addresses in order of entry, in an open-addressing table
+// kept at most half full: finding whether an object was written costs one
+// probe of one cache line per record, and no allocation per entry. A slot
+// belongs to the current transfer when it carries the table's generation,
+// so emptying the table for the next transfer costs nothing.
 class VArchiver::NumberTable {
   public:
     NumberTable() { allocate(64); }
-    ~NumberTable() { std::free(index_); }
+    ~NumberTable() { std::free(slots_); }
     NumberTable(const NumberTable&) = delete;
     NumberTable& operator=(const NumberTable&) = delete;
 
-    int size() const { return static_cast<int>(keys_.size()); }
     std::size_t slots() const { return mask_ + 1; }
-    // Empties the table and keeps its storage for the next transfer: the
-    // slots in use are freed one by one when they are few, else all at once.
     void clear() {
-        if (keys_.empty()) return;
-        if (keys_.size() * 16 < mask_ + 1) {
-            // The slots hold the keys as entered in number order (a rebuild
-            // enters them in that order too): freed from the last entered
-            // back, every probe chain still leads to its key.
-            for (std::size_t n = keys_.size(); n-- > 0;) {
-                if (!keys_[n]) continue;
-                std::size_t i = slot(keys_[n]) & mask_;
-                while (index_[i] != n + 1) i = (i + 1) & mask_;
-                index_[i] = 0;
-            }
-        } else {
-            std::memset(index_, 0, (mask_ + 1) * sizeof(std::uint32_t));
-        }
-        keys_.clear();
+        next_ = 0;
         indexed_ = 0;
+        if (++generation_ == 0) {
+            std::memset(slots_, 0, (mask_ + 1) * sizeof(Slot));
+            generation_ = 1;
+        }
     }
-    // The number of the key; when absent, enters it with the next number and
-    // sets `fresh`. Inline: the writer enters every object it meets.
-    [[gnu::always_inline]] int enter(const void* key, bool& fresh) {
+    // The number of the key, or -1 when it has none yet; `enterMissed`
+    // then gives it the next number. Inline: the writer asks for every
+    // object it meets.
+    [[gnu::always_inline]] int find(const void* key) {
         std::size_t i = slot(key) & mask_;
-        while (std::uint32_t n = index_[i]) {
-            if (keys_[n - 1] == key) {
-                fresh = false;
-                return static_cast<int>(n - 1);
-            }
+        while (slots_[i].generation == generation_) {
+            if (slots_[i].key == key) return static_cast<int>(slots_[i].number);
             i = (i + 1) & mask_;
         }
+        missed_ = i;
+        return -1;
+    }
+    // Right after a find of `key` that gave -1.
+    int enterMissed(const void* key) {
         if (indexed_ >= limit_) [[unlikely]] {
             grow();
-            i = freeSlot(key);
+            missed_ = freeSlot(key);
         }
         ++indexed_;
-        keys_.push_back(key);
-        index_[i] = static_cast<std::uint32_t>(keys_.size());
-        fresh = true;
-        return static_cast<int>(keys_.size() - 1);
+        slots_[missed_] = Slot{key, next_, generation_};
+        return static_cast<int>(next_++);
+    }
+    // The number of the key; when absent, enters it with the next number and
+    // sets `fresh`.
+    int enter(const void* key, bool& fresh) {
+        int number = find(key);
+        fresh = number < 0;
+        return fresh ? enterMissed(key) : number;
     }
 
     // The next number, for an object that is never looked up.
-    int skip() {
-        keys_.push_back(nullptr);
-        return static_cast<int>(keys_.size() - 1);
-    }
+    int skip() { return static_cast<int>(next_++); }
 
     // Room for `count` more keys without growing, grown geometrically so
     // that many small hints cost no more than the entries themselves.
     void reserve(std::size_t count) {
-        std::size_t needed = keys_.size() + count;
-        if (needed > keys_.capacity()) keys_.reserve(std::max(needed, 2 * keys_.capacity()));
-        needed = indexed_ + count;
-        if (needed > limit_) {
-            std::size_t slots = 2 * (mask_ + 1);
-            while (slots / 2 < needed) slots *= 2;
-            allocate(slots);
-            reindex();
-        }
+        const std::size_t needed = indexed_ + count;
+        if (needed <= limit_) return;
+        std::size_t slots = 2 * (mask_ + 1);
+        while (slots / 2 < needed) slots *= 2;
+        rebuild(slots);
     }
 
   private:
+    struct Slot {
+        const void* key;
+        std::uint32_t number;
+        std::uint32_t generation;  // 0: never used
+    };
     // Objects made one after another lie close in memory: keeping their
     // slots close keeps the table's traffic in the cache.
     static std::size_t slot(const void* key) {
@@ -152,32 +146,43 @@ class VArchiver::NumberTable {
     }
     std::size_t freeSlot(const void* key) const {
         std::size_t i = slot(key) & mask_;
-        while (index_[i]) i = (i + 1) & mask_;
+        while (slots_[i].generation == generation_) i = (i + 1) & mask_;
         return i;
     }
-    void allocate(std::size_t slots) {
+    void allocate(std::size_t count) {
         // Zeroed (every slot free); large blocks come zeroed from the system.
-        auto* index = static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t)));
-        if (!index) throw std::bad_alloc();
-        std::free(index_);
-        index_ = index;
-        mask_ = slots - 1;
-        limit_ = slots / 2;
+        auto* slots = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
+        if (!slots) throw std::bad_alloc();
+        std::free(slots_);
+        slots_ = slots;
+        mask_ = count - 1;
+        limit_ = count / 2;
     }
-    [[gnu::noinline]] void grow() {
-        allocate((mask_ + 1) * 2);
-        reindex();
+    [[gnu::noinline]] void grow() { rebuild(2 * (mask_ + 1)); }
+    void rebuild(std::size_t count) {
+        Slot* old = slots_;
+        const std::size_t oldCount = mask_ + 1;
+        slots_ = nullptr;
+        try {
+            allocate(count);
+        } catch (...) {
+            slots_ = old;
+            throw;
+        }
+        const std::uint32_t generation = generation_;
+        generation_ = 1;
+        for (std::size_t n = 0; n < oldCount; ++n)
+            if (old[n].generation == generation)
+                slots_[freeSlot(old[n].key)] = Slot{old[n].key, old[n].number, 1};
+        std::free(old);
     }
-    void reindex() {
-        for (std::size_t n = 0; n < keys_.size(); ++n)
-            if (keys_[n]) index_[freeSlot(keys_[n])] = static_cast<std::uint32_t>(n + 1);
-    }
-    // The n-th key entered has number n; null for a number skipped.
-    std::vector<const void*> keys_;
-    std::size_t indexed_ = 0;  // keys in the index
-    std::uint32_t* index_ = nullptr;
+    Slot* slots_ = nullptr;
     std::size_t mask_ = 0;
     std::size_t limit_ = 0;
+    std::size_t indexed_ = 0;  // keys in the table
+    std::size_t missed_ = 0;   // the free slot the last find ended on
+    std::uint32_t next_ = 0;   // the next number
+    std::uint32_t generation_ = 1;
 };
 
 VArchiver::VArchiver(const char* name, int memoryFlag) {
@@ -192,9 +197,9 @@ VArchiver::VArchiver(const char* name, int memoryFlag) {
 
 VArchiver::~VArchiver() {
     if (open_) close();
-    // The storage of up to 4 Mi objects is kept for the thread's next archive.
+    // The storage of up to 1 Mi objects is kept for the thread's next archive.
     std::unique_ptr<NumberTable>& spare = spareObjectTable();
-    if (writeObjects_ && writeObjects_->slots() <= (std::size_t(1) << 23) &&
+    if (writeObjects_ && writeObjects_->slots() <= (std::size_t(1) << 21) &&
         (!spare || spare->slots() < writeObjects_->slots())) {
         writeObjects_->clear();
         spare = std::move(writeObjects_);
@@ -819,13 +824,12 @@ int VArchiver::putRecord(const VObject* object, Numbering numbering) {
     }
 
     beforePut(object);
-    bool unshared = numbering == Numbering::kUnshared || object->unsharedMark() != 0;
-    if (!unshared && numbering == Numbering::kPart) {
-        writeObjects_->skip();
-    } else if (!unshared) {
-        bool fresh = false;
-        int number = writeObjects_->enter(object, fresh);
-        if (!fresh) {
+    // An object already written is found without reading the object itself:
+    // most back-references name objects long out of the cache.
+    bool unshared = numbering == Numbering::kUnshared;
+    if (numbering == Numbering::kShared) {
+        const int number = writeObjects_->find(object);
+        if (number >= 0) {
             // A back-reference: "BO" and the object's number.
             if (wend_ - wcur_ >= 6) {
                 wcur_[0] = 'B';
@@ -839,6 +843,13 @@ int VArchiver::putRecord(const VObject* object, Numbering numbering) {
             afterPut(object);
             return 1;
         }
+        // An unshared object is written whole wherever it is met, and never
+        // numbered.
+        unshared = object->unsharedMark() != 0;
+        if (!unshared) writeObjects_->enterMissed(object);
+    } else if (numbering == Numbering::kPart) {
+        unshared = object->unsharedMark() != 0;
+        if (!unshared) writeObjects_->skip();
     }
     const VClass* cls = object->getIsA();
     putHead(cls, unshared);
