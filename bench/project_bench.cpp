@@ -71,6 +71,12 @@ Project* MakeProject(int photographs, int points) {
     return p;
 }
 
+void GiveMemoryBack() {
+    ::malloc_trim(0);
+    MarkedPoint::Pool().Trim();
+    ObjectPoint::Pool().Trim();
+}
+
 // The memory the process holds in RAM.
 double ResidentBytes() {
     long pages = 0, resident = 0;
@@ -140,11 +146,11 @@ void BM_Open(benchmark::State& state) {
         }
         // Every open starts as the first one in a program does: the memory
         // of the project closed goes back to the system, as the allocator
-        // does on its own only beyond a threshold it moves. The raw read
-        // below starts the same way.
-        ::malloc_trim(0);
+        // does on its own only beyond a threshold it moves, and as the pools
+        // do with all but one block. The raw read below starts the same way.
+        GiveMemoryBack();
         ReadRaw(path, raw);
-        ::malloc_trim(0);
+        GiveMemoryBack();
         state.SetIterationTime(t);
         total += t;
     }

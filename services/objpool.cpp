@@ -93,6 +93,14 @@ void ObjectPool::Unlink(Block* block) {
     block->linked = false;
 }
 
+void ObjectPool::Trim() noexcept {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!spare_) return;
+    ::munmap(spare_, kBlockSize);
+    spare_ = nullptr;
+    --blocks_;
+}
+
 void* ObjectPool::Allocate() {
     std::lock_guard<std::mutex> guard(lock_);
     if (!room_) Link(NewBlock());

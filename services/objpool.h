@@ -30,6 +30,9 @@ class ObjectPool {
     void* Allocate();
     void Release(void* object) noexcept;
 
+    // Gives the empty block kept against churn back to the system.
+    void Trim() noexcept;
+
     std::size_t ObjectSize() const { return size_; }
     // Bytes of blocks held from the system.
     std::size_t BytesHeld() const;

@@ -49,6 +49,10 @@ TEST(ObjectPool, HandsOutDistinctObjectsAndGivesEmptyBlocksBack) {
         for (std::size_t i = 1; i < count; i += 2) pool.Release(objects[i]);
         EXPECT_EQ(pool.BytesHeld(), ObjectPool::kBlockSize);
     }
+    pool.Trim();
+    EXPECT_EQ(pool.BytesHeld(), 0u);
+    pool.Release(pool.Allocate());
+    EXPECT_EQ(pool.BytesHeld(), ObjectPool::kBlockSize);
 }
 
 class Pooled {
