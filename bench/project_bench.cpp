@@ -187,14 +187,29 @@ void BM_Save(benchmark::State& state) {
     std::remove((path + ".raw").c_str());
 }
 
+// A project as a program meets it: written and read back, so that its
+// objects lie in memory in the order of the file.
+std::unique_ptr<ProjectView> OpenedProject(int photographs, int points) {
+    const std::string path = BenchPath("opened_bench");
+    auto view = std::make_unique<ProjectView>();
+    {
+        ProjectView writer;
+        writer.SetProject(MakeProject(photographs, points));
+        if (!writer.SaveProject(path.c_str(), 0)) return nullptr;
+    }
+    const bool opened = view->OpenProject(path.c_str(), 0);
+    std::remove(path.c_str());
+    return opened ? std::move(view) : nullptr;
+}
+
 // The consistency check alone, which open and save both run.
 void BM_Check(benchmark::State& state) {
-    std::unique_ptr<Project> p(
-        MakeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    auto view = OpenedProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (!view) return state.SkipWithError("open failed");
     for (auto _ : state) {
         VOrdCollect report;
         auto t0 = Clock::now();
-        p->CheckIntegrity(&report, 0);
+        view->GetProject()->CheckIntegrity(&report, 0);
         state.SetIterationTime(Seconds(t0));
         report.freeAll();
     }
@@ -202,11 +217,11 @@ void BM_Check(benchmark::State& state) {
 
 // One walk of the project's graph (the check makes one per step).
 void BM_Members(benchmark::State& state) {
-    std::unique_ptr<Project> p(
-        MakeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    auto view = OpenedProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (!view) return state.SkipWithError("open failed");
     for (auto _ : state) {
         auto t0 = Clock::now();
-        ProjectMembers members(p.get());
+        ProjectMembers members(view->GetProject());
         benchmark::DoNotOptimize(&members);
         state.SetIterationTime(Seconds(t0));
     }
@@ -236,7 +251,11 @@ BENCHMARK(BM_Close)
     ->Args({600, 60000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Members)->Args({300, 30000})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Members)
+    ->Args({50, 2000})
+    ->Args({300, 30000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Check)
     ->Args({50, 2000})
     ->Args({300, 30000})
