@@ -795,6 +795,39 @@ bool VArchiver::getArray(VContainer& container, int count) {
 
 // Object records.
 
+// A record's head: the class by name the first time, else by its number,
+// and the marker ('t' for an unshared object, else 'o').
+[[gnu::always_inline]] inline void VArchiver::putHead(const VClass* cls, bool unshared) {
+    bool fresh = false;
+    int number;
+    if (cls == lastClass_) {
+        number = lastClassNumber_;
+    } else {
+        number = writeClasses_->enter(cls, fresh);
+        lastClass_ = cls;
+        lastClassNumber_ = number;
+    }
+    const char marker = unshared ? 't' : 'o';
+    if (!fresh && wend_ - wcur_ >= 7) {
+        // The usual head in one piece: "B", "C", the number, the marker.
+        wcur_[0] = 'B';
+        wcur_[1] = 'C';
+        storeInt(wcur_ + 2, number);
+        wcur_[6] = marker;
+        wcur_ += 7;
+        return;
+    }
+    if (fresh) {
+        putRaw(text_ ? "Ac" : "Bc", 2);
+        putLine(cls->name());
+    } else {
+        putRaw(text_ ? "AC" : "BC", 2);
+        putInt(number);
+    }
+    putRaw(&marker, 1);
+    openWriteWindow();
+}
+
 int VArchiver::putObject(const VObject* object, bool unshared) {
     return putRecord(object, unshared ? Numbering::kUnshared : Numbering::kShared);
 }
@@ -864,39 +897,6 @@ int VArchiver::putRecord(const VObject* object, Numbering numbering) {
     className_ = "";
     afterPut(object);
     return 1;
-}
-
-// A record's head: the class by name the first time, else by its number,
-// and the marker ('t' for an unshared object, else 'o').
-void VArchiver::putHead(const VClass* cls, bool unshared) {
-    bool fresh = false;
-    int number;
-    if (cls == lastClass_) {
-        number = lastClassNumber_;
-    } else {
-        number = writeClasses_->enter(cls, fresh);
-        lastClass_ = cls;
-        lastClassNumber_ = number;
-    }
-    const char marker = unshared ? 't' : 'o';
-    if (!fresh && wend_ - wcur_ >= 7) {
-        // The usual head in one piece: "B", "C", the number, the marker.
-        wcur_[0] = 'B';
-        wcur_[1] = 'C';
-        storeInt(wcur_ + 2, number);
-        wcur_[6] = marker;
-        wcur_ += 7;
-        return;
-    }
-    if (fresh) {
-        putRaw(text_ ? "Ac" : "Bc", 2);
-        putLine(cls->name());
-    } else {
-        putRaw(text_ ? "AC" : "BC", 2);
-        putInt(number);
-    }
-    putRaw(&marker, 1);
-    openWriteWindow();
 }
 
 VObject* VArchiver::getTopObject(VObject* into, VObject* context, bool realise) {
