@@ -55,6 +55,12 @@ SlotSet::SlotSet(const LiveRegistry& registry)
 
 void SlotSet::AppendTo(VOrdCollect& out) const {
     VANTREL_ASSERT(current());
+    // Room for every member first: a big set would grow the list many times.
+    std::size_t members = 0;
+    for (std::uint64_t word : bits_)
+        members += static_cast<std::size_t>(__builtin_popcountll(word));
+    const std::size_t needed = static_cast<std::size_t>(out.count()) + members;
+    if (needed > static_cast<std::size_t>(out.capacity())) out.resize(static_cast<int>(needed));
     for (std::size_t w = 0; w < bits_.size(); ++w)
         for (std::uint64_t word = bits_[w]; word; word &= word - 1) {
             const auto place =

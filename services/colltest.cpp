@@ -9,6 +9,17 @@
 
 int CountByIteration(const VCollection* collection) {
     if (!collection) return 0;
+    // An ordered collection's iteration ends at its first null member: its
+    // slots are read in place rather than through an iterator's calls.
+    if (collection->isA(VOrdCollectCls)) {
+        const auto* ordered = static_cast<const VOrdCollect*>(collection);
+        int n = 0;
+        for (VObject* member : *ordered) {
+            if (!member) break;
+            ++n;
+        }
+        return n;
+    }
     int n = 0;
     VIterator it(collection);
     while (it++) ++n;
