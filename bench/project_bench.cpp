@@ -120,6 +120,21 @@ void Report(benchmark::State& state, double operation, double raw, std::size_t b
     state.counters["us_per_mark"] = operation * 1e6 / marks;
 }
 
+// A project as a program meets it: written and read back, so that its
+// objects lie in memory in the order of the file.
+std::unique_ptr<ProjectView> OpenedProject(int photographs, int points) {
+    const std::string path = BenchPath("opened_bench");
+    auto view = std::make_unique<ProjectView>();
+    {
+        ProjectView writer;
+        writer.SetProject(MakeProject(photographs, points));
+        if (!writer.SaveProject(path.c_str(), 0)) return nullptr;
+    }
+    const bool opened = view->OpenProject(path.c_str(), 0);
+    std::remove(path.c_str());
+    return opened ? std::move(view) : nullptr;
+}
+
 void BM_Open(benchmark::State& state) {
     const int photographs = static_cast<int>(state.range(0));
     const int points = static_cast<int>(state.range(1));
@@ -131,6 +146,7 @@ void BM_Open(benchmark::State& state) {
     }
     double raw = 0;
     std::size_t bytes = ReadRaw(path, raw).size();
+    double rawTotal = 0;
     double total = 0;
     double resident = 0;
     for (auto _ : state) {
@@ -150,12 +166,13 @@ void BM_Open(benchmark::State& state) {
         // do with all but one block. The raw read below starts the same way.
         GiveMemoryBack();
         ReadRaw(path, raw);
+        rawTotal += raw;
         GiveMemoryBack();
         state.SetIterationTime(t);
         total += t;
     }
-    Report(state, total / static_cast<double>(state.iterations()), raw, bytes,
-           points * kMarksPerPoint);
+    const auto n = static_cast<double>(state.iterations());
+    Report(state, total / n, rawTotal / n, bytes, points * kMarksPerPoint);
     state.counters["resident_bytes"] = resident;
     std::remove(path.c_str());
 }
@@ -164,42 +181,28 @@ void BM_Save(benchmark::State& state) {
     const int photographs = static_cast<int>(state.range(0));
     const int points = static_cast<int>(state.range(1));
     const std::string path = BenchPath("save_bench");
-    ProjectView view;
-    view.SetProject(MakeProject(photographs, points));
-    double raw = 0;
+    // Saved as a program saves what it opened.
+    auto view = OpenedProject(photographs, points);
+    if (!view) return state.SkipWithError("open failed");
+    double rawTotal = 0;
     double total = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        int saved = view.SaveProject(path.c_str(), 0);
+        int saved = view->SaveProject(path.c_str(), 0);
         double t = Seconds(t0);
         if (!saved) state.SkipWithError("save failed");
         double readTime = 0;
         std::string contents = ReadRaw(path, readTime);
         bytes = contents.size();
-        raw = WriteRaw(path + ".raw", contents) + readTime;
+        rawTotal += WriteRaw(path + ".raw", contents) + readTime;
         state.SetIterationTime(t);
         total += t;
     }
-    Report(state, total / static_cast<double>(state.iterations()), raw, bytes,
-           points * kMarksPerPoint);
+    const auto n = static_cast<double>(state.iterations());
+    Report(state, total / n, rawTotal / n, bytes, points * kMarksPerPoint);
     std::remove(path.c_str());
     std::remove((path + ".raw").c_str());
-}
-
-// A project as a program meets it: written and read back, so that its
-// objects lie in memory in the order of the file.
-std::unique_ptr<ProjectView> OpenedProject(int photographs, int points) {
-    const std::string path = BenchPath("opened_bench");
-    auto view = std::make_unique<ProjectView>();
-    {
-        ProjectView writer;
-        writer.SetProject(MakeProject(photographs, points));
-        if (!writer.SaveProject(path.c_str(), 0)) return nullptr;
-    }
-    const bool opened = view->OpenProject(path.c_str(), 0);
-    std::remove(path.c_str());
-    return opened ? std::move(view) : nullptr;
 }
 
 // The consistency check alone, which open and save both run.
