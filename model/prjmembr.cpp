@@ -33,13 +33,14 @@ enum class Kind {
     kFeature
 };
 
-// The classes are unrelated, so the order only decides the speed: marks and
-// points, the most numerous, are asked first, by their exact class before
-// their bases.
+// The classes are unrelated, so the order only decides the speed: marks,
+// points and photographs, the most often met (every mark names its
+// photograph), are asked first, by their exact class before their bases.
 Kind KindOf(const VObject* o) {
     const VClass* c = o->getIsA();
     if (c == &MarkedPointCls) return Kind::kMark;
     if (c == &ObjectPointCls) return Kind::kPoint;
+    if (c == &PhotographCls) return Kind::kPhotograph;
     if (c->isA(MarkedPointCls)) return Kind::kMark;
     if (c->isA(ObjectPointCls)) return Kind::kPoint;
     if (c->isA(PhotographCls)) return Kind::kPhotograph;
