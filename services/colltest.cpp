@@ -9,8 +9,9 @@
 
 int CountByIteration(const VCollection* collection) {
     if (!collection) return 0;
-    // An ordered collection's iteration ends at its first null member: its
-    // slots are read in place rather than through an iterator's calls.
+    // An ordered collection's iteration ends at its first null member (its
+    // slot members are final): its slots are read in place rather than
+    // through an iterator's calls.
     if (collection->isA(VOrdCollectCls)) {
         const auto* ordered = static_cast<const VOrdCollect*>(collection);
         int n = 0;

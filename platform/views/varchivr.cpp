@@ -381,17 +381,13 @@ bool VArchiver::claimCreated(VObject* object) {
 
 void VArchiver::deleteCreated(VObject* object) {
     if (!object) return;
-    for (auto it = created_.rbegin(); it != created_.rend(); ++it)
-        if (*it == object) {
-            *it = nullptr;
-            break;
-        }
-    if (readObjects_)
-        for (auto it = readObjects_->rbegin(); it != readObjects_->rend(); ++it)
-            if (*it == object) {
-                *it = nullptr;
-                break;
-            }
+    // Made late in the read as a rule: each table is searched from its end.
+    auto forget = [object](std::vector<VObject*>& table) {
+        auto it = std::find(table.rbegin(), table.rend(), object);
+        if (it != table.rend()) *it = nullptr;
+    };
+    forget(created_);
+    if (readObjects_) forget(*readObjects_);
     delete object;
 }
 

@@ -54,8 +54,11 @@ class VOrdCollect : public VCollection {
     bool isEqual(const VObject* other) const override;
     int hash() const override;
 
-    int slotCount() const override { return count_; }
-    VObject* slotAt(int index) const override { return idAt(index); }
+    // Final: counting a list by iteration reads its slots in place and
+    // relies on these.
+    int slotCount() const final { return count_; }
+    VObject* slotAt(int index) const final { return idAt(index); }
+    bool skipsEmptySlots() const final { return false; }
 
     void putTo(VArchiver& archive) override;
     void getFrom(VArchiver& archive) override { getFrom(archive, nullptr, true); }
