@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "app/apptestutil.h"
-#include "app/imgthumb.h"
-#include "app/uimanagr.h"
-#include "app/vantlui.h"
+#include "app/app_test_support.h"
+#include "app/image_thumbnails.h"
+#include "app/ui_manager.h"
+#include "app/vantl_ui.h"
 #include "model/camera.h"
-#include "model/phtcntrl.h"
-#include "platform/views/gui/vdialog.h"
-#include "platform/views/gui/vmenuitem.h"
-#include "windows/hlghtbtt.h"
+#include "model/photo_control.h"
+#include "platform/views/gui/v_dialog.h"
+#include "platform/views/gui/v_menu_item.h"
+#include "windows/highlight_button.h"
 
 namespace t = vantrel::testing;
 

@@ -1,8 +1,8 @@
 #include "app/splash.h"
 
-#include "app/aboutdlg.h"
-#include "platform/views/gui/vbitmap.h"
-#include "windows/btmpview.h"
+#include "app/about_dlg.h"
+#include "platform/views/gui/v_bit_map.h"
+#include "windows/bit_map_view.h"
 
 VANTREL_DEFINE_CLASS(Splash, OruDialog)
 

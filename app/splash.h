@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "platform/views/gui/vtimer.h"
-#include "windows/orudialg.h"
+#include "platform/views/gui/v_timer.h"
+#include "windows/oru_dialog.h"
 
 // The splash box shown at start-up: the product logo and the company
 // bitmap. It hides itself after 6000 ms; a click hides it at once and shows

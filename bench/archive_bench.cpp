@@ -9,10 +9,10 @@
 // bytes in 1024-byte blocks, no encoding at all). Every reference is
 // measured in the same run, after the data sets are built; the ratios are
 // printed again at the end.
-#include "platform/views/varchivr.h"
-#include "platform/views/vcontain.h"
-#include "platform/views/vlocatn.h"
-#include "platform/views/vordcoll.h"
+#include "platform/views/v_archiver.h"
+#include "platform/views/v_container.h"
+#include "platform/views/v_location.h"
+#include "platform/views/v_ord_collect.h"
 #include "platform/win32/lfile.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // and without self-calibration. Reports the time per iteration and per pass
 // and, at the end, the ratios to Ceres's DENSE_SCHUR and SPARSE_SCHUR.
 
-#include "processing/bndlengn.h"
-#include "processing/testdata/ceresref.h"
+#include "processing/bundle_engine.h"
+#include "processing/testdata/ceres_reference.h"
 #include "processing/testdata/synthetic.h"
 
 #include <benchmark/benchmark.h>

@@ -21,9 +21,9 @@
 
 #include "imaging/image.h"
 #include "platform/imagelib/imagelib.h"
-#include "platform/views/gui/vnotifier.h"
-#include "platform/views/gui/vport.h"
-#include "platform/views/gui/vview.h"
+#include "platform/views/gui/v_notifier.h"
+#include "platform/views/gui/v_port.h"
+#include "platform/views/gui/v_view.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the same matrices. Each timed run copies its input, as Eigen's
 // decompositions do.
 
-#include "numerics/matdbl.h"
-#include "numerics/symmtdbl.h"
+#include "numerics/matrix_double.h"
+#include "numerics/sym_matrix_double.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Dense>

@@ -5,16 +5,16 @@
 // (raw_ms) and the ratio to it, open the memory the open project holds
 // (resident_bytes), and every one the time per mark
 // (us_per_mark): the last should stay flat as the project grows.
-#include "features/mrkdpnt.h"
-#include "features/objctpnt.h"
+#include "features/marked_point.h"
+#include "features/object_point.h"
 #include "model/camera.h"
-#include "model/camerlyt.h"
-#include "model/camrsttn.h"
-#include "model/photgrph.h"
-#include "model/prjmembr.h"
-#include "model/projctvw.h"
+#include "model/camera_layout.h"
+#include "model/camera_station.h"
+#include "model/photograph.h"
+#include "model/project_members.h"
+#include "model/project_view.h"
 #include "model/project.h"
-#include "platform/views/vordcoll.h"
+#include "platform/views/v_ord_collect.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -1,7 +1,7 @@
 #include "features/colour.h"
 
-#include "platform/views/varchivr.h"
-#include "services/chkvers.h"
+#include "platform/views/v_archiver.h"
+#include "services/check_version.h"
 
 VANTREL_DEFINE_CLASS(Colour, VObject)
 

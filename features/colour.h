@@ -3,7 +3,7 @@
 // An RGB colour of three bytes, the value inside materials. Copied by
 // assignment; a default colour is black.
 
-#include "platform/views/vobject.h"
+#include "platform/views/v_object.h"
 
 class Colour : public VObject {
     VANTREL_CLASS(Colour)

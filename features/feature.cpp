@@ -1,17 +1,17 @@
 #include "features/feature.h"
 
-#include "features/ftrarch.h"
+#include "features/feature_archive.h"
 #include "features/material.h"
-#include "features/objctpnt.h"
-#include "features/objname.h"
-#include "model/featchng.h"
-#include "model/rprtline.h"
-#include "platform/views/vordcoll.h"
-#include "services/assertn.h"
-#include "services/chkvers.h"
-#include "services/chngagnt.h"
-#include "services/colltest.h"
-#include "services/prprtych.h"
+#include "features/object_point.h"
+#include "features/object_name.h"
+#include "model/feature_change.h"
+#include "model/report_line.h"
+#include "platform/views/v_ord_collect.h"
+#include "services/assertion.h"
+#include "services/check_version.h"
+#include "services/change_agent.h"
+#include "services/collection_checks.h"
+#include "services/property_change.h"
 
 #include <vector>
 

@@ -8,8 +8,8 @@
 // live feature is on the list of all features.
 
 #include "features/colour.h"
-#include "services/rgstrtn.h"
-#include "model/livregst.h"
+#include "services/registration.h"
+#include "model/live_registry.h"
 
 class ChangeAgent;
 class ChangeRecord;

@@ -1,12 +1,12 @@
 #include "features/line.h"
 
 #include "features/material.h"
-#include "features/objctpnt.h"
-#include "fitting/bscaffn.h"
-#include "numerics/pnt3ddbl.h"
-#include "services/assertn.h"
-#include "services/chkvers.h"
-#include "services/ordcoll.h"
+#include "features/object_point.h"
+#include "fitting/basic_affine.h"
+#include "numerics/point_3d_double.h"
+#include "services/assertion.h"
+#include "services/check_version.h"
+#include "services/owning_ord_collect.h"
 
 #include <cmath>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "features/material.h"
 
-#include "features/ftrarch.h"
-#include "model/photgrph.h"
-#include "services/chkvers.h"
+#include "features/feature_archive.h"
+#include "model/photograph.h"
+#include "services/check_version.h"
 
 VANTREL_DEFINE_CLASS(Material, VObject)
 

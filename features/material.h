@@ -5,7 +5,7 @@
 // point into that list, and a null pointer means the shared default.
 
 #include "features/colour.h"
-#include "platform/views/vstring.h"
+#include "platform/views/v_string.h"
 
 class Photograph;
 

@@ -1,10 +1,10 @@
 #include "features/material.h"
 
 #include "features/colour.h"
-#include "features/ftrtestutil.h"
-#include "features/objname.h"
-#include "model/photgrph.h"
-#include "services/verexcp.h"
+#include "features/feature_test_support.h"
+#include "features/object_name.h"
+#include "model/photograph.h"
+#include "services/version_exception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "fitting/affine.h"
 
-#include "features/objctpnt.h"
-#include "model/archread.h"
-#include "numerics/matdbl.h"
-#include "platform/views/varchivr.h"
-#include "services/chkvers.h"
+#include "features/object_point.h"
+#include "model/archive_read.h"
+#include "numerics/matrix_double.h"
+#include "platform/views/v_archiver.h"
+#include "services/check_version.h"
 
 VANTREL_DEFINE_CLASS(Affine, BasicAffine)
 

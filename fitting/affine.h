@@ -8,7 +8,7 @@
 // Definition indexes (undo records): 0 scalePoint1, 1 scalePoint2,
 // 2 originPoint, 3 xAxisPoint, 4 yAxisPoint, 5 zAxisPoint.
 
-#include "fitting/bscaffn.h"
+#include "fitting/basic_affine.h"
 
 class Affine : public BasicAffine {
     VANTREL_CLASS(Affine)

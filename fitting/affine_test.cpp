@@ -1,16 +1,16 @@
 #include "fitting/affine.h"
 
-#include "features/objctpnt.h"
-#include "fitting/affn3pnt.h"
-#include "fitting/affnsttn.h"
-#include "fitting/bscaffn.h"
-#include "model/camrsttn.h"
-#include "numerics/matdbl.h"
-#include "fitting/fittestutil.h"
-#include "numerics/numtestutil.h"
-#include "numerics/pnt3drnd.h"
-#include "services/chngagnt.h"
-#include "services/verexcp.h"
+#include "features/object_point.h"
+#include "fitting/affine_3_point.h"
+#include "fitting/affine_station.h"
+#include "fitting/basic_affine.h"
+#include "model/camera_station.h"
+#include "numerics/matrix_double.h"
+#include "fitting/fitting_test_support.h"
+#include "numerics/numerics_test_support.h"
+#include "numerics/point_3d_random.h"
+#include "services/change_agent.h"
+#include "services/version_exception.h"
 
 #include <gtest/gtest.h>
 

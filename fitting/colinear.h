@@ -10,7 +10,7 @@
 //   Colinear fit(points, 0);
 //   if (fit.Solve()) rms = fit.GetRms();
 
-#include "fitting/regressn.h"
+#include "fitting/regression.h"
 
 class VOrdCollect;
 

@@ -1,8 +1,8 @@
 #include "fitting/coplanar.h"
 
 #include "numerics/nlscon.h"
-#include "numerics/pnt3ddbl.h"
-#include "platform/views/vordcoll.h"
+#include "numerics/point_3d_double.h"
+#include "platform/views/v_ord_collect.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // nearest coordinate plane, then replaces every point by its projection onto
 // the plane. Unknowns: the normal's elevation and azimuth, and c.
 
-#include "fitting/regressn.h"
+#include "fitting/regression.h"
 
 class VOrdCollect;
 

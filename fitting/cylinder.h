@@ -7,7 +7,7 @@
 // and the radius. It holds no object points of its own.
 
 #include "features/feature.h"
-#include "numerics/pnt3ddbl.h"
+#include "numerics/point_3d_double.h"
 
 #include <cstdint>
 

@@ -1,17 +1,17 @@
 #include "fitting/cylinder.h"
 
-#include "features/ftrcllct.h"
+#include "features/feature_collection.h"
 #include "features/material.h"
-#include "features/objname.h"
-#include "fitting/bscaffn.h"
-#include "fitting/cyltestutil.h"
-#include "model/cylnchng.h"
-#include "fitting/fittestutil.h"
-#include "numerics/numtestutil.h"
-#include "platform/testing/scripteduser.h"
-#include "platform/views/vstring.h"
-#include "services/chngagnt.h"
-#include "services/ordcoll.h"
+#include "features/object_name.h"
+#include "fitting/basic_affine.h"
+#include "fitting/cylinder_test_support.h"
+#include "model/cylinder_change.h"
+#include "fitting/fitting_test_support.h"
+#include "numerics/numerics_test_support.h"
+#include "platform/testing/scripted_user.h"
+#include "platform/views/v_string.h"
+#include "services/change_agent.h"
+#include "services/owning_ord_collect.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,16 @@
 // it. With VANTREL_FUZZ_SEEDS=<folder> set, writes a small valid archive of
 // every class that has a creator (binary and text) into the folder and exits.
 
-#include "numerics/matdbl.h"
-#include "platform/mfc/cexception.h"
-#include "platform/views/varchivr.h"
-#include "platform/views/vassoc.h"
-#include "platform/views/vclass.h"
-#include "platform/views/vcollect.h"
-#include "platform/views/vobjarry.h"
-#include "platform/views/vordcoll.h"
-#include "platform/views/vstring.h"
-#include "platform/win32/msgbox.h"
+#include "numerics/matrix_double.h"
+#include "platform/mfc/c_exception.h"
+#include "platform/views/v_archiver.h"
+#include "platform/views/v_assoc.h"
+#include "platform/views/v_class.h"
+#include "platform/views/v_collection.h"
+#include "platform/views/v_obj_array.h"
+#include "platform/views/v_ord_collect.h"
+#include "platform/views/v_string.h"
+#include "platform/win32/message_box.h"
 
 #include <sanitizer/lsan_interface.h>
 

@@ -3,7 +3,7 @@
 // then changes, adds and removes a key and a section.
 
 #include "platform/win32/profile.h"
-#include "services/prefrncs.h"
+#include "services/preferences.h"
 
 #include <unistd.h>
 

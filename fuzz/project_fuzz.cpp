@@ -4,17 +4,17 @@
 // With VANTREL_FUZZ_SEEDS=<folder> set, writes seed projects (an empty one
 // and one with photographs, stations, marks and points) and exits.
 
-#include "features/mrkdpnt.h"
-#include "features/objctpnt.h"
+#include "features/marked_point.h"
+#include "features/object_point.h"
 #include "model/camera.h"
-#include "model/camerlyt.h"
-#include "model/camrsttn.h"
-#include "model/photgrph.h"
+#include "model/camera_layout.h"
+#include "model/camera_station.h"
+#include "model/photograph.h"
 #include "model/project.h"
-#include "platform/mfc/cexception.h"
-#include "platform/views/varchivr.h"
-#include "platform/views/vordcoll.h"
-#include "platform/win32/msgbox.h"
+#include "platform/mfc/c_exception.h"
+#include "platform/views/v_archiver.h"
+#include "platform/views/v_ord_collect.h"
+#include "platform/win32/message_box.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // out with RcError. With VANTREL_FUZZ_SEEDS=<folder> set, writes every
 // embedded resource script into the folder and exits.
 
-#include "platform/win32/rcscript.h"
+#include "platform/win32/rc_script.h"
 #include "resources/embedded.h"
 
 #include <cstdint>

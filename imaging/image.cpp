@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "platform/imagelib/imagelib.h"
-#include "platform/mfc/cfileexception.h"
-#include "platform/mfc/cmemoryexception.h"
-#include "platform/views/gui/vbitmap.h"
-#include "platform/views/vordcoll.h"
-#include "services/assertn.h"
+#include "platform/mfc/c_file_exception.h"
+#include "platform/mfc/c_memory_exception.h"
+#include "platform/views/gui/v_bit_map.h"
+#include "platform/views/v_ord_collect.h"
+#include "services/assertion.h"
 #include "services/progress.h"
-#include "services/usrterm.h"
-#include "windows/dirslctr.h"
+#include "services/user_terminated_exception.h"
+#include "windows/dir_selector.h"
 
 VANTREL_DEFINE_CLASS(Image, VObject)
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "imaging/logpal.h"
-#include "platform/views/vobject.h"
-#include "platform/views/vpathstr.h"
-#include "platform/views/vstring.h"
+#include "imaging/logical_palette.h"
+#include "platform/views/v_object.h"
+#include "platform/views/v_path_string.h"
+#include "platform/views/v_string.h"
 
 class VOrdCollect;
 class VPort;

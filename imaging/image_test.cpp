@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "platform/imagelib/imagelib.h"
-#include "platform/mfc/cfileexception.h"
-#include "platform/testing/scripteduser.h"
-#include "platform/views/vordcoll.h"
-#include "services/progmon.h"
-#include "services/progtest.h"
-#include "services/usrterm.h"
+#include "platform/mfc/c_file_exception.h"
+#include "platform/testing/scripted_user.h"
+#include "platform/views/v_ord_collect.h"
+#include "services/progress_monitor.h"
+#include "services/progress_test_support.h"
+#include "services/user_terminated_exception.h"
 
 namespace t = vantrel::testing;
 

@@ -1,8 +1,8 @@
 #include "imaging/palette.h"
 
-#include "platform/views/gui/vbitmap.h"
-#include "platform/views/gui/vport.h"
-#include "services/assertn.h"
+#include "platform/views/gui/v_bit_map.h"
+#include "platform/views/gui/v_port.h"
+#include "services/assertion.h"
 
 VANTREL_DEFINE_CLASS(Palette, VObject)
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/logpal.h"
-#include "platform/views/vobject.h"
+#include "imaging/logical_palette.h"
+#include "platform/views/v_object.h"
 
 class VPort;
 

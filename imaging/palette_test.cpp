@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "imaging/scaleblt.h"
-#include "platform/testing/scripteduser.h"
-#include "platform/views/gui/vbitmap.h"
-#include "platform/views/gui/vport.h"
-#include "platform/views/gui/vview.h"
+#include "imaging/scale_blt.h"
+#include "platform/testing/scripted_user.h"
+#include "platform/views/gui/v_bit_map.h"
+#include "platform/views/gui/v_port.h"
+#include "platform/views/gui/v_view.h"
 
 namespace t = vantrel::testing;
 

@@ -15,13 +15,13 @@
 // measured points are corrected by adding, projected points distorted by
 // subtracting once.
 
-#include "numerics/pnt2drnd.h"
-#include "numerics/randomvr.h"
-#include "numerics/vectrand.h"
-#include "platform/views/vobject.h"
-#include "platform/views/vstring.h"
-#include "services/rgstrtn.h"
-#include "model/livregst.h"
+#include "numerics/point_2d_random.h"
+#include "numerics/random_variable.h"
+#include "numerics/vector_random.h"
+#include "platform/views/v_object.h"
+#include "platform/views/v_string.h"
+#include "services/registration.h"
+#include "model/live_registry.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 #include "model/camera.h"
 
-#include "model/camrchng.h"
-#include "model/fidclpnt.h"
+#include "model/camera_change.h"
+#include "model/fiducial_point.h"
 #include "model/fiducial.h"
-#include "model/goldbytes_test.h"
-#include "model/photgrph.h"
-#include "platform/views/vordcoll.h"
-#include "services/chngagnt.h"
+#include "model/gold_bytes.h"
+#include "model/photograph.h"
+#include "platform/views/v_ord_collect.h"
+#include "services/change_agent.h"
 
 #include <gtest/gtest.h>
 

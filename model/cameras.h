@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "windows/orudialg.h"
+#include "windows/oru_dialog.h"
 
 class Camera;
 class Project;

@@ -1,14 +1,14 @@
 #include "model/fiducial.h"
 
-#include "model/archread.h"
+#include "model/archive_read.h"
 #include "model/camera.h"
-#include "model/fidclpnt.h"
-#include "model/photgrph.h"
-#include "model/rprtline.h"
-#include "platform/views/vordcoll.h"
-#include "services/assertn.h"
-#include "services/chkvers.h"
-#include "services/colltest.h"
+#include "model/fiducial_point.h"
+#include "model/photograph.h"
+#include "model/report_line.h"
+#include "platform/views/v_ord_collect.h"
+#include "services/assertion.h"
+#include "services/check_version.h"
+#include "services/collection_checks.h"
 
 VANTREL_DEFINE_CLASS(Fiducial, VObject)
 

@@ -6,10 +6,10 @@
 // fiducials; every live fiducial is on a registry that the consistency check
 // walks.
 
-#include "numerics/pnt2ddbl.h"
-#include "platform/views/vobject.h"
-#include "platform/views/vstring.h"
-#include "model/livregst.h"
+#include "numerics/point_2d_double.h"
+#include "platform/views/v_object.h"
+#include "platform/views/v_string.h"
+#include "model/live_registry.h"
 
 #include <memory>
 

@@ -7,12 +7,12 @@
 // main view; others live as processing copies, previews and camera files'
 // readers, so nothing here is global.
 
-#include "model/phtcllct.h"
+#include "model/photo_collection.h"
 #include "numerics/extents.h"
-#include "platform/views/vordcoll.h"
-#include "platform/views/vstring.h"
-#include "services/chngcoll.h"
-#include "services/rgstrtn.h"
+#include "platform/views/v_ord_collect.h"
+#include "platform/views/v_string.h"
+#include "services/changable_collection.h"
+#include "services/registration.h"
 #include "services/units.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 // A complex number of two doubles, as the root finder needs it.
 
-#include "platform/views/vobject.h"
+#include "platform/views/v_object.h"
 
 class Complex : public VObject {
     VANTREL_CLASS(Complex)

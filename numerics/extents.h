@@ -3,10 +3,10 @@
 // An axis-aligned 3D bounding box, grown point by point; used to size views
 // and models. An empty box has both corners at (0, 0, 0).
 
-#include "numerics/pnt2ddbl.h"
-#include "numerics/pnt3ddbl.h"
-#include "numerics/pnt3drnd.h"
-#include "platform/views/vobject.h"
+#include "numerics/point_2d_double.h"
+#include "numerics/point_3d_double.h"
+#include "numerics/point_3d_random.h"
+#include "platform/views/v_object.h"
 
 class Extents : public VObject {
     VANTREL_CLASS(Extents)

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "numerics/deccon.h"
-#include "platform/mfc/cmemoryexception.h"
-#include "services/assertn.h"
+#include "platform/mfc/c_memory_exception.h"
+#include "services/assertion.h"
 
 VANTREL_DEFINE_CLASS(NLSCon, Transform)
 

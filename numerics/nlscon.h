@@ -17,8 +17,8 @@
 #include <memory>
 #include <type_traits>
 
-#include "numerics/nlscnrun.h"
-#include "numerics/transfrm.h"
+#include "numerics/nlscon_run.h"
+#include "numerics/transform.h"
 
 class NLSCon : public Transform {
     VANTREL_CLASS(NLSCon)

@@ -3,7 +3,7 @@
 // A numbered 3D position (an id and three doubles). Its class record is
 // registered so that the name is known to the archive; nothing creates one.
 
-#include "platform/views/vobject.h"
+#include "platform/views/v_object.h"
 
 class Point : public VObject {
     VANTREL_CLASS(Point)

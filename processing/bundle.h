@@ -14,8 +14,8 @@
 // (set beforehand by ProjectVariances); a zero variance holds a quantity
 // like a fixed flag.
 
-#include "numerics/transfrm.h"
-#include "processing/bndldata.h"
+#include "numerics/transform.h"
+#include "processing/bundle_data.h"
 
 #include <vector>
 

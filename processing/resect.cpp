@@ -1,25 +1,25 @@
 #include "processing/resect.h"
 
-#include "features/geompnt.h"
-#include "features/mrkdpnt.h"
-#include "features/objctpnt.h"
+#include "features/geom_point.h"
+#include "features/marked_point.h"
+#include "features/object_point.h"
 #include "model/camera.h"
-#include "model/camerlyt.h"
-#include "model/camrsttn.h"
-#include "model/fidclpnt.h"
+#include "model/camera_layout.h"
+#include "model/camera_station.h"
+#include "model/fiducial_point.h"
 #include "model/fiducial.h"
-#include "model/photgrph.h"
-#include "model/phtcllct.h"
+#include "model/photograph.h"
+#include "model/photo_collection.h"
 #include "model/project.h"
-#include "numerics/pnt2ddbl.h"
-#include "numerics/pnt2drnd.h"
-#include "numerics/pnt3drnd.h"
-#include "platform/mfc/cexception.h"
-#include "platform/views/gui/vnotifier.h"
+#include "numerics/point_2d_double.h"
+#include "numerics/point_2d_random.h"
+#include "numerics/point_3d_random.h"
+#include "platform/mfc/c_exception.h"
+#include "platform/views/gui/v_notifier.h"
 #include "processing/bundle.h"
-#include "processing/prjvrncs.h"
-#include "processing/thrpoint.h"
-#include "services/assertn.h"
+#include "processing/project_variances.h"
+#include "processing/three_point_resection.h"
+#include "services/assertion.h"
 #include "services/messages.h"
 #include "services/progress.h"
 
@@ -49,7 +49,7 @@ class Busy {
     VNotifier* notifier_;
 };
 
-ThreePoint::Vec ToVec(const Point3DRandom& p) {
+ThreePointResection::Vec ToVec(const Point3DRandom& p) {
     return {p.x().getValue(), p.y().getValue(), p.z().getValue()};
 }
 
@@ -302,14 +302,14 @@ int Resect::ClosedForm(Progress* progress, int& stepCounter) {
 void Resect::ChooseTriples() {
     ChangableCollection* mps = photo->GetMarkedPoints();
     VANTREL_ASSERT(mps);
-    std::vector<ThreePoint::Image> images;
+    std::vector<ThreePointResection::Image> images;
     for (VObject* o : *mps) {
         Point2DRandom p;
         auto* mark = static_cast<MarkedPoint*>(o);
         if (!mark || !mark->GetImageCoordinates(p)) p = Point2DRandom();
         images.push_back({p.x().getValue(), p.y().getValue()});
     }
-    std::vector<std::vector<int>> chosen = ThreePoint::ChooseTriples(images);
+    std::vector<std::vector<int>> chosen = ThreePointResection::ChooseTriples(images);
     tripleCount = int(chosen.size());
     for (int t = 0; t < tripleCount; ++t)
         for (int i = 0; i < 3; ++i) triples[t][i] = chosen[t][i];
@@ -331,8 +331,8 @@ int Resect::BestOfTriples() {
         auto* mb = static_cast<MarkedPoint*>(mps->idAt(triples[t][1]));
         auto* mc = static_cast<MarkedPoint*>(mps->idAt(triples[t][2]));
         VANTREL_ASSERT(ma && mb && mc);
-        ThreePoint::Vec v[3];
-        ThreePoint::Image im[3];
+        ThreePointResection::Vec v[3];
+        ThreePointResection::Image im[3];
         MarkedPoint* marks[3] = {ma, mb, mc};
         bool usable = true;
         for (int i = 0; i < 3; ++i) {
@@ -344,9 +344,9 @@ int Resect::BestOfTriples() {
             im[i] = {q.x().getValue(), q.y().getValue()};
         }
         if (!usable) continue;
-        std::vector<ThreePoint::Vec> candidates =
-            ThreePoint::Candidates(f, v[0], v[1], v[2], im[0], im[1], im[2]);
-        for (const ThreePoint::Vec& c : candidates) {
+        std::vector<ThreePointResection::Vec> candidates =
+            ThreePointResection::Candidates(f, v[0], v[1], v[2], im[0], im[1], im[2]);
+        for (const ThreePointResection::Vec& c : candidates) {
             Point3DRandom pos = cameraStation->GetPosition();
             pos.x().Value() = c.x;
             pos.y().Value() = c.y;

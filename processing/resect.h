@@ -12,8 +12,8 @@
 // ProjectVariances (focal length 0x1, principal point 0x2 | 0x4, format
 // 0x8 | 0x10).
 
-#include "numerics/pnt3ddbl.h"
-#include "numerics/transfrm.h"
+#include "numerics/point_3d_double.h"
+#include "numerics/transform.h"
 
 class Camera;
 class CameraStation;

@@ -1,10 +1,10 @@
 #include "processing/resect.h"
 
-#include "processing/prjvrncs.h"
-#include "processing/testdata/projscene.h"
+#include "processing/project_variances.h"
+#include "processing/testdata/project_scene.h"
 #include "processing/testdata/settings.h"
 #include "processing/testdata/synthetic.h"
-#include "services/prefrncs.h"
+#include "services/preferences.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,13 +1,13 @@
-#include "platform/views/varchivr.h"
-#include "platform/views/vstring.h"
+#include "platform/views/v_archiver.h"
+#include "platform/views/v_string.h"
 #include "platform/win32/fatal.h"
-#include "platform/win32/msgbox.h"
-#include "services/assertn.h"
-#include "services/chkvers.h"
+#include "platform/win32/message_box.h"
+#include "services/assertion.h"
+#include "services/check_version.h"
 #include "services/fpe.h"
-#include "services/mathexcp.h"
+#include "services/math_exception.h"
 #include "services/messages.h"
-#include "services/verexcp.h"
+#include "services/version_exception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "services/fpe.h"
 
-#include "services/assertn.h"
-#include "services/mathexcp.h"
+#include "services/assertion.h"
+#include "services/math_exception.h"
 
 #include <cfenv>
 

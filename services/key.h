@@ -3,7 +3,7 @@
 // An identity key wrapping one object pointer (not owned), for dictionaries
 // keyed by objects.
 
-#include "platform/views/vobject.h"
+#include "platform/views/v_object.h"
 
 class Key : public VObject {
     VANTREL_CLASS(Key)

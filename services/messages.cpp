@@ -1,6 +1,6 @@
 #include "services/messages.h"
 
-#include "platform/win32/msgbox.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/resources.h"
 
 #include <cstdarg>

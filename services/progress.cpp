@@ -1,8 +1,8 @@
 #include "services/progress.h"
 
 #include "platform/win32/resources.h"
-#include "services/progmon.h"
-#include "services/usrterm.h"
+#include "services/progress_monitor.h"
+#include "services/user_terminated_exception.h"
 
 #include <string>
 #include <utility>

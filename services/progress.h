@@ -6,8 +6,8 @@
 // stack. Each step lets the monitor show the advance and dispatch waiting
 // events, and throws UserTerminatedException once the user has quit.
 
-#include "platform/views/vobject.h"
-#include "platform/views/vstring.h"
+#include "platform/views/v_object.h"
+#include "platform/views/v_string.h"
 
 class ProgressMonitor;
 

@@ -1,8 +1,8 @@
 #include "services/units.h"
 
-#include "platform/views/varchivr.h"
+#include "platform/views/v_archiver.h"
 #include "platform/win32/resources.h"
-#include "services/chkvers.h"
+#include "services/check_version.h"
 #include "services/messages.h"
 
 #include <cctype>

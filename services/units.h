@@ -4,8 +4,8 @@
 // converts them for showing and typing, formats them with the unit's
 // abbreviation and reads typed lengths with or without one.
 
-#include "platform/views/vobject.h"
-#include "platform/views/vstring.h"
+#include "platform/views/v_object.h"
+#include "platform/views/v_string.h"
 
 #include <cmath>
 

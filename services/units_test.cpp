@@ -1,7 +1,7 @@
 #include "services/units.h"
 
-#include "platform/views/varchivr.h"
-#include "services/verexcp.h"
+#include "platform/views/v_archiver.h"
+#include "services/version_exception.h"
 
 #include <gtest/gtest.h>
 

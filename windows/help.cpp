@@ -1,10 +1,10 @@
 #include "windows/help.h"
 
-#include "platform/help/helpview.h"
+#include "platform/help/help_viewer.h"
 #include "platform/win32/resources.h"
-#include "services/assertn.h"
+#include "services/assertion.h"
 #include "services/messages.h"
-#include "services/prefrncs.h"
+#include "services/preferences.h"
 
 VANTREL_DEFINE_CLASS(Help, VObject)
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/views/vobject.h"
-#include "platform/views/vstring.h"
+#include "platform/views/v_object.h"
+#include "platform/views/v_string.h"
 
 class VWindow;
 

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/help/helpview.h"
-#include "platform/views/gui/vnotifier.h"
-#include "services/prefrncs.h"
-#include "platform/testing/scripteduser.h"
-#include "windows/orudialg.h"
+#include "platform/help/help_viewer.h"
+#include "platform/views/gui/v_notifier.h"
+#include "services/preferences.h"
+#include "platform/testing/scripted_user.h"
+#include "windows/oru_dialog.h"
 
 namespace t = vantrel::testing;
 namespace fs = std::filesystem;

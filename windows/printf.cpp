@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/views/gui/vlistbox.h"
+#include "platform/views/gui/v_list_box.h"
 
 VANTREL_DEFINE_CLASS(Printf, VDialog)
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/views/gui/vdialog.h"
+#include "platform/views/gui/v_dialog.h"
 
 class VListBox;
 

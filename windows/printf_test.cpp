@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/views/gui/vlistbox.h"
-#include "platform/testing/scripteduser.h"
+#include "platform/views/gui/v_list_box.h"
+#include "platform/testing/scripted_user.h"
 
 namespace t = vantrel::testing;
 

@@ -1,7 +1,7 @@
 // The vantrel program.
-#include "app/appmain.h"
-#include "platform/views/gui/vnotifier.h"
-#include "platform/views/gui/windowedmsgbox.h"
+#include "app/app_main.h"
+#include "platform/views/gui/v_notifier.h"
+#include "platform/views/gui/windowed_message_box.h"
 
 int main(int argc, char** argv) {
     VNotifier::startup(argc, argv);

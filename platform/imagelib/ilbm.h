@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/imagelib/imagelib.h"
-#include "platform/imagelib/libimage.h"
+#include "platform/imagelib/lib_image.h"
 
 namespace imagelib::detail {
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "platform/imagelib/ilbm.h"
-#include "platform/imagelib/libimage.h"
+#include "platform/imagelib/lib_image.h"
 #include "platform/imagelib/magickpolicy.h"
-#include "platform/views/gui/vbitmap.h"
+#include "platform/views/gui/v_bit_map.h"
 
 using namespace imagelib::detail;
 namespace mc = MagickCore;

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/scripteduser.h"
-#include "platform/views/gui/vport.h"
-#include "platform/views/gui/vview.h"
+#include "platform/testing/scripted_user.h"
+#include "platform/views/gui/v_port.h"
+#include "platform/views/gui/v_view.h"
 
 namespace t = vantrel::testing;
 

@@ -1,6 +1,6 @@
 #include "platform/win32/fatal.h"
 
-#include "platform/win32/msgbox.h"
+#include "platform/win32/message_box.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "platform/win32/profile.h"
 
-#include "platform/win32/profiletestfile.h"
+#include "platform/win32/profile_test_file.h"
 
 #include <gtest/gtest.h>
 

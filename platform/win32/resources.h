@@ -4,7 +4,7 @@
 // use, and access to strings by number, dialog templates, menus, accelerator
 // tables and image files by name.
 
-#include "platform/win32/rcscript.h"
+#include "platform/win32/rc_script.h"
 
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 // A settings file of its own, installed as the settings store for the life
 // of the object. Tests only.
 
-#include "services/prefrncs.h"
+#include "services/preferences.h"
 
 #include <unistd.h>
 

@@ -6,8 +6,8 @@
 // radial and decentring distortion, and marks made by the observation model
 // itself, so that the true values have zero misclosures.
 
-#include "processing/bndldata.h"
-#include "processing/bndlengn.h"
+#include "processing/bundle_data.h"
+#include "processing/bundle_engine.h"
 
 #include <cmath>
 #include <random>

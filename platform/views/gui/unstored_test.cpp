@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/testsupport/archivebytes.h"
-#include "platform/views/gui/vdialog.h"
-#include "platform/views/varchivr.h"
-#include "platform/views/vstring.h"
-#include "platform/win32/msgbox.h"
+#include "platform/testsupport/archive_bytes.h"
+#include "platform/views/gui/v_dialog.h"
+#include "platform/views/v_archiver.h"
+#include "platform/views/v_string.h"
+#include "platform/win32/message_box.h"
 
 namespace {
 

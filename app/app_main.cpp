@@ -1,0 +1,67 @@
+#include "app/app_main.h"
+
+#include "app/main_frame.h"
+#include "app/image_hooks.h"
+#include "app/image_resolutions.h"
+#include "app/image_thumbnails.h"
+#include "app/xq_view.h"
+#include "imaging/image.h"
+#include "model/photograph.h"
+#include "platform/views/gui/v_notifier.h"
+#include "platform/win32/resources.h"
+#include "services/fpe.h"
+#include "services/messages.h"
+#include "services/preferences.h"
+#include "services/progress_monitor.h"
+#include "windows/progress_windows.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+int AppMain(int argc, char** argv) {
+    VNotifier* notifier = VNotifier::instance();
+    std::string lastResort = win32::loadString(377);
+    if (lastResort.empty()) lastResort = "Uncaught %s exception in main";
+
+    int exitCode = 0;
+    Preferences settings(win32::loadString(1039).c_str());
+    Preferences* previousSettings = Preferences::Install(&settings);
+    std::unique_ptr<XqView> view;
+    std::unique_ptr<ProgressWindows> progressWindows;
+    ImageThumbnails thumbnails;
+    ImageResolutions resolutions;
+    const PhotographImageHooks previousHooks = Photograph::GetImageHooks();
+    try {
+        InstallFpeHandler();
+        // The image selectors offer every type the image library reads.
+        Image::InstallFilePatterns();
+        // Photographs open their image files and learn their sizes.
+        Photograph::SetImageHooks(ImageFileHooks());
+        ThumbnailSource::Install(&thumbnails);
+        PhotoCDResolutions::Install(&resolutions);
+        view = std::make_unique<XqView>();
+        view->SetupUI();
+        KeepLowMemoryMessages(view->GetAppTitle().c_str());
+        progressWindows = std::make_unique<ProgressWindows>(view->Frame());
+        ProgressMonitor::Global().SetAppView(progressWindows.get());
+        if (argc >= 2) view->OpenStartupArgument(argv[1]);
+        SetMessageOwner(static_cast<VWindow*>(view->Frame()));
+        view->ShowWithSplash();
+        notifier->run();
+    } catch (const std::exception& e) {
+        ShowWarning(lastResort.c_str(), XqView::ExceptionName(e).c_str());
+        exitCode = 1;
+    }
+    SetMessageOwner(nullptr);
+    view.reset();
+    ProgressMonitor::Global().SetAppView(nullptr);
+    progressWindows.reset();
+    PhotoCDResolutions::Install(nullptr);
+    ThumbnailSource::Install(nullptr);
+    // Only after the project went: its photographs free their images.
+    Photograph::SetImageHooks(previousHooks);
+    Preferences::Install(previousSettings);
+    FreeLowMemoryMessages();
+    return exitCode;
+}

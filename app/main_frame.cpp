@@ -1,0 +1,26 @@
+#include "app/main_frame.h"
+
+#include "app/xq_view.h"
+
+VANTREL_DEFINE_CLASS(MainFrame, VMdiAppView)
+
+MainFrame::MainFrame(const VFrame& frame, XqView* view) : VMdiAppView(frame), view_(view) {}
+
+int MainFrame::close() {
+    if (view_) view_->QueryClose();
+    return 1;
+}
+
+int MainFrame::queryEnd() {
+    return view_ && view_->QueryClose() == 0 ? 1 : 0;
+}
+
+int MainFrame::resized(int w, int h) {
+    if (view_) view_->Resized(w, h);
+    return 0;
+}
+
+int MainFrame::menuSelected(const char* statusText) {
+    if (view_) view_->ShowMenuHelp(statusText);
+    return 1;
+}

@@ -1,0 +1,205 @@
+#include "app/vantl_ui.h"
+
+#include "app/main_frame.h"
+#include "app/ui_manager.h"
+#include "app/xq_view.h"
+#include "model/photo_collection.h"
+#include "model/project.h"
+#include "platform/views/gui/v_combo_box.h"
+#include "platform/views/gui/v_mdi_app_view.h"
+#include "services/assertion.h"
+#include "services/change_agent.h"
+#include "services/changable_collection.h"
+#include "windows/xq_mdi_view.h"
+
+VANTREL_DEFINE_CLASS(VantlUI, StateUIManager)
+
+VantlUI::VantlUI(const char* menuName, XqView* mainView)
+    : StateUIManager(mainView->Frame(), mainView), view(mainView) {
+    uiManager->SetMenu(menuName, cmd::kMenuCommands);
+    uiManager->SetPopupHelpTexts(cmd::kPopupHelp, cmd::kNumPopups);
+    uiManager->CreateRibbon();
+    ResetRibbon();
+    UpdateUI();
+}
+
+void VantlUI::Items(std::initializer_list<int> commands, int on) {
+    for (int c : commands) uiManager->EnableItem(c, on);
+}
+
+void VantlUI::Buttons(std::initializer_list<int> indexes, int on) {
+    for (int b : indexes) uiManager->EnableRibbonButton(b, on);
+}
+
+void VantlUI::ShowMode(int mode) {
+    VANTREL_ASSERT(uiManager);
+    currentMode = mode;
+    int button = cmd::ModeButton(mode);
+    if (button >= 0) uiManager->PressRibbonButton(button);
+}
+
+void VantlUI::ShowReferencingHelper(int on) {
+    if (on)
+        uiManager->PressRibbonButton(21);
+    else
+        uiManager->ReleaseRibbonButton(21);
+}
+
+void VantlUI::EnableReferencingHelper(int on) {
+    if (!on && view) view->SetReferencingHelperOff(0);
+    uiManager->EnableItem(190, on);
+    uiManager->EnableRibbonButton(21, on);
+}
+
+VObject* VantlUI::GetSelectedPhotoWindow() const {
+    // Photograph windows join the list as they open; none is open yet.
+    return nullptr;
+}
+
+// --- command sets
+
+void VantlUI::SetProjectItems(int on) {
+    if (!on) return;
+    Items({179, 148, 107, 129, 154, 181, 132, 135, 166, 196, 178, 152}, 1);
+    Buttons({2}, 1);
+}
+
+void VantlUI::SetChildWindowItems(int on) {
+    if (on) {
+        Items({136, 160, 139, 106, 103, 117, 170, 146}, 1);
+        Items({111}, 0);
+    } else {
+        Items({136, 160, 111, 139, 106, 103, 117, 170}, 0);
+    }
+    Buttons({7}, on);
+}
+
+void VantlUI::SetPhotoWindowItems(int on) {
+    Items({120, 119, 194, 138, 157, 159, 198, 161, 169, 165, 168, 146, 141, 142, 182, 186}, on);
+    if (!on || modelItemsOn) Items({191}, on);
+    Buttons({8, 9, 20, 19, 22, 10, 11, 12, 17, 18, 16, 4, 14}, on);
+    if (!on) {
+        Items({163, 156}, 0);
+        SetMeasureItems(0);
+        SetFiducialItems(0);
+        SetSelectedPointItems(0);
+    }
+}
+
+void VantlUI::SetPhotographItems(int on) {
+    Items({123, 153, 144}, on);
+    Buttons({3}, on);
+}
+
+void VantlUI::SetModelItems(int on) {
+    Items({113, 173, 180, 193}, on);
+    Buttons({5, 6}, on);
+    modelItemsOn = on;
+    SetMeasureItems(1);
+}
+
+void VantlUI::SetMeasureItems(int on) {
+    Items({156}, on);
+    Buttons({15}, on);
+}
+
+void VantlUI::SetFiducialItems(int on) {
+    Items({163}, on);
+    Buttons({13}, on);
+}
+
+void VantlUI::SetSelectedPointItems(int on) {
+    Items({158, 164, 176, 177}, on);
+    if (!on) Items({184}, 0);
+}
+
+void VantlUI::Set3DViewerItems() {
+    Items({169, 161, 136}, 0);
+    Buttons({20, 19}, 0);
+}
+
+void VantlUI::SetTableViewerItems() {
+    Items({169, 161, 142, 141}, 0);
+    Buttons({19, 20, 18, 17, 16}, 0);
+}
+
+void VantlUI::ResetRibbon() {
+    for (int i = 2; i <= 22; ++i) uiManager->EnableRibbonButton(i, 0);
+    VANTREL_ASSERT(uiManager);
+    for (int i = 7; i < cmd::kNumButtons; ++i)
+        if (i != 16) uiManager->SetButtonMomentary(i, 0);
+}
+
+void VantlUI::SetNoProjectState() {
+    VANTREL_ASSERT(uiManager->GetMenu());
+    uiManager->EnableAllMenus(0);
+    Items({121, 124, 112, 114, 115, 100, 197}, 1);
+    uiManager->CheckItem(198, 1);
+    ResetRibbon();
+    InstallFixedKeys();
+}
+
+// --- updates
+
+void VantlUI::UpdateNormalUI() {
+    Items({124, 121, 112}, 1);
+    Buttons({0, 1}, 1);
+    if (!view) return;
+    Project* project = view->GetProject();
+    if (!project) {
+        SetNoProjectState();
+        return;
+    }
+    SetProjectItems(1);
+    XqMdiView* child = view->ActiveMdiChild();
+    bool childShown = child && !child->isIconic();
+    if (childShown) {
+        SetChildWindowItems(1);
+    } else {
+        SetPhotoWindowItems(0);
+        SetChildWindowItems(0);
+    }
+    SetModelItems(1);
+    if (project->GetPhotoCollection()->GetPhotographs()->count() > 0)
+        SetPhotographItems(1);
+    else
+        SetPhotographItems(0);
+    // Photograph windows, 3D viewers and table viewers add their own sets
+    // here as they come; a plain child keeps the child set.
+    SetSelectionItems();
+    SetUndoItem();
+}
+
+void VantlUI::UpdateModalUI() {
+    uiManager->EnableAllMenus(0);
+    Items({114, 115, 100}, 1);
+    ResetRibbon();
+    Buttons({0, 1}, 0);
+    for (int i = 9; i <= 21; ++i) SetKey(0, i);
+    if (!view) return;
+    Project* project = view->GetProject();
+    if (project) {
+        Items({157, 178}, 1);
+        if (project->GetPhotoCollection()->GetPhotographs()->count() > 0) {
+            Items({123, 153}, 1);
+            Buttons({3}, 1);
+        }
+        XqMdiView* child = view->ActiveMdiChild();
+        if (child && !child->isIconic()) {
+            SetChildWindowItems(1);
+            Buttons({20, 19}, 1);
+            Buttons({7}, 0);
+            Items({160, 136}, 0);
+        }
+    }
+    ShowMode(currentMode);
+}
+
+void VantlUI::SetSelectionItems() {
+    // Selections live in photograph windows, which bring their own items.
+}
+
+void VantlUI::SetUndoItem() {
+    if (ChangeAgent* agent = view ? view->GetChangeAgent() : nullptr)
+        uiManager->EnableItem(140, agent->PendingCount() > 0);
+}

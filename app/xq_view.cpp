@@ -1,0 +1,937 @@
+#include "app/xq_view.h"
+
+#include "app/about_dlg.h"
+#include "app/command_table.h"
+#include "app/main_frame.h"
+#include "app/splash.h"
+#include "app/ui_manager.h"
+#include "app/vantl_ui.h"
+#include "model/cameras.h"
+#include "model/camera_layout.h"
+#include "model/choose_photos.h"
+#include "model/new_project.h"
+#include "model/photograph.h"
+#include "model/photo_collection.h"
+#include "model/photo_control.h"
+#include "model/project_open_dialog.h"
+#include "model/project.h"
+#include "platform/mfc/c_file_exception.h"
+#include "platform/mfc/c_memory_exception.h"
+#include "platform/mfc/c_not_supported_exception.h"
+#include "platform/views/gui/v_combo_box.h"
+#include "platform/views/gui/v_notifier.h"
+#include "platform/views/v_path_string.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/resources.h"
+#include "services/change_agent.h"
+#include "services/changable_collection.h"
+#include "services/math_exception.h"
+#include "services/messages.h"
+#include "services/preferences.h"
+#include "services/registered_object.h"
+#include "services/units.h"
+#include "services/user_terminated_exception.h"
+#include "windows/button_ribbon.h"
+#include "windows/dir_selector.h"
+#include "windows/ext_file_selector.h"
+#include "windows/help.h"
+#include "windows/text_status_bar.h"
+#include "windows/xq_mdi_view.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+// The model's part of the view has no record of its own.
+VANTREL_DEFINE_CLASS(XqView, VObject)
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's own folder for its files: $XDG_DATA_HOME/vantrel, else
+// ~/.local/share/vantrel.
+std::string OwnDataFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/') return (fs::path(xdg) / "vantrel").string();
+    const char* home = std::getenv("HOME");
+    if (home && *home) return (fs::path(home) / ".local" / "share" / "vantrel").string();
+    return (fs::temp_directory_path() / "vantrel").string();
+}
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string Format(int id, const std::string& argument) {
+    std::string format = win32::loadString(id);
+    std::size_t at = format.find("%s");
+    if (at != std::string::npos) format.replace(at, 2, argument);
+    return format;
+}
+
+}  // namespace
+
+XqView::XqView() : positionWeights(100.0, 100.0, 100.0), angleWeights(20.0, 20.0, 20.0) {
+    int sw = 0, sh = 0;
+    VNotifier* notifier = VNotifier::instance();
+    notifier->screenSize(sw, sh);
+    frame = std::make_unique<MainFrame>(
+        VFrame(0, 0, std::max(705, sw * 4 / 5), std::max(500, sh * 4 / 5)), this);
+    LoadProcessWeights();
+    registeredObject = std::make_unique<RegisteredObject>(&changeAgent->GetRegistration(),
+                                                          &XqView::OnChangeNotice, this);
+    notifier->setPreFilter(1);
+    notifier->setMouseMoveEvents(1);
+    frame->setTitle(GetAppTitle());
+    CheckConfiguration();
+    SetMessageCaption(GetAppTitle().c_str());
+}
+
+XqView::~XqView() {
+    frame->hide();
+    // The base only deletes the project; the windows go with the frame.
+    if (openProject) ProjectView::CloseProject();
+    registeredObject.reset();
+    photographsDialog.reset();
+    splash.reset();
+    delete uiManager;
+    uiManager = nullptr;
+    if (GetMessageOwner() == frame.get()) SetMessageOwner(nullptr);
+    frame.reset();
+}
+
+std::string XqView::GetAppTitle() const {
+    return win32::loadString(329);
+}
+
+std::string XqView::GetVersionText() const {
+    return win32::loadString(402);
+}
+
+int XqView::IsModified() const {
+    VANTREL_ASSERT(changeAgent);
+    return changeAgent->IsModified() ? 1 : 0;
+}
+
+XqMdiView* XqView::ActiveMdiChild() const {
+    return dynamic_cast<XqMdiView*>(frame->activeChild());
+}
+
+void XqView::LoadProcessWeights() {
+    const Preferences& prefs = Preferences::Global();
+    pw = prefs.GetReal("pw", 1.0, "Process");
+    su = prefs.GetReal("su", 10.0, "Process");
+    positionWeights = Point3DDouble(prefs.GetReal("sxw", 100.0, "Process"),
+                                    prefs.GetReal("syw", 100.0, "Process"),
+                                    prefs.GetReal("szw", 100.0, "Process"));
+    const double toRadians = M_PI / 180.0;
+    angleWeights = Point3DDouble(prefs.GetReal("swo", 20.0, "Process") * toRadians,
+                                 prefs.GetReal("swp", 20.0, "Process") * toRadians,
+                                 prefs.GetReal("swk", 20.0, "Process") * toRadians);
+}
+
+void XqView::GiveWeights(Project* project) {
+    if (project && project->GetCameraLayout())
+        project->GetCameraLayout()->SetStationDeviations(positionWeights, angleWeights);
+}
+
+// A fresh install has no working folder yet: the program then uses its own
+// data folder and records it, instead of refusing to start.
+void XqView::CheckConfiguration() {
+    Preferences& prefs = Preferences::Global();
+    std::string path = prefs.GetString("path", "", "General").str();
+    std::error_code ec;
+    if (!path.empty() && fs::is_directory(path, ec)) {
+        dataPath = path;
+        return;
+    }
+    dataPath = OwnDataFolder();
+    fs::create_directories(dataPath, ec);
+    if (path.empty()) prefs.PutString("path", dataPath.c_str(), "General");
+}
+
+// --- set-up
+
+void XqView::SetupUI() {
+    uiManager = new VantlUI("UM_STANDARD", this);
+    UIManager* ui = uiManager->GetUIManager();
+    ui->CreateStatusBar();
+    ui->SetRecentProjectsClient([this](const std::string& path) {
+        try {
+            OpenRecentProject(path);
+        } catch (const std::exception& e) {
+            ShowWarning(win32::loadString(377).c_str(), ExceptionName(e).c_str());
+        }
+        UpdateUI();
+    });
+    ui->SetOpenWindows({}, [this](int index) {
+        std::vector<VMdiView*> children = frame->mdiChildren();
+        if (index >= 0 && index < static_cast<int>(children.size()))
+            frame->activate(children[index]);
+    });
+    CreatePhotoList();
+    int w = 0, h = 0;
+    frame->getClientSize(w, h);
+    Resized(w, h);
+    UpdateUI();
+}
+
+void XqView::ShowWithSplash() {
+    frame->resize(705, 500);
+    splash = std::make_unique<Splash>(frame.get());
+    frame->showMaximized();
+    frame->updateNow();
+}
+
+void XqView::CreatePhotoList() {
+    ButtonRibbon* ribbon = uiManager->GetUIManager()->GetRibbon();
+    VANTREL_ASSERT(ribbon);
+    photoList = new VComboBox(VFrame(cmd::kPhotoListX, 1, 100, cmd::kRibbonHeight - 2), ribbon);
+    photoList->uponSelect(this, &XqView::OnPhotoListSelect);
+    uiManager->SetPhotoList(photoList);
+}
+
+void XqView::OnPhotoListSelect() {
+    // Reference Mode takes the chosen photograph as its reference; it comes
+    // with the photograph windows.
+}
+
+void XqView::Resized(int w, int h) {
+    if (!uiManager) return;
+    UIManager* ui = uiManager->GetUIManager();
+    ui->LayoutClient();
+    ui->ResizeBars(w);
+}
+
+void XqView::ShowMenuHelp(const char* text) {
+    if (!uiManager) return;
+    if (!menuHelpContents) menuHelpContents = std::make_unique<TextStatusBar>("");
+    if (text && *text) {
+        menuHelpContents->SetText(text);
+        uiManager->GetUIManager()->ShowTextStatus(menuHelpContents.get(), 1);
+    } else {
+        uiManager->GetUIManager()->ShowTextStatus(menuHelpContents.get(), 0);
+    }
+}
+
+// --- commands and their dispatch
+
+XqView::Handler XqView::HandlerOf(int command) {
+    switch (command) {
+        case 121:
+            return &XqView::NewProjectCommand;
+        case 124:
+            return &XqView::OnOpen;
+        case 135:
+            return &XqView::SaveCommand;
+        case 132:
+            return &XqView::SaveAsCommand;
+        case 107:
+            return &XqView::ProjectInformation;
+        case 148:
+            return &XqView::ImportPhotographs;
+        case 123:
+            return &XqView::OpenPhotographs;
+        case 181:
+            return &XqView::CamerasCommand;
+        case 112:
+            return &XqView::Exit;
+        case 166:
+            return &XqView::ExportCameraStations;
+        case 140:
+            return &XqView::UndoCommand;
+        case 111:
+            return &XqView::DeleteSelected;
+        case 136:
+            return &XqView::SelectAll;
+        case 160:
+            return &XqView::SelectItemsMode;
+        case 120:
+            return &XqView::MarkPointsMode;
+        case 119:
+            return &XqView::MarkLinesMode;
+        case 138:
+            return &XqView::CreateSurfacesMode;
+        case 191:
+            return &XqView::MarkSurfacePointsMode;
+        case 194:
+            return &XqView::MarkCylindersMode;
+        case 198:
+            return &XqView::ToggleAutoActivate;
+        case 139:
+            return &XqView::TileWindows;
+        case 106:
+            return &XqView::CascadeWindows;
+        case 103:
+            return &XqView::ArrangeIcons;
+        case 117:
+            return &XqView::IconizeAll;
+        case 146:
+            return &XqView::ZoomToFit;
+        case 170:
+            return &XqView::ZoomToFitAll;
+        case 141:
+            return &XqView::ZoomInMode;
+        case 142:
+            return &XqView::ZoomOutMode;
+        case 169:
+            return &XqView::ZoomToAreaMode;
+        case 161:
+            return &XqView::PanMode;
+        case 114:
+            return &XqView::HelpTopics;
+        case 115:
+            return &XqView::Tutorials;
+        case 100:
+            return &XqView::About;
+        default:
+            return nullptr;
+    }
+}
+
+bool XqView::HasCommand(int command) const {
+    return HandlerOf(command) != nullptr;
+}
+
+void XqView::RunCommand(int command) {
+    if (Handler h = HandlerOf(command)) Dispatch(h);
+}
+
+void XqView::RunKey(int keyIndex) {
+    static const Handler fixed[cmd::kNumFixedKeys] = {
+        &XqView::CursorLeft, &XqView::CursorRight, &XqView::CursorUp,
+        &XqView::CursorDown, &XqView::CursorLeft,  &XqView::CursorRight,
+        &XqView::CursorUp,   &XqView::CursorDown,  &XqView::FinishOperation};
+    if (keyIndex < 0 || keyIndex >= cmd::kNumKeys) return;
+    if (keyIndex < cmd::kNumFixedKeys) {
+        Dispatch(fixed[keyIndex]);
+        return;
+    }
+    int command = cmd::kKeyCommands[keyIndex];
+    // A key never runs a command that is grey.
+    if (uiManager && uiManager->GetUIManager()->IsItemEnabled(command)) RunCommand(command);
+}
+
+std::string XqView::ExceptionName(const std::exception& e) {
+    if (dynamic_cast<const UserTerminatedException*>(&e)) return "UserTerminated";
+    if (auto* m = dynamic_cast<const MathException*>(&e)) {
+        switch (m->kind()) {
+            case 1:
+                return "Invalid number";
+            case 2:
+                return "Overflow";
+            case 3:
+                return "Underflow";
+            case 4:
+                return "Divide by zero";
+            default:
+                return "Math";
+        }
+    }
+    if (dynamic_cast<const CMemoryException*>(&e) || dynamic_cast<const std::bad_alloc*>(&e))
+        return "CMemory";
+    if (dynamic_cast<const CNotSupportedException*>(&e)) return "CNotSupported";
+    if (dynamic_cast<const CFileException*>(&e)) return "CFile";
+    return "-type unknown-";
+}
+
+void XqView::Dispatch(Handler handler) {
+    try {
+        (this->*handler)();
+    } catch (const std::exception& e) {
+        // Reported here so that the program goes on with the project open.
+        VNotifier* n = VNotifier::instance();
+        while (n->isBusy()) n->endWait();
+        std::string format = win32::loadString(377);
+        if (format.empty()) format = "Uncaught %s exception in main";
+        ShowWarning(format.c_str(), ExceptionName(e).c_str());
+    }
+    UpdateUI();
+}
+
+// --- project
+
+void XqView::SetProject(Project* project) {
+    ProjectView::SetProject(project);
+    GiveWeights(project);
+    if (project)
+        registeredObject->AddRegistration(
+            &project->GetPhotoCollection()->GetPhotographs()->GetRegistration());
+    UpdateUI();
+}
+
+void XqView::CloseProject() {
+    if (!openProject) return;
+    if (photographsDialog) photographsDialog->hide();
+    photographsDialog.reset();
+    registeredObject->RemoveRegistration(
+        &openProject->GetPhotoCollection()->GetPhotographs()->GetRegistration());
+    for (std::vector<VMdiView*> kids = frame->mdiChildren(); !kids.empty();
+         kids = frame->mdiChildren())
+        delete kids.back();
+    frame->setTitle("");
+    if (photoList) photoList->clear();
+    BeginBusy();
+    ProjectView::CloseProject();
+    EndBusy();
+    LeaveMode();
+    uiMode = 0;
+    if (uiManager) uiManager->ShowMode(0);
+    UpdateUI();
+}
+
+int XqView::AskSave() {
+    if (!openProject || !IsModified()) return 0;
+    std::string name =
+        projectPath.str().empty() ? win32::loadString(317) : projectPath.fileName().str();
+    int answer =
+        AskStringMessage(win32::MB_YESNOCANCEL | win32::MB_ICONQUESTION, 330, name.c_str());
+    switch (answer) {
+        case win32::IDYES:
+            return SaveCommand() && !IsModified() ? 0 : 1;
+        case win32::IDNO:
+            return 0;
+        default:
+            return 1;  // Cancel, or a box that could not be shown
+    }
+}
+
+int XqView::AskSaveAndClose() {
+    if (!openProject) return 0;
+    if (AskSave()) return 1;
+    CloseProject();
+    ForgetProjectFile();
+    return 0;
+}
+
+void XqView::ForgetProjectFile() {
+    projectPath = VPathString();
+    SetTitle("");
+}
+
+void XqView::SetTitle(const char* path) {
+    std::string title = GetAppTitle();
+    std::string name = VPathString(path ? path : "").fileName().str();
+    frame->setTitle(name.empty() ? title : title + ": " + name);
+}
+
+int XqView::QueryClose() {
+    if (uiManager && uiManager->GetModalState()) return 1;
+    if (AskSaveAndClose()) return 1;
+    CloseWindow();
+    return 0;
+}
+
+void XqView::CloseWindow() {
+    closed = true;
+    frame->hide();
+    VNotifier::instance()->quit(0);
+}
+
+int XqView::IsStartupProject(const char* path) {
+    if (!path || !IsRegularFile(path)) return 0;
+    std::string name = fs::path(path).filename().string();
+    std::size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return extension == win32::loadString(361) ? 1 : 0;
+}
+
+int XqView::OpenStartupArgument(const char* path) {
+    if (!IsStartupProject(path)) return 0;
+    try {
+        std::error_code ec;
+        std::string absolute = fs::absolute(path, ec).lexically_normal().string();
+        return OpenProject(absolute.empty() ? path : absolute.c_str(), 1);
+    } catch (const CException&) {
+        return 0;
+    }
+}
+
+void XqView::AddRecentProject(const char* path) {
+    if (uiManager) uiManager->GetUIManager()->AddRecentProject(path);
+}
+
+void XqView::BeginBusy() {
+    VNotifier::instance()->beginWait();
+}
+
+void XqView::EndBusy() {
+    VNotifier::instance()->endWait();
+}
+
+void* XqView::MessageOwner() {
+    return static_cast<VWindow*>(frame.get());
+}
+
+// Open reads the chosen file first: the open project goes only when the new
+// one has taken its place, so a bad file leaves it open.
+int XqView::OnOpen() {
+    try {
+        std::unique_ptr<VString> chosen(ProjectOpenDialog::Choose(frame.get()));
+        if (!chosen || chosen->str().empty()) return 1;
+        if (AskSave()) return 1;
+        OpenProject(chosen->c_str(), 1);
+    } catch (const CMemoryException&) {
+        ShowLowMemoryCorruption();
+    } catch (const CException&) {
+    }
+    return 1;
+}
+
+int XqView::OpenRecentProject(const std::string& path) {
+    if (AskSave()) return 1;
+    OpenProject(path.c_str(), 1);
+    return 1;
+}
+
+int XqView::SaveTo(const std::string& path) {
+    try {
+        if (!SaveProject(path.c_str(), 1)) return 0;
+    } catch (const CMemoryException&) {
+        ShowLowMemoryCorruption();
+        return 0;
+    }
+    UpdateUI();
+    return 1;
+}
+
+int XqView::SaveCommand() {
+    if (!openProject) return 0;
+    if (projectPath.str().empty()) return SaveAsCommand();
+    return SaveTo(projectPath.str());
+}
+
+int XqView::SaveAsCommand() {
+    if (!openProject) return 0;
+    VString path(projectPath.str().empty() ? (fs::path(dataPath) / "untitled.zvr").string()
+                                           : projectPath.str());
+    if (!chooseFileName(1, path, win32::loadString(307).c_str(), frame.get(), "zvr", nullptr))
+        return 0;
+    return SaveTo(path.str());
+}
+
+int XqView::ExportCameraStations() {
+    if (!openProject) return 1;
+    std::string proposed =
+        projectPath.str().empty()
+            ? (fs::path(dataPath) / "stations.txt").string()
+            : projectPath.directory().str() + projectPath.baseName().str() + ".txt";
+    VString path(proposed);
+    if (!chooseFileName(1, path, win32::loadString(9700).c_str(), frame.get(), "txt", nullptr))
+        return 1;
+    try {
+        if (!openProject->WriteStationListing(path.c_str())) ShowStringMessage(405);
+    } catch (const CFileException&) {
+        ShowStringMessage(405);
+    }
+    return 1;
+}
+
+int XqView::NewProjectCommand() {
+    if (AskSaveAndClose()) return 1;
+    auto project = std::make_unique<Project>();
+    GiveWeights(project.get());
+    SetTitle(win32::loadString(317).c_str());
+    Units metres;
+    metres.SetUnit(Units::kMetres);
+    project->SetUnits(metres);
+    int result = NewProject::kCancelled;
+    try {
+        NewProject dialog(frame.get(), project.get(), &result, nullptr);
+    } catch (const CMemoryException&) {
+        ShowLowMemoryCorruption();
+        result = NewProject::kCancelled;
+    } catch (const CException&) {
+        result = NewProject::kCancelled;
+    }
+    if (result == NewProject::kCancelled) {
+        SetTitle("");
+        return 1;
+    }
+    SetProject(project.release());
+    SetTitle(win32::loadString(317).c_str());
+    changeAgent->SetModified();
+    changeAgent->Commit();
+    if (result == NewProject::kPhotoImport) RunCommand(148);
+    return 1;
+}
+
+int XqView::ProjectInformation() {
+    VANTREL_ASSERT(openProject);
+    CommitChanges();
+    int result = NewProject::kCancelled;
+    try {
+        NewProject dialog(frame.get(), openProject, &result, nullptr);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+        result = NewProject::kCancelled;
+    } catch (const CException&) {
+        result = NewProject::kCancelled;
+    }
+    if (result != NewProject::kCancelled) {
+        GiveWeights(openProject);
+        changeAgent->SetModified();
+        if (result == NewProject::kPhotoImport) RunCommand(148);
+    }
+    CommitChanges();
+    return 1;
+}
+
+int XqView::ImportPhotographs() {
+    VANTREL_ASSERT(openProject);
+    LocateMissingPhotos(1);
+    int cancelled = 1;
+    try {
+        ChoosePhotos dialog(frame.get(), openProject, nullptr);
+        cancelled = dialog.WasCancelled();
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+        return 1;
+    } catch (const CException&) {
+        return 1;
+    }
+    if (cancelled) return 1;
+    if (openProject->GetPhotoCollection()->GetPhotographs()->count() > 0)
+        RunCommand(123);
+    else
+        HidePhotographsDialog();
+    return 1;
+}
+
+void XqView::HidePhotographsDialog() {
+    if (photographsDialog) photographsDialog->hide();
+}
+
+int XqView::OpenPhotographs() {
+    if (!openProject) return 1;
+    try {
+        if (photographsDialog) {
+            photographsDialog->Show();
+            return 1;
+        }
+        LocateMissingPhotos(1);
+        // Photograph windows come with the marking layer; until then the
+        // dialog opens none.
+        photographsDialog = std::make_unique<PhotoControl>(openProject, frame.get(), nullptr);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    } catch (const CException&) {
+    }
+    return 1;
+}
+
+int XqView::CamerasCommand() {
+    if (!openProject) return 1;
+    Cameras dialog(frame.get(), openProject);
+    return 1;
+}
+
+int XqView::Exit() {
+    if (AskSaveAndClose()) return 1;
+    CloseWindow();
+    return 1;
+}
+
+// --- photographs that moved
+
+int XqView::FindPhotoInDirectory(Photograph* photo, const std::string& directory) {
+    if (!photo || directory.empty()) return 0;
+    std::string name = fs::path(photo->GetFileName().str()).filename().string();
+    if (name.empty()) return 0;
+    std::string found;
+    fs::path exact = fs::path(directory) / name;
+    if (IsRegularFile(exact.string())) {
+        found = exact.string();
+    } else {
+        // Names that differ only in case, as copies from other systems have.
+        std::error_code ec;
+        const std::string wanted = Lower(name);
+        for (const auto& entry : fs::directory_iterator(directory, ec)) {
+            if (Lower(entry.path().filename().string()) == wanted &&
+                IsRegularFile(entry.path().string())) {
+                found = entry.path().string();
+                break;
+            }
+        }
+    }
+    if (found.empty()) return 0;
+    if (found != photo->GetFileName().str()) {
+        photo->SetFileName(found.c_str());
+        changeAgent->SetModified();
+    }
+    return 1;
+}
+
+int XqView::LocateMissingPhotos(int /*flag*/) {
+    VANTREL_ASSERT(openProject);
+    std::string remembered;
+    std::string base =
+        !projectPath.str().empty() ? projectPath.directory().str() : workingPath.directory().str();
+    ChangableCollection* photos = openProject->GetPhotoCollection()->GetPhotographs();
+    for (int i = 0; i < photos->count(); ++i) {
+        auto* photo = static_cast<Photograph*>(photos->idAt(i));
+        if (!photo || IsRegularFile(photo->GetFileName().str())) continue;
+        if (!base.empty() && FindPhotoInDirectory(photo, base)) continue;
+        if (!remembered.empty() && FindPhotoInDirectory(photo, remembered)) continue;
+        std::string name = fs::path(photo->GetFileName().str()).filename().string();
+        VString picked((fs::path(base.empty() ? dataPath : base) / "*.*").string());
+        if (ChooseImageFile(picked, Format(616, name).c_str(), frame.get(), 1)) {
+            remembered = fs::path(picked.str()).parent_path().string();
+            FindPhotoInDirectory(photo, remembered);
+        }
+    }
+    return 1;
+}
+
+// --- window and help commands
+
+int XqView::UndoCommand() {
+    BeginBusy();
+    SuspendChildUpdates();
+    VANTREL_ASSERT(changeAgent);
+    changeAgent->Undo();
+    ResumeChildUpdates();
+    EndBusy();
+    return 1;
+}
+
+int XqView::DeleteSelected() {
+    CommitChanges();
+    if (XqMdiView* child = ActiveMdiChild()) {
+        SuspendChildUpdates();
+        child->DeleteSelection();
+        ResumeChildUpdates();
+    }
+    return 1;
+}
+
+int XqView::SelectAll() {
+    if (XqMdiView* child = ActiveMdiChild()) child->SelectAll();
+    return 1;
+}
+
+int XqView::TileWindows() {
+    frame->tile();
+    return 1;
+}
+
+int XqView::CascadeWindows() {
+    frame->cascade();
+    return 1;
+}
+
+int XqView::ArrangeIcons() {
+    frame->arrangeIcons();
+    return 1;
+}
+
+int XqView::IconizeAll() {
+    for (VMdiView* child : frame->mdiChildren()) child->minimize();
+    return 1;
+}
+
+int XqView::ZoomToFit() {
+    if (XqMdiView* child = ActiveMdiChild()) child->ZoomToFit();
+    return 1;
+}
+
+int XqView::ZoomToFitAll() {
+    for (VMdiView* child : frame->mdiChildren())
+        if (auto* x = dynamic_cast<XqMdiView*>(child)) x->ZoomToFit();
+    return 1;
+}
+
+int XqView::HelpTopics() {
+    try {
+        Help(frame.get(), 0).Contents();
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+int XqView::Tutorials() {
+    try {
+        Help(frame.get(), 1).Contents();
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+int XqView::About() {
+    AboutDlg about(frame.get(), Format(322, GetAppTitle()).c_str());
+    return 1;
+}
+
+int XqView::ToggleAutoActivate() {
+    UIManager* ui = uiManager->GetUIManager();
+    int on = ui->IsItemChecked(198) ? 0 : 1;
+    ui->CheckItem(198, on);
+    autoActivate = on;
+    return 1;
+}
+
+int XqView::FinishOperation() {
+    // The photograph windows end their operation in progress; other
+    // windows have none.
+    return 1;
+}
+
+void XqView::MoveCursor(int dx, int dy) {
+    int x = 0, y = 0;
+    VNotifier* n = VNotifier::instance();
+    n->getCursorPos(x, y);
+    n->setCursorPos(x + dx, y + dy);
+}
+
+int XqView::CursorLeft() {
+    MoveCursor(-1, 0);
+    return 1;
+}
+
+int XqView::CursorRight() {
+    MoveCursor(1, 0);
+    return 1;
+}
+
+int XqView::CursorUp() {
+    MoveCursor(0, -1);
+    return 1;
+}
+
+int XqView::CursorDown() {
+    MoveCursor(0, 1);
+    return 1;
+}
+
+// --- UI modes
+
+void XqView::LeaveMode() {
+    if (uiManager) uiManager->EnableReferencingHelper(0);
+}
+
+void XqView::BroadcastUiMode(int mode) {
+    if (uiManager && !frame->mdiChildren().empty()) uiManager->ShowMode(mode);
+}
+
+void XqView::PlainMode(int mode) {
+    LeaveMode();
+    uiMode = mode;
+    BroadcastUiMode(mode);
+}
+
+int XqView::SelectItemsMode() {
+    PlainMode(0);
+    return 1;
+}
+
+int XqView::ZoomInMode() {
+    PlainMode(1);
+    return 1;
+}
+
+int XqView::ZoomOutMode() {
+    PlainMode(2);
+    return 1;
+}
+
+int XqView::MarkPointsMode() {
+    PlainMode(3);
+    return 1;
+}
+
+int XqView::MarkLinesMode() {
+    PlainMode(4);
+    return 1;
+}
+
+int XqView::MarkCylindersMode() {
+    PlainMode(5);
+    return 1;
+}
+
+int XqView::PanMode() {
+    PlainMode(6);
+    return 1;
+}
+
+int XqView::CreateSurfacesMode() {
+    LeaveMode();
+    for (VMdiView* child : frame->mdiChildren())
+        if (auto* x = dynamic_cast<XqMdiView*>(child)) x->ClearSelection();
+    uiMode = 9;
+    BroadcastUiMode(9);
+    return 1;
+}
+
+int XqView::ZoomToAreaMode() {
+    PlainMode(12);
+    return 1;
+}
+
+int XqView::MarkSurfacePointsMode() {
+    PlainMode(14);
+    return 1;
+}
+
+void XqView::SetReferencingHelperOff(int on) {
+    if (on == 0) referencingHelperOn = 0;
+}
+
+// --- state
+
+void XqView::UpdateUI() {
+    if (uiManager) uiManager->UpdateUI();
+}
+
+void XqView::SetModal(int on) {
+    VANTREL_ASSERT(uiManager);
+    uiManager->SetModalState(on);
+    if (on) {
+        savedUiMode = uiMode;
+        PanMode();
+    } else {
+        uiMode = savedUiMode;
+        BroadcastUiMode(uiMode);
+    }
+    UpdateUI();
+}
+
+void XqView::SuspendChildUpdates() {
+    for (VMdiView* child : frame->mdiChildren())
+        if (auto* x = dynamic_cast<XqMdiView*>(child)) x->SetUpdatesSuspended(1);
+}
+
+void XqView::ResumeChildUpdates() {
+    for (VMdiView* child : frame->mdiChildren())
+        if (auto* x = dynamic_cast<XqMdiView*>(child)) x->SetUpdatesSuspended(0);
+}
+
+void XqView::CommitChanges() {
+    changeAgent->Commit();
+}
+
+void XqView::OnChangeNotice(VObject* source, RegisteredChange* /*notice*/) {
+    if (!uiManager) return;
+    try {
+        if (dynamic_cast<ChangeAgent*>(source))
+            uiManager->UpdateUndoItem();
+        else
+            uiManager->UpdateUI();
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+}

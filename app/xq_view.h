@@ -1,0 +1,196 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/command_sink.h"
+#include "model/project_view.h"
+#include "numerics/point_3d_double.h"
+
+class MainFrame;
+class PhotoControl;
+class Photograph;
+class RegisteredChange;
+class RegisteredObject;
+class Splash;
+class TextStatusBar;
+class VComboBox;
+class VantlUI;
+class XqMdiView;
+
+// The main view: it owns the open project (through its base), the main
+// window with its menu, ribbon, photo list and status bar, the UI state
+// machine and the current UI mode, and carries out every command of the
+// menu, the ribbon and the keys.
+class XqView : public ProjectView, public CommandSink {
+    VANTREL_CLASS(XqView)
+
+  public:
+    XqView();
+    ~XqView() override;
+
+    // Menu, ribbon, keys, status bar and photo list; once, after
+    // construction.
+    void SetupUI();
+
+    MainFrame* Frame() const { return frame.get(); }
+    VantlUI* GetUIManager() const { return uiManager; }
+    VComboBox* GetPhotoList() const { return photoList; }
+    // The folder the program keeps its files in ([General] path, else the
+    // program's own data folder, created when needed).
+    const std::string& GetDataPath() const { return dataPath; }
+    std::string GetAppTitle() const;
+    std::string GetVersionText() const;
+    int IsModified() const;
+    XqMdiView* ActiveMdiChild() const;
+    // The path of the project file; empty while the project is untitled.
+    std::string GetProjectFile() const { return projectPath.str(); }
+
+    // Sizes the main window to 705 by 500, shows the splash box, then the
+    // main window maximised (705 by 500 is its size when restored).
+    void ShowWithSplash();
+    Splash* GetSplash() const { return splash.get(); }
+
+    // --- project
+    void SetProject(Project* project) override;
+    void CloseProject() override;
+    // 1 when the user cancelled (or a save failed), 0 when the project is
+    // closed or none was open.
+    int AskSaveAndClose();
+    // The ask-save question alone, the project staying open: 1 cancelled.
+    int AskSave();
+    // The close request of the main window: ask-save, then the window goes
+    // and the loop ends. 1 when cancelled.
+    int QueryClose();
+    void SetTitle(const char* path);
+    void ForgetProjectFile();
+    // Finds photographs whose image files have moved: the project file's
+    // folder, then the folder of the last find, then the user. Case is kept:
+    // an exact name first, then one that differs only in case.
+    int LocateMissingPhotos(int flag);
+    int FindPhotoInDirectory(Photograph* photo, const std::string& directory);
+    // Opens a project named on the command line when it is an existing file
+    // whose extension, upper-cased, is "ZVR"; 1 when it was opened.
+    int OpenStartupArgument(const char* path);
+    static int IsStartupProject(const char* path);
+
+    // --- commands (each returns 1)
+    int NewProjectCommand();
+    int OnOpen();
+    int OpenRecentProject(const std::string& path);
+    int SaveCommand();
+    int SaveAsCommand();
+    int ProjectInformation();
+    int Exit();
+    int ImportPhotographs();
+    PhotoControl* GetPhotographsDialog() const { return photographsDialog.get(); }
+    int OpenPhotographs();
+    int CamerasCommand();
+    int ExportCameraStations();
+    int UndoCommand();
+    int DeleteSelected();
+    int SelectAll();
+    int TileWindows();
+    int CascadeWindows();
+    int ArrangeIcons();
+    int IconizeAll();
+    int ZoomToFit();
+    int ZoomToFitAll();
+    int HelpTopics();
+    int Tutorials();
+    int About();
+    int ToggleAutoActivate();
+    int FinishOperation();
+    int CursorLeft();
+    int CursorRight();
+    int CursorUp();
+    int CursorDown();
+
+    // --- UI modes
+    int SelectItemsMode();
+    int ZoomInMode();
+    int ZoomOutMode();
+    int MarkPointsMode();
+    int MarkLinesMode();
+    int MarkCylindersMode();
+    int PanMode();
+    int CreateSurfacesMode();
+    int ZoomToAreaMode();
+    int MarkSurfacePointsMode();
+    void ResetMode() { SelectItemsMode(); }
+    void LeaveMode();
+    void BroadcastUiMode(int mode);
+    void SetReferencingHelperOff(int on);
+    int GetUiMode() const { return uiMode; }
+    int GetAutoActivate() const { return autoActivate; }
+    int GetReferencingHelperOn() const { return referencingHelperOn; }
+    // The marking precision given to photographs as their windows open
+    // ([Process] pw) and the point weight of new object points (su).
+    double GetMarkingPrecision() const { return pw; }
+    double GetPointWeight() const { return su; }
+
+    // --- state
+    void UpdateUI();
+    void SetModal(int on);
+    void SuspendChildUpdates();
+    void ResumeChildUpdates();
+    void CommitChanges();
+
+    // --- window events
+    void Resized(int w, int h);
+    void ShowMenuHelp(const char* text);
+
+    // --- CommandSink
+    bool HasCommand(int command) const override;
+    void RunCommand(int command) override;
+    void RunKey(int keyIndex) override;
+    // Runs a handler; an exception it lets through is reported in a warning
+    // box and the program goes on with the project as it is.
+    void Dispatch(int (XqView::*handler)());
+    static std::string ExceptionName(const std::exception& e);
+
+    // Whether the main window was closed (Exit, the close box).
+    bool IsClosed() const { return closed; }
+
+  protected:
+    void SetTitleFromPath(const char* path) override { SetTitle(path); }
+    void AddRecentProject(const char* path) override;
+    void BeginBusy() override;
+    void EndBusy() override;
+    void* MessageOwner() override;
+
+  private:
+    using Handler = int (XqView::*)();
+    static Handler HandlerOf(int command);
+    void CheckConfiguration();
+    void LoadProcessWeights();
+    void GiveWeights(Project* project);
+    void OnChangeNotice(VObject* source, RegisteredChange* notice);
+    void CreatePhotoList();
+    void OnPhotoListSelect();
+    void PlainMode(int mode);
+    void MoveCursor(int dx, int dy);
+    void CloseWindow();
+    void HidePhotographsDialog();
+    int SaveTo(const std::string& path);
+
+    std::unique_ptr<MainFrame> frame;
+    std::unique_ptr<Splash> splash;
+    std::unique_ptr<PhotoControl> photographsDialog;
+    VantlUI* uiManager = nullptr;    // owned
+    VComboBox* photoList = nullptr;  // a child window of the ribbon
+    std::unique_ptr<RegisteredObject> registeredObject;
+    std::unique_ptr<TextStatusBar> menuHelpContents;
+    Point3DDouble positionWeights;
+    Point3DDouble angleWeights;
+    double su = 10.0;
+    double pw = 1.0;
+    std::string dataPath;
+    int uiMode = 0;
+    int savedUiMode = 0;
+    int autoActivate = 1;
+    int referencingHelperOn = 0;
+    bool closed = false;
+};
+
+VANTREL_CLASS_RECORD(XqView);

@@ -1,0 +1,157 @@
+#include "features/world_object.h"
+
+#include "features/feature_archive.h"
+#include "features/geom_point.h"
+#include "features/three_d_shape.h"
+#include "services/check_version.h"
+#include "services/messages.h"
+
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+VANTREL_DEFINE_CLASS(WorldObject, VObject)
+
+namespace {
+WorldObject::ShapeReader plgShapeReader = nullptr;
+WorldObject::ShapeReader dxfShapeReader = nullptr;
+
+// The longest name a control list may give a point.
+constexpr std::size_t kMaxNameLength = 79;
+
+std::string UpperExtension(const char* path) {
+    std::string text = path ? path : "";
+    std::size_t slash = text.find_last_of('/');
+    std::size_t dot = text.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = text.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// One "%lf" item: blanks, an optional sign, a number in the C locale.
+bool ScanDouble(const std::string& line, std::size_t& at, double& out) {
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    std::size_t start = at;
+    if (at < line.size() && line[at] == '+') ++at;
+    const char* first = line.data() + at;
+    const char* last = line.data() + line.size();
+    auto [end, ec] = std::from_chars(first, last, out);
+    if (ec != std::errc() || end == first) {
+        at = start;
+        return false;
+    }
+    at = static_cast<std::size_t>(end - line.data());
+    return true;
+}
+}  // namespace
+
+void WorldObject::SetShapeReaders(ShapeReader plgReader, ShapeReader dxfReader) {
+    plgShapeReader = plgReader;
+    dxfShapeReader = dxfReader;
+}
+
+WorldObject::WorldObject() = default;
+
+WorldObject::WorldObject(const char* path) {
+    std::string ext = UpperExtension(path);
+    if (ext == "PLG") {
+        if (plgShapeReader) plgShapeReader(*this, path);
+    } else if (ext == "DXF") {
+        if (dxfShapeReader) dxfShapeReader(*this, path);
+    } else {
+        LoadControlList(path);
+    }
+}
+
+WorldObject::~WorldObject() {
+    delete shape;
+    if (extraPoints) {
+        extraPoints->freeAll();
+        delete extraPoints;
+    }
+}
+
+void WorldObject::AddExtraPoint(double x, double y, double z) {
+    if (!extraPoints) extraPoints = new VOrdCollect;
+    extraPoints->add(new Point3DDouble(x, y, z));
+}
+
+void WorldObject::ShapeToMetres(const Units& units) {
+    if (shape) shape->ConvertToMetres(units);
+}
+
+void WorldObject::SetPrecisionWhereUnset(double precision) {
+    if (shape) shape->SetPrecisionWhereUnset(precision);
+}
+
+void WorldObject::LoadControlList(const char* path) {
+    delete shape;
+    shape = nullptr;
+    std::ifstream file(path ? path : "", std::ios::binary);
+    if (!file) {
+        ShowStringMessage(931, path ? path : "");
+        return;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    ParseControlList(text.str(), path);
+}
+
+void WorldObject::ParseControlList(const std::string& text, const char* shapeName) {
+    delete shape;
+    shape = new ThreeDShape(shapeName);
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        // The whole line, however long: a long line is one line, never pieces.
+        std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '#') continue;
+
+        std::size_t at = 0;
+        while (at < line.size() && IsBlank(line[at])) ++at;
+        if (at == line.size()) continue;  // nothing to read: skipped
+        std::size_t nameStart = at;
+        while (at < line.size() && !IsBlank(line[at])) ++at;
+        std::string name = line.substr(nameStart, at - nameStart);
+        double values[4] = {0.0, 0.0, 0.0, 0.0};
+        int items = 1;
+        while (items < 5 && ScanDouble(line, at, values[items - 1])) ++items;
+        // A name longer than a point name may be is refused like a short line.
+        if (items < 4 || name.size() > kMaxNameLength) {
+            ShowStringMessage(930, line.c_str());
+            continue;
+        }
+        auto* point = new GeomPoint(new Point3DDouble(values[0], values[1], values[2]));
+        point->SetName(VString(name.c_str()));
+        if (items == 5) point->SetPrecision(values[3]);
+        shape->AddPoint(point);
+    }
+}
+
+void WorldObject::putTo(VArchiver& archive) {
+    archive << 1.1;
+    archive.putObject(&position);
+    archive.putObject(shape);
+    archive.putObject(&angles);
+    archive << layoutFlag;
+}
+
+void WorldObject::getFrom(VArchiver& archive) {
+    double version = CheckStoredVersion(archive, &WorldObjectCls, 1.0, 1.1);
+    if (!ReadInto(archive, position)) return;
+    auto* read = ReadReference<ThreeDShape>(archive, ThreeDShapeCls);
+    if (read && !archive.claimCreated(read)) return;
+    delete shape;
+    shape = read;
+    if (!ReadInto(archive, angles)) return;
+    if (version >= 1.1) archive >> layoutFlag;
+}

@@ -1,3 +1,0 @@
-#include "model/asgnchng.h"
-
-VANTREL_DEFINE_CLASS(AssignmentChange, ChangeRecord)

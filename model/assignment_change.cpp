@@ -1,0 +1,3 @@
+#include "model/assignment_change.h"
+
+VANTREL_DEFINE_CLASS(AssignmentChange, ChangeRecord)

@@ -1,0 +1,3 @@
+#include "model/camera_station_change.h"
+
+VANTREL_DEFINE_CLASS(CameraStationChange, ChangeRecord)

@@ -1,3 +1,0 @@
-#include "model/camrchng.h"
-
-VANTREL_DEFINE_CLASS(CameraChange, ChangeRecord)

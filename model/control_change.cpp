@@ -1,0 +1,3 @@
+#include "model/control_change.h"
+
+VANTREL_DEFINE_CLASS(ControlChange, ChangeRecord)

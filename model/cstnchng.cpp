@@ -1,3 +1,0 @@
-#include "model/cstnchng.h"
-
-VANTREL_DEFINE_CLASS(CameraStationChange, ChangeRecord)

@@ -1,3 +1,0 @@
-#include "model/ctrlchng.h"
-
-VANTREL_DEFINE_CLASS(ControlChange, ChangeRecord)

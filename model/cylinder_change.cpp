@@ -1,0 +1,3 @@
+#include "model/cylinder_change.h"
+
+VANTREL_DEFINE_CLASS(CylinderChange, ChangeRecord)

@@ -1,3 +1,0 @@
-#include "model/cylnchng.h"
-
-VANTREL_DEFINE_CLASS(CylinderChange, ChangeRecord)

@@ -1,3 +1,0 @@
-#include "model/dirchng.h"
-
-VANTREL_DEFINE_CLASS(DirectionChange, ChangeRecord)

@@ -1,0 +1,3 @@
+#include "model/direction_change.h"
+
+VANTREL_DEFINE_CLASS(DirectionChange, ChangeRecord)

@@ -1,3 +1,0 @@
-#include "model/featchng.h"
-
-VANTREL_DEFINE_CLASS(FeatureChange, ChangeRecord)

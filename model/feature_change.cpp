@@ -1,0 +1,3 @@
+#include "model/feature_change.h"
+
+VANTREL_DEFINE_CLASS(FeatureChange, ChangeRecord)

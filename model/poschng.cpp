@@ -1,3 +1,0 @@
-#include "model/poschng.h"
-
-VANTREL_DEFINE_CLASS(PositionChange, ChangeRecord)

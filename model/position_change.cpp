@@ -1,0 +1,3 @@
+#include "model/position_change.h"
+
+VANTREL_DEFINE_CLASS(PositionChange, ChangeRecord)

@@ -1,0 +1,266 @@
+#pragma once
+
+// Test support for the project file: a writer of golden archive bytes that
+// spells every record out by hand (class references, object numbers, ints,
+// doubles and strings as the archive encodes them in binary mode), a scratch
+// folder, and the settings the consistency check reads.
+
+#include "platform/views/v_archiver.h"
+#include "services/preferences.h"
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace prjtest {
+
+class Gold {
+  public:
+    // A record head of the class: the name at its first use, its number after.
+    // Returns the object number of the record (-1 for an unshared one).
+    int Record(const std::string& cls, bool unshared = false) {
+        auto it = classes_.find(cls);
+        if (it == classes_.end()) {
+            int number = static_cast<int>(classes_.size());
+            classes_[cls] = number;
+            bytes_ += "Bc" + cls + "\r\n";
+        } else {
+            bytes_ += "BC";
+            Int(it->second);
+            bytes_.resize(bytes_.size());
+        }
+        bytes_ += unshared ? 't' : 'o';
+        return unshared ? -1 : objects_++;
+    }
+    Gold& Null() {
+        bytes_ += '0';
+        return *this;
+    }
+    Gold& Ref(int object) {
+        bytes_ += "BO";
+        return Int(object);
+    }
+    Gold& Int(int v) {
+        auto u = static_cast<std::uint32_t>(v);
+        for (int i = 0; i < 4; ++i) bytes_ += static_cast<char>((u >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    Gold& Double(double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int i = 0; i < 8; ++i) bytes_ += static_cast<char>((bits >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    Gold& Char(char c) {
+        bytes_ += c;
+        return *this;
+    }
+    // A string's contents: the length, then the characters and the NUL.
+    Gold& Text(const std::string& s) {
+        Int(static_cast<int>(s.size()));
+        if (!s.empty()) bytes_ += s + std::string(1, '\0');
+        return *this;
+    }
+    // A VString record.
+    int String(const std::string& s) {
+        int n = Record("VString");
+        Text(s);
+        return n;
+    }
+    // The slot array record of an ordered collection with `count` members
+    // (the members' records follow).
+    void Slots(int count) {
+        Record("VObjArray");
+        Int(count);
+    }
+    // An ordered collection record head with `count` members to follow.
+    int OrdCollect(int count) {
+        int n = Record("VOrdCollect");
+        Int(count);
+        Slots(count);
+        return n;
+    }
+    int Changable(int count, const std::string& cls = "ChangableCollection") {
+        int n = Record(cls);
+        Double(1.0);
+        Int(count);
+        Slots(count);
+        return n;
+    }
+    int Point3D(double x, double y, double z) {
+        int n = Record("Point3DDouble");
+        Double(1.0).Double(1.0).Double(1.0).Int(1).Int(3).Double(x).Double(y).Double(z);
+        return n;
+    }
+    int RandomPoint3D(double x, double y, double z) {
+        int n = Record("Point3DRandom");
+        Double(1.0).Double(1.0).Double(1.0).Int(1).Int(3);
+        for (double v : {x, y, z}) {
+            Record("RandomVariable");
+            Double(1.0).Double(v).Double(0.0).Int(0);
+        }
+        return n;
+    }
+    int Colour(int r, int g, int b) {
+        int n = Record("Colour");
+        Double(1.0)
+            .Char(static_cast<char>(r))
+            .Char(static_cast<char>(g))
+            .Char(static_cast<char>(b));
+        return n;
+    }
+    // The constructor's default material and object name.
+    int DefaultMaterial() {
+        int n = Record("Material");
+        Double(1.1);
+        String("White");
+        Int(0);
+        Null();
+        Colour(0, 0, 0);
+        Colour(255, 255, 255);
+        Colour(0, 0, 0);
+        Colour(0, 0, 0);
+        Double(0.0);
+        return n;
+    }
+    int Name(const std::string& name, int smooth) {
+        int n = Record("ObjectName");
+        Double(1.0);
+        String(name);
+        Int(smooth);
+        return n;
+    }
+    // An empty camera layout of version 1.4.
+    int EmptyLayout() {
+        int n = Record("CameraLayout");
+        Double(1.4);
+        String("");
+        Null();
+        Changable(0);
+        Null();
+        Changable(0);
+        return n;
+    }
+    const std::string& Bytes() const { return bytes_; }
+    std::string& MutableBytes() { return bytes_; }
+
+  private:
+    std::string bytes_;
+    std::map<std::string, int> classes_;
+    int objects_ = 0;
+};
+
+// The items of an empty project of version 2.4 after the root record head.
+// With `cameraList` the project has an empty camera list instead of none
+// (a project without one fails the consistency check).
+inline void EmptyProjectBody(Gold& g, const std::string& description = "", bool withLayout = true,
+                             bool cameraList = false) {
+    g.Double(2.4);
+    g.String(description);
+    if (withLayout)
+        g.EmptyLayout();
+    else
+        g.Null();
+    g.Record("FeatureCollection");
+    g.Double(1.0).Double(1.0).Int(0);
+    g.Slots(0);
+    g.Changable(0);  // ordinary points
+    g.Changable(0);  // epipolar points
+    g.Changable(0);  // surface points
+    g.Record("PhotoCollection");
+    g.Double(1.1);
+    g.Changable(0);
+    g.Record("Units");
+    g.Double(1.0).Int(1);
+    g.Null().Null();         // transforms
+    g.Int(0).Int(0).Int(0);  // processed, last point id, reserved
+    if (cameraList) {
+        g.Record("VOrdCollect", true);
+        g.Int(0);
+        g.Slots(0);
+    } else {
+        g.Null();  // project cameras
+    }
+    g.Int(0).Int(1);  // control frame, next cylinder id
+    g.OrdCollect(1);
+    g.DefaultMaterial();
+    g.OrdCollect(1);
+    g.Name("Default", 0);
+    g.Null().Null();  // current material and name
+    g.Double(1.0).Int(1);
+}
+
+inline std::string EmptyProjectFile(const std::string& description = "", bool cameraList = false) {
+    Gold g;
+    g.Record("Project");
+    EmptyProjectBody(g, description, true, cameraList);
+    return g.Bytes();
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A fresh folder for one test, removed afterwards; the settings file in it
+// names it as the [General] path, so the check log lands there too.
+class Scratch {
+  public:
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "prjtestXXXXXX").string();
+        dir_ = mkdtemp(pattern.data());
+        ini_ = dir_ / "vtrl3.ini";
+        WriteFile(ini_, "[General]\npath=" + dir_.string() + "\n");
+        preferences_ = std::make_unique<Preferences>(ini_.c_str());
+        previous_ = Preferences::Install(preferences_.get());
+    }
+    ~Scratch() {
+        Preferences::Install(previous_);
+        std::error_code e;
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, e);
+        std::filesystem::remove_all(dir_, e);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const std::filesystem::path& Dir() const { return dir_; }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Log() const { return ReadFile(dir_ / "checklog.txt"); }
+
+  private:
+    std::filesystem::path dir_;
+    std::filesystem::path ini_;
+    std::unique_ptr<Preferences> preferences_;
+    Preferences* previous_ = nullptr;
+};
+
+// Reads a whole archive from bytes; null when refused.
+inline VObject* ReadBytes(const std::string& bytes) {
+    VArchiver archive("", 1);
+    archive.setReportErrors(false);
+    archive.write(bytes.data(), static_cast<int>(bytes.size()));
+    archive.rewind();
+    return archive.getObject();
+}
+
+inline std::string WriteBytes(const VObject* object) {
+    VArchiver archive("", 1);
+    archive.putObject(object);
+    const VStream& s = archive.stream();
+    return std::string(reinterpret_cast<const char*>(s.bytes()),
+                       static_cast<std::size_t>(s.length()));
+}
+
+}  // namespace prjtest

@@ -1,0 +1,3 @@
+#include "model/random_var_change.h"
+
+VANTREL_DEFINE_CLASS(RandomVarChange, ChangeRecord)

@@ -1,3 +1,0 @@
-#include "model/rvarchng.h"
-
-VANTREL_DEFINE_CLASS(RandomVarChange, ChangeRecord)

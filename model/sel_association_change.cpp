@@ -1,0 +1,3 @@
+#include "model/sel_association_change.h"
+
+VANTREL_DEFINE_CLASS(SELAssociationChange, ChangeRecord)

@@ -1,3 +1,0 @@
-#include "model/selachng.h"
-
-VANTREL_DEFINE_CLASS(SELAssociationChange, ChangeRecord)

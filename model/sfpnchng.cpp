@@ -1,3 +1,0 @@
-#include "model/sfpnchng.h"
-
-VANTREL_DEFINE_CLASS(SurfacePointChange, ChangeRecord)

@@ -1,0 +1,3 @@
+#include "model/surface_point_change.h"
+
+VANTREL_DEFINE_CLASS(SurfacePointChange, ChangeRecord)

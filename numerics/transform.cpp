@@ -1,0 +1,3 @@
+#include "numerics/transform.h"
+
+VANTREL_DEFINE_CLASS(Transform, VObject)

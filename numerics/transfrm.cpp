@@ -1,3 +1,0 @@
-#include "numerics/transfrm.h"
-
-VANTREL_DEFINE_CLASS(Transform, VObject)

@@ -1,0 +1,1 @@
+#include "platform/mfc/c_exception.h"

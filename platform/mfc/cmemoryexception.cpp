@@ -1,5 +1,0 @@
-#include "platform/mfc/cmemoryexception.h"
-
-void AfxThrowMemoryException() {
-    throw CMemoryException();
-}

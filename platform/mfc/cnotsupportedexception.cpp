@@ -1,5 +1,0 @@
-#include "platform/mfc/cnotsupportedexception.h"
-
-void AfxThrowNotSupportedException() {
-    throw CNotSupportedException();
-}

@@ -1,0 +1,307 @@
+#include "platform/testing/scripted_user.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QImage>
+#include <QPixmap>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/views/gui/detail/gui_private.h"
+#include "platform/views/gui/detail/notifier_state.h"
+#include "platform/views/gui/v_combo_box.h"
+#include "platform/views/gui/v_dialog.h"
+#include "platform/views/gui/v_notifier.h"
+#include "platform/views/gui/v_window.h"
+
+using vantrel::gui::widgetOf;
+
+namespace vantrel::testing {
+
+namespace {
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+Qt::KeyboardModifiers qtMods(int m) {
+    Qt::KeyboardModifiers q;
+    if (m & kShift) q |= Qt::ShiftModifier;
+    if (m & kCtrl) q |= Qt::ControlModifier;
+    if (m & kAlt) q |= Qt::AltModifier;
+    return q;
+}
+
+Qt::MouseButtons g_buttons;
+}  // namespace
+
+const std::string& DialogDriver::templateName() const {
+    return dialog_->templateName();
+}
+
+void* DialogDriver::item(int id) const {
+    void* w = dialog_->itemWidget(id);
+    if (!w) ADD_FAILURE() << "dialog " << templateName() << " has no item " << id;
+    return w;
+}
+
+void DialogDriver::setText(int id, const std::string& text) {
+    auto* w = static_cast<QWidget*>(item(id));
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setFocus();
+        e->selectAll();
+        e->del();
+        e->insert(QString::fromStdString(text));
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        p->setPlainText(QString::fromStdString(text));
+    } else if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable()) {
+        c->setEditText(QString::fromStdString(text));
+    } else if (w) {
+        ADD_FAILURE() << "item " << id << " is not an edit field";
+    }
+}
+
+std::string DialogDriver::text(int id) const {
+    auto* w = static_cast<QWidget*>(item(id));
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdString();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return p->toPlainText().toStdString();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText().toStdString();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text().toStdString();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdString();
+    return {};
+}
+
+void DialogDriver::check(int id, bool on) {
+    auto* b = qobject_cast<QAbstractButton*>(static_cast<QWidget*>(item(id)));
+    if (!b) return;
+    if (b->isChecked() != on && b->isEnabled()) b->click();
+}
+
+bool DialogDriver::isChecked(int id) const {
+    auto* b = qobject_cast<QAbstractButton*>(static_cast<QWidget*>(item(id)));
+    return b && b->isChecked();
+}
+
+void DialogDriver::chooseRadio(int id) {
+    auto* b = qobject_cast<QAbstractButton*>(static_cast<QWidget*>(item(id)));
+    if (b && b->isEnabled()) b->click();
+}
+
+void DialogDriver::selectListEntry(int id, int index) {
+    auto* l = qobject_cast<QListWidget*>(static_cast<QWidget*>(item(id)));
+    if (l && l->isEnabled()) l->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void DialogDriver::selectComboEntry(int id, int index) {
+    auto* c = qobject_cast<QComboBox*>(static_cast<QWidget*>(item(id)));
+    if (!c || !c->isEnabled() || index < 0 || index >= c->count()) return;
+    c->setCurrentIndex(index);
+    emit c->activated(index);
+}
+
+void DialogDriver::setScrollPosition(int id, int pos) {
+    auto* s = qobject_cast<QScrollBar*>(static_cast<QWidget*>(item(id)));
+    if (!s || !s->isEnabled()) return;
+    s->setSliderPosition(pos);
+    s->triggerAction(QAbstractSlider::SliderMove);
+}
+
+void DialogDriver::press(int id) {
+    auto* b = qobject_cast<QAbstractButton*>(static_cast<QWidget*>(item(id)));
+    if (!b) return;
+    if (!b->isEnabled()) {
+        ADD_FAILURE() << "button " << id << " of " << templateName() << " is disabled";
+        return;
+    }
+    b->click();
+}
+
+bool DialogDriver::isEnabled(int id) const {
+    auto* w = static_cast<QWidget*>(item(id));
+    return w && w->isEnabled();
+}
+
+bool DialogDriver::isVisible(int id) const {
+    auto* w = static_cast<QWidget*>(item(id));
+    return w && !w->isHidden();
+}
+
+void DialogDriver::closeBox() {
+    if (QWidget* w = widgetOf(dialog_)) w->close();
+}
+
+std::string DialogDriver::screenshot(const std::string& name) const {
+    return saveWindowPng(dialog_, name);
+}
+
+ScriptedUser::ScriptedUser() {
+    auto boxes = std::make_unique<win32::ScriptedMessageBox>();
+    boxes_ = boxes.get();
+    scope_ = std::make_unique<win32::ScopedMessageBoxBackend>(std::move(boxes));
+    VNotifier::instance()->setModalHook([this](VWindow* d) { opened(d); });
+}
+
+ScriptedUser::~ScriptedUser() {
+    VNotifier::instance()->setModalHook(nullptr);
+}
+
+void ScriptedUser::onDialog(const std::string& templateName, Handler handler) {
+    handlers_.push_back({lower(templateName), std::move(handler)});
+}
+
+void ScriptedUser::opened(VWindow* w) {
+    auto* dialog = dynamic_cast<VDialog*>(w);
+    std::string name = dialog ? lower(dialog->templateName()) : std::string();
+    seen_.push_back(name);
+    auto it = std::find_if(handlers_.begin(), handlers_.end(),
+                           [&](const Entry& e) { return e.name == name; });
+    if (it == handlers_.end() || !dialog) {
+        ADD_FAILURE() << "no scripted handler for dialog '" << name << "'";
+        if (QWidget* q = widgetOf(w)) q->close();
+        if (VNotifier::instance()->inModal() && VNotifier::instance()->modalStack().back() == w)
+            VNotifier::instance()->endModal(1);
+        return;
+    }
+    Handler h = std::move(it->handler);
+    handlers_.erase(it);
+    DialogDriver driver(dialog);
+    h(driver);
+}
+
+namespace {
+void sendMouse(VWindow* w, QEvent::Type type, int x, int y, Qt::MouseButton button,
+               Qt::MouseButtons buttons, int modifiers) {
+    QWidget* q = widgetOf(w);
+    if (!q) {
+        ADD_FAILURE() << "window has no native window";
+        return;
+    }
+    QWidget* target = q->childAt(x, y);
+    if (!target) target = q;
+    QPointF local = target->mapFrom(q, QPointF(x, y));
+    QPointF global = q->mapToGlobal(QPointF(x, y));
+    QMouseEvent e(type, local, global, button, buttons, qtMods(modifiers));
+    QApplication::sendEvent(target, &e);
+}
+}  // namespace
+
+void mouseDown(VWindow* w, int x, int y, bool right, int modifiers) {
+    Qt::MouseButton b = right ? Qt::RightButton : Qt::LeftButton;
+    g_buttons |= b;
+    sendMouse(w, QEvent::MouseButtonPress, x, y, b, g_buttons, modifiers);
+}
+
+void mouseUp(VWindow* w, int x, int y, bool right, int modifiers) {
+    Qt::MouseButton b = right ? Qt::RightButton : Qt::LeftButton;
+    g_buttons &= ~Qt::MouseButtons(b);
+    sendMouse(w, QEvent::MouseButtonRelease, x, y, b, g_buttons, modifiers);
+}
+
+void click(VWindow* w, int x, int y, bool right) {
+    mouseDown(w, x, y, right);
+    mouseUp(w, x, y, right);
+}
+
+void doubleClick(VWindow* w, int x, int y) {
+    click(w, x, y);
+    g_buttons |= Qt::LeftButton;
+    sendMouse(w, QEvent::MouseButtonDblClick, x, y, Qt::LeftButton, g_buttons, 0);
+    mouseUp(w, x, y);
+}
+
+void mouseMove(VWindow* w, int x, int y, bool leftHeld) {
+    Qt::MouseButtons b = g_buttons;
+    if (leftHeld) b |= Qt::LeftButton;
+    sendMouse(w, QEvent::MouseMove, x, y, Qt::NoButton, b, 0);
+}
+
+namespace {
+void sendKey(VWindow* w, QEvent::Type type, int vk, int modifiers) {
+    QWidget* q = widgetOf(w);
+    if (!q) {
+        ADD_FAILURE() << "window has no native window";
+        return;
+    }
+    QWidget* target = q->focusWidget();
+    if (!target || (target != q && !q->isAncestorOf(target))) target = q;
+    int key = vantrel::gui::qtKeyOf(vk);
+    QString text;
+    if (vk >= 'A' && vk <= 'Z' && !(modifiers & (kCtrl | kAlt)))
+        text = QChar((modifiers & kShift) ? vk : vk + 32);
+    else if (vk >= '0' && vk <= '9' && !(modifiers & (kCtrl | kAlt)))
+        text = QChar(vk);
+    else if (vk == 0x20)
+        text = " ";
+    else if (vk == 0x0D)
+        text = "\r";
+    QKeyEvent e(type, key, qtMods(modifiers), text);
+    QApplication::sendEvent(target, &e);
+}
+}  // namespace
+
+void keyDown(VWindow* w, int vk, int modifiers) {
+    sendKey(w, QEvent::KeyPress, vk, modifiers);
+}
+void keyUp(VWindow* w, int vk, int modifiers) {
+    sendKey(w, QEvent::KeyRelease, vk, modifiers);
+}
+
+void typeKey(VWindow* w, int vk, int modifiers) {
+    keyDown(w, vk, modifiers);
+    keyUp(w, vk, modifiers);
+}
+
+void drain() {
+    VNotifier::instance()->drainMessages();
+}
+
+std::string saveWindowPng(VWindow* w, const std::string& name) {
+    const char* out = std::getenv("VANTREL_TEST_OUTPUT");
+    // ctest names the build's test-output folder; a test run by hand writes
+    // beside its executable rather than into whatever folder it was run from.
+    QString dir = out && *out ? QString::fromLocal8Bit(out)
+                              : QCoreApplication::applicationDirPath() + "/test-output";
+    QDir().mkpath(dir);
+    QString path = dir + "/" + QString::fromStdString(name) + ".png";
+    QWidget* q = w ? w->impl()->outer() : nullptr;
+    if (!q) {
+        ADD_FAILURE() << "window has no native window";
+        return {};
+    }
+    drain();
+    QPixmap shot = q->grab();
+    if (!shot.save(path, "PNG")) ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path.toStdString();
+}
+
+PngPixels readPng(const std::string& path) {
+    PngPixels out;
+    QImage img(QString::fromStdString(path));
+    if (img.isNull()) return out;
+    img = img.convertToFormat(QImage::Format_RGB32);
+    out.width = img.width();
+    out.height = img.height();
+    out.rgb.resize(size_t(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.rgb[size_t(y) * out.width + x] = img.pixel(x, y) & 0xFFFFFF;
+    return out;
+}
+
+}  // namespace vantrel::testing

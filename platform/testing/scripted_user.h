@@ -1,0 +1,125 @@
+#pragma once
+
+// The scripted user of GUI tests: it answers message boxes, fills in modal
+// dialogs when they open (by template name), and sends mouse and key events
+// through the event loop, as a person would.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/message_box.h"
+
+class VDialog;
+class VWindow;
+
+namespace vantrel::testing {
+
+// What a dialog handler can do with the dialog that has just opened. Items
+// are found by their template identifiers.
+class DialogDriver {
+  public:
+    explicit DialogDriver(VDialog* dialog) : dialog_(dialog) {}
+    VDialog* dialog() const { return dialog_; }
+    const std::string& templateName() const;
+
+    // Types into an edit field (replacing its text, as select-all and type).
+    void setText(int id, const std::string& text);
+    std::string text(int id) const;
+    void check(int id, bool on);
+    bool isChecked(int id) const;
+    // Clicks a radio button.
+    void chooseRadio(int id);
+    void selectListEntry(int id, int index);
+    void selectComboEntry(int id, int index);
+    void setScrollPosition(int id, int pos);
+    // Clicks a push button.
+    void press(int id);
+    bool isEnabled(int id) const;
+    bool isVisible(int id) const;
+    // Closes the dialog with its close box.
+    void closeBox();
+    // Saves a screenshot of the dialog; returns the path.
+    std::string screenshot(const std::string& name) const;
+
+  private:
+    void* item(int id) const;
+    VDialog* dialog_;
+};
+
+class ScriptedUser {
+  public:
+    using Handler = std::function<void(DialogDriver&)>;
+
+    // Installs itself: modal dialogs go to its handlers and message boxes to
+    // its answers, until it is destroyed.
+    ScriptedUser();
+    ~ScriptedUser();
+    ScriptedUser(const ScriptedUser&) = delete;
+    ScriptedUser& operator=(const ScriptedUser&) = delete;
+
+    // The next modal dialog of this template (name compared
+    // case-insensitively) is handled by the handler; handlers of one
+    // template are used in turn. A dialog without a handler is a test
+    // failure and is closed with its close box.
+    void onDialog(const std::string& templateName, Handler handler);
+    int pendingHandlers() const { return static_cast<int>(handlers_.size()); }
+    // The templates of the dialogs that opened, in order.
+    const std::vector<std::string>& dialogsSeen() const { return seen_; }
+
+    // Message boxes.
+    win32::ScriptedMessageBox& boxes() { return *boxes_; }
+
+  private:
+    void opened(VWindow* dialog);
+    struct Entry {
+        std::string name;
+        Handler handler;
+    };
+    std::deque<Entry> handlers_;
+    std::vector<std::string> seen_;
+    win32::ScriptedMessageBox* boxes_;
+    std::unique_ptr<win32::ScopedMessageBoxBackend> scope_;
+};
+
+// Modifier keys of synthetic events.
+enum Modifiers : int {
+    kNoModifier = 0,
+    kShift = 1,
+    kCtrl = 2,
+    kAlt = 4,
+};
+
+// Synthetic events, delivered through the event loop to a window (its
+// keyboard focus for keys). Positions are client pixels of the window.
+void mouseDown(VWindow* w, int x, int y, bool right = false, int modifiers = 0);
+void mouseUp(VWindow* w, int x, int y, bool right = false, int modifiers = 0);
+void click(VWindow* w, int x, int y, bool right = false);
+void doubleClick(VWindow* w, int x, int y);
+void mouseMove(VWindow* w, int x, int y, bool leftHeld = false);
+void keyDown(VWindow* w, int virtualKey, int modifiers = 0);
+void keyUp(VWindow* w, int virtualKey, int modifiers = 0);
+// Press and release.
+void typeKey(VWindow* w, int virtualKey, int modifiers = 0);
+// Processes what is waiting in the event loop.
+void drain();
+
+// The pixels of a PNG file (0xRRGGBB); empty when unreadable.
+struct PngPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned> rgb;
+    bool empty() const { return rgb.empty(); }
+    unsigned at(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height ? rgb[y * width + x] : 0xFF000000u;
+    }
+};
+PngPixels readPng(const std::string& path);
+
+// Saves the window (as shown, with its children) as a PNG under
+// $VANTREL_TEST_OUTPUT (else the working folder); returns the path.
+std::string saveWindowPng(VWindow* w, const std::string& name);
+
+}  // namespace vantrel::testing

@@ -1,0 +1,134 @@
+#pragma once
+
+// Private to the sources of platform/views/gui, platform/help and testing:
+// the Qt side of the window classes. Never included by a public header.
+
+#include <QColor>
+#include <QImage>
+#include <QPalette>
+#include <QPointer>
+#include <QRegion>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/views/gui/v_bit_map.h"
+#include "platform/views/v_color.h"
+#include "platform/views/gui/v_font.h"
+
+class VWindow;
+class VBrush;
+class VPen;
+class VPort;
+class QPainter;
+
+namespace vantrel::gui {
+
+struct BitMapData {
+    QImage image;
+};
+
+inline QColor toQColor(const VColor& c) {
+    return QColor(c.red(), c.green(), c.blue());
+}
+inline VColor fromQColor(const QColor& c) {
+    return VColor(c.red(), c.green(), c.blue());
+}
+QFont toQFont(const VFont& f);
+QString toQString(const std::string& s);
+std::string fromQString(const QString& s);
+
+// The Qt widget behind a window object, and the object behind a widget.
+QWidget* widgetOf(const VWindow* w);
+VWindow* windowOf(const QObject* widget);
+// The object bound to this very widget (its parents are not asked), or null.
+VWindow* boundWindowOf(const QObject* widget);
+// Binds a widget (for example a template control) to its object.
+void bindWidget(QWidget* widget, VWindow* owner);
+
+// The state a window keeps on the Qt side.
+struct WindowImpl {
+    QPointer<QWidget> widget;
+    // The outer native window when it differs from the client widget (an
+    // application view's main window, an MDI child's sub-window); shown,
+    // moved and titled in place of the client.
+    QPointer<QWidget> frame;
+    QWidget* outer() const { return frame ? frame.data() : widget.data(); }
+    // An MDI frame's client: the area that holds the MDI children, inside
+    // the frame's client widget between the bars along its edges.
+    QPointer<QWidget> mdiClient;
+    // Bars of an application view along the top and bottom of its client
+    // area (the tool ribbon, the status line): the MDI client ends where
+    // they begin. The bottom bar can take the frame's status texts.
+    VWindow* topBar = nullptr;
+    VWindow* bottomBar = nullptr;
+    std::function<void(const std::string&)> statusSink;
+    bool ownsWidget = true;
+    // A template item can be bound by a second object for a while (a
+    // temporary control that reads an item's rectangle); the first one gets
+    // it back when the second goes, if it still exists.
+    VWindow* previousOwner = nullptr;
+    QPointer<QObject> previousContext;
+    // Backing image of a window the program draws into; null otherwise.
+    bool drawable = false;
+    QImage backing;
+    // Area invalidated since the last paint dispatch; erased and painted at
+    // the next paint.
+    QRegion dirty;
+    bool eraseDirty = true;
+    // Clip of the paint being dispatched; ports opened meanwhile use it.
+    bool inPaint = false;
+    QRegion paintClip;
+    int openPorts = 0;
+    const VBrush* background = nullptr;
+    QPointer<QScrollBar> vbar;
+    QPointer<QScrollBar> hbar;
+    // Places the scroll bars at the edges of the widget.
+    void layoutScrollBars();
+    int cursorKind = 0;
+    // Receiver of the Qt connections made for the object: deleted with it,
+    // so that no signal reaches a deleted object.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
+
+    // Makes sure the backing image matches the widget size.
+    void syncBacking();
+};
+
+WindowImpl* implOf(const VWindow* w);
+
+// Top-level windows are disabled by a mark that the event loop honours
+// (dropping their input), not by Qt's own disabling, which would disable
+// the dialogs they own as well.
+bool isWindowDisabled(const QWidget* topLevel);
+void setWindowDisabled(QWidget* topLevel, bool disabled);
+
+// Gives a native control a background brush (null: its own colours back).
+void applyControlBackground(QWidget* w, const VBrush* brush);
+
+// A drawable window's erase: its background brush, else the palette's
+// colour of the role, over the whole window.
+int eraseBackground(VWindow* w, QPalette::ColorRole role);
+
+// Places an MDI frame's client between the frame's bars.
+void layoutMdiClient(WindowImpl* frame);
+
+// Runs the erase and paint operations for the dirty area, then shows the
+// backing image. Called from the paint event of every drawable window.
+void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event);
+
+// The picture and the painter of an open port; null when it is closed.
+struct PortAccess {
+    static const QImage* image(const VPort& port);
+    static QPainter* painter(VPort& port);
+};
+inline const QImage* portImage(const VPort& port) {
+    return PortAccess::image(port);
+}
+inline QPainter* portPainter(VPort& port) {
+    return PortAccess::painter(port);
+}
+
+}  // namespace vantrel::gui

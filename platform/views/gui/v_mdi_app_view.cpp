@@ -1,0 +1,96 @@
+#include "platform/views/gui/v_mdi_app_view.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+
+#include "platform/views/gui/detail/gui_private.h"
+#include "platform/views/gui/v_mdi_view.h"
+
+using namespace vantrel::gui;
+
+VANTREL_DEFINE_CLASS(VMdiAppView, VAppView)
+
+VMdiAppView::VMdiAppView(const VFrame& frame) : VAppView(frame, ClientIsMdi{}) {
+    auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data());
+    QObject::connect(area, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sw) {
+        VMdiView* v = nullptr;
+        if (sw && sw->widget()) v = dynamic_cast<VMdiView*>(windowOf(sw->widget()));
+        childActivated(v);
+    });
+}
+
+VMdiAppView::~VMdiAppView() {
+    // The children go first, while the frame is still whole.
+    for (std::vector<VMdiView*> kids = mdiChildren(); !kids.empty(); kids = mdiChildren())
+        delete kids.back();
+    if (auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data())) area->disconnect();
+    active_ = nullptr;
+}
+
+void VMdiAppView::childActivated(VMdiView* child) {
+    if (child == active_) return;
+    VMdiView* old = active_;
+    active_ = child;
+    if (old) old->mdiDeactivated(child);
+    if (child) child->mdiActivated(old);
+}
+
+void VMdiAppView::getMdiClientRect(int& x, int& y, int& w, int& h) const {
+    QWidget* c = impl()->mdiClient;
+    QRect g = c ? c->geometry() : QRect();
+    x = g.x();
+    y = g.y();
+    w = g.width();
+    h = g.height();
+}
+
+void VMdiAppView::setMdiClientRect(int x, int y, int w, int h) {
+    if (QWidget* c = impl()->mdiClient) c->setGeometry(x, y, std::max(0, w), std::max(0, h));
+}
+
+std::vector<VMdiView*> VMdiAppView::mdiChildren() const {
+    std::vector<VMdiView*> out;
+    for (VWindow* c : children())
+        if (auto* v = dynamic_cast<VMdiView*>(c)) out.push_back(v);
+    return out;
+}
+
+VMdiView* VMdiAppView::activeChild() const {
+    return active_;
+}
+
+void VMdiAppView::activate(VMdiView* child) {
+    auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data());
+    if (!area || !child) return;
+    if (auto* sw = qobject_cast<QMdiSubWindow*>(child->impl()->frame.data()))
+        area->setActiveSubWindow(sw);
+}
+
+void VMdiAppView::cascade() {
+    if (auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data())) area->cascadeSubWindows();
+}
+
+void VMdiAppView::tile() {
+    if (auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data())) area->tileSubWindows();
+}
+
+void VMdiAppView::arrangeIcons() {
+    auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data());
+    if (!area) return;
+    int x = 0, bottom = area->viewport()->height(), rowHeight = 0;
+    for (VMdiView* v : mdiChildren()) {
+        auto* sw = qobject_cast<QMdiSubWindow*>(v->impl()->frame.data());
+        if (!sw || !sw->isMinimized()) continue;
+        QSize s = sw->size();
+        if (x > 0 && x + s.width() > area->viewport()->width()) {
+            x = 0;
+            bottom -= rowHeight;
+            rowHeight = 0;
+        }
+        sw->move(x, bottom - s.height());
+        x += s.width();
+        rowHeight = std::max(rowHeight, s.height());
+    }
+}

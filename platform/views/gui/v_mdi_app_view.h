@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/views/gui/v_app_view.h"
+
+class VMdiView;
+
+// The MDI frame: an application view whose client area holds MDI child
+// windows (VMdiView).
+class VMdiAppView : public VAppView {
+    VANTREL_CLASS(VMdiAppView)
+
+  public:
+    VMdiAppView() = default;
+    explicit VMdiAppView(const VFrame& frame);
+    ~VMdiAppView() override;
+
+    // The MDI client's rectangle in the frame's client area: the whole area
+    // less the bars (VAppView::setTopBar, setBottomBar), until set.
+    void getMdiClientRect(int& x, int& y, int& w, int& h) const;
+    void setMdiClientRect(int x, int y, int w, int h);
+
+    // The children in the client's order (creation order).
+    std::vector<VMdiView*> mdiChildren() const;
+    VMdiView* activeChild() const;
+    void activate(VMdiView* child);
+    void cascade();
+    void tile();
+    // Lines the minimised children up along the bottom of the client area,
+    // left to right in the client's order, row above row.
+    void arrangeIcons();
+    // The same by the name the main view's command uses.
+    void ArrangeIcons() { arrangeIcons(); }
+
+  private:
+    friend class VMdiView;
+    void childActivated(VMdiView* child);
+    VMdiView* active_ = nullptr;
+};
+
+VANTREL_CLASS_RECORD(VMdiAppView);

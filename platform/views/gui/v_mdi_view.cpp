@@ -1,0 +1,80 @@
+#include "platform/views/gui/v_mdi_view.h"
+
+#include <QIcon>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+
+#include "platform/views/gui/detail/gui_private.h"
+#include "platform/views/gui/detail/notifier_state.h"
+#include "platform/views/gui/detail/resource_image.h"
+#include "platform/views/gui/detail/window_widget.h"
+#include "platform/views/gui/v_mdi_app_view.h"
+#include "platform/views/gui/v_notifier.h"
+
+using namespace vantrel::gui;
+
+VANTREL_DEFINE_ABSTRACT_CLASS(VMdiView, VWindow)
+
+VMdiView::VMdiView(VMdiAppView* frameView, const std::string& title, const std::string& iconName,
+                   const VFrame& frame)
+    : VWindow(NoNative{}), frameView_(frameView) {
+    auto* area = qobject_cast<QMdiArea*>(frameView->impl()->mdiClient.data());
+    auto* client = new WindowWidget(this, nullptr);
+    auto* sw = new QMdiSubWindow();
+    sw->setWidget(client);
+    sw->setAttribute(Qt::WA_DeleteOnClose, false);
+    sw->setMinimumSize(64, 64);
+    QImage icon = loadResourceImage("ICON", iconName);
+    if (icon.isNull()) {
+        // No toolkit logo in place of a missing icon.
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        sw->setWindowIcon(QIcon(blank));
+    } else {
+        sw->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    }
+    if (area) area->addSubWindow(sw);
+    impl()->frame = sw;
+    adoptWidget(client, true, true);
+    frameView->addChildWindow(this);
+    setTitle(title);
+    if (!frame.isDefault()) {
+        setFrame(frame);
+    } else if (area) {
+        // The default frame: a good part of the client, cascaded by the
+        // number of children.
+        QSize a = area->size();
+        int n = int(area->subWindowList().size()) - 1;
+        int step = 24 * (n % 8);
+        sw->setGeometry(step, step, std::max(200, a.width() * 3 / 5),
+                        std::max(150, a.height() * 3 / 5));
+    }
+    sw->show();
+}
+
+VMdiView::~VMdiView() {
+    if (frameView_ && frameView_->activeChild() == this) frameView_->childActivated(nullptr);
+}
+
+bool VMdiView::isMaximized() const {
+    QWidget* f = impl()->outer();
+    return f && f->isMaximized();
+}
+
+bool VMdiView::isIconic() const {
+    QWidget* f = impl()->outer();
+    return f && f->isMinimized();
+}
+
+void VMdiView::maximize() {
+    if (QWidget* f = impl()->outer()) f->showMaximized();
+}
+
+void VMdiView::restore() {
+    if (QWidget* f = impl()->outer()) f->showNormal();
+}
+
+void VMdiView::minimize() {
+    if (QWidget* f = impl()->outer()) f->showMinimized();
+}

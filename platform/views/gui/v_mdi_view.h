@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "platform/views/gui/v_window.h"
+
+class VMdiAppView;
+
+// An MDI child window of an MDI frame. Its minimum size is 64 by 64.
+class VMdiView : public VWindow {
+    VANTREL_CLASS(VMdiView)
+
+  public:
+    VMdiView() = default;
+    // A child of the frame with a title; the icon is a resource name such
+    // as "UI_PVIEW". The default frame lets the client place it.
+    VMdiView(VMdiAppView* frameView, const std::string& title, const std::string& iconName = {},
+             const VFrame& frame = VFrame());
+    ~VMdiView() override;
+
+    VMdiAppView* mdiFrame() const { return frameView_; }
+    bool isMaximized() const;
+    bool isIconic() const;
+    void maximize();
+    void restore();
+    void minimize();
+
+    // The child became the active one; other is the one that was active.
+    virtual int mdiActivated(VMdiView* other) { return 0; }
+    virtual int mdiDeactivated(VMdiView* other) { return 0; }
+
+  private:
+    VMdiAppView* frameView_ = nullptr;
+};
+
+VANTREL_CLASS_RECORD(VMdiView);

@@ -1,0 +1,141 @@
+#include "platform/views/gui/v_port.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/views/gui/v_bit_map.h"
+#include "platform/views/gui/v_view.h"
+#include "platform/testing/scripted_user.h"
+
+namespace t = vantrel::testing;
+
+namespace {
+
+// A view that paints a fixed scene: white with a blue box.
+class Scene : public VView {
+  public:
+    explicit Scene(VWindow* parent) : VView(VFrame(0, 0, 120, 80), parent) {}
+    int paint() override {
+        VPort p(this);
+        if (!p.open()) return 0;
+        p.fillRect(VRect(0, 0, 120, 80), VColor(255, 255, 255));
+        p.fillRect(VRect(10, 10, 50, 40), VColor(0, 0, 255));
+        return 1;
+    }
+};
+
+struct Fixture {
+    VWindow top{VFrame(0, 0, 120, 80), nullptr};
+    Scene* view = new Scene(&top);
+    Fixture() {
+        top.show();
+        t::drain();
+    }
+    std::vector<VColor> pixels() {
+        VPort p(view);
+        std::vector<VColor> out;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x) out.push_back(p.pixel(x, y));
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(VPort, XorDrawingTwiceRestoresThePixelsOutsideAPaint) {
+    Fixture f;
+    auto before = f.pixels();
+    EXPECT_EQ(before[15 * 120 + 15], VColor(0, 0, 255));
+    for (int round = 0; round < 2; ++round) {
+        VPort p(f.view);
+        ASSERT_TRUE(p.open());
+        p.setRop(VPort::xorPen);
+        p.setPen(VPen(VColor(255, 255, 255)));
+        p.polyline({{2, 2}, {100, 2}, {100, 70}, {2, 70}, {2, 2}});
+        p.line(0, 0, 119, 79);
+        p.setBrush(VBrush(VColor(255, 0, 0)));
+        p.setPen(VPen::null());
+        p.rectangle(VRect(5, 5, 60, 30));
+        p.close();
+        t::drain();
+        if (round == 0) {
+            auto mid = f.pixels();
+            EXPECT_NE(mid, before);
+            // White XOR white is black; blue XOR red is magenta.
+            EXPECT_EQ(mid[2 * 120 + 50], VColor(0, 0, 0));
+            EXPECT_EQ(mid[20 * 120 + 20], VColor(255, 0, 255));
+            // The polyline's corners are hit once: no gap, no double pixel.
+            EXPECT_EQ(mid[2 * 120 + 100], VColor(0, 0, 0));
+        }
+    }
+    EXPECT_EQ(f.pixels(), before);
+    // The window shows what the port drew, and a repaint of the window
+    // comes from paint again.
+    std::string path = t::saveWindowPng(&f.top, "vport_xor");
+    EXPECT_FALSE(path.empty());
+}
+
+TEST(VPort, NotXorTwiceRestoresAndCopyOverwrites) {
+    Fixture f;
+    auto before = f.pixels();
+    for (int i = 0; i < 2; ++i) {
+        VPort p(f.view);
+        ASSERT_TRUE(p.open());
+        p.setRop(VPort::notXorPen);
+        p.setPen(VPen(VColor(0, 128, 0), 3));
+        p.line(5, 60, 110, 60);
+    }
+    EXPECT_EQ(f.pixels(), before);
+    VPort p(f.view);
+    ASSERT_TRUE(p.open());
+    p.setPen(VPen(VColor(255, 0, 0)));
+    p.line(0, 75, 10, 75);
+    EXPECT_EQ(p.pixel(0, 75), VColor(255, 0, 0));
+    EXPECT_EQ(p.pixel(9, 75), VColor(255, 0, 0));
+    EXPECT_EQ(p.pixel(10, 75), VColor(255, 255, 255)) << "lines leave out their last pixel";
+}
+
+TEST(VPort, TextRendersWithRealGlyphs) {
+    VFont font("Arial", 12);
+    std::string family = font.resolvedFamily();
+    ASSERT_FALSE(family.empty()) << "no font installed";
+    EXPECT_NE(family.find("DejaVu"), std::string::npos) << family;
+    int w1, h1, w2, h2;
+    font.textExtent("Vantrel", w1, h1);
+    font.textExtent("Vantrel Vantrel", w2, h2);
+    EXPECT_GT(w1, 20);
+    EXPECT_GT(w2, w1);
+    EXPECT_GE(h1, 12);
+
+    VBitMap a(120, 30), b(120, 30);
+    for (auto [bm, text] : {std::pair{&a, "AAAA"}, std::pair{&b, "OOOO"}}) {
+        VPort p(bm);
+        ASSERT_TRUE(p.open());
+        p.setFont(font);
+        p.textOut(2, 2, text);
+    }
+    int inked = 0, differ = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 120; ++x) {
+            if (a.pixel(x, y).red() < 128) ++inked;
+            if (!(a.pixel(x, y) == b.pixel(x, y))) ++differ;
+        }
+    // Glyphs, not boxes: two strings of the same length look different.
+    EXPECT_GT(inked, 30);
+    EXPECT_GT(differ, 20);
+}
+
+TEST(VPort, BitmapsCopyAtNaturalSizeAndMissingNamesAreEmpty) {
+    VBitMap missing("UB_NoSuchBitmap");
+    EXPECT_TRUE(missing.isEmpty());
+    VBitMap src(4, 3, VColor(10, 20, 30));
+    VBitMap dst(10, 10);
+    VPort p(&dst);
+    ASSERT_TRUE(p.open());
+    p.drawBitmap(src, 2, 2);
+    p.drawBitmap(missing, 0, 0);
+    p.close();
+    EXPECT_EQ(dst.pixel(2, 2), VColor(10, 20, 30));
+    EXPECT_EQ(dst.pixel(5, 4), VColor(10, 20, 30));
+    EXPECT_EQ(dst.pixel(6, 4), VColor(255, 255, 255));
+    EXPECT_EQ(dst.pixel(5, 5), VColor(255, 255, 255));
+}

@@ -1,0 +1,3 @@
+#include "platform/views/v_collection.h"
+
+VANTREL_DEFINE_ABSTRACT_CLASS(VCollection, VObject)

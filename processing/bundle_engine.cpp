@@ -1,0 +1,666 @@
+#include "processing/bundle_engine.h"
+
+#include "processing/dense_block.h"
+#include "services/assertion.h"
+#include "services/math_exception.h"
+#include "services/progress.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// String numbers of the progress tasks.
+constexpr int kAttemptText = 3;
+constexpr int kSolutionStepText = 5;
+constexpr int kBuildEquationsText = 6;
+constexpr int kCalcStatsText = 8;
+constexpr int kPointStatsText = 9;
+constexpr int kPointCorrectionsText = 11;
+constexpr int kCalculateErrorsText = 12;
+
+constexpr int kDatumUnknowns = 7;
+
+}  // namespace
+
+void BundleData::ScalePositions(double factor) {
+    const double f2 = factor * factor;
+    auto scale = [&](BundleQuantity& q) {
+        q.value *= factor;
+        q.apriori *= factor;
+        q.variance *= f2;
+        q.posterior *= f2;
+    };
+    for (BundlePoint& p : points)
+        for (BundleQuantity& q : p.value) scale(q);
+    for (BundleStation& s : stations)
+        for (int j = kBundleX; j <= kBundleZ; ++j) scale(s.value[j]);
+}
+
+bool BundleWorkingScale(double size, double* scale) {
+    if (!(size > 0.0) || !std::isfinite(size)) return false;
+    double s = 1.0;
+    if (size < 1.0)
+        s = 10.0 / size;
+    else if (size > 500.0)
+        s = 100.0 / size;
+    if (std::fabs(1.0 - s) < 1e-10) s = 1.0;
+    *scale = s;
+    return true;
+}
+
+// The blocks one point contributes, reused from point to point.
+struct BundleEngine::PointBlocks {
+    int count = 0;            // touched blocks
+    std::vector<int> block;   // block index of each touched block
+    std::vector<int> rows;    // its number of unknowns
+    std::vector<double> n1p;  // rows x 3 of each, concatenated
+    std::vector<int> n1pStart;
+    std::vector<double> n11;   // station blocks: pp x pp each
+    std::vector<double> n11c;  // station blocks: pp x C each
+    std::vector<double> b1;    // rows of each, concatenated
+    std::vector<int> b1Start;
+    double ncc[100] = {};
+    double T[9] = {};
+    double u[3] = {};
+
+    void Clear() {
+        count = 0;
+        block.clear();
+        rows.clear();
+        n1p.clear();
+        n1pStart.clear();
+        n11.clear();
+        n11c.clear();
+        b1.clear();
+        b1Start.clear();
+    }
+    // Appends a block and answers its index among the touched ones.
+    int Append(int b, int r) {
+        block.push_back(b);
+        rows.push_back(r);
+        n1pStart.push_back(int(n1p.size()));
+        n1p.resize(n1p.size() + std::size_t(r) * 3, 0.0);
+        b1Start.push_back(int(b1.size()));
+        b1.resize(b1.size() + r, 0.0);
+        return count++;
+    }
+};
+
+BundleEngine::BundleEngine(BundleData& data) : data_(data) {
+    VANTREL_ASSERT(!(data.selfCalibration && data.cameraCalibration));
+    pp_ = data.selfCalibration ? 15 : 6;
+    cc_ = data.cameraCalibration ? kBundleCameraValues : 0;
+    dd_ = data.freeNetwork ? kDatumUnknowns : 0;
+    n_ = int(data.stations.size()) * pp_ + cc_ + dd_;
+    if (data.selfCalibration) {
+        // Each station adjusts a camera of its own: a camera shared here (one
+        // the pass could not split) cannot be solved.
+        std::vector<char> seen(data.cameras.size(), 0);
+        for (const BundleStation& s : data.stations) {
+            VANTREL_ASSERT(s.camera >= 0 && std::size_t(s.camera) < data.cameras.size());
+            if (seen[s.camera]) throw MathException(MathException::kNumeric);
+            seen[s.camera] = 1;
+        }
+    }
+    pointMarks_.assign(data.points.size(), {});
+    for (std::size_t i = 0; i < data.marks.size(); ++i) {
+        const BundleMark& m = data.marks[i];
+        VANTREL_ASSERT(m.point >= 0 && std::size_t(m.point) < data.points.size());
+        VANTREL_ASSERT(m.station >= 0 && std::size_t(m.station) < data.stations.size());
+        pointMarks_[m.point].push_back(int(i));
+    }
+    for (std::vector<int>& list : pointMarks_)
+        std::stable_sort(list.begin(), list.end(), [&](int a, int b) {
+            return data.marks[a].station < data.marks[b].station;
+        });
+    b_.assign(n_, 0.0);
+    delta_.assign(n_, 0.0);
+}
+
+int BundleEngine::CameraOf(const BundleStation& st) const {
+    return data_.cameraCalibration ? data_.calibCamera : st.camera;
+}
+
+void BundleEngine::PhotoCoordinates(const BundleMark& mark, const BundleCamera& cam, double* x,
+                                    double* y) const {
+    const double xp = cam.value[kBundlePrincipalX].value;
+    const double yp = cam.value[kBundlePrincipalY].value;
+    if (mark.fiducial) {
+        *x = cam.value[kBundleAspect].value * mark.a - xp;
+        *y = yp - mark.b;
+    } else {
+        *x = mark.a * cam.value[kBundleFormatWidth].value - xp;
+        *y = yp - mark.b * cam.value[kBundleFormatHeight].value;
+    }
+}
+
+void BundleEngine::Rotation(double om, double ph, double ka, double m[3][3], double d[3][3]) {
+    const double so = std::sin(om), co = std::cos(om);
+    const double sp = std::sin(ph), cp = std::cos(ph);
+    const double sk = std::sin(ka), ck = std::cos(ka);
+    m[0][0] = cp * ck;
+    m[0][1] = co * sk + so * sp * ck;
+    m[0][2] = so * sk - co * sp * ck;
+    m[1][0] = -cp * sk;
+    m[1][1] = co * ck - so * sp * sk;
+    m[1][2] = so * ck + co * sp * sk;
+    m[2][0] = sp;
+    m[2][1] = -so * cp;
+    m[2][2] = co * cp;
+    if (!d) return;
+    d[0][0] = -sp * ck;
+    d[0][1] = so * cp * ck;
+    d[0][2] = -co * cp * ck;
+    d[1][0] = sp * sk;
+    d[1][1] = -so * cp * sk;
+    d[1][2] = co * cp * sk;
+    d[2][0] = cp;
+    d[2][1] = so * sp;
+    d[2][2] = -co * sp;
+}
+
+// What the misclosures of a mark and their derivatives share.
+struct BundleEngine::Terms {
+    double m[3][3], d[3][3];
+    double dX, dY, dZ, u, v, w;
+    double x, y, f, k1, k2, p1, p2, r2, R;
+    double F[2];
+};
+
+bool BundleEngine::Evaluate(const BundleMark& mark, Terms& t, bool derivative) const {
+    const BundleStation& st = data_.stations[mark.station];
+    const BundleCamera& cam = data_.cameras[CameraOf(st)];
+    const BundlePoint& pt = data_.points[mark.point];
+    Rotation(st.value[kBundleOmega].value, st.value[kBundlePhi].value, st.value[kBundleKappa].value,
+             t.m, derivative ? t.d : nullptr);
+    t.dX = pt.value[0].value - st.value[kBundleX].value;
+    t.dY = pt.value[1].value - st.value[kBundleY].value;
+    t.dZ = pt.value[2].value - st.value[kBundleZ].value;
+    t.u = t.m[0][0] * t.dX + t.m[0][1] * t.dY + t.m[0][2] * t.dZ;
+    t.v = t.m[1][0] * t.dX + t.m[1][1] * t.dY + t.m[1][2] * t.dZ;
+    t.w = t.m[2][0] * t.dX + t.m[2][1] * t.dY + t.m[2][2] * t.dZ;
+    if (t.w == 0.0 || !std::isfinite(t.w)) return false;
+    PhotoCoordinates(mark, cam, &t.x, &t.y);
+    t.f = cam.value[kBundleFocal].value;
+    t.k1 = cam.value[kBundleK1].value;
+    t.k2 = cam.value[kBundleK2].value;
+    t.p1 = cam.value[kBundleP1].value;
+    t.p2 = cam.value[kBundleP2].value;
+    const double x = t.x, y = t.y;
+    t.r2 = x * x + y * y;
+    t.R = t.k1 * t.r2 + t.k2 * t.r2 * t.r2;
+    t.F[0] = x + x * t.R + t.p1 * (t.r2 + 2 * x * x) + 2 * t.p2 * x * y + t.f * t.u / t.w;
+    t.F[1] = y + y * t.R + t.p2 * (t.r2 + 2 * y * y) + 2 * t.p1 * x * y + t.f * t.v / t.w;
+    return true;
+}
+
+bool BundleEngine::MarkMisclosure(const BundleMark& mark, double F[2]) const {
+    Terms t;
+    if (!Evaluate(mark, t, false)) return false;
+    F[0] = t.F[0];
+    F[1] = t.F[1];
+    return true;
+}
+
+bool BundleEngine::ObservationDerivatives(const BundleMark& mark, Equations& eq) const {
+    Terms t;
+    if (!Evaluate(mark, t, true)) return false;
+    const BundleStation& st = data_.stations[mark.station];
+    const BundleCamera& cam = data_.cameras[CameraOf(st)];
+    const BundlePoint& pt = data_.points[mark.point];
+    const double(&m)[3][3] = t.m;
+    const double(&d)[3][3] = t.d;
+    const double dX = t.dX, dY = t.dY, dZ = t.dZ, u = t.u, v = t.v, w = t.w;
+    const double x = t.x, y = t.y, f = t.f, k1 = t.k1, k2 = t.k2, p1 = t.p1, p2 = t.p2;
+    const double r2 = t.r2, r4 = r2 * r2, R = t.R;
+    eq.F[0] = t.F[0];
+    eq.F[1] = t.F[1];
+    const double Rd = k1 + 2 * k2 * r2;
+    eq.W[0] = 1.0 / std::max(mark.varX, BundleQuantity::kSmallestVariance);
+    eq.W[1] = 1.0 / std::max(mark.varY, BundleQuantity::kSmallestVariance);
+
+    const double q = f / (w * w);
+    const double a1 = d[0][0] * dX + d[0][1] * dY + d[0][2] * dZ;
+    const double a2 = d[1][0] * dX + d[1][1] * dY + d[1][2] * dZ;
+    const double a3 = d[2][0] * dX + d[2][1] * dY + d[2][2] * dZ;
+    double s[2][6];
+    s[0][0] = q * (w * (m[0][1] * dZ - m[0][2] * dY) + u * (m[2][2] * dY - m[2][1] * dZ));
+    s[1][0] = q * (w * (m[1][1] * dZ - m[1][2] * dY) + v * (m[2][2] * dY - m[2][1] * dZ));
+    s[0][1] = q * (w * a1 - u * a3);
+    s[1][1] = q * (w * a2 - v * a3);
+    s[0][2] = f * v / w;
+    s[1][2] = -f * u / w;
+    for (int c = 0; c < 3; ++c) {
+        s[0][3 + c] = -q * (w * m[0][c] - u * m[2][c]);
+        s[1][3 + c] = -q * (w * m[1][c] - v * m[2][c]);
+    }
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < pp_; ++c) eq.Bs[r][c] = 0.0;
+        for (int c = 0; c < 6; ++c) eq.Bs[r][c] = st.value[c].Held() ? 0.0 : s[r][c];
+        for (int c = 0; c < 3; ++c) eq.Bp[r][c] = pt.value[c].Held() ? 0.0 : -s[r][3 + c];
+    }
+    if (!data_.selfCalibration && !data_.cameraCalibration) return true;
+
+    // Camera columns: the lens terms, chained through the photo coordinates
+    // (which move with the principal point, the format and the aspect).
+    const double gx = 1 + R + 2 * Rd * x * x + 6 * p1 * x + 2 * p2 * y;
+    const double gy = 1 + R + 2 * Rd * y * y + 6 * p2 * y + 2 * p1 * x;
+    const double h = 2 * (Rd * x * y + p2 * x + p1 * y);
+    // d(x, y) / d(width, height, aspect)
+    const double dxw = mark.fiducial ? 0.0 : mark.a;
+    const double dyh = mark.fiducial ? 0.0 : -mark.b;
+    const double dxa = mark.fiducial ? mark.a : 0.0;
+    double c[2][kBundleCameraValues];
+    c[0][kBundleFocal] = u / w;
+    c[1][kBundleFocal] = v / w;
+    c[0][kBundlePrincipalX] = -gx;
+    c[1][kBundlePrincipalX] = -h;
+    c[0][kBundlePrincipalY] = h;
+    c[1][kBundlePrincipalY] = gy;
+    c[0][kBundleFormatWidth] = gx * dxw;
+    c[1][kBundleFormatWidth] = h * dxw;
+    c[0][kBundleFormatHeight] = h * dyh;
+    c[1][kBundleFormatHeight] = gy * dyh;
+    c[0][kBundleK1] = x * r2;
+    c[1][kBundleK1] = y * r2;
+    c[0][kBundleK2] = x * r4;
+    c[1][kBundleK2] = y * r4;
+    c[0][kBundleP1] = r2 + 2 * x * x;
+    c[1][kBundleP1] = 2 * x * y;
+    c[0][kBundleP2] = 2 * x * y;
+    c[1][kBundleP2] = r2 + 2 * y * y;
+    c[0][kBundleAspect] = gx * dxa;
+    c[1][kBundleAspect] = h * dxa;
+    if (data_.selfCalibration) {
+        for (int r = 0; r < 2; ++r)
+            for (int j = 0; j < 9; ++j) eq.Bs[r][6 + j] = cam.value[j].Held() ? 0.0 : c[r][j];
+    } else {
+        for (int r = 0; r < 2; ++r)
+            for (int j = 0; j < kBundleCameraValues; ++j)
+                eq.Bc[r][j] = cam.value[j].Held() ? 0.0 : c[r][j];
+    }
+    return true;
+}
+
+void BundleEngine::DatumRows(const BundlePoint& point, double rows[7][3]) const {
+    const double X = point.value[0].value, Y = point.value[1].value, Z = point.value[2].value;
+    const double g[7][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1}, {0, -Z, Y},
+                            {Z, 0, -X}, {-Y, X, 0}, {X, Y, Z}};
+    for (int i = 0; i < 7; ++i)
+        for (int j = 0; j < 3; ++j) rows[i][j] = g[i][j];
+}
+
+void BundleEngine::SetUpStructure() {
+    const int ns = int(data_.stations.size());
+    std::vector<int> sizes(ns, pp_);
+    const int camBlock = ns;
+    const int datumBlock = ns + (cc_ ? 1 : 0);
+    if (cc_) sizes.push_back(cc_);
+    if (dd_) sizes.push_back(dd_);
+    n_matrix_.Reset(sizes, (cc_ ? 1 : 0) + (dd_ ? 1 : 0));
+    for (std::size_t p = 0; p < data_.points.size(); ++p) {
+        const std::vector<int>& list = pointMarks_[p];
+        for (std::size_t i = 0; i < list.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                n_matrix_.Couple(data_.marks[list[i]].station, data_.marks[list[j]].station);
+    }
+    for (int s = 0; s < ns; ++s) {
+        if (cc_) n_matrix_.Couple(s, camBlock);
+        if (dd_) n_matrix_.Couple(s, datumBlock);
+    }
+    if (cc_ && dd_) n_matrix_.Couple(camBlock, datumBlock);
+    n_matrix_.Finish();
+    structureReady_ = true;
+}
+
+bool BundleEngine::FormPoint(int p, PointBlocks& pb) const {
+    pb.Clear();
+    const BundlePoint& pt = data_.points[p];
+    const int ns = int(data_.stations.size());
+    double npp[9] = {}, bp[3] = {};
+    double ncp[30] = {}, bc[10] = {};
+    if (cc_) std::fill(pb.ncc, pb.ncc + std::ptrdiff_t(cc_) * cc_, 0.0);
+    Equations eq;
+    int used = 0;
+    for (int mi : pointMarks_[p]) {
+        const BundleMark& mk = data_.marks[mi];
+        if (!ObservationDerivatives(mk, eq)) continue;
+        ++used;
+        const int k = pb.Append(mk.station, pp_);
+        pb.n11.resize(pb.n11.size() + std::size_t(pp_) * pp_, 0.0);
+        double* n11 = pb.n11.data() + pb.n11.size() - std::size_t(pp_) * pp_;
+        double* n1p = pb.n1p.data() + pb.n1pStart[k];
+        double* b1 = pb.b1.data() + pb.b1Start[k];
+        double wbs[2][15], wbp[2][3], wbc[2][10];
+        for (int r = 0; r < 2; ++r) {
+            for (int c = 0; c < pp_; ++c) wbs[r][c] = eq.W[r] * eq.Bs[r][c];
+            for (int c = 0; c < 3; ++c) wbp[r][c] = eq.W[r] * eq.Bp[r][c];
+            for (int c = 0; c < cc_; ++c) wbc[r][c] = eq.W[r] * eq.Bc[r][c];
+        }
+        for (int i = 0; i < pp_; ++i) {
+            for (int j = 0; j < pp_; ++j)
+                n11[i * pp_ + j] = eq.Bs[0][i] * wbs[0][j] + eq.Bs[1][i] * wbs[1][j];
+            for (int j = 0; j < 3; ++j)
+                n1p[i * 3 + j] = eq.Bs[0][i] * wbp[0][j] + eq.Bs[1][i] * wbp[1][j];
+            b1[i] = wbs[0][i] * eq.F[0] + wbs[1][i] * eq.F[1];
+        }
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                npp[i * 3 + j] += eq.Bp[0][i] * wbp[0][j] + eq.Bp[1][i] * wbp[1][j];
+            bp[i] += wbp[0][i] * eq.F[0] + wbp[1][i] * eq.F[1];
+        }
+        if (cc_) {
+            pb.n11c.resize(pb.n11c.size() + std::size_t(pp_) * cc_, 0.0);
+            double* n11c = pb.n11c.data() + pb.n11c.size() - std::size_t(pp_) * cc_;
+            for (int i = 0; i < pp_; ++i)
+                for (int j = 0; j < cc_; ++j)
+                    n11c[i * cc_ + j] = eq.Bs[0][i] * wbc[0][j] + eq.Bs[1][i] * wbc[1][j];
+            for (int i = 0; i < cc_; ++i) {
+                for (int j = 0; j < cc_; ++j)
+                    pb.ncc[i * cc_ + j] += eq.Bc[0][i] * wbc[0][j] + eq.Bc[1][i] * wbc[1][j];
+                for (int j = 0; j < 3; ++j)
+                    ncp[i * 3 + j] += eq.Bc[0][i] * wbp[0][j] + eq.Bc[1][i] * wbp[1][j];
+                bc[i] += wbc[0][i] * eq.F[0] + wbc[1][i] * eq.F[1];
+            }
+        }
+    }
+    if (used == 0) return false;
+    if (cc_) {
+        const int k = pb.Append(ns, cc_);
+        std::copy(ncp, ncp + std::ptrdiff_t(cc_) * 3, pb.n1p.begin() + pb.n1pStart[k]);
+        std::copy(bc, bc + cc_, pb.b1.begin() + pb.b1Start[k]);
+    }
+    if (dd_) {
+        const int k = pb.Append(ns + (cc_ ? 1 : 0), dd_);
+        double g[7][3];
+        DatumRows(pt, g);
+        for (int i = 0; i < 7; ++i)
+            for (int j = 0; j < 3; ++j) pb.n1p[pb.n1pStart[k] + i * 3 + j] = g[i][j];
+    }
+    // Npp + Pp, and u = bp - Pp lp
+    for (int i = 0; i < 3; ++i) {
+        const BundleQuantity& qi = pt.value[i];
+        const double w = data_.freeNetwork ? 0.0 : qi.Weight();
+        npp[i * 3 + i] += w;
+        pb.u[i] = bp[i] - w * (qi.apriori - qi.value);
+    }
+    bool ok = data_.freeNetwork ? densblk::InvertGeneral(npp, 3, pb.T)
+                                : densblk::InvertPositive(npp, 3, pb.T);
+    if (!ok) throw MathException(MathException::kNumeric);
+    return true;
+}
+
+void BundleEngine::BuildReducedSystem() {
+    if (!structureReady_) SetUpStructure();
+    n_matrix_.Zero();
+    std::fill(b_.begin(), b_.end(), 0.0);
+    const std::size_t np = data_.points.size();
+    tu_.assign(np * 3, 0.0);
+    y_.resize(np);
+    touched_.resize(np);
+    int goodCount = 0;
+    for (const BundlePoint& p : data_.points) goodCount += p.good ? 1 : 0;
+    Progress task(kBuildEquationsText, 0, goodCount);
+    PointBlocks pb;
+    std::vector<double> dab;
+    int step = 0;
+    for (std::size_t p = 0; p < np; ++p) {
+        touched_[p].clear();
+        y_[p].clear();
+        if (!data_.points[p].good) continue;
+        if (FormPoint(int(p), pb)) {
+            // Y_a = N1p_a T
+            std::vector<double>& y = y_[p];
+            y.assign(pb.n1p.size(), 0.0);
+            for (int a = 0; a < pb.count; ++a)
+                densblk::AddAB(y.data() + pb.n1pStart[a], pb.n1p.data() + pb.n1pStart[a], pb.T,
+                               pb.rows[a], 3, 3, 1.0);
+            double* tu = tu_.data() + 3 * p;
+            for (int i = 0; i < 3; ++i)
+                tu[i] = pb.T[3 * std::size_t(i)] * pb.u[0] +
+                        pb.T[3 * std::size_t(i) + 1] * pb.u[1] +
+                        pb.T[3 * std::size_t(i) + 2] * pb.u[2];
+            touched_[p] = pb.block;
+            const int ns = int(data_.stations.size());
+            for (int a = 0; a < pb.count; ++a) {
+                const int ra = pb.rows[a];
+                const double* ya = y.data() + pb.n1pStart[a];
+                // e_a = b1_a - N1p_a (T u)
+                double* be = b_.data() + n_matrix_.BlockStart(pb.block[a]);
+                const double* b1 = pb.b1.data() + pb.b1Start[a];
+                const double* n1pa = pb.n1p.data() + pb.n1pStart[a];
+                for (int i = 0; i < ra; ++i)
+                    be[i] += b1[i] - (n1pa[3 * std::size_t(i)] * tu[0] +
+                                      n1pa[3 * std::size_t(i) + 1] * tu[1] +
+                                      n1pa[3 * std::size_t(i) + 2] * tu[2]);
+                for (int c = 0; c <= a; ++c) {
+                    const int rc = pb.rows[c];
+                    dab.assign(std::size_t(ra) * rc, 0.0);
+                    const bool aStation = pb.block[a] < ns, cStation = pb.block[c] < ns;
+                    if (a == c && aStation) {
+                        const double* n11 = pb.n11.data() + std::size_t(a) * pp_ * pp_;
+                        std::copy(n11, n11 + std::size_t(pp_) * pp_, dab.begin());
+                    } else if (cc_ && a == c && pb.block[a] == ns) {
+                        std::copy(pb.ncc, pb.ncc + std::ptrdiff_t(cc_) * cc_, dab.begin());
+                    } else if (cc_ && pb.block[a] == ns && cStation) {
+                        // (camera, station c) = (station c, camera)^T
+                        const double* n11c = pb.n11c.data() + std::size_t(c) * pp_ * cc_;
+                        for (int i = 0; i < cc_; ++i)
+                            for (int j = 0; j < pp_; ++j) dab[i * pp_ + j] = n11c[j * cc_ + i];
+                    }
+                    densblk::AddABt(dab.data(), ya, pb.n1p.data() + pb.n1pStart[c], ra, rc, 3,
+                                    -1.0);
+                    n_matrix_.Add(pb.block[a], pb.block[c], dab.data());
+                }
+            }
+        }
+        task.Step(step++);
+    }
+    // Station and camera weights and their a-priori misclosures.
+    for (std::size_t s = 0; s < data_.stations.size(); ++s) {
+        const BundleStation& st = data_.stations[s];
+        const int start = StationStart(int(s));
+        for (int j = 0; j < pp_; ++j) {
+            const BundleQuantity& q = j < 6 ? st.value[j] : data_.cameras[st.camera].value[j - 6];
+            const double w = q.Weight();
+            n_matrix_.AddDiagonal(start + j, w);
+            b_[start + j] -= w * (q.apriori - q.value);
+        }
+    }
+    if (cc_) {
+        const BundleCamera& cam = data_.cameras[data_.calibCamera];
+        for (int j = 0; j < cc_; ++j) {
+            const double w = cam.value[j].Weight();
+            n_matrix_.AddDiagonal(CameraStart() + j, w);
+            b_[CameraStart() + j] -= w * (cam.value[j].apriori - cam.value[j].value);
+        }
+    }
+}
+
+void BundleEngine::SolveAndUpdate() {
+    const bool free = data_.freeNetwork != 0;
+    n_matrix_.Factor(free, free);
+    n_matrix_.Solve(b_.data(), delta_.data(), free);
+    for (double d : delta_)
+        if (!std::isfinite(d)) throw MathException(MathException::kNumeric);
+    auto correct = [](BundleQuantity& q, double d) {
+        q.value = q.Held() ? q.apriori : q.value - d;
+    };
+    // points first: their corrections use the station values of the assembly
+    int goodCount = 0;
+    for (const BundlePoint& p : data_.points) goodCount += p.good ? 1 : 0;
+    Progress task(kPointCorrectionsText, 1, std::max(goodCount, 1));
+    int step = 0;
+    for (std::size_t p = 0; p < data_.points.size(); ++p) {
+        BundlePoint& pt = data_.points[p];
+        if (!pt.good) continue;
+        const std::vector<int>& blocks = touched_[p];
+        if (!blocks.empty()) {
+            double dp[3] = {tu_[3 * p], tu_[3 * p + 1], tu_[3 * p + 2]};
+            const double* ya = y_[p].data();
+            for (int b : blocks) {
+                const int rb = n_matrix_.BlockSize(b);
+                const double* db = delta_.data() + n_matrix_.BlockStart(b);
+                for (int i = 0; i < rb; ++i)
+                    for (int j = 0; j < 3; ++j) dp[j] -= ya[i * 3 + j] * db[i];
+                ya += std::size_t(rb) * 3;
+            }
+            for (int j = 0; j < 3; ++j) correct(pt.value[j], dp[j]);
+        }
+        task.Step(++step);
+    }
+    for (std::size_t s = 0; s < data_.stations.size(); ++s) {
+        BundleStation& st = data_.stations[s];
+        const double* d = delta_.data() + StationStart(int(s));
+        for (int j = 0; j < 6; ++j) correct(st.value[j], d[j]);
+        if (data_.selfCalibration)
+            for (int j = 0; j < 9; ++j) correct(data_.cameras[st.camera].value[j], d[6 + j]);
+    }
+    if (cc_) {
+        BundleCamera& cam = data_.cameras[data_.calibCamera];
+        for (int j = 0; j < cc_; ++j) correct(cam.value[j], delta_[CameraStart() + j]);
+    }
+}
+
+double BundleEngine::TotalError() const {
+    Progress task(kCalculateErrorsText, 1, 3);
+    auto prior = [](const BundleQuantity& q) {
+        if (q.Held()) return 0.0;
+        const double l = q.apriori - q.value;
+        return q.Weight() * l * l;
+    };
+    double sm = 0.0, ss = 0.0, sp = 0.0, sc = 0.0;
+    long m = 0;
+    {
+        Progress marks(kCalculateErrorsText, 1, std::max<int>(int(data_.marks.size() / 10), 1));
+        int visited = 0;
+        for (const BundleMark& mk : data_.marks) {
+            ++visited;
+            if (visited % 10 == 0) marks.Step(visited / 10);
+            if (!data_.points[mk.point].good) continue;
+            double F[2];
+            if (!MarkMisclosure(mk, F)) continue;
+            const double wx = 1.0 / std::max(mk.varX, BundleQuantity::kSmallestVariance);
+            const double wy = 1.0 / std::max(mk.varY, BundleQuantity::kSmallestVariance);
+            sm += wx * F[0] * F[0] + wy * F[1] * F[1];
+            ++m;
+        }
+    }
+    for (const BundleStation& st : data_.stations) {
+        for (int j = 0; j < 6; ++j) ss += prior(st.value[j]);
+        if (data_.selfCalibration)
+            for (int j = 0; j < 9; ++j) ss += prior(data_.cameras[st.camera].value[j]);
+    }
+    task.Step(1);
+    if (!data_.freeNetwork)
+        for (const BundlePoint& p : data_.points)
+            if (p.good)
+                for (const BundleQuantity& q : p.value) sp += prior(q);
+    task.Step(2);
+    if (cc_)
+        for (const BundleQuantity& q : data_.cameras[data_.calibCamera].value) sc += prior(q);
+    task.Step(3);
+    return std::sqrt((sm + ss + sp + sc) / (2.0 * double(m)));
+}
+
+int BundleEngine::ErrorTimes1000(double e) {
+    const double scaled = e * 1000.0;
+    return scaled >= double(INT_MAX) ? INT_MAX : int(scaled);
+}
+
+int BundleEngine::Iterate() {
+    Progress attempt(kAttemptText, 1, std::max(data_.iterations, 1));
+    double e0 = 0.0;
+    int converged = 0;
+    int i = 1;
+    do {
+        Progress step(kSolutionStepText, 1, 9);
+        if (i == 1) {
+            if (beforeFirstIteration) beforeFirstIteration();
+            for (BundlePoint& p : data_.points)
+                for (BundleQuantity& q : p.value) q.apriori = q.value;
+        }
+        step.Step(1);
+        BuildReducedSystem();
+        step.Step(2);
+        step.Step(3);
+        step.Step(4);
+        SolveAndUpdate();
+        step.Step(5);
+        step.Step(6);
+        step.Step(7);
+        step.Step(8);
+        const double e = TotalError();
+        lastError_ = e;
+        iterationsDone_ = i;
+        if (!std::isfinite(e)) throw MathException(MathException::kNumeric);
+        const double d = e0 - e;
+        converged = std::fabs(d) < data_.tolerance && d <= data_.tolerance / 10 ? 1 : 0;
+        e0 = e;
+        step.Step(9);
+        if (callback && callback(i, ErrorTimes1000(e)) == 0)
+            throw MathException(MathException::kNumeric);
+        attempt.Step(i);
+        ++i;
+    } while (i <= data_.iterations && !converged);
+    return converged;
+}
+
+void BundleEngine::ComputeVariances() {
+    Progress task(kCalcStatsText, 1, 3);
+    n_matrix_.SelectedInverse();
+    std::vector<double> block(std::size_t(15) * 15);
+    for (std::size_t s = 0; s < data_.stations.size(); ++s) {
+        BundleStation& st = data_.stations[s];
+        const int start = StationStart(int(s));
+        for (int j = 0; j < 6; ++j)
+            st.value[j].posterior = n_matrix_.InverseAt(start + j, start + j);
+        if (data_.selfCalibration)
+            for (int j = 0; j < 9; ++j)
+                data_.cameras[st.camera].value[j].posterior =
+                    n_matrix_.InverseAt(start + 6 + j, start + 6 + j);
+    }
+    task.Step(1);
+    if (cc_) {
+        BundleCamera& cam = data_.cameras[data_.calibCamera];
+        for (int j = 0; j < cc_; ++j)
+            cam.value[j].posterior = n_matrix_.InverseAt(CameraStart() + j, CameraStart() + j);
+    }
+    task.Step(2);
+    int goodCount = 0;
+    for (const BundlePoint& p : data_.points) goodCount += p.good ? 1 : 0;
+    Progress points(kPointStatsText, 1, std::max(goodCount, 1));
+    PointBlocks pb;
+    std::vector<double> zy, y;
+    int step = 0;
+    for (std::size_t p = 0; p < data_.points.size(); ++p) {
+        BundlePoint& pt = data_.points[p];
+        if (!pt.good) continue;
+        if (FormPoint(int(p), pb)) {
+            y.assign(pb.n1p.size(), 0.0);
+            for (int a = 0; a < pb.count; ++a)
+                densblk::AddAB(y.data() + pb.n1pStart[a], pb.n1p.data() + pb.n1pStart[a], pb.T,
+                               pb.rows[a], 3, 3, 1.0);
+            double cov[9];
+            std::copy(pb.T, pb.T + 9, cov);
+            for (int a = 0; a < pb.count; ++a) {
+                const int ra = pb.rows[a];
+                // zy = sum over b of Z_ab Y_b (ra x 3)
+                zy.assign(std::size_t(ra) * 3, 0.0);
+                for (int b = 0; b < pb.count; ++b) {
+                    const int rb = pb.rows[b];
+                    n_matrix_.InverseBlock(pb.block[a], pb.block[b], block.data());
+                    densblk::AddAB(zy.data(), block.data(), y.data() + pb.n1pStart[b], ra, 3, rb,
+                                   1.0);
+                }
+                densblk::AddAtB(cov, y.data() + pb.n1pStart[a], zy.data(), 3, 3, ra, 1.0);
+            }
+            bool negative = cov[0] < 0 || cov[4] < 0 || cov[8] < 0;
+            for (int j = 0; j < 3; ++j)
+                pt.value[j].posterior = negative ? 0.0 : cov[4 * std::size_t(j)];
+        }
+        points.Step(++step);
+    }
+}

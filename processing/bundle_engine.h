@@ -1,0 +1,120 @@
+#pragma once
+
+// The numeric engine of a bundle adjustment pass, on plain data. Each
+// iteration forms the condition equations of every mark, eliminates every
+// object point through its own 3 x 3 block into a block-sparse reduced system
+// of the station, camera and datum unknowns (a point adds only to the blocks
+// of the stations that see it, the camera and the datum), factors and solves
+// that system and corrects points, stations and camera. The posterior
+// variances use the blocks of the inverse on the factor's structure only.
+//
+// Unknowns of the reduced system, in order: per station om, ph, ka, X, Y, Z
+// (and under self-calibration f, xp, yp, xs, ys, K1, K2, P1, P2 of its own
+// camera); under camera calibration the ten values of the calibrated camera;
+// under a free network seven Lagrange multipliers. A correction is
+// subtracted: value -= delta.
+
+#include "processing/block_sym_matrix.h"
+#include "processing/bundle_data.h"
+
+#include <functional>
+#include <vector>
+
+class BundleEngine {
+  public:
+    // The two condition equations of one mark, linearised.
+    struct Equations {
+        double F[2] = {0, 0};   // misclosures Fx, Fy
+        double Bs[2][15] = {};  // station block (6 or 15 columns)
+        double Bp[2][3] = {};   // point block
+        double Bc[2][10] = {};  // calibrated camera block
+        double W[2] = {0, 0};   // weights of x and y
+    };
+
+    // Throws MathException when a camera is shared by stations under
+    // self-calibration.
+    explicit BundleEngine(BundleData& data);
+
+    // Called after each iteration with (iteration, 1000 E clamped to int);
+    // 0 aborts the pass.
+    std::function<int(int, int)> callback;
+    // Called at the first iteration before the a-priori point values are
+    // taken (the pass recomputes approximations there).
+    std::function<void()> beforeFirstIteration;
+
+    int StationUnknowns() const { return pp_; }
+    int CameraUnknowns() const { return cc_; }
+    int Size() const { return n_; }
+    int StationStart(int station) const { return station * pp_; }
+    int CameraStart() const { return int(data_.stations.size()) * pp_; }
+    int DatumStart() const { return CameraStart() + cc_; }
+
+    // The misclosures of a mark at the current values; false when the mark
+    // cannot be evaluated (the point in the camera's plane, w = 0).
+    bool MarkMisclosure(const BundleMark& mark, double F[2]) const;
+    // Misclosures, derivatives (held quantities' columns zero) and weights.
+    bool ObservationDerivatives(const BundleMark& mark, Equations& eq) const;
+    // The 7 x 3 datum rows of a point at its current coordinates.
+    void DatumRows(const BundlePoint& point, double rows[7][3]) const;
+
+    // Forms the reduced system at the current values: the matrix (with the
+    // station and camera weights) and the right side.
+    void BuildReducedSystem();
+    const BlockSymMatrix& ReducedMatrix() const { return n_matrix_; }
+    const std::vector<double>& ReducedRightSide() const { return b_; }
+    // Factors the reduced system, solves it and applies the corrections.
+    void SolveAndUpdate();
+    // The correction of the last solve.
+    const std::vector<double>& Correction() const { return delta_; }
+
+    // The total error of the current values: sqrt(sum of weighted squared
+    // misclosures / (2 m)) over the m marks that take part.
+    double TotalError() const;
+    // Runs the iterations; 1 when converged within the limit. Throws
+    // MathException on a singular block, a non-finite total error or a
+    // callback that answers 0; UserTerminatedException on a Quit.
+    int Iterate();
+    // Posterior variances into every quantity's `posterior` (after Iterate
+    // converged; needs the factor of the last iteration).
+    void ComputeVariances();
+
+    // The rotation matrix of a station's omega, phi, kappa and (when d is
+    // given) its derivative by phi.
+    static void Rotation(double om, double ph, double ka, double m[3][3], double d[3][3]);
+
+    // 1000 E truncated toward zero, the largest int when it does not fit.
+    static int ErrorTimes1000(double e);
+
+    int IterationsDone() const { return iterationsDone_; }
+    double LastError() const { return lastError_; }
+
+  private:
+    struct PointBlocks;
+    struct Terms;
+    bool Evaluate(const BundleMark& mark, Terms& t, bool derivative) const;
+    // The blocks of one point at the current values: its touched blocks,
+    // couplings and its inverse block. False when no mark takes part.
+    bool FormPoint(int point, PointBlocks& pb) const;
+    void SetUpStructure();
+    int CameraOf(const BundleStation& st) const;
+    void PhotoCoordinates(const BundleMark& mark, const BundleCamera& cam, double* x,
+                          double* y) const;
+
+    BundleData& data_;
+    int pp_ = 6;
+    int cc_ = 0;
+    int dd_ = 0;
+    int n_ = 0;
+    std::vector<std::vector<int>> pointMarks_;  // marks of each point, by station
+    BlockSymMatrix n_matrix_;
+    std::vector<double> b_;
+    std::vector<double> delta_;
+    // per point, from the last assembly: T u and Y_a = N1p_a T of each
+    // touched block, for the point corrections
+    std::vector<double> tu_;
+    std::vector<std::vector<double>> y_;
+    std::vector<std::vector<int>> touched_;
+    bool structureReady_ = false;
+    int iterationsDone_ = 0;
+    double lastError_ = 0.0;
+};

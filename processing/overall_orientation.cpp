@@ -1,0 +1,683 @@
+#include "processing/overall_orientation.h"
+
+#include "features/geom_point.h"
+#include "features/marked_point.h"
+#include "features/object_point.h"
+#include "fitting/affine_3_point.h"
+#include "fitting/affine_station.h"
+#include "fitting/basic_affine.h"
+#include "model/camera.h"
+#include "model/camera_layout.h"
+#include "model/camera_station.h"
+#include "model/photograph.h"
+#include "model/photo_collection.h"
+#include "model/project.h"
+#include "numerics/extents.h"
+#include "numerics/matrix_double.h"
+#include "numerics/point_2d_double.h"
+#include "numerics/point_2d_random.h"
+#include "numerics/point_3d_double.h"
+#include "numerics/point_3d_random.h"
+#include "platform/mfc/c_exception.h"
+#include "platform/win32/resources.h"
+#include "processing/relative_orientation.h"
+#include "processing/resect.h"
+#include "services/assertion.h"
+#include "services/messages.h"
+#include "services/progress.h"
+#include "services/user_terminated_exception.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+VANTREL_DEFINE_CLASS(OverallOrientation, Transform)
+
+namespace {
+
+constexpr int kStringScaling = 900;
+constexpr int kStringOrientation = 757;
+constexpr int kMessageResectFailed = 561;
+constexpr int kMessageCopyFailed = 896;
+constexpr int kMessageIncomplete = 897;
+constexpr int kMessageNoControlFit = 898;
+constexpr int kMessageNoScale = 899;
+
+constexpr int kMinShared = 6;
+
+Photograph* PhotoOf(const VOrdCollect& list, int i) {
+    return static_cast<Photograph*>(list.idAt(i));
+}
+
+Point3DDouble Values(const Point3DRandom& p) {
+    return Point3DDouble(p.x().Value(), p.y().Value(), p.z().Value());
+}
+
+double Dot(const Point3DDouble& a, const Point3DDouble& b) {
+    return a.x() * b.x() + a.y() * b.y() + a.z() * b.z();
+}
+
+Point3DDouble Diff(const Point3DDouble& a, const Point3DDouble& b) {
+    return Point3DDouble(a.x() - b.x(), a.y() - b.y(), a.z() - b.z());
+}
+
+Point3DDouble Cross(const Point3DDouble& a, const Point3DDouble& b) {
+    return Point3DDouble(a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(),
+                         a.x() * b.y() - a.y() * b.x());
+}
+
+// The unit direction of the optical axis of a photograph's station.
+bool AxisOf(Photograph* photo, Point3DDouble& axis) {
+    Point2DRandom centre{RandomVariable(0.0), RandomVariable(0.0)};
+    Point3DRandom origin, direction;
+    photo->ProjectPoint(centre, origin, direction);
+    axis = Values(direction);
+    const double n = std::sqrt(Dot(axis, axis));
+    if (!(n > 0.0)) return false;
+    axis *= 1.0 / n;
+    return true;
+}
+
+void SetStationPosition(CameraStation* cs, const Point3DDouble& p) {
+    Point3DRandom pos = cs->GetPosition();
+    pos.x().Value() = p.x();
+    pos.y().Value() = p.y();
+    pos.z().Value() = p.z();
+    cs->SetPosition(pos, 0);
+}
+
+std::string PhotoNumbers(const VOrdCollect& a, const VOrdCollect* b) {
+    std::string s;
+    for (const VOrdCollect* list : {&a, b}) {
+        if (!list) continue;
+        for (VObject* o : *list)
+            s += std::to_string(static_cast<Photograph*>(o)->GetNumber()) + " ";
+    }
+    return s;
+}
+
+}  // namespace
+
+OverallOrientation::OverallOrientation(Project* project, int orientAll_)
+    : orientAll(orientAll_), sourceProject(project) {
+    VANTREL_ASSERT(project);  // "proj"
+}
+
+OverallOrientation::~OverallOrientation() = default;
+
+void OverallOrientation::Advance() {
+    if (progress) progress->Step(progress->GetNumSteps() - unOrientedPhotos.count());
+}
+
+int OverallOrientation::Run() {
+    workProject = nullptr;
+    try {
+        workProject = sourceProject->DeepCopy();
+    } catch (const CException&) {
+        workProject = nullptr;
+    }
+    if (!workProject) {
+        ShowStringMessage(kMessageCopyFailed);
+        return 0;
+    }
+    workProject->UpdateCylinders(0);
+    result = workProject;
+    int ok = 0;
+    try {
+        Setup();
+        tiePoints.removeAll();
+        keptTiePoints.removeAll();
+        CollectTiePoints(keptTiePoints, absOrientedPhotos, nullptr);
+        progress = std::make_unique<Progress>(kStringOrientation, 1,
+                                              std::max(1, unOrientedPhotos.count()));
+        ok = ResectOnControl();
+        if (ok && unOrientedPhotos.count() > 0) {
+            CollectTiePoints(tiePoints, absOrientedPhotos, &keptTiePoints);
+            frameFixed = 1;
+            narrowAngleSeen = 0;
+            maxAxisCosine = kMaxAxisCosine;
+            triedBases.removeAll();
+            for (;;) {
+                if (unOrientedPhotos.count() == 0 && orientedPhotos.count() == 0) {
+                    AbsoluteOrientation();
+                    break;
+                }
+                if (ChooseNextBase()) {
+                    if (!OrientAgainstBase()) {
+                        ok = 0;
+                        break;
+                    }
+                    ReturnPending();
+                    Advance();
+                } else if (narrowAngleSeen) {
+                    // Every angle is accepted from now on.
+                    narrowAngleSeen = 0;
+                    maxAxisCosine = 1.0;
+                    ++relaxations;
+                    triedBases.removeAll();
+                    if (absOrientedPhotos.count() == 1) scaleFree = 1;
+                } else {
+                    ReportFailure();
+                    ok = 0;
+                    break;
+                }
+            }
+        }
+    } catch (const UserTerminatedException&) {
+        ok = 0;
+    } catch (...) {
+        // Not handled here, but the copy is not left behind.
+        progress.reset();
+        delete workProject;
+        workProject = nullptr;
+        result = nullptr;
+        throw;
+    }
+    progress.reset();
+    if (ok) {
+        workProject->SetProcessed(1, 0);
+        return 1;
+    }
+    delete workProject;
+    workProject = nullptr;
+    result = nullptr;
+    return 0;
+}
+
+void OverallOrientation::Setup() {
+    orientedPhotos.removeAll();
+    unOrientedPhotos.removeAll();
+    absOrientedPhotos.removeAll();
+    VOrdCollect* photos = workProject->GetPhotoCollection()->GetPhotographs();
+    for (VObject* o : *photos) {
+        auto* photo = static_cast<Photograph*>(o);
+        if (photo->GetCameraStation() || !photo->GetCamera()) continue;
+        CameraStation* station = workProject->GetCameraLayout()->NewStation(photo->GetCamera());
+        station->SetCamera(photo->GetCamera());
+        photo->SetCameraStation(station, 1);
+        station->SetPhotograph(photo);
+    }
+    for (VObject* o : *photos) {
+        auto* photo = static_cast<Photograph*>(o);
+        int referenced = 0, control = 0, fiducials = 0, ready = 0;
+        photo->CountMarkedPoints(referenced, control, fiducials, ready);
+        CameraStation* station = photo->GetCameraStation();
+        if (!ready || !station) continue;
+        const int use = photo->GetUse();
+        if (use != 0 && station->IsOriented() && (orientAll == 0 || use == 2)) {
+            absOrientedPhotos.add(photo);
+        } else if (use == 1) {
+            unOrientedPhotos.add(photo);
+            station->SetOriented(0);
+        } else if (use == 0) {
+            station->SetOriented(0);
+        }
+    }
+}
+
+void OverallOrientation::JoinOriented(Photograph* photo) {
+    absOrientedPhotos.add(photo);
+    photo->GetCameraStation()->SetOriented(1);
+    photo->SetOrientationState(2);
+}
+
+int OverallOrientation::ResectOnControl() {
+    for (int i = unOrientedPhotos.count() - 1; i >= 0; --i) {
+        Photograph* photo = PhotoOf(unOrientedPhotos, i);
+        int referenced = 0, control = 0, fiducials = 0, ready = 0;
+        photo->CountMarkedPoints(referenced, control, fiducials, ready);
+        if (!ready || control < 4) continue;
+        int ok = 0;
+        try {
+            const int f = photo->GetInverseFlags();
+            Resect resect(workProject, photo, f & 2, f & 4, f & 8);
+            ok = resect.Run();
+        } catch (const CException&) {
+            ok = 0;
+        }
+        if (!ok) {
+            ShowStringMessage(kMessageResectFailed, photo->GetNumber());
+            return 0;
+        }
+        VANTREL_ASSERT(unOrientedPhotos.removeSame(photo));
+        JoinOriented(photo);
+        workProject->SetControlFrameFlag(1);
+        Advance();
+    }
+    return 1;
+}
+
+int OverallOrientation::ChooseNextBase() {
+    if (absOrientedPhotos.count() == 0) {
+        if (!ChooseBase(unOrientedPhotos)) return 0;
+        CameraStation* cs = basePhoto->GetCameraStation();
+        const Point3DRandom zero(RandomVariable(0.0, 0.0), RandomVariable(0.0, 0.0),
+                                 RandomVariable(0.0, 0.0));
+        cs->SetPosition(zero, 0);
+        cs->SetAngles(zero);
+        VANTREL_ASSERT(unOrientedPhotos.removeSame(basePhoto));
+        JoinOriented(basePhoto);
+        Advance();
+        frameFixed = 0;
+        scaleFree = 1;
+        return 1;
+    }
+    if (!ChooseBase(absOrientedPhotos)) return 0;
+    if (absOrientedPhotos.count() == 1) {
+        scaleFree = 1;
+        frameFixed = 0;
+    } else {
+        scaleFree = 0;
+    }
+    return 1;
+}
+
+int OverallOrientation::ChooseBase(VOrdCollect& candidates) {
+    int bestPartners = 1, bestShared = 0;
+    basePhoto = nullptr;
+    for (VObject* o : candidates) {
+        auto* candidate = static_cast<Photograph*>(o);
+        int shared = 0;
+        for (VObject* m : *candidate->GetMarkedPoints()) {
+            ObjectPoint* op = static_cast<MarkedPoint*>(m)->GetObjectPoint();
+            if (op && op->IsReferenced()) ++shared;
+        }
+        int partners = 0;
+        if (shared >= kMinShared)
+            for (VObject* u : unOrientedPhotos)
+                if (u != candidate &&
+                    static_cast<Photograph*>(u)->SharedPointCount(candidate) >= kMinShared)
+                    ++partners;
+        if (triedBases.findSame(candidate)) continue;
+        if (partners > bestPartners || (partners == bestPartners && shared > bestShared)) {
+            basePhoto = candidate;
+            bestPartners = partners;
+            bestShared = shared;
+        }
+    }
+    if (basePhoto) triedBases.add(basePhoto);
+    return basePhoto != nullptr;
+}
+
+int OverallOrientation::OrientAgainstBase() {
+    try {
+        for (int i = unOrientedPhotos.count() - 1; i >= 0; --i) {
+            if (i >= unOrientedPhotos.count()) continue;
+            Photograph* photo = PhotoOf(unOrientedPhotos, i);
+            if (basePhoto->SharedPointCount(photo) < kMinShared) continue;
+            CameraStation* baseStation = basePhoto->GetCameraStation();
+            CameraStation* orientStation = photo->GetCameraStation();
+            VANTREL_ASSERT(baseStation && orientStation);
+            RelativeOrientation ro(baseStation, orientStation);
+            if (!ro.Run()) continue;
+            Point3DDouble a1, a2;
+            if (!AxisOf(basePhoto, a1) || !AxisOf(photo, a2)) continue;
+            // Once relaxed (1.0), a cosine a little above 1 is still taken.
+            const double c = std::fabs(Dot(a1, a2));
+            if (maxAxisCosine < 1.0 && c > maxAxisCosine) {
+                narrowAngleSeen = 1;
+                continue;
+            }
+            unOrientedPhotos.removeSame(photo);
+            bool joined = false;
+            if (scaleFree) {
+                JoinOriented(photo);
+                scaleFree = 0;
+                joined = true;
+            } else if (ScaleToKnownPoints(photo)) {
+                JoinOriented(photo);
+                joined = true;
+            } else {
+                orientedPhotos.add(photo);
+            }
+            if (joined) CollectTiePoints(tiePoints, absOrientedPhotos, &keptTiePoints);
+            JoinPending();
+            Advance();
+        }
+    } catch (const UserTerminatedException&) {
+        throw;
+    } catch (const CException&) {
+        return 0;
+    }
+    return 1;
+}
+
+void OverallOrientation::JoinPending() {
+    bool any = false;
+    for (int i = orientedPhotos.count() - 1; i >= 0; --i) {
+        Photograph* photo = PhotoOf(orientedPhotos, i);
+        if (!ScaleToKnownPoints(photo)) continue;
+        VANTREL_ASSERT(orientedPhotos.removeSame(photo));
+        JoinOriented(photo);
+        any = true;
+    }
+    if (any) {
+        CollectTiePoints(tiePoints, absOrientedPhotos, &keptTiePoints);
+        JoinPending();
+    }
+}
+
+void OverallOrientation::ReturnPending() {
+    for (int i = orientedPhotos.count() - 1; i >= 0; --i) {
+        Photograph* photo = PhotoOf(orientedPhotos, i);
+        photo->GetCameraStation()->SetOriented(0);
+        VANTREL_ASSERT(orientedPhotos.removeSame(photo));
+        unOrientedPhotos.add(photo);
+    }
+    VANTREL_ASSERT(orientedPhotos.count() == 0);
+}
+
+void OverallOrientation::CollectTiePoints(VOrdCollect& points, const VOrdCollect& photos,
+                                          const VOrdCollect* exclude) {
+    points.removeAll();
+    // Sets beside the lists: a large project has tens of thousands of marks.
+    std::unordered_set<const VObject*> excluded, seen, taken;
+    if (exclude) excluded.insert(exclude->begin(), exclude->end());
+    for (VObject* p : photos)
+        for (VObject* m : *static_cast<Photograph*>(p)->GetMarkedPoints()) {
+            ObjectPoint* op = static_cast<MarkedPoint*>(m)->GetObjectPoint();
+            if (!op || excluded.count(op)) continue;
+            if (seen.insert(op).second) continue;
+            if (taken.insert(op).second) points.add(op);
+        }
+}
+
+bool OverallOrientation::ModelPosition(ObjectPoint* point, Point3DDouble& out) {
+    Point3DRandom p;
+    if (point->IsControl()) {
+        // The rays alone: the control state stays as it is, so nothing is
+        // recorded for undo and no notice goes out.
+        double miss = 0.0;
+        int pairFailed = 0;
+        if (!point->ApproximateFromRays(p, miss, pairFailed)) return false;
+    } else if (!point->GetApproximation(p)) {
+        return false;
+    }
+    out = Values(p);
+    return true;
+}
+
+double OverallOrientation::PointError(Photograph* photo, ObjectPoint* point) {
+    Point3DDouble model;
+    MarkedPoint* mark = point->GetMarkOn(photo);
+    if (!mark || !ModelPosition(point, model)) return 1e10;
+    // Projected as a point of its own, so the given point is not touched.
+    ObjectPoint probe;
+    probe.SetApproximation(Point3DRandom(RandomVariable(model.x()), RandomVariable(model.y()),
+                                         RandomVariable(model.z())));
+    Point2DDouble projected;
+    if (!probe.ProjectOnto(photo, projected)) return 1e10;
+    Point2DRandom measured;
+    mark->GetPosition(measured);
+    return std::hypot(projected.x() - measured.x().Value(), projected.y() - measured.y().Value());
+}
+
+double OverallOrientation::FitScale(const Point3DDouble& base, const Point3DDouble& station,
+                                    const std::vector<Point3DDouble>& points,
+                                    const std::vector<Point3DDouble>& directions) {
+    // The station lies at B + s v; each known point X should lie on its ray
+    // from there: minimise the sum of |(X - B - s v) x d|^2 over s.
+    const Point3DDouble v = Diff(station, base);
+    double num = 0.0, den = 0.0;
+    for (std::size_t i = 0; i < points.size() && i < directions.size(); ++i) {
+        Point3DDouble d = directions[i];
+        const double n = std::sqrt(Dot(d, d));
+        if (!(n > 0.0)) continue;
+        d *= 1.0 / n;
+        const Point3DDouble a = Cross(Diff(points[i], base), d);
+        const Point3DDouble c = Cross(v, d);
+        num += Dot(a, c);
+        den += Dot(c, c);
+    }
+    if (!(den > 0.0)) return 0.0;
+    const double s = num / den;
+    return std::isfinite(s) && s > 0.0 ? s : 0.0;
+}
+
+double OverallOrientation::ScaleFactor(Photograph* photo, const VOrdCollect& points) const {
+    std::vector<Point3DDouble> known, directions;
+    for (VObject* o : points) {
+        auto* op = static_cast<ObjectPoint*>(o);
+        MarkedPoint* mark = op->GetMarkOn(photo);
+        Point3DDouble X;
+        Point2DRandom image;
+        if (!mark || !ModelPosition(op, X) || !mark->GetImageCoordinates(image)) continue;
+        Point3DRandom origin, direction;
+        photo->ProjectPoint(image, origin, direction);
+        known.push_back(X);
+        directions.push_back(Values(direction));
+    }
+    return FitScale(Values(basePhoto->GetCameraStation()->GetPosition()),
+                    Values(photo->GetCameraStation()->GetPosition()), known, directions);
+}
+
+int OverallOrientation::ScaleToKnownPoints(Photograph* photo) {
+    VOrdCollect known;
+    for (const VOrdCollect* list : {&keptTiePoints, &tiePoints})
+        for (VObject* o : *list)
+            if (static_cast<ObjectPoint*>(o)->GetMarkOn(photo)) known.add(o);
+    if (known.count() < 3) return 0;
+    Progress task(kStringScaling, 1, 1);
+    const double s = ScaleFactor(photo, known);
+    task.Step(1);
+    if (!(s > 0.0)) return 0;
+    CameraStation* cs = photo->GetCameraStation();
+    const Point3DDouble B = Values(basePhoto->GetCameraStation()->GetPosition());
+    const Point3DDouble S = Values(cs->GetPosition());
+    Point3DDouble scaled = Diff(S, B);
+    scaled *= s;
+    scaled += B;
+    SetStationPosition(cs, scaled);
+    // The points stay intersected from the oriented stations alone.
+    double sum = 0.0;
+    for (VObject* o : known) sum += PointError(photo, static_cast<ObjectPoint*>(o));
+    if (sum / known.count() > kMaxScaleError) {
+        SetStationPosition(cs, S);
+        return 0;
+    }
+    return 1;
+}
+
+void OverallOrientation::AbsoluteOrientation() {
+    if (frameFixed) return;
+    Extents box;
+    VOrdCollect controls;
+    std::vector<Point3DDouble> model;
+    CollectControl(box, controls, model);
+    const int n = controls.count();
+    if (n <= 1) {
+        const double diagonal = box.GetSize();
+        if (!(diagonal > 1e-10)) {
+            ShowStringMessage(kMessageNoScale);
+            return;
+        }
+        const double s = workProject->GetApproximateSize() / diagonal;
+        if (n == 0) {
+            ScaleStations(s);
+            return;
+        }
+        // One control point: the model scaled about it and moved onto it.
+        auto* op = static_cast<ObjectPoint*>(controls.idAt(0));
+        Point3DRandom target;
+        op->GetPosition(target);
+        BasicAffine transform;
+        transform.SetScale(s);
+        Point3DDouble pre = model[0];
+        pre *= -s;
+        transform.SetTranslations(pre, Values(target));
+        MatrixDouble identity(3, 3);
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) identity(i, j) = i == j ? 1.0 : 0.0;
+        transform.SetRotation(&identity);
+        ApplyToStations(transform);
+        return;
+    }
+    BasicAffine transform;
+    if (!(n == 2 ? TwoPoint(controls, model, transform) : ThreePoint(controls, model, transform))) {
+        ShowStringMessage(kMessageNoControlFit);
+        return;
+    }
+    ApplyToStations(transform);
+}
+
+void OverallOrientation::ApplyToStations(const BasicAffine& transform) {
+    AffineStation converter(transform);
+    converter.SetType(3);
+    for (VObject* o : absOrientedPhotos) {
+        CameraStation* cs = static_cast<Photograph*>(o)->GetCameraStation();
+        CameraStation* converted = nullptr;
+        VANTREL_ASSERT(converter.ConvertStation(cs, converted));
+        cs->SetPosition(converted->GetPosition(), 0);
+        cs->SetTarget(converted->GetTarget());
+        cs->SetRotationMatrix(converted->GetRotationMatrix());
+        delete converted;
+    }
+}
+
+void OverallOrientation::CollectControl(Extents& box, VOrdCollect& controls,
+                                        std::vector<Point3DDouble>& approximations) {
+    controls.removeAll();
+    approximations.clear();
+    box.Reset();
+    VOrdCollect found;
+    for (const VOrdCollect* list : {&tiePoints, &keptTiePoints})
+        for (VObject* o : *list) {
+            auto* op = static_cast<ObjectPoint*>(o);
+            Point3DDouble p;
+            if (!ModelPosition(op, p)) continue;
+            if (op->IsControl()) found.add(op);
+            box.Add(p);
+        }
+    if (found.count() == 0) return;
+    if (found.count() <= 3)
+        controls.copyFrom(found);
+    else if (!FarthestThree(found, controls))
+        return;
+    for (VObject* o : controls) {
+        Point3DDouble p;
+        VANTREL_ASSERT(ModelPosition(static_cast<ObjectPoint*>(o), p));
+        approximations.push_back(p);
+    }
+}
+
+int OverallOrientation::FarthestThree(const VOrdCollect& found, VOrdCollect& controls) {
+    auto position = [](VObject* o) {
+        Point3DRandom p;
+        static_cast<ObjectPoint*>(o)->GetPosition(p);
+        return Values(p);
+    };
+    auto distance = [&](VObject* a, VObject* b) {
+        const Point3DDouble d = Diff(position(a), position(b));
+        return std::sqrt(Dot(d, d));
+    };
+    VObject *far1 = nullptr, *far2 = nullptr, *far3 = nullptr;
+    double best = 0.0;
+    for (int i = 0; i < found.count(); ++i)
+        for (int j = i + 1; j < found.count(); ++j)
+            if (const double d = distance(found.idAt(i), found.idAt(j)); d > best) {
+                best = d;
+                far1 = found.idAt(i);
+                far2 = found.idAt(j);
+            }
+    // All at one place: no pair, and the two-point transform refuses.
+    if (!far1 || !far2) {
+        controls.add(found.idAt(0));
+        controls.add(found.idAt(1));
+        return 1;
+    }
+    best = 0.0;
+    for (VObject* o : found) {
+        if (o == far1 || o == far2) continue;
+        if (const double p = distance(o, far1) * distance(o, far2); p > best) {
+            best = p;
+            far3 = o;
+        }
+    }
+    controls.add(far1);
+    controls.add(far2);
+    // Every other point on one of the two: the two-point transform.
+    if (far3) controls.add(far3);
+    return 1;
+}
+
+int OverallOrientation::TwoPoint(const VOrdCollect& controls,
+                                 const std::vector<Point3DDouble>& model, BasicAffine& transform) {
+    Point3DRandom p1, p2;
+    static_cast<ObjectPoint*>(controls.idAt(0))->GetPosition(p1);
+    static_cast<ObjectPoint*>(controls.idAt(1))->GetPosition(p2);
+    Point3DDouble m = Diff(model[0], model[1]);
+    Point3DDouble c = Diff(Values(p1), Values(p2));
+    const double lm = std::sqrt(Dot(m, m)), lc = std::sqrt(Dot(c, c));
+    if (lm < 1e-10 || lc < 1e-10) return 0;
+    const double s = lc / lm;
+    m *= 1.0 / lm;
+    c *= 1.0 / lc;
+    MatrixDouble rotation(3, 3);
+    Affine3Point::RotationBetween(m, c, rotation);
+    transform.SetScale(s);
+    Point3DDouble pre = model[0];
+    pre *= -s;
+    transform.SetTranslations(pre, Values(p1));
+    transform.SetRotation(&rotation);
+    return 1;
+}
+
+int OverallOrientation::ThreePoint(const VOrdCollect& controls,
+                                   const std::vector<Point3DDouble>& model,
+                                   BasicAffine& transform) {
+    if (controls.count() < 3) return TwoPoint(controls, model, transform);
+    // The temporary points outlive the transform that refers to them.
+    ObjectPoint temp[3];
+    Point3DDouble targets[3];
+    for (int i = 0; i < 3; ++i) {
+        Point3DRandom stored;
+        static_cast<ObjectPoint*>(controls.idAt(i))->GetPosition(stored);
+        targets[i] = Values(stored);
+        stored.x().Value() = model[i].x();
+        stored.y().Value() = model[i].y();
+        stored.z().Value() = model[i].z();
+        temp[i].SetApproximation(stored);
+    }
+    Affine3Point three;
+    three.SetObjectPoints(&temp[0], &temp[1], &temp[2]);
+    three.SetTargetPoints(targets[0], targets[1], targets[2]);
+    // Evaluated once, so that its parameters are fixed.
+    if (!three.IsValid()) return 0;
+    double s = 1.0;
+    Point3DDouble pre, post;
+    MatrixDouble* rotation = nullptr;
+    if (three.GetScale(s)) transform.SetScale(s);
+    if (three.GetTranslations(pre, post)) transform.SetTranslations(pre, post);
+    if (three.GetRotation(rotation) && rotation) transform.SetRotation(rotation);
+    return 1;
+}
+
+void OverallOrientation::ScaleStations(double s) {
+    for (VObject* o : absOrientedPhotos) {
+        CameraStation* cs = static_cast<Photograph*>(o)->GetCameraStation();
+        Point3DDouble p = Values(cs->GetPosition());
+        p *= s;
+        SetStationPosition(cs, p);
+    }
+}
+
+void OverallOrientation::ReportFailure() {
+    const std::string notOriented = PhotoNumbers(unOrientedPhotos, &orientedPhotos);
+    const std::string oriented = PhotoNumbers(absOrientedPhotos, nullptr);
+    const int notCount = unOrientedPhotos.count() + orientedPhotos.count();
+    // The string table's format with its four values, in the warning box.
+    const std::string& format = win32::loadString(kMessageIncomplete);
+    std::vector<char> text(format.size() + oriented.size() + notOriented.size() + 64);
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+    std::snprintf(text.data(), text.size(), format.c_str(), absOrientedPhotos.count(),
+                  oriented.c_str(), notCount, notOriented.c_str());
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    ShowWarning("%s", text.data());
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// The overall orientation: the first camera stations of a project's
+// photographs, before the bundle adjustment, on a deep copy of the project
+// (the Transform result; the given project is never touched). Photographs
+// with enough control marks are resected; the others are oriented in chains
+// of relative orientations against a base photograph, each new photograph's
+// distance from the base scaled so that the points already known fit its
+// rays; at the end an absolute orientation moves, turns and scales the
+// model onto the control points, or scales a free network to the project's
+// approximate size.
+
+#include "numerics/transform.h"
+#include "platform/views/v_ord_collect.h"
+
+#include <memory>
+#include <vector>
+
+class BasicAffine;
+class CameraStation;
+class ObjectPoint;
+class Photograph;
+class Point3DDouble;
+class Progress;
+class Project;
+
+class OverallOrientation : public Transform {
+    VANTREL_CLASS(OverallOrientation)
+  public:
+    // Largest absolute cosine between the optical axes of base and new
+    // photograph before the narrow-angle relaxation.
+    static constexpr double kMaxAxisCosine = 0.93;
+    // A scale along the base is refused when the mean reprojection error of
+    // the known points at that scale is above this (pixels).
+    static constexpr double kMaxScaleError = 25.0;
+
+    OverallOrientation() = default;
+    // orientAll: 1 "orient all photos", 0 "orient only unoriented photos".
+    OverallOrientation(Project* project, int orientAll);
+    OverallOrientation(const OverallOrientation&) = delete;
+    OverallOrientation& operator=(const OverallOrientation&) = delete;
+    ~OverallOrientation() override;
+
+    // 1: the oriented copy is the result (the caller owns it); 0: failed,
+    // the copy deleted and the result null. Shows its own messages.
+    int Run();
+
+    // The reprojection error in pixels of a point on a photograph, the
+    // point's model position intersected from its rays at the oriented
+    // stations (a control point's too, without touching its control state);
+    // 1e10 when it cannot be had.
+    static double PointError(Photograph* photo, ObjectPoint* point);
+    // A point's position in the model frame: a control point's from its rays
+    // (its control coordinates are in another frame), any other point's
+    // approximation. The point is not changed.
+    static bool ModelPosition(ObjectPoint* point, Point3DDouble& out);
+
+    // The factor s of a station at base + s (station - base) whose rays (the
+    // directions) best pass through the known points, by least squares; 0
+    // when it cannot be found or is not positive.
+    static double FitScale(const Point3DDouble& base, const Point3DDouble& station,
+                           const std::vector<Point3DDouble>& points,
+                           const std::vector<Point3DDouble>& directions);
+
+    // Test access.
+    int GetFrameFixed() const { return frameFixed; }
+    int GetNarrowAngleSeen() const { return narrowAngleSeen; }
+    double GetMaxAxisCosine() const { return maxAxisCosine; }
+    const VOrdCollect& GetAbsOriented() const { return absOrientedPhotos; }
+    const VOrdCollect& GetUnOriented() const { return unOrientedPhotos; }
+    int GetRelaxations() const { return relaxations; }
+
+  private:
+    void Setup();
+    int ResectOnControl();
+    int ChooseNextBase();
+    int ChooseBase(VOrdCollect& candidates);
+    int OrientAgainstBase();
+    void JoinPending();
+    void ReturnPending();
+    void JoinOriented(Photograph* photo);
+    void CollectTiePoints(VOrdCollect& points, const VOrdCollect& photos,
+                          const VOrdCollect* exclude);
+    int ScaleToKnownPoints(Photograph* photo);
+    double ScaleFactor(Photograph* photo, const VOrdCollect& points) const;
+    void AbsoluteOrientation();
+    void CollectControl(class Extents& box, VOrdCollect& controls,
+                        std::vector<Point3DDouble>& approximations);
+    static int FarthestThree(const VOrdCollect& found, VOrdCollect& controls);
+    int TwoPoint(const VOrdCollect& controls, const std::vector<Point3DDouble>& model,
+                 BasicAffine& transform);
+    int ThreePoint(const VOrdCollect& controls, const std::vector<Point3DDouble>& model,
+                   BasicAffine& transform);
+    void ApplyToStations(const BasicAffine& transform);
+    void ScaleStations(double s);
+    void ReportFailure();
+    void Advance();
+
+    int orientAll = 0;
+    std::unique_ptr<Progress> progress;
+    Photograph* basePhoto = nullptr;
+    Project* workProject = nullptr;
+    Project* sourceProject = nullptr;
+    VOrdCollect orientedPhotos;
+    VOrdCollect unOrientedPhotos;
+    VOrdCollect absOrientedPhotos;
+    VOrdCollect tiePoints;
+    VOrdCollect keptTiePoints;
+    VOrdCollect triedBases;
+    int frameFixed = 1;
+    int scaleFree = 0;
+    int narrowAngleSeen = 0;
+    double maxAxisCosine = kMaxAxisCosine;
+    int relaxations = 0;
+};
+
+VANTREL_CLASS_RECORD(OverallOrientation);

@@ -1,0 +1,412 @@
+#include "processing/relative_orientation.h"
+
+#include "features/marked_point.h"
+#include "features/object_point.h"
+#include "model/camera.h"
+#include "model/camera_station.h"
+#include "model/photograph.h"
+#include "numerics/matrix_double.h"
+#include "numerics/nlscon.h"
+#include "numerics/point_2d_random.h"
+#include "numerics/point_3d_random.h"
+#include "platform/mfc/c_exception.h"
+#include "processing/bundle_engine.h"
+#include "services/assertion.h"
+#include "services/preferences.h"
+#include "services/progress.h"
+#include "services/user_terminated_exception.h"
+
+#include <cmath>
+#include <numbers>
+
+VANTREL_DEFINE_CLASS(RelativeOrientation, Transform)
+
+namespace {
+
+constexpr int kStringRelative = 756;
+constexpr int kStringAttempt = 3;
+
+double Dot(const double a[3], const double b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+void Cross(const double a[3], const double b[3], double out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// R^T v
+void TransposeTimes(const double R[3][3], const double v[3], double out[3]) {
+    for (int j = 0; j < 3; ++j) out[j] = R[0][j] * v[0] + R[1][j] * v[1] + R[2][j] * v[2];
+}
+
+}  // namespace
+
+const std::array<RelativeOrientation::Start, RelativeOrientation::kStarts>&
+RelativeOrientation::StartTable() {
+    static const std::array<Start, kStarts> table = [] {
+        std::array<Start, kStarts> t{};
+        const Start group1[kGroup1] = {
+            {0, 0, 0, -1, 0, 0},
+            {0, 0, 0, 1, 0, 0},
+            {0, 0, 0, 0, 1, 0},
+            {0, 0, 0, 0, -1, 0},
+            {0, 0, 0, 0, 0, 1},
+            {0, 0, 0, 0, 0, -1},
+            {-3.14, 0, -3.14, 0, 0, -1},
+            {0, 1.57, 0, 0.71, 0, -0.71},
+            {0, -1.57, 0, -0.71, 0, -0.71},
+            {2.36, 0, 3.14, 0, -0.45, -0.89},
+            {-2.36, 0, -3.14, 0, 0.45, -0.89},
+            {2.19, 0.52, -2.53, 0.34, -0.48, -0.81},
+            {1.57, 0.79, -1.57, 0.58, -0.58, -0.58},
+            {0.96, 0.52, -0.62, 0.56, -0.79, -0.23},
+            {0.79, 0, 0, 0, -1, 0},
+            {0.95, -0.52, 0.61, -0.56, -0.79, -0.23},
+            {1.57, -0.79, 1.57, -0.58, -0.58, -0.58},
+            {2.19, -0.52, 2.53, -0.34, -0.48, -0.81},
+            {-3.14, 0.79, 3.14, 0.38, 0, -0.92},
+            {0, 0.79, 0, 0.92, 0, -0.38},
+            {0, -0.78, 0, -0.92, 0, -0.38},
+            {-3.14, -0.79, -3.14, -0.38, 0, -0.92},
+            {-2.19, 0.52, 2.53, 0.34, 0.48, -0.81},
+            {-1.57, 0.79, 1.57, 0.58, 0.58, -0.58},
+            {-0.96, 0.52, 0.62, 0.56, 0.79, -0.23},
+            {-0.79, 0, 0, 0, 1, 0},
+            {-0.95, -0.52, -0.61, -0.56, 0.79, -0.23},
+            {-1.57, -0.79, -1.57, -0.58, 0.58, -0.58},
+            {-2.19, -0.52, -2.53, -0.34, 0.48, -0.81},
+        };
+        // The second group: group-1 rows (1-based) turned by about 80
+        // degrees about the second camera's axis, one angle replaced by two
+        // values (0 omega, 2 kappa).
+        struct Turn {
+            int row, angle;
+            double first, second;
+        };
+        const Turn group2[24] = {
+            {10, 2, 1.75, -1.75}, {12, 2, 2.36, -1.13}, {13, 2, -2.97, -0.17}, {14, 2, -2.01, 0.78},
+            {15, 2, -1.4, 1.4},   {16, 2, -0.78, 2.01}, {17, 2, 0.17, 2.97},   {18, 2, 1.13, -2.36},
+            {7, 2, 1.75, -1.75},  {19, 2, 1.75, -1.75}, {8, 0, -1.4, 1.4},     {20, 2, -1.4, 1.4},
+            {2, 2, -1.4, 1.4},    {21, 2, -1.4, 1.4},   {9, 0, 1.4, -1.4},     {22, 2, 1.75, -1.75},
+            {11, 2, 1.75, -1.75}, {23, 2, 1.13, -2.36}, {24, 2, 0.17, 2.97},   {25, 2, -0.78, 2.01},
+            {26, 2, -1.4, 1.4},   {27, 2, -2.01, 0.78}, {28, 2, -2.97, -0.17}, {29, 2, 2.36, -1.13},
+        };
+        for (int i = 0; i < kGroup1; ++i) t[i] = group1[i];
+        int k = kGroup1;
+        for (const Turn& turn : group2) {
+            t[k] = group1[turn.row - 1];
+            t[k++][turn.angle] = turn.first;
+            t[k] = group1[turn.row - 1];
+            t[k++][turn.angle] = turn.second;
+        }
+        return t;
+    }();
+    return table;
+}
+
+RelativeOrientation::RelativeOrientation(CameraStation* cs1_, CameraStation* cs2_)
+    : cs1(cs1_), cs2(cs2_) {
+    VANTREL_ASSERT(cs1 && cs2);
+}
+
+RelativeOrientation::~RelativeOrientation() = default;
+
+int RelativeOrientation::Run() {
+    Progress task(kStringRelative, 1, 2);
+    int ok = Attempt(kSubset);
+    if (!ok) ok = Attempt(kAllPoints);
+    task.Step(1);
+    if (ok) ok = ApplyBest();
+    task.Step(2);
+    return ok;
+}
+
+int RelativeOrientation::Attempt(Mode mode) {
+    try {
+        if (!SelectPoints(mode)) return 0;
+        numEquations = numPoints;
+        const NLSCon::Settings& settings = NLSCon::kRelativeOrientation;
+        const double rtol = Preferences::Global().GetReal(settings.toleranceKey, settings.tolerance,
+                                                          NLSCon::kToleranceSection);
+        std::vector<double> fi(numPoints, 0.0);
+        solutions = std::make_unique<MatrixDouble>(kStarts, 7);
+        numSolutions = 0;
+        Progress task(kStringAttempt, 1, kStarts);
+        int k = 1;
+        for (int group = 0; group < 2 && numSolutions == 0; ++group) {
+            const int first = group == 0 ? 0 : kGroup1;
+            const int last = group == 0 ? kGroup1 : kStarts;
+            for (int row = first; row < last; ++row) {
+                double x[6];
+                for (int i = 0; i < 6; ++i) x[i] = StartTable()[row][i];
+                ToFiveParameters(x, true);
+                const double angleScale = 0.5 / std::numbers::pi;
+                double xscal[5] = {angleScale, angleScale, angleScale, 1.0, 1.0};
+                int ierr = 0;
+                {
+                    NLSCon solver(this, &RelativeOrientation::Residual, nullptr, 5, numEquations,
+                                  numPoints, x, fi.data(), xscal, rtol, settings.NITMAX,
+                                  settings.nonlin, settings.iscal, settings.convergenceMode);
+                    ierr = solver.Solve();
+                }
+                if (ierr >= 0 && ierr <= settings.acceptedIERR) {
+                    ToSixParameters(x);
+                    const Evaluation e = Evaluate(x);
+                    if (e.sign != 0 && e.rmsAngle < kMaxRmsAngle) RecordSolution(x, e.rmsAngle);
+                }
+                task.Step(k++);
+            }
+        }
+        return numSolutions > 0;
+    } catch (const UserTerminatedException&) {
+        throw;
+    } catch (const CException&) {
+        return 0;
+    }
+}
+
+int RelativeOrientation::SelectPoints(Mode mode) {
+    Photograph* p1 = cs1->GetPhotograph();
+    Photograph* p2 = cs2->GetPhotograph();
+    if (!p1 || !p2 || !p1->GetCamera() || !p2->GetCamera()) return 0;
+    VOrdCollect* list1 = p1->GetMarkedPoints();
+    VOrdCollect* list2 = p2->GetMarkedPoints();
+    if (!list1 || !list2 || list1->count() <= 4 || list2->count() <= 4) return 0;
+    marks1.removeAll();
+    marks2.removeAll();
+    coords.clear();
+    for (VObject* o : *list1) {
+        auto* m1 = static_cast<MarkedPoint*>(o);
+        ObjectPoint* op = m1->GetObjectPoint();
+        MarkedPoint* m2 = op ? op->GetMarkOn(p2) : nullptr;
+        if (!m2) continue;
+        // A pair whose photo coordinates cannot be had gives no ray.
+        Point2DRandom i1, i2;
+        if (!m1->GetImageCoordinates(i1) || !m2->GetImageCoordinates(i2)) continue;
+        marks1.add(m1);
+        marks2.add(m2);
+        coords.push_back({i1.x().Value(), i1.y().Value(), i2.x().Value(), i2.y().Value()});
+    }
+    numPoints = marks1.count();
+    if (numPoints < 6) return 0;
+    if (mode == kSubset) numPoints = SelectSubset();
+    if (numPoints < 6) return 0;
+
+    double f1 = 0, f2 = 0;
+    FocalLengths(f1, f2);
+    const double F1 = -f1, F2 = -f2;
+    coordProds = std::make_unique<MatrixDouble>(numPoints, 9);
+    for (int i = 0; i < numPoints; ++i) {
+        VANTREL_ASSERT(marks2.idAt(i));  // "mp2": every pair is complete
+        const auto& c = coords[i];
+        const double v1[3] = {c[0] / F1, c[1] / F1, 1.0};
+        const double v2[3] = {c[2] / F2, c[3] / F2, 1.0};
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) (*coordProds)(i + 1, 3 * a + b + 1) = v2[a] * v1[b];
+    }
+    return 1;
+}
+
+int RelativeOrientation::SelectSubset() {
+    Preferences& prefs = Preferences::Global();
+    int maxPoints = prefs.GetInt("MaxOrientationPoints", 200, "Orientation");
+    const int use = prefs.GetInt("UseOrientationPoints", 35, "Orientation");
+    const int pairs = marks1.count();
+    if (pairs <= use) return pairs;
+    maxPoints = std::max(0, std::min(maxPoints, pairs));
+    double f1 = 0, f2 = 0;
+    FocalLengths(f1, f2);
+    struct Kept {
+        double r;
+        int index;
+    };
+    std::vector<Kept> kept;
+    for (int i = 0; i < pairs; ++i) {
+        const auto& c = coords[i];
+        const double r = (std::hypot(c[0], c[1]) / f1 + std::hypot(c[2], c[3]) / f2) / 2.0;
+        std::size_t at = 0;
+        while (at < kept.size() && kept[at].r > r) ++at;
+        if (at < kept.size()) {
+            if (static_cast<int>(kept.size()) == maxPoints) kept.pop_back();
+            kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), {r, i});
+        } else if (static_cast<int>(kept.size()) < maxPoints) {
+            kept.push_back({r, i});
+        }
+    }
+    VOrdCollect all1(marks1), all2(marks2);
+    const auto allCoords = coords;
+    marks1.removeAll();
+    marks2.removeAll();
+    coords.clear();
+    for (const Kept& k : kept) {
+        marks1.add(all1.idAt(k.index));
+        marks2.add(all2.idAt(k.index));
+        coords.push_back(allCoords[k.index]);
+    }
+    VANTREL_ASSERT(marks1.count() == marks2.count() && marks1.count() == maxPoints);
+    // The equations never take more pairs than the lists hold.
+    return std::min(use, maxPoints);
+}
+
+void RelativeOrientation::FocalLengths(double& f1, double& f2) const {
+    RandomVariable f;
+    cs1->GetPhotograph()->GetCamera()->GetFocalLength(f, 1);
+    f1 = f.Value();
+    cs2->GetPhotograph()->GetCamera()->GetFocalLength(f, 1);
+    f2 = f.Value();
+}
+
+void RelativeOrientation::ToFiveParameters(double x[6], bool choose) {
+    const double bx = std::fabs(x[3]), by = std::fabs(x[4]), bz = std::fabs(x[5]);
+    if (choose) {
+        if (bx >= by && bx >= bz)
+            baseComponent = 1;
+        else if (by >= bx && by >= bz)
+            baseComponent = 2;
+        else
+            baseComponent = 3;
+    }
+    VANTREL_ASSERT(baseComponent != NotSet);
+    const int held = 2 + baseComponent;
+    const double h = std::fabs(x[held]);
+    double free[2];
+    int n = 0;
+    for (int i = 3; i < 6; ++i)
+        if (i != held) free[n++] = x[i] / h;
+    heldComponent = x[held] / h;
+    x[3] = free[0];
+    x[4] = free[1];
+    x[5] = 0.0;
+}
+
+void RelativeOrientation::ToSixParameters(double x[6]) const {
+    VANTREL_ASSERT(baseComponent != NotSet);
+    const double free[2] = {x[3], x[4]};
+    const int held = 2 + baseComponent;
+    int n = 0;
+    for (int i = 3; i < 6; ++i) x[i] = i == held ? heldComponent : free[n++];
+}
+
+int RelativeOrientation::Residual(const double* x5, double* f) {
+    double x[6] = {x5[0], x5[1], x5[2], x5[3], x5[4], 0.0};
+    ToSixParameters(x);
+    double R[3][3];
+    BundleEngine::Rotation(x[0], x[1], x[2], R, nullptr);
+    const double b[3] = {x[3], x[4], x[5]};
+    double E[9];
+    for (int a = 0; a < 3; ++a) Cross(b, R[a], E + 3 * a);
+    for (int i = 1; i <= numPoints; ++i) {
+        double sum = 0.0;
+        for (int k = 0; k < 9; ++k) sum += (*coordProds)(i, k + 1) * E[k];
+        f[i - 1] = sum;
+    }
+    return 0;
+}
+
+bool RelativeOrientation::RayIntersect(const double R[3][3], const double q1[3], const double q2[3],
+                                       const double b[3], double* squaredGap, double point[3]) {
+    double r[3], n[3];
+    TransposeTimes(R, q2, r);
+    Cross(q1, r, n);
+    const double nn = Dot(n, n);
+    // Parallel rays meet nowhere: such a pair fails both signs.
+    if (!(nn > 1e-300)) return false;
+    double br[3];
+    Cross(b, r, br);
+    const double t = Dot(br, n) / nn;
+    const double h = Dot(b, n);
+    *squaredGap = h * h / nn;
+    for (int i = 0; i < 3; ++i) point[i] = t * q1[i] + h / (2.0 * nn) * n[i];
+    if (point[2] > 0.0) return false;  // behind the first camera
+    const double d[3] = {point[0] - b[0], point[1] - b[1], point[2] - b[2]};
+    return -Dot(d, R[2]) >= 0.0;  // else behind the second
+}
+
+RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6]) {
+    Evaluation e;
+    double R[3][3];
+    BundleEngine::Rotation(x[0], x[1], x[2], R, nullptr);
+    const double b[3] = {x[3], x[4], x[5]};
+    const double mb[3] = {-b[0], -b[1], -b[2]};
+    double f1 = 0, f2 = 0;
+    FocalLengths(f1, f2);
+    const int pairs = marks1.count();
+    if (pairs == 0) return e;
+    double sum = 0.0, sumAngle = 0.0;
+    int sign = 0;
+    for (int i = 0; i < pairs; ++i) {
+        const auto& c = coords[i];
+        const double q1[3] = {-c[0] / f1, -c[1] / f1, 1.0};
+        const double q2[3] = {-c[2] / f2, -c[3] / f2, 1.0};
+        double gap = 0.0, X[3];
+        int s = 0;
+        const double* base = b;
+        if (RayIntersect(R, q1, q2, b, &gap, X)) {
+            s = 1;
+        } else if (RayIntersect(R, q1, q2, mb, &gap, X)) {
+            s = 2;
+            base = mb;
+        } else {
+            return Evaluation{};
+        }
+        if (i == 0) sign = s;
+        if (s != sign) return Evaluation{};
+        sum += gap;
+        // The miss as the angle it subtends at the nearer camera.
+        const double d2[3] = {X[0] - base[0], X[1] - base[1], X[2] - base[2]};
+        const double range = std::sqrt(std::min(Dot(X, X), Dot(d2, d2)));
+        sumAngle += range > 0.0 ? gap / (range * range) : INFINITY;
+    }
+    if (sign == 2)
+        for (int i = 3; i < 6; ++i) x[i] = -x[i];
+    e.sign = sign;
+    e.rms = std::sqrt(sum / pairs);
+    e.rmsAngle = std::sqrt(sumAngle / pairs);
+    return e;
+}
+
+void RelativeOrientation::RecordSolution(const double x[6], double rms) {
+    int at = 0;
+    while (at < numSolutions && (*solutions)(at + 1, 7) <= rms) ++at;
+    if (at >= kStarts) return;
+    const int last = std::min(numSolutions, kStarts - 1);
+    for (int row = last; row > at; --row)
+        for (int j = 1; j <= 7; ++j) (*solutions)(row + 1, j) = (*solutions)(row, j);
+    for (int j = 0; j < 6; ++j) (*solutions)(at + 1, j + 1) = x[j];
+    (*solutions)(at + 1, 7) = rms;
+    numSolutions = std::min(numSolutions + 1, kStarts);
+}
+
+void RelativeOrientation::GetSolution(int i, double row[7]) const {
+    VANTREL_ASSERT(solutions && i >= 0 && i < numSolutions);
+    for (int j = 0; j < 7; ++j) row[j] = (*solutions)(i + 1, j + 1);
+}
+
+int RelativeOrientation::ApplyBest() {
+    if (numSolutions < 1) return 0;
+    double x[7];
+    GetSolution(0, x);
+    Apply(x);
+    return 1;
+}
+
+void RelativeOrientation::Apply(const double x[6]) {
+    double R[3][3];
+    BundleEngine::Rotation(x[0], x[1], x[2], R, nullptr);
+    const MatrixDouble R1 = cs1->GetRotationMatrix();
+    MatrixDouble R2(3, 3);
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            double s = 0.0;
+            for (int k = 1; k <= 3; ++k) s += R[i - 1][k - 1] * R1(k, j);
+            R2(i, j) = s;
+        }
+    double w[3];
+    for (int j = 1; j <= 3; ++j) w[j - 1] = x[3] * R1(1, j) + x[4] * R1(2, j) + x[5] * R1(3, j);
+    Point3DRandom position = cs1->GetPosition();
+    position += Point3DRandom(RandomVariable(w[0]), RandomVariable(w[1]), RandomVariable(w[2]));
+    cs2->SetRotationMatrix(R2);
+    cs2->SetPosition(position, 0);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// Dependent relative orientation: places a second camera station relative to
+// a first, known one from the marks of the object points both photographs
+// show. Five parameters (three angles of the second camera and two base
+// components, the largest base component held at +1 or -1 in the first
+// camera's frame) are fitted to the coplanarity condition of each pair of
+// rays, from a table of 77 starts in two groups; every converged solution
+// that puts all tested points in front of both cameras is kept, sorted by
+// its angular RMS, and the best is applied to the second station.
+//
+// Parameters, in this order everywhere: omega, phi, kappa (radians) and the
+// base bx, by, bz, all in the first camera's frame; M(omega, phi, kappa)
+// maps first-camera coordinates onto second-camera coordinates.
+
+#include "numerics/transform.h"
+#include "platform/views/v_ord_collect.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class CameraStation;
+class MatrixDouble;
+
+class RelativeOrientation : public Transform {
+    VANTREL_CLASS(RelativeOrientation)
+  public:
+    enum { NotSet = 0 };
+    static constexpr int kStarts = 77;
+    static constexpr int kGroup1 = 29;
+    using Start = std::array<double, 6>;
+    // The start table, rows of (omega, phi, kappa, bx, by, bz).
+    static const std::array<Start, kStarts>& StartTable();
+    // A converged solution is accepted when the RMS of its rays' misses,
+    // each taken as the angle it subtends at the nearer camera, is below
+    // this (radians; some 25 pixels of a 50 mm lens on 0.01 mm pixels).
+    static constexpr double kMaxRmsAngle = 0.005;
+
+    RelativeOrientation() = default;
+    // Both stations must be given.
+    RelativeOrientation(CameraStation* cs1, CameraStation* cs2);
+    RelativeOrientation(const RelativeOrientation&) = delete;
+    RelativeOrientation& operator=(const RelativeOrientation&) = delete;
+    ~RelativeOrientation() override;
+
+    // 1 when a solution was applied to the second station, else 0 (the
+    // station is then unchanged). The user's Quit is passed on.
+    int Run();
+
+    // The solver's residuals: one coplanarity value per pair in the
+    // equations, 0 when both rays and the base lie in one plane.
+    int Residual(const double* x, double* f);
+
+    struct Evaluation {
+        int sign = 0;           // 0 refused, 1 base as given, 2 base negated
+        double rms = 0.0;       // RMS miss of the rays, in base units
+        double rmsAngle = 0.0;  // RMS angle of the misses (radians)
+    };
+    // Tests all retained pairs at the six parameters x (negating the base in
+    // x for sign 2).
+    Evaluation Evaluate(double x[6]);
+
+    // The midpoint of two rays in the first camera's frame (first camera at
+    // the origin looking along -z, second at b): false when the point lies
+    // behind either camera or the rays are parallel.
+    static bool RayIntersect(const double R[3][3], const double q1[3], const double q2[3],
+                             const double b[3], double* squaredGap, double point[3]);
+
+    int GetNumSolutions() const { return numSolutions; }
+    int GetNumPoints() const { return numPoints; }
+    int GetNumPairs() const { return marks1.count(); }
+    // Row i (0-based) of the solutions table: 7 values.
+    void GetSolution(int i, double row[7]) const;
+    int GetBaseComponent() const { return baseComponent; }
+
+  private:
+    enum Mode { kSubset, kAllPoints };
+    int Attempt(Mode mode);
+    int SelectPoints(Mode mode);
+    int SelectSubset();
+    void ToFiveParameters(double x[6], bool choose);
+    void ToSixParameters(double x[6]) const;
+    void RecordSolution(const double x[6], double rms);
+    int ApplyBest();
+    void Apply(const double x[6]);
+    void FocalLengths(double& f1, double& f2) const;
+
+    int baseComponent = NotSet;
+    double heldComponent = 1.0;
+    CameraStation* cs1 = nullptr;
+    CameraStation* cs2 = nullptr;
+    std::unique_ptr<MatrixDouble> coordProds;
+    VOrdCollect marks1;
+    VOrdCollect marks2;
+    int numPoints = 0;
+    int numEquations = 0;
+    std::unique_ptr<MatrixDouble> solutions;
+    int numSolutions = 0;
+    // Photo coordinates (x1, y1, x2, y2; millimetres) of each pair of marks.
+    std::vector<std::array<double, 4>> coords;
+};
+
+VANTREL_CLASS_RECORD(RelativeOrientation);

@@ -1,0 +1,344 @@
+#include "processing/relative_orientation.h"
+
+#include "model/camera_station.h"
+#include "model/photograph.h"
+#include "numerics/matrix_double.h"
+#include "processing/testdata/orientation_scene.h"
+#include "services/preferences.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <opencv2/calib3d.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using projscene::PhotoAt;
+
+// A settings store of the test's own, so that the tolerance and the subset
+// sizes can be set per test.
+class RelativeOrientationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path = (std::filesystem::temp_directory_path() /
+                ("relornt_test_" + std::to_string(::getpid()) + ".ini"))
+                   .string();
+        std::filesystem::remove(path);
+        prefs = std::make_unique<Preferences>(path.c_str());
+        previous = Preferences::Install(prefs.get());
+    }
+    void TearDown() override {
+        Preferences::Install(previous);
+        std::filesystem::remove(path);
+    }
+    void TightTolerance() {
+        // PutReal writes six decimals.
+        prefs->PutString("RelativeOrientationTolerance", "1e-10", "Regression");
+    }
+
+    std::string path;
+    std::unique_ptr<Preferences> prefs;
+    Preferences* previous = nullptr;
+};
+
+struct Pose {
+    double m[3][3];  // world to camera
+    double s[3];     // position
+};
+
+Pose StationOf(CameraStation* cs) {
+    Pose p;
+    const MatrixDouble& r = cs->GetRotationMatrix();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) p.m[i][j] = r(i + 1, j + 1);
+    const Point3DRandom pos = cs->GetPosition();
+    p.s[0] = pos.x().Value();
+    p.s[1] = pos.y().Value();
+    p.s[2] = pos.z().Value();
+    return p;
+}
+
+// The second camera relative to the first: M = R2 R1^T and the base
+// R1 (S2 - S1) in the first camera's frame.
+void Relative(const Pose& a, const Pose& b, double M[3][3], double base[3]) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            M[i][j] = 0;
+            for (int k = 0; k < 3; ++k) M[i][j] += b.m[i][k] * a.m[j][k];
+        }
+    for (int i = 0; i < 3; ++i) {
+        base[i] = 0;
+        for (int k = 0; k < 3; ++k) base[i] += a.m[i][k] * (b.s[k] - a.s[k]);
+    }
+}
+
+void Normalise(double v[3]) {
+    const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int i = 0; i < 3; ++i) v[i] /= n;
+}
+
+double MaxDiff(const double a[3][3], const double b[3][3]) {
+    double d = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) d = std::max(d, std::fabs(a[i][j] - b[i][j]));
+    return d;
+}
+
+double MaxDiff3(const double a[3], const double b[3]) {
+    return std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])});
+}
+
+struct Rays {
+    std::vector<cv::Point2d> p1, p2;  // photo coordinates in millimetres
+};
+
+Rays CommonRays(Photograph* a, Photograph* b) {
+    Rays r;
+    for (VObject* o : *a->GetMarkedPoints()) {
+        auto* m1 = static_cast<MarkedPoint*>(o);
+        MarkedPoint* m2 = m1->GetObjectPoint()->GetMarkOn(b);
+        if (!m2) continue;
+        Point2DRandom i1, i2;
+        EXPECT_TRUE(m1->GetImageCoordinates(i1) && m2->GetImageCoordinates(i2));
+        r.p1.emplace_back(i1.x().Value(), i1.y().Value());
+        r.p2.emplace_back(i2.x().Value(), i2.y().Value());
+    }
+    return r;
+}
+
+// OpenCV's pose from the essential matrix, in our frames: with the photo
+// coordinates normalised to (x / f, -y / f), M = D R D and the base is
+// proportional to -D R^T t, D = diag(1, -1, -1).
+void OpenCvRelative(const Rays& rays, double f, double M[3][3], double base[3]) {
+    std::vector<cv::Point2d> n1, n2;
+    for (std::size_t i = 0; i < rays.p1.size(); ++i) {
+        n1.emplace_back(rays.p1[i].x / f, -rays.p1[i].y / f);
+        n2.emplace_back(rays.p2[i].x / f, -rays.p2[i].y / f);
+    }
+    const cv::Mat K = cv::Mat::eye(3, 3, CV_64F);
+    cv::Mat mask;
+    cv::Mat E = cv::findEssentialMat(n1, n2, K, cv::RANSAC, 0.999, 1e-4, mask);
+    cv::Mat R, t;
+    cv::recoverPose(E.rowRange(0, 3), n1, n2, K, R, t);
+    const double D[3] = {1, -1, -1};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) M[i][j] = D[i] * R.at<double>(i, j) * D[j];
+    for (int i = 0; i < 3; ++i) {
+        base[i] = 0;
+        for (int k = 0; k < 3; ++k) base[i] -= D[i] * R.at<double>(k, i) * t.at<double>(k);
+    }
+}
+
+// The fitted objective: the sum of squared coplanarity values with the
+// base scaled so that component `held` (1 to 3) is +1 or -1.
+double Objective(const Rays& rays, double f, const double M[3][3], const double b0[3], int held) {
+    double b[3] = {b0[0], b0[1], b0[2]};
+    const double h = std::fabs(b[held - 1]);
+    for (double& v : b) v /= h;
+    double sum = 0;
+    for (std::size_t i = 0; i < rays.p1.size(); ++i) {
+        const double q1[3] = {-rays.p1[i].x / f, -rays.p1[i].y / f, 1};
+        const double q2[3] = {-rays.p2[i].x / f, -rays.p2[i].y / f, 1};
+        // q1 . (b x M^T q2)
+        double r[3];
+        for (int j = 0; j < 3; ++j) r[j] = M[0][j] * q2[0] + M[1][j] * q2[1] + M[2][j] * q2[2];
+        const double c[3] = {b[1] * r[2] - b[2] * r[1], b[2] * r[0] - b[0] * r[2],
+                             b[0] * r[1] - b[1] * r[0]};
+        const double v = q1[0] * c[0] + q1[1] * c[1] + q1[2] * c[2];
+        sum += v * v;
+    }
+    return sum;
+}
+
+synthetic::Options SceneOptions(int points, double noise) {
+    synthetic::Options o;
+    o.points = points;
+    o.control = 0;
+    o.pixelNoise = noise;
+    return o;
+}
+
+// Two photographs of the undistorted scene: the first and `second`.
+struct PairScene {
+    PairScene(int points, double noise, int second = 1)
+        : project(projscene::MakeProject(orntscene::Undistorted(SceneOptions(points, noise)).data)),
+          a(PhotoAt(project.get(), 0)),
+          b(PhotoAt(project.get(), second)),
+          truth1(StationOf(a->GetCameraStation())),
+          truth2(StationOf(b->GetCameraStation())) {}
+    std::unique_ptr<Project> project;
+    Photograph* a;
+    Photograph* b;
+    Pose truth1, truth2;
+};
+
+// The base component that the applied (best) solution held at +1 or -1.
+int HeldComponent(const RelativeOrientation& ro) {
+    double row[7];
+    ro.GetSolution(0, row);
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(row[3 + i]) == 1.0) return i + 1;
+    ADD_FAILURE() << "no base component held";
+    return 1;
+}
+
+void Misplace(CameraStation* cs) {
+    cs->SetPosition(Point3DRandom(RandomVariable(3.0), RandomVariable(-2.0), RandomVariable(1.0)),
+                    0);
+    cs->SetAngles(Point3DRandom(RandomVariable(0.0), RandomVariable(0.0), RandomVariable(0.0)));
+}
+
+// On exact marks the second station's rotation and its direction from the
+// first are the truth and OpenCV's; the base's largest component in the
+// first camera's frame has the magnitude 1.
+TEST_F(RelativeOrientationTest, ExactPairMatchesTruthAndOpenCv) {
+    TightTolerance();
+    for (int second : {1, 2}) {
+        PairScene scene(30, 0.0, second);
+        Photograph* a = scene.a;
+        Photograph* b = scene.b;
+        const Pose& truth1 = scene.truth1;
+        const Pose& truth2 = scene.truth2;
+        double Mt[3][3], bt[3];
+        Relative(truth1, truth2, Mt, bt);
+        Misplace(b->GetCameraStation());
+
+        RelativeOrientation ro(a->GetCameraStation(), b->GetCameraStation());
+        ASSERT_EQ(ro.Run(), 1) << second;
+        EXPECT_EQ(ro.GetNumPoints(), ro.GetNumPairs());
+        double M[3][3], base[3];
+        Relative(truth1, StationOf(b->GetCameraStation()), M, base);
+        EXPECT_NEAR(std::fabs(base[HeldComponent(ro) - 1]), 1.0, 1e-12);
+        EXPECT_GE(std::max({std::fabs(base[0]), std::fabs(base[1]), std::fabs(base[2])}),
+                  1.0 - 1e-12);
+        Normalise(base);
+        Normalise(bt);
+        EXPECT_LT(MaxDiff(M, Mt), 1e-8) << second;
+        EXPECT_LT(MaxDiff3(base, bt), 1e-8) << second;
+
+        double Mcv[3][3], bcv[3];
+        OpenCvRelative(CommonRays(a, b), 50.0, Mcv, bcv);
+        Normalise(bcv);
+        EXPECT_LT(MaxDiff(M, Mcv), 1e-8) << second;
+        EXPECT_LT(MaxDiff3(base, bcv), 1e-8) << second;
+
+        // The best solution tested with its base negated is the mirror:
+        // accepted as sign 2, with the base turned back.
+        double row[7];
+        ro.GetSolution(0, row);
+        double mirrored[6] = {row[0], row[1], row[2], -row[3], -row[4], -row[5]};
+        const RelativeOrientation::Evaluation e = ro.Evaluate(mirrored);
+        EXPECT_EQ(e.sign, 2);
+        for (int i = 3; i < 6; ++i) EXPECT_DOUBLE_EQ(mirrored[i], row[i]);
+        EXPECT_LT(e.rmsAngle, 1e-9);
+    }
+}
+
+// On noisy marks the fitted objective at the solution is not above its
+// value at OpenCV's pose.
+TEST_F(RelativeOrientationTest, NoisyPairFitsNoWorseThanOpenCv) {
+    TightTolerance();
+    PairScene scene(30, 0.5);
+    Photograph* a = scene.a;
+    Photograph* b = scene.b;
+    const Pose& first = scene.truth1;
+    const Pose& truth2 = scene.truth2;
+    Misplace(b->GetCameraStation());
+    RelativeOrientation ro(a->GetCameraStation(), b->GetCameraStation());
+    ASSERT_EQ(ro.Run(), 1);
+    double M[3][3], base[3];
+    Relative(first, StationOf(b->GetCameraStation()), M, base);
+    const Rays rays = CommonRays(a, b);
+    double Mcv[3][3], bcv[3];
+    OpenCvRelative(rays, 50.0, Mcv, bcv);
+    const int held = HeldComponent(ro);
+    const double ours = Objective(rays, 50.0, M, base, held);
+    const double theirs = Objective(rays, 50.0, Mcv, bcv, held);
+    EXPECT_LE(ours, theirs * (1 + 1e-9) + 1e-30);
+    double Mt[3][3], bt[3];
+    Relative(first, truth2, Mt, bt);
+    EXPECT_LT(MaxDiff(M, Mt), 1e-2);
+}
+
+// The default tolerance of the settings still lands close to the truth.
+TEST_F(RelativeOrientationTest, DefaultToleranceIsCloseToTruth) {
+    PairScene scene(30, 0.0);
+    Photograph* a = scene.a;
+    Photograph* b = scene.b;
+    const Pose& truth2 = scene.truth2;
+    Misplace(b->GetCameraStation());
+    RelativeOrientation ro(a->GetCameraStation(), b->GetCameraStation());
+    ASSERT_EQ(ro.Run(), 1);
+    const Pose found = StationOf(b->GetCameraStation());
+    EXPECT_LT(MaxDiff(found.m, truth2.m), 1e-4);
+}
+
+// Misses of some 100 pixels are small against the base (the old rule, an
+// RMS below 1.0 base units, takes them) but far too large as angles: the
+// orientation is refused and the station left alone.
+TEST_F(RelativeOrientationTest, AcceptanceIsAnAngle) {
+    PairScene scene(30, 100.0);
+    Photograph* a = scene.a;
+    Photograph* b = scene.b;
+    const Pose& truth1 = scene.truth1;
+    const Pose& truth2 = scene.truth2;
+    RelativeOrientation ro(a->GetCameraStation(), b->GetCameraStation());
+    EXPECT_EQ(ro.Run(), 0);
+    const Pose after = StationOf(b->GetCameraStation());
+    EXPECT_EQ(MaxDiff(after.m, truth2.m), 0.0);
+    EXPECT_EQ(MaxDiff3(after.s, truth2.s), 0.0);
+
+    // At the true pose itself: a small RMS in base units, a large angle.
+    double M[3][3], base[3];
+    Relative(truth1, truth2, M, base);
+    double x[6];
+    Point3DDouble angles;
+    MatrixDouble mm(3, 3);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) mm(i + 1, j + 1) = M[i][j];
+    CameraStation::MatrixToAngles(mm, angles);
+    const double h = std::max({std::fabs(base[0]), std::fabs(base[1]), std::fabs(base[2])});
+    x[0] = angles.x();
+    x[1] = angles.y();
+    x[2] = angles.z();
+    for (int i = 0; i < 3; ++i) x[3 + i] = base[i] / h;
+    const RelativeOrientation::Evaluation e = ro.Evaluate(x);
+    ASSERT_EQ(e.sign, 1);
+    EXPECT_LT(e.rms, 1.0);
+    EXPECT_GT(e.rmsAngle, RelativeOrientation::kMaxRmsAngle);
+}
+
+// Which pairs enter the equations: all of up to "UseOrientationPoints",
+// else that many of the farthest from the image centres, never more than
+// "MaxOrientationPoints" keeps; too few common points refuse.
+TEST_F(RelativeOrientationTest, PairsInTheEquations) {
+    struct Case {
+        int points, maxPoints, usePoints, run, pairs, equations;
+    } cases[] = {
+        {6, 0, 0, 1, 6, 6},      // exactly 6: all of them
+        {40, 0, 0, 1, 40, 35},   // the 35 farthest of 40
+        {40, 20, 0, 1, 20, 20},  // "Use" above what "Max" keeps
+        {40, 0, 50, 1, 40, 40},  // "Use" above the pairs: all of them
+        {5, 0, 0, 0, 5, 0},      // too few
+    };
+    for (const Case& c : cases) {
+        if (c.maxPoints) prefs->PutInt("MaxOrientationPoints", c.maxPoints, "Orientation");
+        if (c.usePoints) prefs->PutInt("UseOrientationPoints", c.usePoints, "Orientation");
+        PairScene scene(c.points, 0.0);
+        RelativeOrientation ro(scene.a->GetCameraStation(), scene.b->GetCameraStation());
+        EXPECT_EQ(ro.Run(), c.run) << c.points;
+        if (c.run) {
+            EXPECT_EQ(ro.GetNumPairs(), c.pairs) << c.points;
+            EXPECT_EQ(ro.GetNumPoints(), c.equations) << c.points;
+        } else {
+            EXPECT_EQ(MaxDiff3(StationOf(scene.b->GetCameraStation()).s, scene.truth2.s), 0.0);
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+}  // namespace

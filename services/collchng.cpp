@@ -1,3 +1,0 @@
-#include "services/collchng.h"
-
-VANTREL_DEFINE_CLASS(CollectionChange, ChangeRecord)

@@ -1,0 +1,3 @@
+#include "services/collection_change.h"
+
+VANTREL_DEFINE_CLASS(CollectionChange, ChangeRecord)

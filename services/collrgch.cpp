@@ -1,3 +1,0 @@
-#include "services/collrgch.h"
-
-VANTREL_DEFINE_CLASS(CollectionRegChng, RegisteredChange)

@@ -1,0 +1,3 @@
+#include "services/movement_reg_chng.h"
+
+VANTREL_DEFINE_CLASS(MovementRegChng, RegisteredChange)

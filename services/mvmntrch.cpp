@@ -1,3 +1,0 @@
-#include "services/mvmntrch.h"
-
-VANTREL_DEFINE_CLASS(MovementRegChng, RegisteredChange)

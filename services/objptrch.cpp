@@ -1,3 +1,0 @@
-#include "services/objptrch.h"
-
-VANTREL_DEFINE_CLASS(ObjectPointRegChng, RegisteredChange)

@@ -1,3 +1,0 @@
-#include "services/prprtych.h"
-
-VANTREL_DEFINE_CLASS(PropertyChange, RegisteredChange)

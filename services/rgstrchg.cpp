@@ -1,3 +1,0 @@
-#include "services/rgstrchg.h"
-
-VANTREL_DEFINE_CLASS(RegisteredChange, VObject)

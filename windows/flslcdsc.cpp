@@ -1,3 +1,0 @@
-#include "windows/flslcdsc.h"
-
-VANTREL_DEFINE_CLASS(FileSelectDesc, ExtFileSelector)

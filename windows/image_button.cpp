@@ -1,0 +1,124 @@
+#include "windows/image_button.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/mfc/c_exception.h"
+#include "platform/mfc/c_file_exception.h"
+#include "platform/views/gui/v_bit_map.h"
+#include "platform/views/gui/v_port.h"
+#include "platform/views/gui/v_text_box.h"
+#include "platform/views/v_ord_collect.h"
+#include "services/messages.h"
+#include "windows/thumbnail_source.h"
+
+VANTREL_DEFINE_CLASS(ImageButton, HighlightButton)
+
+namespace {
+constexpr int kCannotOpenString = 404;
+constexpr int kLabelHeight = 16;
+constexpr int kNarrowLabel = 10;
+constexpr int kWideLabel = 20;
+
+// The file name part of a path, as the messages name files.
+std::string namePart(const std::string& path) {
+    std::size_t cut = path.find_last_of("/\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+int sideOf(const VBitMap* b, bool width) {
+    if (!b || b->isEmpty()) return 0;
+    return width ? b->width() : b->height();
+}
+}  // namespace
+
+ImageButton::ImageButton() = default;
+
+ImageButton::ImageButton(VWindow* parent, const VString* path, int n)
+    : ImageButton(parent, path, n, LoadThumbnail(path)) {}
+
+ImageButton::ImageButton(VWindow* parent, const VString* path, int n,
+                         std::unique_ptr<VBitMap> smallCopy)
+    : HighlightButton(VFrame(0, 0, sideOf(smallCopy.get(), true) + 2 * kBorder,
+                             sideOf(smallCopy.get(), false) + 2 * kBorder),
+                      parent, 0) {
+    if (path && !path->empty()) imagePath = std::make_unique<VString>(*path);
+    if (smallCopy && !smallCopy->isEmpty()) {
+        thumbnail = std::move(smallCopy);
+        thumbnailWidth = thumbnail->width();
+        thumbnailHeight = thumbnail->height();
+    }
+    try {
+        numberLabel = std::make_unique<VTextBox>(
+            VFrame(kBorder, kBorder, kNarrowLabel, kLabelHeight), this, "");
+        numberLabel->hide();
+        SetNumber(n);
+    } catch (const CException&) {
+        // The tile stays as far as it was built.
+    }
+}
+
+ImageButton::~ImageButton() = default;
+
+std::unique_ptr<VBitMap> ImageButton::LoadThumbnail(const VString* path) {
+    if (!path || path->empty()) return nullptr;
+    ThumbnailSource* source = ThumbnailSource::Installed();
+    if (!source) return nullptr;
+    try {
+        std::unique_ptr<VBitMap> copy = source->SmallCopy(path->str());
+        if (copy && !copy->isEmpty()) return copy;
+        return nullptr;
+    } catch (const CFileException&) {
+        ShowStringMessage(kCannotOpenString, namePart(path->str()).c_str(), "image");
+    } catch (const CException&) {
+    }
+    return nullptr;
+}
+
+void ImageButton::SetNumber(int n) {
+    if (numberLabel) {
+        if (n >= 10 && number < 10)
+            numberLabel->resize(kWideLabel, kLabelHeight);
+        else if (n < 10 && number >= 10)
+            numberLabel->resize(kNarrowLabel, kLabelHeight);
+    }
+    number = n;
+    if (!numberLabel) return;
+    numberLabel->hide();
+    if (n >= 1) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", n);
+        numberLabel->setText(text);
+        numberLabel->show();
+    }
+}
+
+int ImageButton::CompareNumber(const VObject* other) const {
+    const auto* b = dynamic_cast<const ImageButton*>(other);
+    if (!b) return 0;
+    return number > b->number ? 1 : number < b->number ? -1 : 0;
+}
+
+void ImageButton::SortByNumber(VOrdCollect& tiles) {
+    tiles.sortBy(true, [](VObject* a, VObject* b) {
+        return static_cast<ImageButton*>(a)->CompareNumber(b);
+    });
+}
+
+int ImageButton::erase() {
+    // The thumbnail covers the rest.
+    DrawFrame();
+    return 1;
+}
+
+int ImageButton::paint() {
+    if (thumbnail) {
+        VPort port(this);
+        if (port.open()) {
+            port.drawBitmap(*thumbnail, kBorder, kBorder);
+            port.close();
+        }
+    }
+    DrawFrame();
+    return 1;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/views/v_string.h"
+#include "windows/highlight_button.h"
+
+class VBitMap;
+class VOrdCollect;
+class VTextBox;
+
+// The tile of one photograph: a small copy of its image file, sized to it,
+// with the photograph's number in the top left corner.
+class ImageButton : public HighlightButton {
+    VANTREL_CLASS(ImageButton)
+
+  public:
+    static constexpr int kBorder = 2;
+
+    ImageButton();
+    // Loads the small copy through the installed thumbnail source; a file
+    // that cannot be read shows message 404 and leaves a 4 x 4 tile.
+    ImageButton(VWindow* parent, const VString* imagePath, int number);
+    ~ImageButton() override;
+
+    const VString* GetImagePath() const { return imagePath.get(); }
+    void SetNumber(int n);
+    int GetNumber() const { return number; }
+    // 1 when this number is greater, -1 when smaller, 0 when equal or when
+    // the other object is not a tile of a photograph.
+    int CompareNumber(const VObject* other) const;
+    // Sorts a collection of tiles by number, ascending.
+    static void SortByNumber(VOrdCollect& tiles);
+
+    const VTextBox* NumberLabel() const { return numberLabel.get(); }
+    // The thumbnail shown, null when the image was not read.
+    const VBitMap* Thumbnail() const { return thumbnail.get(); }
+    int ThumbnailWidth() const { return thumbnailWidth; }
+    int ThumbnailHeight() const { return thumbnailHeight; }
+
+    int erase() override;
+    // The thumbnail inside the frame; it is the tile's own drawing, so that
+    // a click on the picture is a click on the tile.
+    int paint() override;
+
+  private:
+    ImageButton(VWindow* parent, const VString* imagePath, int number,
+                std::unique_ptr<VBitMap> smallCopy);
+    // The small copy of the file, or null when it could not be read (message
+    // 404 for a file that is no readable image).
+    static std::unique_ptr<VBitMap> LoadThumbnail(const VString* path);
+
+    std::unique_ptr<VTextBox> numberLabel;
+    int number = 0;
+    int thumbnailHeight = 0;
+    int thumbnailWidth = 0;
+    std::unique_ptr<VBitMap> thumbnail;
+    std::unique_ptr<VString> imagePath;
+};
+
+VANTREL_CLASS_RECORD(ImageButton);

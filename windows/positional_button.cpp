@@ -1,0 +1,39 @@
+#include "windows/positional_button.h"
+
+#include "platform/views/gui/v_notifier.h"
+
+VANTREL_DEFINE_CLASS(PositionalButton, ResourceButton)
+
+PositionalButton::PositionalButton() = default;
+
+PositionalButton::PositionalButton(const char* const names[3], const VFrame& frame, VWindow* parent)
+    : ResourceButton(names, frame, parent) {}
+
+void PositionalButton::GiveBackCaptures() {
+    for (; captureCount_ > 0; --captureCount_) VNotifier::instance()->releaseCapture();
+}
+
+int PositionalButton::mouseDown(int, int) {
+    ShowPressed();
+    if (press_) press_();
+    CallAction();
+    GiveBackCaptures();
+    VNotifier::instance()->captureMouse(this);
+    ++captureCount_;
+    return 1;
+}
+
+int PositionalButton::mouseMove(int x, int y, int buttonDown) {
+    if (buttonDown)
+        CallAction();
+    else if (captureCount_ > 0)
+        return mouseUp(x, y);
+    return 1;
+}
+
+int PositionalButton::mouseUp(int, int) {
+    GiveBackCaptures();
+    if (release_) release_();
+    ShowReleased();
+    return 1;
+}
