@@ -25,6 +25,7 @@
 #include "platform/views/gui/v_file_dialog.h"
 #include "platform/views/gui/v_window.h"
 #include "platform/views/v_ord_collect.h"
+#include "platform/win32/current_directory.h"
 #include "services/change_agent.h"
 #include "services/preferences.h"
 
@@ -156,6 +157,8 @@ TEST_F(CameraDialogs, ACameraSavedAndLoadedAgainHasItsValuesWithoutMarksOrPhotog
     Camera* camera = NewCamera("Calibrated");
     MarkOnPhotos(camera, 2);
     const std::string path = (dir / "body.cam").string();
+    const std::string before = win32::currentDirectory();
+    ASSERT_TRUE(win32::setCurrentDirectory(dir.string()));
     Files files;
     files.answers = {path, path};
     user.onDialog("Cameras", [&](t::DialogDriver& d) {
@@ -184,6 +187,10 @@ TEST_F(CameraDialogs, ACameraSavedAndLoadedAgainHasItsValuesWithoutMarksOrPhotog
     }
     // The project's own camera keeps its marks.
     EXPECT_EQ(static_cast<Fiducial*>(camera->GetFiducials()->idAt(0))->GetMarks()->count(), 2);
+    // Both choosers started in the current directory.
+    ASSERT_EQ(files.requests.size(), 2u);
+    for (const VFileDialogRequest& r : files.requests) EXPECT_EQ(r.path, (dir / "*.cam").string());
+    win32::setCurrentDirectory(before);
 }
 
 TEST_F(CameraDialogs, CameraFilesAreNeverLostAndStrayPhotographsNeverLoad) {

@@ -26,6 +26,7 @@
 #include "platform/views/gui/v_button.h"
 #include "platform/views/gui/v_text_box.h"
 #include "platform/views/v_path_string.h"
+#include "platform/win32/current_directory.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/resources.h"
 #include "services/assertion.h"
@@ -68,12 +69,6 @@ std::string shortened(const std::string& path) {
     VString out;
     ShortPathString(path.c_str()).Shorten(out, kShortPath);
     return out.str();
-}
-
-std::string currentDirectory() {
-    std::error_code ec;
-    auto cwd = std::filesystem::current_path(ec);
-    return ec ? std::string(".") : cwd.string();
 }
 
 Photograph* photoAt(const VOrdCollect* list, int i) {
@@ -174,7 +169,7 @@ void ChoosePhotos::Fill() {
         projectPhotos.add(own);
     }
     FillStrip(&projectPhotos, projectStrip.get());
-    directory = currentDirectory();
+    directory = win32::currentDirectory();
     ListDirectory();
     FillStrip(&directoryPhotos, directoryStrip.get());
 }
@@ -342,7 +337,7 @@ void ChoosePhotos::ChangeDirectory() {
     try {
         VString path;
         if (!ChooseImageFile(path, win32::loadString(kFindDirectory).c_str(), this, 1)) return;
-        directory = std::filesystem::path(path.str()).parent_path().string();
+        directory = win32::currentDirectory();
         ListDirectory();
         FillStrip(&directoryPhotos, directoryStrip.get());
         DirectoryClick(nullptr);
@@ -350,6 +345,7 @@ void ChoosePhotos::ChangeDirectory() {
         ShowLowMemory();
     } catch (const CException&) {
         directory = remembered;
+        win32::setCurrentDirectory(remembered);
         ListDirectory();
         FillStrip(&directoryPhotos, directoryStrip.get());
     }

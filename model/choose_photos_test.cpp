@@ -28,8 +28,10 @@
 #include "numerics/random_variable.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_bit_map.h"
+#include "platform/views/gui/v_file_dialog.h"
 #include "platform/views/gui/v_window.h"
 #include "platform/views/v_archiver.h"
+#include "platform/win32/current_directory.h"
 #include "platform/win32/message_box.h"
 #include "services/change_agent.h"
 #include "windows/thumb_group.h"
@@ -48,7 +50,7 @@ class Image {
 
 namespace {
 
-constexpr int kAdd = 100, kRemove = 101, kOk = 103, kCancel = 104;
+constexpr int kAdd = 100, kRemove = 101, kChangeDirectory = 102, kOk = 103, kCancel = 104;
 
 class Thumbs : public ThumbnailSource {
   public:
@@ -76,8 +78,8 @@ class PhotoImport : public prjtest::ProjectDialogTest {
         fs::create_directories(dir / "photos");
         for (const char* n : {"b.JPG", "A.tif", "a.bmp", "notes.txt"})
             std::ofstream(dir / "photos" / n) << "image";
-        previousDir = fs::current_path();
-        fs::current_path(dir / "photos");
+        previousDir = win32::currentDirectory();
+        win32::setCurrentDirectory((dir / "photos").string());
         ProjectDialogTest::SetUp();
         camera = new Camera();
         camera->SetName("Digital");
@@ -92,7 +94,7 @@ class PhotoImport : public prjtest::ProjectDialogTest {
         ProjectDialogTest::TearDown();
         // The photographs made their images through the hooks they had.
         Photograph::SetImageHooks(savedHooks);
-        fs::current_path(previousDir);
+        win32::setCurrentDirectory(previousDir);
         fs::remove_all(dir);
         ThumbnailSource::Install(previousSource);
     }
@@ -157,7 +159,8 @@ class PhotoImport : public prjtest::ProjectDialogTest {
     Thumbs thumbs;
     ThumbnailSource* previousSource = nullptr;
     PhotographImageHooks savedHooks;
-    fs::path dir, previousDir;
+    fs::path dir;
+    std::string previousDir;
     Camera* camera = nullptr;
     Finder finder;
 };
@@ -196,6 +199,33 @@ TEST_F(PhotoImport, FilesKeepTheirCaseAndOkGivesEachACameraAndAStation) {
     // Handled from the last new one to the first.
     EXPECT_EQ(names, (std::vector<std::string>{Path("b.JPG"), Path("a.bmp"), Path("A.tif")}));
     EXPECT_TRUE(agent.IsModified());
+}
+
+// The dialog lists the current directory; "Change directory..." starts its
+// chooser there and makes the chosen image's directory current.
+TEST_F(PhotoImport, ChangeDirectoryStartsInTheCurrentOneAndMovesIt) {
+    fs::create_directories(dir / "other");
+    std::ofstream(dir / "other" / "c.tif") << "image";
+    std::vector<VFileDialogRequest> requests;
+    auto previous =
+        setFileDialogBackend(std::make_unique<ScriptedFileDialog>([&](const VFileDialogRequest& r) {
+            requests.push_back(r);
+            VFileDialogAnswer a;
+            a.chosen = true;
+            a.path = (dir / "other" / "c.tif").string();
+            return a;
+        }));
+    Run([&](t::DialogDriver& d) {
+        EXPECT_EQ(Of(d)->Directory(), (dir / "photos").string());
+        d.press(kChangeDirectory);
+        EXPECT_EQ(Of(d)->DirectoryPaths(),
+                  (std::vector<std::string>{(dir / "other" / "c.tif").string()}));
+        d.press(kCancel);
+    });
+    setFileDialogBackend(std::move(previous));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, (dir / "photos").string() + "/");
+    EXPECT_EQ(win32::currentDirectory(), (dir / "other").string());
 }
 
 TEST_F(PhotoImport, CancelLeavesTheProjectByteForByteAsItWas) {
