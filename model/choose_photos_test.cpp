@@ -33,6 +33,7 @@
 #include "platform/views/v_archiver.h"
 #include "platform/win32/current_directory.h"
 #include "platform/win32/message_box.h"
+#include "resources/resource_ids.h"
 #include "services/change_agent.h"
 #include "windows/thumb_group.h"
 #include "windows/thumbnail_source.h"
@@ -49,8 +50,6 @@ class Image {
 };
 
 namespace {
-
-constexpr int kAdd = 100, kRemove = 101, kChangeDirectory = 102, kOk = 103, kCancel = 104;
 
 class Thumbs : public ThumbnailSource {
   public:
@@ -167,8 +166,8 @@ class PhotoImport : public prjtest::ProjectDialogTest {
 
 void PhotoImport::RemoveAllAndOk(t::DialogDriver& d) {
     SelectAll(Of(d), true);
-    d.press(kRemove);
-    d.press(kOk);
+    d.press(ids::kPhotoImportRemove);
+    d.press(ids::kPhotoImportOk);
 }
 
 TEST_F(PhotoImport, FilesKeepTheirCaseAndOkGivesEachACameraAndAStation) {
@@ -176,14 +175,14 @@ TEST_F(PhotoImport, FilesKeepTheirCaseAndOkGivesEachACameraAndAStation) {
         ChoosePhotos* dialog = Of(d);
         EXPECT_EQ(dialog->DirectoryPaths(),
                   (std::vector<std::string>{Path("A.tif"), Path("a.bmp"), Path("b.JPG")}));
-        EXPECT_FALSE(d.isEnabled(kAdd));
+        EXPECT_FALSE(d.isEnabled(ids::kPhotoImportAdd));
         SelectAll(dialog, false);
-        d.press(kAdd);
+        d.press(ids::kPhotoImportAdd);
         EXPECT_TRUE(dialog->DirectoryPaths().empty());
         EXPECT_EQ(dialog->ProjectPaths().size(), 3u);
         // Nothing reaches the project before OK.
         EXPECT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 0);
-        d.press(kOk);
+        d.press(ids::kPhotoImportOk);
     });
     EXPECT_EQ(cancelled, 0);
     ChangableCollection* photos = project->GetPhotoCollection()->GetPhotographs();
@@ -217,10 +216,10 @@ TEST_F(PhotoImport, ChangeDirectoryStartsInTheCurrentOneAndMovesIt) {
         }));
     Run([&](t::DialogDriver& d) {
         EXPECT_EQ(Of(d)->Directory(), (dir / "photos").string());
-        d.press(kChangeDirectory);
+        d.press(ids::kPhotoImportChangeDirectory);
         EXPECT_EQ(Of(d)->DirectoryPaths(),
                   (std::vector<std::string>{(dir / "other" / "c.tif").string()}));
-        d.press(kCancel);
+        d.press(ids::kPhotoImportCancel);
     });
     setFileDialogBackend(std::move(previous));
     ASSERT_EQ(requests.size(), 1u);
@@ -235,10 +234,10 @@ TEST_F(PhotoImport, CancelLeavesTheProjectByteForByteAsItWas) {
     agent.ClearModified();
     int cancelled = Run([&](t::DialogDriver& d) {
         SelectAll(Of(d), true);
-        d.press(kRemove);
+        d.press(ids::kPhotoImportRemove);
         SelectAll(Of(d), false);
-        d.press(kAdd);
-        d.press(kCancel);
+        d.press(ids::kPhotoImportAdd);
+        d.press(ids::kPhotoImportCancel);
     });
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(SavedBytes(), before);
@@ -305,10 +304,10 @@ TEST_F(PhotoImport, AFilmCameraWithoutFiducialsIsCopiedForTheSecondPhotograph) {
     agent.Commit();
     Run([&](t::DialogDriver& d) {
         SelectAll(Of(d), false);
-        d.press(kAdd);
+        d.press(ids::kPhotoImportAdd);
         SelectAll(Of(d), true);
         // Two of the three go back.
-        d.press(kOk);
+        d.press(ids::kPhotoImportOk);
     });
     EXPECT_EQ(user.boxes().countString(618), 2);
     ChangableCollection* photos = project->GetPhotoCollection()->GetPhotographs();
@@ -382,7 +381,7 @@ TEST_F(PhotoImport, PhotoCDPhotographsTakeTheResolutionAskedOfOneKeptQuestion) {
     int cancelled = Run([&](t::DialogDriver& d) {
         ChoosePhotos* dialog = Of(d);
         SelectAll(dialog, false);
-        d.press(kAdd);
+        d.press(ids::kPhotoImportAdd);
         // Only the PhotoCD files asked about: the cancelled one and those
         // after it stay on the left.
         EXPECT_EQ(dialog->DirectoryPaths(),
@@ -390,9 +389,9 @@ TEST_F(PhotoImport, PhotoCDPhotographsTakeTheResolutionAskedOfOneKeptQuestion) {
         EXPECT_EQ(dialog->ProjectPaths().size(), 3u);
         EXPECT_EQ(resolutions.asked, 1u);
         SelectAll(dialog, false);
-        d.press(kAdd);
+        d.press(ids::kPhotoImportAdd);
         EXPECT_TRUE(dialog->DirectoryPaths().empty());
-        d.press(kOk);
+        d.press(ids::kPhotoImportOk);
     });
     PhotoCDResolutions::Install(previous);
     EXPECT_EQ(cancelled, 0);

@@ -2,12 +2,11 @@
 
 #include "platform/win32/current_directory.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 
 VANTREL_DEFINE_CLASS(DirSelector, ExtFileSelector)
 
 namespace {
-
-constexpr int kImageFilesString = 993;
 
 std::function<std::string()>& patternSource() {
     static std::function<std::string()> f;
@@ -30,9 +29,9 @@ std::string DirSelector::ImagePatterns() {
 }
 
 int ChooseImageFile(VString& path, const char* title, VWindow* parent, int imageFilter) {
-    std::string filter = imageFilter
-                             ? win32::loadString(kImageFilesString) + DirSelector::ImagePatterns()
-                             : path.str();
+    std::string filter =
+        imageFilter ? win32::loadString(ids::kImageFilesFilter) + DirSelector::ImagePatterns()
+                    : path.str();
     // Without a proposed file the dialog starts in the current directory.
     VString* result = path.str().empty() ? nullptr : new VString(path);
     DirSelector selector(title, &result, filter.c_str(), parent);
