@@ -4,12 +4,12 @@
 
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_window.h"
+#include "resources/resource_ids.h"
 
 namespace t = vantrel::testing;
 
 namespace {
 constexpr const char* kTemplate = "CHOOSERESOLUTION";
-constexpr int kSize1536 = 104, kForAll = 106, kOk = 108, kCancel = 109;
 }  // namespace
 
 TEST(ImageResolutions, AQuestionAsksTheDialogAndKeepsAChoiceForAll) {
@@ -21,9 +21,9 @@ TEST(ImageResolutions, AQuestionAsksTheDialogAndKeepsAChoiceForAll) {
     {
         auto question = resolutions.NewQuestion(&main);
         user.onDialog(kTemplate, [](t::DialogDriver& d) {
-            d.chooseRadio(kSize1536);
-            d.check(kForAll, true);
-            d.press(kOk);
+            d.chooseRadio(ids::kResolution1536);
+            d.check(ids::kResolutionForAll, true);
+            d.press(ids::kResolutionOk);
         });
         int w = 0, h = 0;
         EXPECT_TRUE(question->Ask(w, h));
@@ -38,7 +38,7 @@ TEST(ImageResolutions, AQuestionAsksTheDialogAndKeepsAChoiceForAll) {
     }
     // A new question (the next import) asks again; Cancel answers false.
     auto question = resolutions.NewQuestion(&main);
-    user.onDialog(kTemplate, [](t::DialogDriver& d) { d.press(kCancel); });
+    user.onDialog(kTemplate, [](t::DialogDriver& d) { d.press(ids::kResolutionCancel); });
     int w = 0, h = 0;
     EXPECT_FALSE(question->Ask(w, h));
     EXPECT_EQ(user.pendingHandlers(), 0);

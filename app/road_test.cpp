@@ -36,12 +36,7 @@ void Descendants(VWindow* w, std::vector<VWindow*>& out) {
 
 class RoadTest : public AppTest {
   protected:
-    void TearDown() override {
-        if (!savedCwd.empty()) (void)chdir(savedCwd.c_str());
-        AppTest::TearDown();
-    }
     void Fire(int command) { view->GetUIManager()->GetUIManager()->FindItem(command)->fire(); }
-    std::string savedCwd;
 };
 
 TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
@@ -51,9 +46,9 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     fs::create_directories(dir / "images");
     const char* names[] = {"east.bmp", "north.bmp", "west.bmp"};
     for (int i = 0; i < 3; ++i) apptest::WriteBmp(dir / "images" / names[i], 32, 24, 60 * (i + 1));
-    // The Photo Import lists the process's folder first.
-    savedCwd = fs::current_path().string();
-    ASSERT_EQ(chdir((dir / "images").c_str()), 0);
+    // The Photo Import lists the program's data folder first; the user
+    // changes to the folder of the images by picking one of them.
+    fileAnswers.push_back((dir / "images" / names[0]).string());
 
     ImageThumbnails thumbnails;
     ThumbnailSource* previousSource = ThumbnailSource::Install(&thumbnails);
@@ -76,6 +71,7 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
         d.press(11);
     });
     User().onDialog("CHOOSEPHOTOS", [](t::DialogDriver& d) {
+        d.press(102);  // Change directory...
         // One tile after the other: each is chosen on the left and moved.
         for (int moved = 0; moved < 3; ++moved) {
             std::vector<VWindow*> all;

@@ -21,6 +21,7 @@
 #include "platform/views/gui/v_combo_box.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/v_path_string.h"
+#include "platform/win32/current_directory.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/resources.h"
 #include "services/change_agent.h"
@@ -154,11 +155,13 @@ void XqView::CheckConfiguration() {
     std::error_code ec;
     if (!path.empty() && fs::is_directory(path, ec)) {
         dataPath = path;
-        return;
+    } else {
+        dataPath = OwnDataFolder();
+        fs::create_directories(dataPath, ec);
+        if (path.empty()) prefs.PutString("path", dataPath.c_str(), "General");
     }
-    dataPath = OwnDataFolder();
-    fs::create_directories(dataPath, ec);
-    if (path.empty()) prefs.PutString("path", dataPath.c_str(), "General");
+    // The working folder is where the file choosers start.
+    win32::setCurrentDirectory(dataPath);
 }
 
 // --- set-up
@@ -478,6 +481,8 @@ void* XqView::MessageOwner() {
 // Open reads the chosen file first: the open project goes only when the new
 // one has taken its place, so a bad file leaves it open.
 int XqView::OnOpen() {
+    // The chooser starts beside the project last opened or saved.
+    if (!projectPath.str().empty()) win32::setCurrentDirectoryOf(projectPath.str());
     try {
         std::unique_ptr<VString> chosen(ProjectOpenDialog::Choose(frame.get()));
         if (!chosen || chosen->str().empty()) return 1;
@@ -515,8 +520,7 @@ int XqView::SaveCommand() {
 
 int XqView::SaveAsCommand() {
     if (!openProject) return 0;
-    VString path(projectPath.str().empty() ? (fs::path(dataPath) / "untitled.zvr").string()
-                                           : projectPath.str());
+    VString path(projectPath.str().empty() ? "untitled.zvr" : projectPath.str().c_str());
     if (!chooseFileName(1, path, win32::loadString(307).c_str(), frame.get(), "zvr", nullptr))
         return 0;
     return SaveTo(path.str());
@@ -524,10 +528,9 @@ int XqView::SaveAsCommand() {
 
 int XqView::ExportCameraStations() {
     if (!openProject) return 1;
-    std::string proposed =
-        projectPath.str().empty()
-            ? (fs::path(dataPath) / "stations.txt").string()
-            : projectPath.directory().str() + projectPath.baseName().str() + ".txt";
+    std::string proposed = projectPath.str().empty() ? std::string("stations.txt")
+                                                     : projectPath.directory().str() +
+                                                           projectPath.baseName().str() + ".txt";
     VString path(proposed);
     if (!chooseFileName(1, path, win32::loadString(9700).c_str(), frame.get(), "txt", nullptr))
         return 1;
@@ -679,6 +682,7 @@ int XqView::LocateMissingPhotos(int /*flag*/) {
     std::string remembered;
     std::string base =
         !projectPath.str().empty() ? projectPath.directory().str() : workingPath.directory().str();
+    if (!projectPath.str().empty()) win32::setCurrentDirectoryOf(projectPath.str());
     ChangableCollection* photos = openProject->GetPhotoCollection()->GetPhotographs();
     for (int i = 0; i < photos->count(); ++i) {
         auto* photo = static_cast<Photograph*>(photos->idAt(i));
@@ -686,7 +690,7 @@ int XqView::LocateMissingPhotos(int /*flag*/) {
         if (!base.empty() && FindPhotoInDirectory(photo, base)) continue;
         if (!remembered.empty() && FindPhotoInDirectory(photo, remembered)) continue;
         std::string name = fs::path(photo->GetFileName().str()).filename().string();
-        VString picked((fs::path(base.empty() ? dataPath : base) / "*.*").string());
+        VString picked("*.*");
         if (ChooseImageFile(picked, Format(616, name).c_str(), frame.get(), 1)) {
             remembered = fs::path(picked.str()).parent_path().string();
             FindPhotoInDirectory(photo, remembered);

@@ -167,6 +167,46 @@ TEST_F(ProjectFilesTest, OpenOfABadFileLeavesTheOpenProjectOpen) {
     EXPECT_EQ(Title(), "Vantrel Apex: other.zvr");
 }
 
+// The choosers start in the working folder of the settings, then beside the
+// project last opened or saved; the process's own folder never moves.
+TEST_F(ProjectFilesTest, ChoosersStartInTheCurrentFolderWhichFollowsOpenAndSaveAs) {
+    const fs::path cwd = fs::current_path();
+    fs::create_directories(dir / "opened");
+    fs::create_directories(dir / "saved");
+    std::string opened = SaveProjectFile("opened/a.zvr");
+    XqView& v = Make();
+    auto startsIn = [&](const fs::path& folder) {
+        ASSERT_FALSE(fileRequests.empty());
+        const std::string shown = fileRequests.back().path;
+        EXPECT_EQ(path(shown).parent_path(), folder) << shown;
+    };
+    fileAnswers.push_back(opened);
+    v.OnOpen();
+    startsIn(dir);
+    ASSERT_EQ(v.GetProjectFile(), opened);
+
+    // Save As of the opened project proposes its own file; once saved
+    // elsewhere, the next Open starts there.
+    fileAnswers.push_back((dir / "saved" / "b.zvr").string());
+    ASSERT_EQ(v.SaveAsCommand(), 1);
+    startsIn(dir / "opened");
+    fileAnswers.push_back("");
+    v.OnOpen();
+    startsIn(dir / "saved");
+
+    // An untitled project's Save As and the station listing start there too.
+    ASSERT_EQ(v.AskSaveAndClose(), 0);
+    v.SetProject(NewProjectWithCamera());
+    fileAnswers.push_back("");
+    v.SaveAsCommand();
+    startsIn(dir / "saved");
+    EXPECT_EQ(path(fileRequests.back().path).filename(), "untitled.zvr");
+    fileAnswers.push_back("");
+    view->GetUIManager()->GetUIManager()->FindItem(166)->fire();
+    startsIn(dir / "saved");
+    EXPECT_EQ(fs::current_path(), cwd);
+}
+
 TEST_F(ProjectFilesTest, RelocationKeepsTheCaseAndMarksTheProjectModified) {
     fs::create_directories(dir / "moved");
     fs::create_directories(dir / "elsewhere");

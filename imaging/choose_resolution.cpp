@@ -4,20 +4,9 @@
 #include "platform/views/gui/v_check_box.h"
 #include "platform/views/gui/v_group_box.h"
 #include "platform/views/gui/v_radio_group.h"
+#include "resources/resource_ids.h"
 
 VANTREL_DEFINE_ABSTRACT_CLASS(ChooseResolution, OruDialog)
-
-namespace {
-enum Items {
-    kFirstSize = 101,
-    kUseForAll = 106,
-    kGroup = 107,
-    kOk = 108,
-    kCancel = 109,
-    kHelp = 110,
-};
-constexpr int kHelpKeyString = 623;  // "Image Resolution Dialog"
-}  // namespace
 
 const int ChooseResolution::kWidths[kNumSizes] = {192, 384, 768, 1536, 3072};
 const int ChooseResolution::kHeights[kNumSizes] = {128, 256, 512, 1024, 2048};
@@ -25,12 +14,12 @@ const int ChooseResolution::kHeights[kNumSizes] = {128, 256, 512, 1024, 2048};
 ChooseResolution::ChooseResolution() = default;
 
 ChooseResolution::ChooseResolution(VWindow* parent) : OruDialog("CHOOSERESOLUTION", parent) {
-    box_ = new VGroupBox(kGroup, this);
-    sizes_ = std::make_unique<VRadioGroup>(this, kFirstSize, kNumSizes, box_);
-    useForAll_ = new VCheckBox(kUseForAll, this);
-    ok_ = new VButton(kOk, this);
-    cancel_ = new VButton(kCancel, this);
-    help_ = new VButton(kHelp, this);
+    box_ = new VGroupBox(ids::kResolutionGroup, this);
+    sizes_ = std::make_unique<VRadioGroup>(this, ids::kResolutionFirstSize, kNumSizes, box_);
+    useForAll_ = new VCheckBox(ids::kResolutionForAll, this);
+    ok_ = new VButton(ids::kResolutionOk, this);
+    cancel_ = new VButton(ids::kResolutionCancel, this);
+    help_ = new VButton(ids::kResolutionHelp, this);
     ok_->uponClick(this, &ChooseResolution::OkPressed);
     cancel_->uponClick(this, &ChooseResolution::CancelPressed);
     help_->uponClick(this, &ChooseResolution::HelpPressed);
@@ -70,5 +59,5 @@ void ChooseResolution::CancelPressed() {
 }
 
 void ChooseResolution::HelpPressed() {
-    ShowHelpKey(kHelpKeyString);
+    ShowHelpKey(ids::kHelpImageResolution);
 }

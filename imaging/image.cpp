@@ -19,6 +19,7 @@
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_bit_map.h"
 #include "platform/views/v_ord_collect.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/progress.h"
 #include "services/user_terminated_exception.h"
@@ -27,10 +28,7 @@
 VANTREL_DEFINE_CLASS(Image, VObject)
 
 namespace {
-
-constexpr int kReadFileString = 1;   // "Read File"
-constexpr int kTexturesString = 39;  // "Textures"
-constexpr int kProgressRows = 200;   // taller images decode under a progress task
+constexpr int kProgressRows = 200;  // taller images decode under a progress task
 
 const char* const kFilePatterns[] = {"*.tga", "*.tif", "*.gif", "*.pcx", "*.dcx", "*.wmf", "*.pct",
                                      "*.bmp", "*.jpg", "*.pcd", "*.psd", "*.dib", "*.iff"};
@@ -281,7 +279,7 @@ void Image::Load() {
 
     std::unique_ptr<Progress> task;
     if (targetHeight > kProgressRows || height > kProgressRows)
-        task = std::make_unique<Progress>(kReadFileString, 1, height, 0);
+        task = std::make_unique<Progress>(ids::kReadFileTask, 1, height, 0);
 
     ReadFile file(fileName);
     if (!file.isOpen()) AfxThrowFileException(CFileException::fileNotFound, errno, fileName.gs());
@@ -683,7 +681,7 @@ void Image::WritePPM(const VPathString& filename, int cropX, int cropY, int crop
     std::size_t stride = ((std::size_t(w) * 24 + 31) / 32) * 4;
     const unsigned char* rows = block + 40;
 
-    Progress task(kTexturesString, 1, cropHeight);
+    Progress task(ids::kTexturesTask, 1, cropHeight);
 
     // Written next to the target and renamed over it at the end, so that a
     // failure leaves any previous file as it was.

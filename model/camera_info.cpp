@@ -20,6 +20,7 @@
 #include "platform/views/gui/v_text_box.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/preferences.h"
@@ -28,16 +29,6 @@
 VANTREL_DEFINE_CLASS(CameraInfo, OruDialog)
 
 namespace {
-constexpr int kNumTemplatesString = 571;
-constexpr int kFirstTemplateString = 572;
-constexpr int kNo = 450;
-constexpr int kYes = 451;
-constexpr int kBadNumber = 484;
-constexpr int kBadCamera = 469;
-constexpr int kBlankName = 557;
-constexpr int kHelpKey = 474;
-constexpr int kBadTemplateType = 9602;
-constexpr int kBadCameraType = 9603;
 // A camera of a type that does not exist is shown as this one.
 constexpr int kFallbackType = 4;
 
@@ -76,8 +67,8 @@ std::vector<std::string> CameraInfo::SplitFields(const std::string& text) {
 std::vector<std::unique_ptr<Camera>> CameraInfo::MakeTemplateCameras(
     std::vector<std::string>* names) {
     std::vector<std::unique_ptr<Camera>> cameras;
-    const int n = std::atoi(win32::loadString(kNumTemplatesString).c_str());
-    int s = kFirstTemplateString;
+    const int n = std::atoi(win32::loadString(ids::kNumCameraTemplates).c_str());
+    int s = ids::kFirstCameraTemplate;
     for (int i = 0; i < n; ++i) {
         cameras.push_back(std::make_unique<Camera>());
         Camera* cam = cameras.back().get();
@@ -137,8 +128,8 @@ CameraInfo::CameraInfo(VWindow* parent, Camera** slot, int allowTypeChange, int*
     fiducialUnit = std::make_unique<VTextBox>(65, this);
     modifyButton = std::make_unique<VButton>(15, this);
     sampleButton = std::make_unique<VButton>(14, this);
-    okButton = std::make_unique<VButton>(11, this);
-    cancelButton = std::make_unique<VButton>(12, this);
+    okButton = std::make_unique<VButton>(ids::kCameraInfoOk, this);
+    cancelButton = std::make_unique<VButton>(ids::kCameraInfoCancel, this);
     helpButton = std::make_unique<VButton>(13, this);
     okButton->uponClick(this, &CameraInfo::Accept);
     cancelButton->uponClick(this, &CameraInfo::Cancel);
@@ -175,7 +166,7 @@ void CameraInfo::SetCamera(Camera* camera) {
         if (type < 0 || type >= static_cast<int>(templateCameras.size())) {
             // A value from a file: the dialog goes on with a camera it can
             // show instead of stopping the program.
-            ShowStringMessage(kBadCameraType, type);
+            ShowStringMessage(ids::kBadCameraType, type);
             type = kFallbackType;
         }
         workingCamera = templateCameras[type].get();
@@ -223,7 +214,7 @@ void CameraInfo::ShowCamera() {
         if (VOrdCollect* fids = workingCamera->GetFiducials())
             for (VObject* o : *fids)
                 if (o) fiducialList->add(FiducialsDlg::EntryText(static_cast<Fiducial*>(o)));
-    calibrated->setText(win32::loadString(workingCamera->IsCalibrated() ? kYes : kNo));
+    calibrated->setText(win32::loadString(workingCamera->IsCalibrated() ? ids::kYes : ids::kNo));
     filling = 0;
 }
 
@@ -261,7 +252,7 @@ int CameraInfo::ReadFields() {
 
 void CameraInfo::SampleCameras() {
     if (!ReadFields()) {
-        ShowStringMessage(kBadNumber);
+        ShowStringMessage(ids::kBadNumber);
         return;
     }
     try {
@@ -280,7 +271,7 @@ int CameraInfo::ApplyUserTemplate(const std::string& text) {
     if (f.size() != 11) return 0;
     const int type = std::atoi(f[10].c_str());
     if (type < 0 || type >= static_cast<int>(templateCameras.size())) {
-        ShowStringMessage(kBadTemplateType, type);
+        ShowStringMessage(ids::kBadTemplateType, type);
         return 0;
     }
     typeCombo->select(type);
@@ -290,14 +281,14 @@ int CameraInfo::ApplyUserTemplate(const std::string& text) {
     const int order[9] = {kFormatW, kFormatH, kPrincipalX, kPrincipalY, kFocal, kK1, kK2, kP1, kP2};
     for (int i = 0; i < 9; ++i) edits[order[i]]->setText(f[1 + i]);
     filling = 0;
-    calibrated->setText(win32::loadString(kNo));
+    calibrated->setText(win32::loadString(ids::kNo));
     return 1;
 }
 
 void CameraInfo::TypeSelected() {
     if (filling) return;
     if (!ReadFields()) {
-        ShowStringMessage(kBadNumber);
+        ShowStringMessage(ids::kBadNumber);
         const int type = workingCamera->GetCameraType();
         VANTREL_ASSERT(type >= 0);
         filling = 1;
@@ -326,13 +317,13 @@ void CameraInfo::EditChanged() {
 void CameraInfo::Accept() {
     const std::string name = nameEdit->getText();
     if (blank(name)) {
-        ShowStringMessage(kBlankName);
+        ShowStringMessage(ids::kBlankCameraName);
         return;
     }
     Camera* target = cameraSlot ? *cameraSlot : nullptr;
     if (editsChanged || templateApplied || fiducialsModified || typeChanged || !target) {
         if (!ReadFields()) {
-            ShowStringMessage(kBadNumber);
+            ShowStringMessage(ids::kBadNumber);
             return;
         }
         Point2DRandom size;
@@ -340,7 +331,7 @@ void CameraInfo::Accept() {
         workingCamera->GetFormatSize(size, 0);
         workingCamera->GetFocalLength(focal, 0);
         if (tooSmall(size.x().Value()) || tooSmall(size.y().Value()) || tooSmall(focal.Value())) {
-            ShowStringMessage(kBadCamera);
+            ShowStringMessage(ids::kBadCamera);
             return;
         }
         if (!target) {
@@ -359,5 +350,5 @@ void CameraInfo::Cancel() {
 }
 
 void CameraInfo::Help() {
-    ShowHelpKey(kHelpKey);
+    ShowHelpKey(ids::kHelpCameraInformation);
 }

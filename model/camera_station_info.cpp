@@ -11,6 +11,7 @@
 #include "platform/views/gui/v_edit_line.h"
 #include "platform/views/gui/v_text_box.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/units.h"
@@ -19,11 +20,6 @@
 VANTREL_DEFINE_CLASS(CameraStationInfo, OruDialog)
 
 namespace {
-constexpr int kNo = 450;
-constexpr int kYes = 451;
-constexpr int kBadNumber = 484;
-constexpr int kBadUnit = 415;
-constexpr int kHelpKey = 522;
 constexpr int kImagePathLength = 45;
 constexpr double kDegree = M_PI / 180.0;
 }  // namespace
@@ -41,16 +37,16 @@ CameraStationInfo::CameraStationInfo(VWindow* parent, CameraStation* station, Pr
     : OruDialog("CameraStationInfo", parent), project(p), cameraStation(station) {
     if (!project || !cameraStation)
         AssertionFailure("project && cameraStation", __FILE__, __LINE__);
-    description = std::make_unique<VEditLine>(11, this);
+    description = std::make_unique<VEditLine>(ids::kStationDescription, this);
     for (int i = 0; i < 3; ++i) {
-        position[i] = std::make_unique<VEditLine>(20 + i, this);
-        angles[i] = std::make_unique<VEditLine>(30 + i, this);
+        position[i] = std::make_unique<VEditLine>(ids::kStationX + i, this);
+        angles[i] = std::make_unique<VEditLine>(ids::kStationOmega + i, this);
     }
     imageFile = std::make_unique<VTextBox>(120, this);
     oriented = std::make_unique<VTextBox>(131, this);
     unitText = std::make_unique<VTextBox>(809, this);
-    okButton = std::make_unique<VButton>(102, this);
-    cancelButton = std::make_unique<VButton>(103, this);
+    okButton = std::make_unique<VButton>(ids::kStationOk, this);
+    cancelButton = std::make_unique<VButton>(ids::kStationCancel, this);
     helpButton = std::make_unique<VButton>(104, this);
     okButton->uponClick(this, &CameraStationInfo::Ok);
     cancelButton->uponClick(this, &CameraStationInfo::Cancel);
@@ -63,7 +59,7 @@ CameraStationInfo::CameraStationInfo(VWindow* parent, CameraStation* station, Pr
         setTitle("Camera Station #" + std::string(number));
     }
     description->setText(cameraStation->GetDescription().str());
-    oriented->setText(win32::loadString(cameraStation->IsOriented() ? kYes : kNo));
+    oriented->setText(win32::loadString(cameraStation->IsOriented() ? ids::kYes : ids::kNo));
     if (photo) {
         VString shortened;
         ShortPathString(photo->GetFileName().c_str()).Shorten(shortened, kImagePathLength);
@@ -107,7 +103,8 @@ void CameraStationInfo::Ok() {
             if (text == shown[1 + i]) continue;
             double metres = 0.0;
             if (!units.Parse(text.c_str(), metres)) {
-                ShowStringMessage(units.IsValidLength(text.c_str()) ? kBadNumber : kBadUnit);
+                ShowStringMessage(units.IsValidLength(text.c_str()) ? ids::kBadNumber
+                                                                    : ids::kBadUnit);
                 return;
             }
             pos(i + 1).Value() = metres;
@@ -127,7 +124,7 @@ void CameraStationInfo::Ok() {
             double degrees = 0.0;
             char rest[11] = {};
             if (std::sscanf(text.c_str(), "%lf %10s", &degrees, rest) != 1) {
-                ShowStringMessage(kBadNumber);
+                ShowStringMessage(ids::kBadNumber);
                 return;
             }
             ang(i + 1).Value() = degrees * kDegree;
@@ -147,5 +144,5 @@ void CameraStationInfo::Cancel() {
 }
 
 void CameraStationInfo::Help() {
-    ShowHelpKey(kHelpKey);
+    ShowHelpKey(ids::kHelpCameraStation);
 }

@@ -14,14 +14,12 @@
 #include "numerics/point_3d_random.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_window.h"
+#include "resources/resource_ids.h"
 #include "services/change_agent.h"
 
 namespace t = vantrel::testing;
 
 namespace {
-
-constexpr int kDescription = 11, kX = 20, kY = 21, kZ = 22, kOmega = 30;
-constexpr int kOk = 102, kCancel = 103;
 
 class StationInfo : public prjtest::ProjectDialogTest {
   protected:
@@ -49,33 +47,33 @@ class StationInfo : public prjtest::ProjectDialogTest {
 TEST_F(StationInfo, NumbersShowWithFourDecimalsOrInShortForm) {
     Place(0.00005, 12.5, 2500000.0);
     Run([&](t::DialogDriver& d) {
-        EXPECT_EQ(d.text(kX), "5e-05");
-        EXPECT_EQ(d.text(kY), "12.5000");
-        EXPECT_EQ(d.text(kZ), "2.5e+06");
+        EXPECT_EQ(d.text(ids::kStationX), "5e-05");
+        EXPECT_EQ(d.text(ids::kStationY), "12.5000");
+        EXPECT_EQ(d.text(ids::kStationZ), "2.5e+06");
         EXPECT_EQ(d.text(809), "(m)");
         EXPECT_EQ(d.text(120), "");
         EXPECT_EQ(d.dialog()->getTitle(), "Camera Station #");
-        d.press(kCancel);
+        d.press(ids::kStationCancel);
     });
 }
 
 TEST_F(StationInfo, EditsAreParsedInTheProjectUnitAndDegrees) {
     Run([&](t::DialogDriver& d) {
-        d.setText(kDescription, "North mast");
-        d.press(kOk);
+        d.setText(ids::kStationDescription, "North mast");
+        d.press(ids::kStationOk);
     });
     EXPECT_EQ(station->GetDescription().str(), "North mast");
     EXPECT_EQ(station->IsOriented(), 0);
     Run([&](t::DialogDriver& d) {
-        d.setText(kOmega, "90 deg");
-        d.press(kOk);
+        d.setText(ids::kStationOmega, "90 deg");
+        d.press(ids::kStationOk);
         EXPECT_EQ(user.boxes().countString(484), 1);
-        d.setText(kX, "3 parsecs");
-        d.press(kOk);
+        d.setText(ids::kStationX, "3 parsecs");
+        d.press(ids::kStationOk);
         EXPECT_EQ(user.boxes().countString(415), 1);
-        d.setText(kX, "3 ft");
-        d.setText(kOmega, "90");
-        d.press(kOk);
+        d.setText(ids::kStationX, "3 ft");
+        d.setText(ids::kStationOmega, "90");
+        d.press(ids::kStationOk);
     });
     EXPECT_NEAR(station->GetPosition()(1).Value(), 0.9144, 1e-6);
     EXPECT_NEAR(station->GetAngles()(1).Value(), M_PI / 2, 1e-9);

@@ -6,13 +6,12 @@
 #include "model/camera_info.h"
 #include "platform/views/gui/v_button.h"
 #include "platform/views/gui/v_list_box.h"
+#include "resources/resource_ids.h"
 #include "services/preferences.h"
 
 VANTREL_DEFINE_CLASS(CameraTypeDlg, OruDialog)
 
-namespace {
-constexpr int kHelpKey = 475;
-}
+namespace {}
 
 CameraTypeDlg::CameraTypeDlg() = default;
 
@@ -52,5 +51,5 @@ void CameraTypeDlg::Cancel() {
 }
 
 void CameraTypeDlg::Help() {
-    ShowHelpKey(kHelpKey);
+    ShowHelpKey(ids::kHelpSampleCameras);
 }

@@ -17,6 +17,7 @@
 #include "platform/views/v_path_string.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/change_agent.h"
 #include "services/messages.h"
@@ -26,23 +27,6 @@
 VANTREL_DEFINE_CLASS(Cameras, OruDialog)
 
 namespace {
-constexpr int kCannotOpen = 404;
-constexpr int kNoSpace = 405;
-constexpr int kVersion = 444;
-constexpr int kChooseCamera = 410;
-constexpr int kSaveCamera = 514;
-constexpr int kCameraExtension = 515;
-constexpr int kCameraPattern = 313;
-constexpr int kAlreadyStored = 553;
-constexpr int kRemoveCaption = 554;
-constexpr int kRemoveQuestion = 555;
-constexpr int kUsedByStations = 556;
-constexpr int kProjectDefault = 558;
-constexpr int kUsedByPhotos = 644;
-constexpr int kHelpKey = 621;
-constexpr int kCannotOpenCameraFile = 9600;
-constexpr int kCarriesPhotos = 9601;
-constexpr int kNotSaved = 9604;
 
 std::string fileNameOf(const std::string& path) {
     std::size_t cut = path.find_last_of("/\\:");
@@ -64,8 +48,8 @@ std::string photoNumbers(const Camera* camera) {
 }
 
 void showVersion(const VersionException& e) {
-    ShowStringMessage(kVersion, static_cast<double>(e.GetFileVersion()), e.GetClassName().c_str(),
-                      static_cast<double>(e.GetCurrentVersion()));
+    ShowStringMessage(ids::kVersionMismatch, static_cast<double>(e.GetFileVersion()),
+                      e.GetClassName().c_str(), static_cast<double>(e.GetCurrentVersion()));
 }
 }  // namespace
 
@@ -153,9 +137,9 @@ void Cameras::SelectCamera(Camera* camera) {
 
 void Cameras::Load() {
     try {
-        VString path(win32::loadString(kCameraPattern).c_str());
-        if (!chooseFileName(0, path, win32::loadString(kChooseCamera).c_str(), this, nullptr,
-                            nullptr))
+        VString path(win32::loadString(ids::kCameraFilePattern).c_str());
+        if (!chooseFileName(0, path, win32::loadString(ids::kChooseCameraTitle).c_str(), this,
+                            nullptr, nullptr))
             return;
         CameraFile::Result result;
         Camera* camera = CameraFile::Load(path.c_str(), result);
@@ -166,20 +150,20 @@ void Cameras::Load() {
             case CameraFile::kCannotOpen:
                 // Said plainly, so that a missing or unreadable file is not
                 // taken for a load that did nothing.
-                ShowStringMessage(kCannotOpenCameraFile, file.c_str());
+                ShowStringMessage(ids::kCannotOpenCameraFile, file.c_str());
                 return;
             case CameraFile::kHasPhotos:
-                ShowStringMessage(kCarriesPhotos, file.c_str());
+                ShowStringMessage(ids::kCameraFileCarriesPhotos, file.c_str());
                 return;
             default:
-                ShowStringMessage(kCannotOpen, file.c_str(), "CAM");
+                ShowStringMessage(ids::kCannotOpen, file.c_str(), "CAM");
                 return;
         }
         if (project->AddProjectCamera(camera)) {
             FillList();
             SelectCamera(camera);
         } else {
-            ShowStringMessage(kAlreadyStored, camera->GetName().c_str());
+            ShowStringMessage(ids::kCameraAlreadyStored, camera->GetName().c_str());
             camera->Free();
         }
     } catch (const CMemoryException&) {
@@ -193,18 +177,18 @@ void Cameras::Load() {
 void Cameras::Save() {
     Camera* camera = CurrentCamera();
     if (!camera) return;
-    VString path(win32::loadString(kCameraPattern).c_str());
-    if (!chooseFileName(1, path, win32::loadString(kSaveCamera).c_str(), this,
-                        win32::loadString(kCameraExtension).c_str(), nullptr))
+    VString path(win32::loadString(ids::kCameraFilePattern).c_str());
+    if (!chooseFileName(1, path, win32::loadString(ids::kSaveCameraTitle).c_str(), this,
+                        win32::loadString(ids::kCameraExtension).c_str(), nullptr))
         return;
     switch (CameraFile::Save(camera, path.c_str())) {
         case CameraFile::kOk:
             break;
         case CameraFile::kWriteFailed:
-            ShowStringMessage(kNoSpace);
+            ShowStringMessage(ids::kNoSpace);
             break;
         default:
-            ShowStringMessage(kNotSaved, fileNameOf(path.str()).c_str());
+            ShowStringMessage(ids::kCameraFileNotSaved, fileNameOf(path.str()).c_str());
             break;
     }
 }
@@ -221,7 +205,7 @@ void Cameras::New() {
             return;
         }
         if (!camera) break;
-        ShowStringMessage(kAlreadyStored, camera->GetName().c_str());
+        ShowStringMessage(ids::kCameraAlreadyStored, camera->GetName().c_str());
     }
     // A camera made by an accepted dialog that the project refused.
     if (camera && (!projCameras || projCameras->indexOfSame(camera) < 0)) camera->Free();
@@ -260,28 +244,28 @@ void Cameras::Remove() {
     Camera* camera = CurrentCamera();
     if (!camera) return;
     if (camera->GetPhotographs() && camera->GetPhotographs()->count()) {
-        ShowStringMessage(kUsedByPhotos, photoNumbers(camera).c_str());
+        ShowStringMessage(ids::kCameraUsedByPhotos, photoNumbers(camera).c_str());
         return;
     }
     if (VOrdCollect* stations = project->StationsUsingCamera(camera)) {
-        ShowStringMessage(kUsedByStations, stations->count());
+        ShowStringMessage(ids::kCameraUsedByStations, stations->count());
         delete stations;
         return;
     }
     if (camera == project->GetDefaultCamera()) {
-        ShowStringMessage(kProjectDefault);
+        ShowStringMessage(ids::kCameraIsProjectDefault);
         return;
     }
-    std::string text = win32::loadString(kRemoveQuestion);
+    std::string text = win32::loadString(ids::kRemoveCameraQuestion);
     std::size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, list->textAt(list->selectedIndex()));
     win32::MessageBoxRequest box;
     box.owner = GetMessageOwner();
-    box.caption = win32::loadString(kRemoveCaption);
+    box.caption = win32::loadString(ids::kRemoveCameraCaption);
     box.text = text;
     box.flags =
         win32::MB_YESNO | win32::MB_ICONQUESTION | win32::MB_DEFBUTTON2 | win32::MB_SYSTEMMODAL;
-    box.stringId = kRemoveQuestion;
+    box.stringId = ids::kRemoveCameraQuestion;
     if (win32::showMessageBox(box) != win32::IDYES) return;
     if (!project->RemoveProjectCamera(camera))
         AssertionFailure("project->RemoveProjectCamera( camera )", __FILE__, __LINE__);
@@ -300,7 +284,7 @@ void Cameras::Close() {
 }
 
 void Cameras::Help() {
-    ShowHelpKey(kHelpKey);
+    ShowHelpKey(ids::kHelpProjectCameras);
 }
 
 int Cameras::PreviewCameraFile(const char* fileName, VDialog* fileDialog) {
@@ -308,7 +292,7 @@ int Cameras::PreviewCameraFile(const char* fileName, VDialog* fileDialog) {
         std::string name;
         if (fileName && VPathString(fileName).exists() && CameraFile::ReadName(fileName, name) &&
             fileDialog)
-            if (VWindow* field = fileDialog->itemWindow(1154))
+            if (VWindow* field = fileDialog->itemWindow(ids::kFileDescriptionItem))
                 if (auto* control = dynamic_cast<VControl*>(field)) control->setText(name);
     } catch (const CMemoryException&) {
         ShowLowMemory();

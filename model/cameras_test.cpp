@@ -25,6 +25,8 @@
 #include "platform/views/gui/v_file_dialog.h"
 #include "platform/views/gui/v_window.h"
 #include "platform/views/v_ord_collect.h"
+#include "platform/win32/current_directory.h"
+#include "resources/resource_ids.h"
 #include "services/change_agent.h"
 #include "services/preferences.h"
 
@@ -32,9 +34,6 @@ namespace t = vantrel::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kOk = 11;  // Camera Information's buttons
-constexpr int kCancel = 12;
 
 // The file dialog answers with the next path of the list.
 class Files {
@@ -81,7 +80,7 @@ class CameraDialogs : public prjtest::ProjectDialogTest {
         user.onDialog("Cameras", [&](t::DialogDriver& d) {
             user.onDialog("NewCameraInfo", [&](t::DialogDriver& c) {
                 c.setText(101, name);
-                c.press(kOk);
+                c.press(ids::kCameraInfoOk);
             });
             d.press(103);
             d.press(106);
@@ -126,10 +125,10 @@ TEST_F(CameraDialogs, ANewCameraOfTypeZeroCarriesTheTemplateAndItsTwoFiducials) 
             EXPECT_EQ(c.text(113), "no");
             // A blank name is refused and the dialog stays.
             c.setText(101, "   ");
-            c.press(kOk);
+            c.press(ids::kCameraInfoOk);
             EXPECT_EQ(user.boxes().countString(557), 1);
             c.setText(101, "Body 1");
-            c.press(kOk);
+            c.press(ids::kCameraInfoOk);
         });
         d.press(103);
         EXPECT_EQ(d.text(4), "");
@@ -156,6 +155,8 @@ TEST_F(CameraDialogs, ACameraSavedAndLoadedAgainHasItsValuesWithoutMarksOrPhotog
     Camera* camera = NewCamera("Calibrated");
     MarkOnPhotos(camera, 2);
     const std::string path = (dir / "body.cam").string();
+    const std::string before = win32::currentDirectory();
+    ASSERT_TRUE(win32::setCurrentDirectory(dir.string()));
     Files files;
     files.answers = {path, path};
     user.onDialog("Cameras", [&](t::DialogDriver& d) {
@@ -184,6 +185,10 @@ TEST_F(CameraDialogs, ACameraSavedAndLoadedAgainHasItsValuesWithoutMarksOrPhotog
     }
     // The project's own camera keeps its marks.
     EXPECT_EQ(static_cast<Fiducial*>(camera->GetFiducials()->idAt(0))->GetMarks()->count(), 2);
+    // Both choosers started in the current directory.
+    ASSERT_EQ(files.requests.size(), 2u);
+    for (const VFileDialogRequest& r : files.requests) EXPECT_EQ(r.path, (dir / "*.cam").string());
+    win32::setCurrentDirectory(before);
 }
 
 TEST_F(CameraDialogs, CameraFilesAreNeverLostAndStrayPhotographsNeverLoad) {
@@ -252,7 +257,7 @@ TEST_F(CameraDialogs, AFiducialMarkedOnPhotographsCannotBeDeleted) {
                 f.press(101);
             });
             c.press(15);
-            c.press(kOk);
+            c.press(ids::kCameraInfoOk);
         });
         d.selectListEntry(20, 0);
         d.press(105);
@@ -333,7 +338,7 @@ TEST_F(CameraDialogs, UserTemplatesOfTheSettingsFillTheFieldsAndBadTypesAreIgnor
         // A focal length of 2 in is 50.8 mm.
         c.setText(103, "2in");
         c.setText(101, "Mine");
-        c.press(kOk);
+        c.press(ids::kCameraInfoOk);
     });
     CameraInfo info(main.get(), &made, 1, &cancelled);
     ASSERT_TRUE(made);
@@ -362,9 +367,9 @@ TEST_F(CameraDialogs, TypesKeepWhatWasTypedAndABadCameraTypeIsShownAsDigital) {
         EXPECT_EQ(c.text(103), " 9.5000");
         // A zero focal length is refused.
         c.setText(103, "0");
-        c.press(kOk);
+        c.press(ids::kCameraInfoOk);
         EXPECT_EQ(user.boxes().countString(469), 1);
-        c.press(kCancel);
+        c.press(ids::kCameraInfoCancel);
     });
     CameraInfo info(main.get(), &slot, 1, &cancelled);
     EXPECT_EQ(cancelled, 1);
@@ -410,7 +415,7 @@ TEST_F(CameraDialogs, ModifyOfACameraInUseKeepsTheTypeAndReplacesTheCamera) {
             EXPECT_FALSE(c.isEnabled(102));
             EXPECT_FALSE(c.isEnabled(14));
             c.setText(103, "35");
-            c.press(kOk);
+            c.press(ids::kCameraInfoOk);
         });
         d.selectListEntry(20, 0);
         d.press(105);

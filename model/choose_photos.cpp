@@ -26,8 +26,10 @@
 #include "platform/views/gui/v_button.h"
 #include "platform/views/gui/v_text_box.h"
 #include "platform/views/v_path_string.h"
+#include "platform/win32/current_directory.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/change_agent.h"
 #include "services/messages.h"
@@ -42,13 +44,7 @@ VANTREL_DEFINE_CLASS(ChoosePhotos, OruDialog)
 DependentFeatureFinder::~DependentFeatureFinder() = default;
 
 namespace {
-constexpr int kDefinesTransform = 356;
-constexpr int kRemoveMarked = 605;
-constexpr int kCameraCopied = 618;
-constexpr int kFindDirectory = 325;
-constexpr int kHelpKey = 622;
 constexpr int kShortPath = 37;
-constexpr int kLoadingTask = 365;
 
 // The image files the dialog lists, by extension (compared without regard
 // to case, as the patterns match on the original platform).
@@ -68,12 +64,6 @@ std::string shortened(const std::string& path) {
     VString out;
     ShortPathString(path.c_str()).Shorten(out, kShortPath);
     return out.str();
-}
-
-std::string currentDirectory() {
-    std::error_code ec;
-    auto cwd = std::filesystem::current_path(ec);
-    return ec ? std::string(".") : cwd.string();
 }
 
 Photograph* photoAt(const VOrdCollect* list, int i) {
@@ -104,11 +94,11 @@ ChoosePhotos::ChoosePhotos(VWindow* parent, Project* p, DependentFeatureFinder* 
     : OruDialog("ChoosePhotos", parent), pointManager(finder), project(p) {
     cancelled = 1;
     try {
-        addButton = std::make_unique<VButton>(100, this);
-        removeButton = std::make_unique<VButton>(101, this);
-        directoryButton = std::make_unique<VButton>(102, this);
-        okButton = std::make_unique<VButton>(103, this);
-        cancelButton = std::make_unique<VButton>(104, this);
+        addButton = std::make_unique<VButton>(ids::kPhotoImportAdd, this);
+        removeButton = std::make_unique<VButton>(ids::kPhotoImportRemove, this);
+        directoryButton = std::make_unique<VButton>(ids::kPhotoImportChangeDirectory, this);
+        okButton = std::make_unique<VButton>(ids::kPhotoImportOk, this);
+        cancelButton = std::make_unique<VButton>(ids::kPhotoImportCancel, this);
         helpButton = std::make_unique<VButton>(105, this);
         directoryLabel = std::make_unique<VTextBox>(1, this);
         projectLabel = std::make_unique<VTextBox>(2, this);
@@ -174,7 +164,7 @@ void ChoosePhotos::Fill() {
         projectPhotos.add(own);
     }
     FillStrip(&projectPhotos, projectStrip.get());
-    directory = currentDirectory();
+    directory = win32::currentDirectory();
     ListDirectory();
     FillStrip(&directoryPhotos, directoryStrip.get());
 }
@@ -184,7 +174,7 @@ void ChoosePhotos::FillStrip(VOrdCollect* photos, ThumbGroup* strip) {
     VOrdCollect tiles;
     try {
         // The user's Quit while thumbnails load arrives from a step.
-        Progress task(kLoadingTask, 1, photos->count());
+        Progress task(ids::kLoadingPhotosTask, 1, photos->count());
         for (int i = 0; i < photos->count(); ++i) {
             Photograph* photo = photoAt(photos, i);
             if (VPathString(photo->GetFileName().c_str()).exists()) {
@@ -341,8 +331,9 @@ void ChoosePhotos::ChangeDirectory() {
     const std::string remembered = directory;
     try {
         VString path;
-        if (!ChooseImageFile(path, win32::loadString(kFindDirectory).c_str(), this, 1)) return;
-        directory = std::filesystem::path(path.str()).parent_path().string();
+        if (!ChooseImageFile(path, win32::loadString(ids::kFindPhotoDirectory).c_str(), this, 1))
+            return;
+        directory = win32::currentDirectory();
         ListDirectory();
         FillStrip(&directoryPhotos, directoryStrip.get());
         DirectoryClick(nullptr);
@@ -350,6 +341,7 @@ void ChoosePhotos::ChangeDirectory() {
         ShowLowMemory();
     } catch (const CException&) {
         directory = remembered;
+        win32::setCurrentDirectory(remembered);
         ListDirectory();
         FillStrip(&directoryPhotos, directoryStrip.get());
     }
@@ -373,14 +365,14 @@ int ChoosePhotos::close() {
 }
 
 void ChoosePhotos::Help() {
-    ShowHelpKey(kHelpKey);
+    ShowHelpKey(ids::kHelpPhotoImport);
 }
 
 int ChoosePhotos::CanRemove(Photograph* photo) {
     for (MarkedPoint* mark : marksOf(photo)) {
         ObjectPoint* point = mark->GetObjectPoint();
         if (point && point->IsUsedByTransform() && point->NumPhotographs(0) == 1) {
-            ShowStringMessage(kDefinesTransform);
+            ShowStringMessage(ids::kPointDefinesTransform);
             return 0;
         }
     }
@@ -414,13 +406,13 @@ int ChoosePhotos::ApplyChanges() {
             box.owner = GetMessageOwner();
             char number[16];
             std::snprintf(number, sizeof number, "%d", photo->GetNumber());
-            std::string text = win32::loadString(kRemoveMarked);
+            std::string text = win32::loadString(ids::kRemoveMarkedPhoto);
             if (std::size_t at = text.find("%d"); at != std::string::npos)
                 text.replace(at, 2, number);
             box.text = text;
             box.flags = win32::MB_YESNOCANCEL | win32::MB_ICONQUESTION | win32::MB_DEFBUTTON2 |
                         win32::MB_SYSTEMMODAL;
-            box.stringId = kRemoveMarked;
+            box.stringId = ids::kRemoveMarkedPhoto;
             const int answer = win32::showMessageBox(box);
             if (answer == 0) ShowLowMemory();
             if (answer == win32::IDNO) continue;
@@ -450,7 +442,7 @@ int ChoosePhotos::ApplyChanges() {
                 copy->CopyFrom(*camera);
                 photo->SetCamera(copy, 0);
                 project->AddProjectCamera(copy);
-                ShowStringMessage(kCameraCopied, copy->GetName().c_str());
+                ShowStringMessage(ids::kFilmCameraCopied, copy->GetName().c_str());
             } else if (camera) {
                 photo->SetCamera(camera, 0);
             }

@@ -28,9 +28,12 @@
 #include "numerics/random_variable.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_bit_map.h"
+#include "platform/views/gui/v_file_dialog.h"
 #include "platform/views/gui/v_window.h"
 #include "platform/views/v_archiver.h"
+#include "platform/win32/current_directory.h"
 #include "platform/win32/message_box.h"
+#include "resources/resource_ids.h"
 #include "services/change_agent.h"
 #include "windows/thumb_group.h"
 #include "windows/thumbnail_source.h"
@@ -47,8 +50,6 @@ class Image {
 };
 
 namespace {
-
-constexpr int kAdd = 100, kRemove = 101, kOk = 103, kCancel = 104;
 
 class Thumbs : public ThumbnailSource {
   public:
@@ -76,8 +77,8 @@ class PhotoImport : public prjtest::ProjectDialogTest {
         fs::create_directories(dir / "photos");
         for (const char* n : {"b.JPG", "A.tif", "a.bmp", "notes.txt"})
             std::ofstream(dir / "photos" / n) << "image";
-        previousDir = fs::current_path();
-        fs::current_path(dir / "photos");
+        previousDir = win32::currentDirectory();
+        win32::setCurrentDirectory((dir / "photos").string());
         ProjectDialogTest::SetUp();
         camera = new Camera();
         camera->SetName("Digital");
@@ -92,7 +93,7 @@ class PhotoImport : public prjtest::ProjectDialogTest {
         ProjectDialogTest::TearDown();
         // The photographs made their images through the hooks they had.
         Photograph::SetImageHooks(savedHooks);
-        fs::current_path(previousDir);
+        win32::setCurrentDirectory(previousDir);
         fs::remove_all(dir);
         ThumbnailSource::Install(previousSource);
     }
@@ -157,15 +158,16 @@ class PhotoImport : public prjtest::ProjectDialogTest {
     Thumbs thumbs;
     ThumbnailSource* previousSource = nullptr;
     PhotographImageHooks savedHooks;
-    fs::path dir, previousDir;
+    fs::path dir;
+    std::string previousDir;
     Camera* camera = nullptr;
     Finder finder;
 };
 
 void PhotoImport::RemoveAllAndOk(t::DialogDriver& d) {
     SelectAll(Of(d), true);
-    d.press(kRemove);
-    d.press(kOk);
+    d.press(ids::kPhotoImportRemove);
+    d.press(ids::kPhotoImportOk);
 }
 
 TEST_F(PhotoImport, FilesKeepTheirCaseAndOkGivesEachACameraAndAStation) {
@@ -173,14 +175,14 @@ TEST_F(PhotoImport, FilesKeepTheirCaseAndOkGivesEachACameraAndAStation) {
         ChoosePhotos* dialog = Of(d);
         EXPECT_EQ(dialog->DirectoryPaths(),
                   (std::vector<std::string>{Path("A.tif"), Path("a.bmp"), Path("b.JPG")}));
-        EXPECT_FALSE(d.isEnabled(kAdd));
+        EXPECT_FALSE(d.isEnabled(ids::kPhotoImportAdd));
         SelectAll(dialog, false);
-        d.press(kAdd);
+        d.press(ids::kPhotoImportAdd);
         EXPECT_TRUE(dialog->DirectoryPaths().empty());
         EXPECT_EQ(dialog->ProjectPaths().size(), 3u);
         // Nothing reaches the project before OK.
         EXPECT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 0);
-        d.press(kOk);
+        d.press(ids::kPhotoImportOk);
     });
     EXPECT_EQ(cancelled, 0);
     ChangableCollection* photos = project->GetPhotoCollection()->GetPhotographs();
@@ -198,6 +200,33 @@ TEST_F(PhotoImport, FilesKeepTheirCaseAndOkGivesEachACameraAndAStation) {
     EXPECT_TRUE(agent.IsModified());
 }
 
+// The dialog lists the current directory; "Change directory..." starts its
+// chooser there and makes the chosen image's directory current.
+TEST_F(PhotoImport, ChangeDirectoryStartsInTheCurrentOneAndMovesIt) {
+    fs::create_directories(dir / "other");
+    std::ofstream(dir / "other" / "c.tif") << "image";
+    std::vector<VFileDialogRequest> requests;
+    auto previous =
+        setFileDialogBackend(std::make_unique<ScriptedFileDialog>([&](const VFileDialogRequest& r) {
+            requests.push_back(r);
+            VFileDialogAnswer a;
+            a.chosen = true;
+            a.path = (dir / "other" / "c.tif").string();
+            return a;
+        }));
+    Run([&](t::DialogDriver& d) {
+        EXPECT_EQ(Of(d)->Directory(), (dir / "photos").string());
+        d.press(ids::kPhotoImportChangeDirectory);
+        EXPECT_EQ(Of(d)->DirectoryPaths(),
+                  (std::vector<std::string>{(dir / "other" / "c.tif").string()}));
+        d.press(ids::kPhotoImportCancel);
+    });
+    setFileDialogBackend(std::move(previous));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, (dir / "photos").string() + "/");
+    EXPECT_EQ(win32::currentDirectory(), (dir / "other").string());
+}
+
 TEST_F(PhotoImport, CancelLeavesTheProjectByteForByteAsItWas) {
     AddProjectPhoto("c.tif", true);
     AddProjectPhoto("d.tif", false);
@@ -205,10 +234,10 @@ TEST_F(PhotoImport, CancelLeavesTheProjectByteForByteAsItWas) {
     agent.ClearModified();
     int cancelled = Run([&](t::DialogDriver& d) {
         SelectAll(Of(d), true);
-        d.press(kRemove);
+        d.press(ids::kPhotoImportRemove);
         SelectAll(Of(d), false);
-        d.press(kAdd);
-        d.press(kCancel);
+        d.press(ids::kPhotoImportAdd);
+        d.press(ids::kPhotoImportCancel);
     });
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(SavedBytes(), before);
@@ -275,10 +304,10 @@ TEST_F(PhotoImport, AFilmCameraWithoutFiducialsIsCopiedForTheSecondPhotograph) {
     agent.Commit();
     Run([&](t::DialogDriver& d) {
         SelectAll(Of(d), false);
-        d.press(kAdd);
+        d.press(ids::kPhotoImportAdd);
         SelectAll(Of(d), true);
         // Two of the three go back.
-        d.press(kOk);
+        d.press(ids::kPhotoImportOk);
     });
     EXPECT_EQ(user.boxes().countString(618), 2);
     ChangableCollection* photos = project->GetPhotoCollection()->GetPhotographs();
@@ -352,7 +381,7 @@ TEST_F(PhotoImport, PhotoCDPhotographsTakeTheResolutionAskedOfOneKeptQuestion) {
     int cancelled = Run([&](t::DialogDriver& d) {
         ChoosePhotos* dialog = Of(d);
         SelectAll(dialog, false);
-        d.press(kAdd);
+        d.press(ids::kPhotoImportAdd);
         // Only the PhotoCD files asked about: the cancelled one and those
         // after it stay on the left.
         EXPECT_EQ(dialog->DirectoryPaths(),
@@ -360,9 +389,9 @@ TEST_F(PhotoImport, PhotoCDPhotographsTakeTheResolutionAskedOfOneKeptQuestion) {
         EXPECT_EQ(dialog->ProjectPaths().size(), 3u);
         EXPECT_EQ(resolutions.asked, 1u);
         SelectAll(dialog, false);
-        d.press(kAdd);
+        d.press(ids::kPhotoImportAdd);
         EXPECT_TRUE(dialog->DirectoryPaths().empty());
-        d.press(kOk);
+        d.press(ids::kPhotoImportOk);
     });
     PhotoCDResolutions::Install(previous);
     EXPECT_EQ(cancelled, 0);

@@ -3,6 +3,7 @@
 #include "model/project.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/views/v_string.h"
+#include "platform/win32/current_directory.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/resources.h"
 #include "services/assertion.h"
@@ -119,11 +120,11 @@ int ConsistencyCheck::RunPass(int repair, int attempt, int& errors, int& repairs
 
 void ConsistencyCheck::AppendToLog(VOrdCollect* report) {
     if (!report || report->count() == 0) return;
-    // The folder is named, not made current: the program never changes its
-    // working directory.
+    // Without a configured folder the log goes to the current directory,
+    // the project file's after an open or save.
     std::string directory = LogDirectory();
-    std::string path =
-        directory.empty() ? std::string("checklog.txt") : directory + "/checklog.txt";
+    std::string path = directory.empty() ? win32::pathInCurrentDirectory("checklog.txt")
+                                         : directory + "/checklog.txt";
     std::FILE* file = std::fopen(path.c_str(), "ab");
     if (!file) {
         ShowWarning(win32::loadString(796).c_str(), directory.c_str(), "/checklog.txt");

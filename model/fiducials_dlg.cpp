@@ -13,6 +13,7 @@
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/units.h"
@@ -20,10 +21,6 @@
 VANTREL_DEFINE_CLASS(FiducialsDlg, OruDialog)
 
 namespace {
-constexpr int kBadNumber = 484;
-constexpr int kStillMarked = 600;
-constexpr int kUnnamed = 960;
-constexpr int kHelpKey = 626;
 
 std::string format(const char* f, double v) {
     char text[64];
@@ -128,7 +125,7 @@ void FiducialsDlg::FieldChanged() {
 void FiducialsDlg::ShowSelection() {
     if (loading) return;
     if (!ApplyEdits()) {
-        ShowStringMessage(kBadNumber);
+        ShowStringMessage(ids::kBadNumber);
         loading = 1;
         list->select(currentIndex);
         loading = 0;
@@ -175,7 +172,7 @@ int FiducialsDlg::ApplyEdits() {
 }
 
 void FiducialsDlg::Add() {
-    Fiducial unnamed(win32::loadString(kUnnamed).c_str(), 0.0, 0.0);
+    Fiducial unnamed(win32::loadString(ids::kUnnamed).c_str(), 0.0, 0.0);
     AddToList(&unnamed, 1);
     list->select(list->count() - 1);
     ShowSelection();
@@ -187,7 +184,7 @@ void FiducialsDlg::Delete() {
     if (i >= static_cast<int>(ourFids.size())) AssertionFailure("fid", __FILE__, __LINE__);
     Working& w = *ourFids[i];
     if (w.source && w.source->GetMarks() && w.source->GetMarks()->count() > 0) {
-        ShowStringMessage(kStillMarked, w.source->GetMarks()->count());
+        ShowStringMessage(ids::kFiducialStillMarked, w.source->GetMarks()->count());
         return;
     }
     list->removeAt(i);
@@ -204,7 +201,7 @@ void FiducialsDlg::Ok() {
     VNotifier::instance()->beginWait();
     if (!ApplyEdits()) {
         VNotifier::instance()->endWait();
-        ShowStringMessage(kBadNumber);
+        ShowStringMessage(ids::kBadNumber);
         return;
     }
     for (auto& w : ourFids) {
@@ -240,5 +237,5 @@ void FiducialsDlg::Cancel() {
 }
 
 void FiducialsDlg::Help() {
-    ShowHelpKey(kHelpKey);
+    ShowHelpKey(ids::kHelpFiducials);
 }

@@ -15,6 +15,7 @@
 #include "platform/views/gui/v_edit_line.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/v_ord_collect.h"
+#include "resources/resource_ids.h"
 #include "services/math_exception.h"
 #include "services/messages.h"
 #include "model/cameras.h"
@@ -22,11 +23,6 @@
 VANTREL_DEFINE_CLASS(NewProject, OruDialog)
 
 namespace {
-constexpr int kNoCamera = 453;
-constexpr int kBadCamera = 469;
-constexpr int kBadNumber = 484;
-constexpr int kBadUnit = 415;
-constexpr int kHelpKey = 380;
 int injectMemoryFailure = 0;
 
 bool unusable(double v) {
@@ -53,14 +49,14 @@ NewProject::NewProject(VWindow* parent, Project* p, int* out, Camera* defaultCam
     : OruDialog("NewProject", parent), project(p), result(out) {
     VNotifier::instance()->beginWait();
     try {
-        description = std::make_unique<VEditLine>(113, this);
-        unitCombo = std::make_unique<VComboBox>(112, this);
-        sizeEdit = std::make_unique<VEditLine>(151, this);
-        cameraCombo = std::make_unique<VComboBox>(130, this);
+        description = std::make_unique<VEditLine>(ids::kNewProjectDescription, this);
+        unitCombo = std::make_unique<VComboBox>(ids::kNewProjectUnits, this);
+        sizeEdit = std::make_unique<VEditLine>(ids::kNewProjectSize, this);
+        cameraCombo = std::make_unique<VComboBox>(ids::kNewProjectCamera, this);
         camerasButton = std::make_unique<VButton>(105, this);
-        importButton = std::make_unique<VButton>(107, this);
-        okButton = std::make_unique<VButton>(109, this);
-        cancelButton = std::make_unique<VButton>(110, this);
+        importButton = std::make_unique<VButton>(ids::kNewProjectPhotoImport, this);
+        okButton = std::make_unique<VButton>(ids::kNewProjectOk, this);
+        cancelButton = std::make_unique<VButton>(ids::kNewProjectCancel, this);
         helpButton = std::make_unique<VButton>(111, this);
         camerasButton->uponClick(this, &NewProject::CamerasPressed);
         importButton->uponClick(this, &NewProject::PhotoImport);
@@ -137,7 +133,8 @@ void NewProject::ShowSize() {
 int NewProject::ReadSize(const Units& in, double& metres, int showMessage) {
     const std::string text = sizeEdit->getText();
     if (in.Parse(text.c_str(), metres)) return 1;
-    if (showMessage) ShowStringMessage(in.IsValidLength(text.c_str()) ? kBadNumber : kBadUnit);
+    if (showMessage)
+        ShowStringMessage(in.IsValidLength(text.c_str()) ? ids::kBadNumber : ids::kBadUnit);
     return 0;
 }
 
@@ -164,7 +161,7 @@ int NewProject::Validate() {
                              : nullptr;
         }
         if (!camera && !project->GetDefaultCamera()) {
-            ShowStringMessage(kNoCamera);
+            ShowStringMessage(ids::kSelectProjectCamera);
             return 0;
         }
         if (camera) {
@@ -174,7 +171,7 @@ int NewProject::Validate() {
             camera->GetFocalLength(focal, 0);
             if (unusable(format.x().Value()) || unusable(format.y().Value()) ||
                 unusable(focal.Value())) {
-                ShowStringMessage(kBadCamera);
+                ShowStringMessage(ids::kBadCamera);
                 return 0;
             }
         }
@@ -246,5 +243,5 @@ void NewProject::CamerasPressed() {
 }
 
 void NewProject::Help() {
-    ShowHelpKey(kHelpKey);
+    ShowHelpKey(ids::kHelpProjectInformation);
 }

@@ -12,14 +12,12 @@
 #include "numerics/random_variable.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_window.h"
+#include "resources/resource_ids.h"
 #include "services/change_agent.h"
 
 namespace t = vantrel::testing;
 
 namespace {
-
-constexpr int kDescription = 113, kUnits = 112, kSize = 151, kCamera = 130;
-constexpr int kPhotoImport = 107, kOkButton = 109, kCancelButton = 110;
 
 class ProjectInformation : public prjtest::ProjectDialogTest {
   protected:
@@ -46,11 +44,11 @@ TEST_F(ProjectInformation, AcceptedFieldsReachTheProject) {
     AddCamera("Wide", 24.0);
     Camera* tele = AddCamera("Tele", 85.0);
     int result = Run([&](t::DialogDriver& d) {
-        EXPECT_EQ(d.text(kSize), "1 m");
-        d.setText(kDescription, "Bridge pier");
-        d.setText(kSize, "10 ft");
-        d.selectComboEntry(kCamera, 1);
-        d.press(kOkButton);
+        EXPECT_EQ(d.text(ids::kNewProjectSize), "1 m");
+        d.setText(ids::kNewProjectDescription, "Bridge pier");
+        d.setText(ids::kNewProjectSize, "10 ft");
+        d.selectComboEntry(ids::kNewProjectCamera, 1);
+        d.press(ids::kNewProjectOk);
     });
     EXPECT_EQ(result, NewProject::kOk);
     EXPECT_EQ(project->GetDescription()->str(), "Bridge pier");
@@ -62,9 +60,9 @@ TEST_F(ProjectInformation, AcceptedFieldsReachTheProject) {
 TEST_F(ProjectInformation, PhotoImportStoresAndCancelOrTheCloseBoxStoreNothing) {
     Camera* wide = AddCamera("Wide", 24.0);
     int result = Run([&](t::DialogDriver& d) {
-        d.selectComboEntry(kUnits, Units::kMillimetres);
-        d.selectComboEntry(kCamera, 0);
-        d.press(kPhotoImport);
+        d.selectComboEntry(ids::kNewProjectUnits, Units::kMillimetres);
+        d.selectComboEntry(ids::kNewProjectCamera, 0);
+        d.press(ids::kNewProjectPhotoImport);
     });
     EXPECT_EQ(result, NewProject::kPhotoImport);
     EXPECT_EQ(project->GetUnits().GetIndex(), Units::kMillimetres);
@@ -72,10 +70,10 @@ TEST_F(ProjectInformation, PhotoImportStoresAndCancelOrTheCloseBoxStoreNothing) 
 
     for (bool closeBox : {false, true}) {
         result = Run([&](t::DialogDriver& d) {
-            d.setText(kDescription, "changed");
-            d.setText(kSize, "40");
-            d.selectComboEntry(kUnits, Units::kFeet);
-            closeBox ? d.closeBox() : d.press(kCancelButton);
+            d.setText(ids::kNewProjectDescription, "changed");
+            d.setText(ids::kNewProjectSize, "40");
+            d.selectComboEntry(ids::kNewProjectUnits, Units::kFeet);
+            closeBox ? d.closeBox() : d.press(ids::kNewProjectCancel);
         });
         EXPECT_EQ(result, NewProject::kCancelled);
         EXPECT_EQ(project->GetDescription()->str(), "");
@@ -86,27 +84,27 @@ TEST_F(ProjectInformation, PhotoImportStoresAndCancelOrTheCloseBoxStoreNothing) 
 
 TEST_F(ProjectInformation, BadFieldsKeepTheDialogOpenWithTheirMessages) {
     int result = Run([&](t::DialogDriver& d) {
-        d.press(kOkButton);  // no camera at all
+        d.press(ids::kNewProjectOk);  // no camera at all
         EXPECT_EQ(user.boxes().countString(453), 1);
-        d.press(kCancelButton);
+        d.press(ids::kNewProjectCancel);
     });
     EXPECT_EQ(result, NewProject::kCancelled);
     AddCamera("Broken", 0.0);
     AddCamera("Good", 50.0);
     result = Run([&](t::DialogDriver& d) {
-        d.selectComboEntry(kCamera, 0);
-        d.press(kOkButton);
+        d.selectComboEntry(ids::kNewProjectCamera, 0);
+        d.press(ids::kNewProjectOk);
         EXPECT_EQ(user.boxes().countString(469), 1);
-        d.selectComboEntry(kCamera, 1);
-        d.setText(kSize, "3 furlongs");
-        d.press(kOkButton);
+        d.selectComboEntry(ids::kNewProjectCamera, 1);
+        d.setText(ids::kNewProjectSize, "3 furlongs");
+        d.press(ids::kNewProjectOk);
         EXPECT_EQ(user.boxes().countString(415), 1);
-        d.setText(kSize, "3..5 m");
-        d.press(kOkButton);
+        d.setText(ids::kNewProjectSize, "3..5 m");
+        d.press(ids::kNewProjectOk);
         EXPECT_EQ(user.boxes().countString(484), 1);
         // Nothing was stored by the refused attempts.
         EXPECT_EQ(project->GetDefaultCamera(), nullptr);
-        d.press(kCancelButton);
+        d.press(ids::kNewProjectCancel);
     });
     EXPECT_EQ(result, NewProject::kCancelled);
 }
@@ -114,11 +112,11 @@ TEST_F(ProjectInformation, BadFieldsKeepTheDialogOpenWithTheirMessages) {
 TEST_F(ProjectInformation, AUnitChangeConvertsTheShownSize) {
     AddCamera("Good", 50.0);
     Run([&](t::DialogDriver& d) {
-        d.setText(kSize, "2");
-        d.selectComboEntry(kUnits, Units::kMillimetres);
-        EXPECT_EQ(d.text(kSize), "2000 mm");
-        d.selectComboEntry(kCamera, 0);
-        d.press(kOkButton);
+        d.setText(ids::kNewProjectSize, "2");
+        d.selectComboEntry(ids::kNewProjectUnits, Units::kMillimetres);
+        EXPECT_EQ(d.text(ids::kNewProjectSize), "2000 mm");
+        d.selectComboEntry(ids::kNewProjectCamera, 0);
+        d.press(ids::kNewProjectOk);
     });
     EXPECT_DOUBLE_EQ(project->GetApproximateSize(), 2.0);
 }
@@ -126,14 +124,14 @@ TEST_F(ProjectInformation, AUnitChangeConvertsTheShownSize) {
 TEST_F(ProjectInformation, AMemoryFailureWhileStoringKeepsTheDialogOpen) {
     AddCamera("Good", 50.0);
     int result = Run([&](t::DialogDriver& d) {
-        d.setText(kDescription, "half");
-        d.selectComboEntry(kCamera, 0);
+        d.setText(ids::kNewProjectDescription, "half");
+        d.selectComboEntry(ids::kNewProjectCamera, 0);
         NewProject::InjectMemoryFailure(1);
-        d.press(kOkButton);
+        d.press(ids::kNewProjectOk);
         EXPECT_EQ(user.boxes().countString(442), 1);
-        EXPECT_TRUE(d.isVisible(kOkButton));
+        EXPECT_TRUE(d.isVisible(ids::kNewProjectOk));
         EXPECT_EQ(project->GetDescription()->str(), "");
-        d.press(kCancelButton);
+        d.press(ids::kNewProjectCancel);
     });
     EXPECT_EQ(result, NewProject::kCancelled);
     EXPECT_EQ(project->GetDefaultCamera(), nullptr);

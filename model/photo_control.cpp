@@ -17,6 +17,7 @@
 #include "platform/views/gui/v_check_box.h"
 #include "platform/views/gui/v_text_box.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/collection_reg_chng.h"
 #include "services/messages.h"
@@ -27,14 +28,6 @@
 VANTREL_DEFINE_CLASS(PhotoControl, PhotoSelector)
 
 namespace {
-constexpr int kHelpKey = 381;
-constexpr int kNotApplicable = 439;
-constexpr int kNo = 450;
-constexpr int kYes = 451;
-constexpr int kUseNoAdjust = 753;
-constexpr int kUseAdjust = 754;
-constexpr int kDoNotUse = 755;
-constexpr int kNoCamera = 859;
 constexpr int kValueItems[9] = {2, 4, 6, 8, 10, 12, 16, 20, 22};
 enum { kNumber, kReferenced, kControl, kFiducial, kProcessable, kUse, kQuality, kCamera, kInverse };
 
@@ -187,19 +180,20 @@ void PhotoControl::ShowDetails() {
     Photograph* p = currentPhoto;
     values[kNumber]->setText(number(p->GetNumber()));
     values[kCamera]->setText(p->GetCamera() ? p->GetCamera()->GetName().str()
-                                            : win32::loadString(kNoCamera));
+                                            : win32::loadString(ids::kNoCameraName));
     values[kQuality]->setText(number(p->GetQuality()));
     int referenced = 0, control = 0, fiducial = 0, ready = 0;
     p->CountMarkedPoints(referenced, control, fiducial, ready);
     values[kReferenced]->setText(number(referenced));
     values[kControl]->setText(number(control));
-    values[kFiducial]->setText(fiducial < 0 ? win32::loadString(kNotApplicable) : number(fiducial));
-    values[kProcessable]->setText(win32::loadString(ready ? kYes : kNo));
-    values[kInverse]->setText(win32::loadString(p->GetInverseFlags() ? kYes : kNo));
+    values[kFiducial]->setText(fiducial < 0 ? win32::loadString(ids::kNotApplicable)
+                                            : number(fiducial));
+    values[kProcessable]->setText(win32::loadString(ready ? ids::kYes : ids::kNo));
+    values[kInverse]->setText(win32::loadString(p->GetInverseFlags() ? ids::kYes : ids::kNo));
     const int use = p->GetUse();
-    values[kUse]->setText(use == 0   ? win32::loadString(kDoNotUse)
-                          : use == 1 ? win32::loadString(kUseAdjust)
-                          : use == 2 ? win32::loadString(kUseNoAdjust)
+    values[kUse]->setText(use == 0   ? win32::loadString(ids::kDoNotUse)
+                          : use == 1 ? win32::loadString(ids::kUseAdjust)
+                          : use == 2 ? win32::loadString(ids::kUseNoAdjust)
                                      : std::string());
 }
 
@@ -229,5 +223,5 @@ void PhotoControl::CloseButton() {
 }
 
 void PhotoControl::Help() {
-    ShowHelpKey(kHelpKey);
+    ShowHelpKey(ids::kHelpProjectPhotographs);
 }

@@ -21,6 +21,7 @@
 #include "platform/views/gui/v_text_box.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/change_agent.h"
 #include "services/messages.h"
@@ -30,16 +31,6 @@ VANTREL_DEFINE_CLASS(PhotoPropDlg, OruDialog)
 PhotoWindowsOwner::~PhotoWindowsOwner() = default;
 
 namespace {
-constexpr int kHeading = 979;
-constexpr int kNo = 450;
-constexpr int kYes = 451;
-constexpr int kUseNoAdjust = 753;
-constexpr int kUseAdjust = 754;
-constexpr int kDoNotUse = 755;
-constexpr int kSelectCamera = 901;
-constexpr int kCannotUseCamera = 617;
-constexpr int kCameraCopied = 618;
-constexpr int kHelpKey = 988;
 constexpr int kFlagBits[3] = {2, 4, 8};
 
 bool stationOriented(Photograph* p) {
@@ -52,16 +43,17 @@ PhotoPropDlg::PhotoPropDlg() = default;
 PhotoPropDlg::PhotoPropDlg(PhotoWindowsOwner* ownerView, Project* p, Photograph* current,
                            VWindow* parent)
     : OruDialog("PhotoProperties", parent), owner(ownerView), project(p) {
-    table = std::make_unique<VListBox>(300, this);
+    table = std::make_unique<VListBox>(ids::kPhotoPropertiesTable, this);
     numberText = std::make_unique<VTextBox>(2, this);
     cameraCombo = std::make_unique<VComboBox>(107, this);
     camerasButton = std::make_unique<VButton>(102, this);
     useBox = std::make_unique<VGroupBox>(61, this);
     useRadio = std::make_unique<VRadioGroup>(this, 62, 3, useBox.get());
-    for (int i = 0; i < 3; ++i) solveFor[i] = std::make_unique<VCheckBox>(51 + i, this);
+    for (int i = 0; i < 3; ++i)
+        solveFor[i] = std::make_unique<VCheckBox>(ids::kPhotoPropertiesFocal + i, this);
     quality = std::make_unique<ThumbWheel>(54, this, 0, 1.0, 1.0, 1.0);
-    okButton = std::make_unique<VButton>(101, this);
-    cancelButton = std::make_unique<VButton>(105, this);
+    okButton = std::make_unique<VButton>(ids::kPhotoPropertiesOk, this);
+    cancelButton = std::make_unique<VButton>(ids::kPhotoPropertiesCancel, this);
     helpButton = std::make_unique<VButton>(106, this);
     okButton->uponClick(this, &PhotoPropDlg::Ok);
     camerasButton->uponClick(this, &PhotoPropDlg::CamerasPressed);
@@ -126,20 +118,20 @@ void PhotoPropDlg::BuildTable() {
     updating = 1;
     table->setRedraw(false);
     table->clear();
-    table->add(win32::loadString(kHeading));
+    table->add(win32::loadString(ids::kPhotoTableHeading));
     table->add("");
     for (const Record& r : records) {
         char number[24];
         std::snprintf(number, sizeof number, r.changed ? "%d *" : "%d", r.number);
         std::string line = number;
         line += "\t";
-        if (r.use == 0) line += win32::loadString(kDoNotUse);
-        if (r.use == 1) line += win32::loadString(kUseAdjust);
-        if (r.use == 2) line += win32::loadString(kUseNoAdjust);
+        if (r.use == 0) line += win32::loadString(ids::kDoNotUse);
+        if (r.use == 1) line += win32::loadString(ids::kUseAdjust);
+        if (r.use == 2) line += win32::loadString(ids::kUseNoAdjust);
         char q[16];
         std::snprintf(q, sizeof q, "\t%d\t", r.quality);
         line += q;
-        line += win32::loadString(r.inverseFlags ? kYes : kNo);
+        line += win32::loadString(r.inverseFlags ? ids::kYes : ids::kNo);
         line += "\t";
         if (r.cameraIndex >= 0) line += cameraCombo->textAt(r.cameraIndex);
         table->add(line);
@@ -224,19 +216,19 @@ void PhotoPropDlg::CamerasPressed() {
 int PhotoPropDlg::CameraChange(Record& r, int apply) {
     if (!project || !r.photograph) AssertionFailure("project && photo", __FILE__, __LINE__);
     if (r.cameraIndex == -1) {
-        ShowStringMessage(kSelectCamera);
+        ShowStringMessage(ids::kSelectCamera);
         return 0;
     }
     VOrdCollect* cameras = project->GetCameraList();
     auto* camera = cameras ? static_cast<Camera*>(cameras->idAt(r.cameraIndex)) : nullptr;
     if (!camera) {
-        ShowStringMessage(kSelectCamera);
+        ShowStringMessage(ids::kSelectCamera);
         return 0;
     }
     Photograph* photo = r.photograph;
     if (camera == photo->GetCamera()) return 1;
     if (!photo->CanUseCamera(camera, photo->GetCamera())) {
-        ShowStringMessage(kCannotUseCamera, photo->GetNumber());
+        ShowStringMessage(ids::kCannotUseCamera, photo->GetNumber());
         return 0;
     }
     if (!apply) return 1;
@@ -244,7 +236,7 @@ int PhotoPropDlg::CameraChange(Record& r, int apply) {
         camera->GetPhotographs()->count()) {
         auto* copy = new Camera();
         copy->CopyFrom(*camera);
-        ShowStringMessage(kCameraCopied, camera->GetName().c_str());
+        ShowStringMessage(ids::kFilmCameraCopied, camera->GetName().c_str());
         copy->PrefixName(photo->GetNumber());
         project->AddProjectCamera(copy);
         camera = copy;
@@ -298,5 +290,5 @@ void PhotoPropDlg::Cancel() {
 }
 
 void PhotoPropDlg::Help() {
-    ShowHelpKey(kHelpKey);
+    ShowHelpKey(ids::kHelpPhotoProperties);
 }

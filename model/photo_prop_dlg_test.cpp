@@ -15,14 +15,12 @@
 #include "numerics/random_variable.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_window.h"
+#include "resources/resource_ids.h"
 #include "services/change_agent.h"
 
 namespace t = vantrel::testing;
 
 namespace {
-
-constexpr int kTable = 300, kNoAdjust = 64, kFocal = 51, kAspect = 53;
-constexpr int kOk = 101, kCancel = 105;
 
 class PhotoProperties : public prjtest::ProjectDialogTest {
   protected:
@@ -59,9 +57,9 @@ TEST_F(PhotoProperties, ShowingAPhotographOfAnUnorientedStationChangesNothing) {
     agent.Commit();
     Run(photos[1], [&](t::DialogDriver& d) {
         EXPECT_EQ(d.text(2), "2");
-        EXPECT_FALSE(d.isEnabled(kNoAdjust));
+        EXPECT_FALSE(d.isEnabled(ids::kPhotoPropertiesNoAdjust));
         EXPECT_TRUE(d.isChecked(63));
-        d.press(kCancel);
+        d.press(ids::kPhotoPropertiesCancel);
     });
     EXPECT_EQ(photos[1]->GetUse(), 2);
 }
@@ -69,15 +67,15 @@ TEST_F(PhotoProperties, ShowingAPhotographOfAnUnorientedStationChangesNothing) {
 TEST_F(PhotoProperties, ChangesAreCollectedAndAppliedOnOk) {
     Run(photos[0], [&](t::DialogDriver& d) {
         // The heading and the empty line select no record.
-        d.selectListEntry(kTable, 0);
+        d.selectListEntry(ids::kPhotoPropertiesTable, 0);
         EXPECT_EQ(d.text(2), "");
-        d.check(kFocal, true);
-        d.selectListEntry(kTable, 2);
-        d.check(kFocal, true);
-        d.check(kAspect, true);
+        d.check(ids::kPhotoPropertiesFocal, true);
+        d.selectListEntry(ids::kPhotoPropertiesTable, 2);
+        d.check(ids::kPhotoPropertiesFocal, true);
+        d.check(ids::kPhotoPropertiesAspect, true);
         d.chooseRadio(62);
         EXPECT_EQ(photos[0]->GetInverseFlags(), 0);
-        d.press(kOk);
+        d.press(ids::kPhotoPropertiesOk);
     });
     EXPECT_EQ(photos[0]->GetInverseFlags(), 10);
     EXPECT_EQ(photos[0]->GetUse(), 0);
@@ -91,10 +89,10 @@ TEST_F(PhotoProperties, APhotographWithoutACameraMustGetOne) {
     agent.Commit();
     Run(bare, [&](t::DialogDriver& d) {
         EXPECT_EQ(d.text(2), "3");
-        d.check(kFocal, true);
-        d.press(kOk);
+        d.check(ids::kPhotoPropertiesFocal, true);
+        d.press(ids::kPhotoPropertiesOk);
         EXPECT_EQ(user.boxes().countString(901), 1);
-        d.press(kCancel);
+        d.press(ids::kPhotoPropertiesCancel);
     });
     EXPECT_EQ(bare->GetInverseFlags(), 0);
     EXPECT_EQ(bare->GetCamera(), nullptr);

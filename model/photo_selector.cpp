@@ -8,6 +8,7 @@
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/v_path_string.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/collection_reg_chng.h"
 #include "services/messages.h"
@@ -19,9 +20,7 @@
 VANTREL_DEFINE_CLASS(PhotoSelector, OruDialog)
 
 namespace {
-constexpr int kCannotCreate = 394;
 constexpr int kStripItem = 200;
-constexpr int kLoadingTask = 365;
 }  // namespace
 
 PhotoSelector::PhotoSelector() = default;
@@ -62,10 +61,10 @@ void PhotoSelector::SetProject(Project* p) {
     try {
         BuildStrip();
     } catch (const CFileException&) {
-        ShowStringMessage(kCannotCreate);
+        ShowStringMessage(ids::kCannotCreatePhotoSelector);
         throw;
     } catch (const CMemoryException&) {
-        ShowStringMessage(kCannotCreate);
+        ShowStringMessage(ids::kCannotCreatePhotoSelector);
         throw;
     }
     if (visible) show();
@@ -83,7 +82,7 @@ void PhotoSelector::BuildStrip() {
     if (!photoCollection) return;
     VOrdCollect tiles;
     try {
-        Progress task(kLoadingTask, 1, photoCollection->GetPhotographs()->count());
+        Progress task(ids::kLoadingPhotosTask, 1, photoCollection->GetPhotographs()->count());
         int step = 0;
         for (VObject* o : *photoCollection->GetPhotographs()) {
             auto* photo = static_cast<Photograph*>(o);

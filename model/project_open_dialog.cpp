@@ -8,13 +8,12 @@
 #include "platform/views/v_archiver.h"
 #include "platform/views/v_path_string.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/messages.h"
 #include "services/version_exception.h"
 #include "windows/file_select_desc.h"
 
 namespace {
-constexpr int kTitle = 308;
-constexpr int kFilter = 542;
 constexpr const char* kDescriptionLabel = "Description:";
 // The first project version that stores a description.
 constexpr double kFirstDescribedVersion = 1.1;
@@ -27,8 +26,8 @@ VString* ProjectOpenDialog::Choose(VWindow* parent) {
         return text;
     };
     return chooseFileNameWithDescription(describe, kDescriptionLabel, nullptr,
-                                         win32::loadString(kFilter).c_str(),
-                                         win32::loadString(kTitle).c_str(), parent);
+                                         win32::loadString(ids::kProjectFilter).c_str(),
+                                         win32::loadString(ids::kOpenProjectTitle).c_str(), parent);
 }
 
 int ProjectOpenDialog::Preview(const char* path, std::string& description) {
@@ -56,8 +55,9 @@ int ProjectOpenDialog::Preview(const char* path, std::string& description) {
 }
 
 int ProjectOpenDialog::Preview(const char* path, VDialog* fileDialog) {
-    auto* field =
-        fileDialog ? dynamic_cast<VControl*>(fileDialog->itemWindow(kDescriptionItem)) : nullptr;
+    auto* field = fileDialog
+                      ? dynamic_cast<VControl*>(fileDialog->itemWindow(ids::kFileDescriptionItem))
+                      : nullptr;
     std::string text = field ? field->getText() : std::string();
     Preview(path, text);
     if (field) field->setText(text);

@@ -11,9 +11,6 @@ class VWindow;
 // opens the chosen one.
 class ProjectOpenDialog {
   public:
-    // The description control of the file dialog.
-    static constexpr int kDescriptionItem = 1154;
-
     // Runs the selector "Open an Existing Project" on project files; the
     // chosen path (owned by the caller), or null when cancelled. A memory
     // failure throws CMemoryException.
@@ -24,6 +21,6 @@ class ProjectOpenDialog {
     // the text stays. Messages: low memory, a version out of range. Answers
     // 1 in every case.
     static int Preview(const char* path, std::string& description);
-    // The same for a file dialog's description item (kDescriptionItem).
+    // The same for a file dialog's description item (ids::kFileDescriptionItem).
     static int Preview(const char* path, VDialog* fileDialog);
 };

@@ -5,6 +5,7 @@
 #include "model/project.h"
 #include "model/safe_save.h"
 #include "platform/views/v_archiver.h"
+#include "platform/win32/current_directory.h"
 #include "services/assertion.h"
 #include "services/change_agent.h"
 #include "services/messages.h"
@@ -17,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -27,11 +27,6 @@ namespace {
 std::string FileNameOf(const char* path) {
     VPathString p(path ? path : "");
     return p.fileName().str();
-}
-
-bool IsDirectory(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Ends the busy state whatever way a scope ends.
@@ -99,6 +94,7 @@ int ProjectView::OpenProject(const char* path, int report) {
     };
     Busy busy([this] { BeginBusy(); }, [this] { EndBusy(); });
     workingPath = VPathString(path ? path : "");
+    win32::setCurrentDirectoryOf(path ? path : "");
 
     std::unique_ptr<Project> project;
     try {
@@ -139,8 +135,7 @@ int ProjectView::SaveProject(const char* path, int report) {
     if (!check.CheckAndRepair()) return 0;
 
     VPathString target(path);
-    std::string directory = target.directory().str();
-    if (!IsDirectory(directory.empty() ? "." : directory)) {
+    if (!win32::setCurrentDirectoryOf(path)) {
         if (report) ShowStringMessage(619);
         return 0;
     }

@@ -5,8 +5,10 @@
 #include "model/project_test_support.h"
 #include "model/project.h"
 #include "model/safe_save.h"
+#include "platform/win32/current_directory.h"
 #include "platform/win32/message_box.h"
 #include "services/change_agent.h"
+#include "services/preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +134,42 @@ TEST(ProjectOpen, MissingFileShows404) {
     TestView view;
     EXPECT_EQ(view.OpenProject(scratch.Path("none/x.zvr").c_str(), 1), 0);
     ASSERT_EQ(boxes->countString(404), 1);
+}
+
+// An open, even one that fails, and a save make the file's folder the
+// current directory, and without a configured folder the check log goes
+// there, beside the project.
+TEST(ProjectOpen, OpenAndSaveMoveTheCurrentDirectoryAndTheLogFollows) {
+    prjtest::Scratch scratch;
+    const std::string before = win32::currentDirectory();
+    Preferences::Global().PutString("path", "", "General");
+    fs::create_directories(scratch.Dir() / "first");
+    fs::create_directories(scratch.Dir() / "second");
+    const std::string site = scratch.Path("first/site.zvr");
+    prjtest::WriteFile(site, prjtest::EmptyProjectFile("site", true));
+    // A project without a camera layout: the check finds it and logs.
+    Gold noLayout;
+    noLayout.Record("Project");
+    prjtest::EmptyProjectBody(noLayout, "", false);
+    const std::string broken = scratch.Path("second/broken.zvr");
+    prjtest::WriteFile(broken, noLayout.Bytes());
+
+    ScopedScriptedMessageBox boxes;
+    boxes->answerString(708, win32::IDNO);
+    TestView view;
+    ASSERT_EQ(view.OpenProject(site.c_str(), 1), 1);
+    EXPECT_EQ(win32::currentDirectory(), scratch.Path("first"));
+    EXPECT_EQ(view.OpenProject(broken.c_str(), 0), 0);
+    EXPECT_EQ(win32::currentDirectory(), scratch.Path("second"));
+    EXPECT_TRUE(fs::exists(scratch.Dir() / "second" / "checklog.txt"));
+    EXPECT_FALSE(fs::exists(scratch.Dir() / "checklog.txt"));
+
+    ASSERT_EQ(view.SaveProject(scratch.Path("first/copy.zvr").c_str(), 1), 1);
+    EXPECT_EQ(win32::currentDirectory(), scratch.Path("first"));
+    // A failed save leaves it where it was.
+    EXPECT_EQ(view.SaveProject(scratch.Path("missing/copy.zvr").c_str(), 1), 0);
+    EXPECT_EQ(win32::currentDirectory(), scratch.Path("first"));
+    win32::setCurrentDirectory(before);
 }
 
 TEST(ProjectSave, WritesTheGoldenBytesAndClearsTheModifiedFlag) {

@@ -1,5 +1,6 @@
 #include "numerics/solve_progress.h"
 
+#include "resources/resource_ids.h"
 #include "services/progress.h"
 
 #include <new>
@@ -7,7 +8,7 @@
 SolveProgress::SolveProgress(int equations) {
     if (equations <= kMaxQuietEquations) return;
     // Without the task object the elimination simply runs unreported.
-    task.reset(new (std::nothrow) Progress(kNameString, 1, 2 * equations, 0));
+    task.reset(new (std::nothrow) Progress(ids::kSolveEquationsTask, 1, 2 * equations, 0));
 }
 
 SolveProgress::~SolveProgress() = default;

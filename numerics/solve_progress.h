@@ -12,7 +12,6 @@ class Progress;
 class SolveProgress {
   public:
     static constexpr int kMaxQuietEquations = 20;
-    static constexpr int kNameString = 17;
 
     explicit SolveProgress(int equations);
     ~SolveProgress();

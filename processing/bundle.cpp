@@ -14,6 +14,7 @@
 #include "platform/mfc/c_exception.h"
 #include "platform/win32/resources.h"
 #include "processing/bundle_engine.h"
+#include "resources/resource_ids.h"
 #include "services/deep_copy.h"
 #include "services/math_exception.h"
 #include "services/progress.h"
@@ -26,9 +27,6 @@
 VANTREL_DEFINE_CLASS(Bundle, Transform)
 
 namespace {
-
-constexpr int kPassText = 771;  // "3D Process"
-constexpr int kProjectMarkedPointsText = 10;
 
 ChangableCollection* PhotosOf(Project* p) {
     return p->GetPhotoCollection()->GetPhotographs();
@@ -143,7 +141,7 @@ int Bundle::Solve() {
     double scale = 1.0;
     if (!BundleWorkingScale(inProject->GetApproximateSize(), &scale)) return 0;
 
-    std::string name = win32::loadString(kPassText);
+    std::string name = win32::loadString(ids::kProcess3DTask);
     if (passes > 1) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, " - #%d", pass);
@@ -412,7 +410,7 @@ void Bundle::FillData(BundleData& data) {
 }
 
 void Bundle::RecomputeApproximations(BundleData& data) {
-    Progress task(kProjectMarkedPointsText, 1, goodPointCount > 0 ? goodPointCount : 1);
+    Progress task(ids::kProjectMarkedPointsTask, 1, goodPointCount > 0 ? goodPointCount : 1);
     int step = 0;
     for (std::size_t i = 0; i < goodPoints.size(); ++i) {
         ObjectPoint* pt = goodPoints[i];

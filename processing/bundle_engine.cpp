@@ -1,6 +1,7 @@
 #include "processing/bundle_engine.h"
 
 #include "processing/dense_block.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/math_exception.h"
 #include "services/progress.h"
@@ -12,13 +13,6 @@
 namespace {
 
 // String numbers of the progress tasks.
-constexpr int kAttemptText = 3;
-constexpr int kSolutionStepText = 5;
-constexpr int kBuildEquationsText = 6;
-constexpr int kCalcStatsText = 8;
-constexpr int kPointStatsText = 9;
-constexpr int kPointCorrectionsText = 11;
-constexpr int kCalculateErrorsText = 12;
 
 constexpr int kDatumUnknowns = 7;
 
@@ -402,7 +396,7 @@ void BundleEngine::BuildReducedSystem() {
     touched_.resize(np);
     int goodCount = 0;
     for (const BundlePoint& p : data_.points) goodCount += p.good ? 1 : 0;
-    Progress task(kBuildEquationsText, 0, goodCount);
+    Progress task(ids::kBuildEquationsTask, 0, goodCount);
     PointBlocks pb;
     std::vector<double> dab;
     int step = 0;
@@ -491,7 +485,7 @@ void BundleEngine::SolveAndUpdate() {
     // points first: their corrections use the station values of the assembly
     int goodCount = 0;
     for (const BundlePoint& p : data_.points) goodCount += p.good ? 1 : 0;
-    Progress task(kPointCorrectionsText, 1, std::max(goodCount, 1));
+    Progress task(ids::kPointCorrectionsTask, 1, std::max(goodCount, 1));
     int step = 0;
     for (std::size_t p = 0; p < data_.points.size(); ++p) {
         BundlePoint& pt = data_.points[p];
@@ -525,7 +519,7 @@ void BundleEngine::SolveAndUpdate() {
 }
 
 double BundleEngine::TotalError() const {
-    Progress task(kCalculateErrorsText, 1, 3);
+    Progress task(ids::kCalculateErrorsTask, 1, 3);
     auto prior = [](const BundleQuantity& q) {
         if (q.Held()) return 0.0;
         const double l = q.apriori - q.value;
@@ -534,7 +528,8 @@ double BundleEngine::TotalError() const {
     double sm = 0.0, ss = 0.0, sp = 0.0, sc = 0.0;
     long m = 0;
     {
-        Progress marks(kCalculateErrorsText, 1, std::max<int>(int(data_.marks.size() / 10), 1));
+        Progress marks(ids::kCalculateErrorsTask, 1,
+                       std::max<int>(int(data_.marks.size() / 10), 1));
         int visited = 0;
         for (const BundleMark& mk : data_.marks) {
             ++visited;
@@ -571,12 +566,12 @@ int BundleEngine::ErrorTimes1000(double e) {
 }
 
 int BundleEngine::Iterate() {
-    Progress attempt(kAttemptText, 1, std::max(data_.iterations, 1));
+    Progress attempt(ids::kAttemptTask, 1, std::max(data_.iterations, 1));
     double e0 = 0.0;
     int converged = 0;
     int i = 1;
     do {
-        Progress step(kSolutionStepText, 1, 9);
+        Progress step(ids::kSolutionStepTask, 1, 9);
         if (i == 1) {
             if (beforeFirstIteration) beforeFirstIteration();
             for (BundlePoint& p : data_.points)
@@ -609,7 +604,7 @@ int BundleEngine::Iterate() {
 }
 
 void BundleEngine::ComputeVariances() {
-    Progress task(kCalcStatsText, 1, 3);
+    Progress task(ids::kCalcStatsTask, 1, 3);
     n_matrix_.SelectedInverse();
     std::vector<double> block(std::size_t(15) * 15);
     for (std::size_t s = 0; s < data_.stations.size(); ++s) {
@@ -631,7 +626,7 @@ void BundleEngine::ComputeVariances() {
     task.Step(2);
     int goodCount = 0;
     for (const BundlePoint& p : data_.points) goodCount += p.good ? 1 : 0;
-    Progress points(kPointStatsText, 1, std::max(goodCount, 1));
+    Progress points(ids::kPointStatsTask, 1, std::max(goodCount, 1));
     PointBlocks pb;
     std::vector<double> zy, y;
     int step = 0;

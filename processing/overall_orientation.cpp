@@ -22,6 +22,7 @@
 #include "platform/win32/resources.h"
 #include "processing/relative_orientation.h"
 #include "processing/resect.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/progress.h"
@@ -36,14 +37,6 @@
 VANTREL_DEFINE_CLASS(OverallOrientation, Transform)
 
 namespace {
-
-constexpr int kStringScaling = 900;
-constexpr int kStringOrientation = 757;
-constexpr int kMessageResectFailed = 561;
-constexpr int kMessageCopyFailed = 896;
-constexpr int kMessageIncomplete = 897;
-constexpr int kMessageNoControlFit = 898;
-constexpr int kMessageNoScale = 899;
 
 constexpr int kMinShared = 6;
 
@@ -119,7 +112,7 @@ int OverallOrientation::Run() {
         workProject = nullptr;
     }
     if (!workProject) {
-        ShowStringMessage(kMessageCopyFailed);
+        ShowStringMessage(ids::kCopyFailed);
         return 0;
     }
     workProject->UpdateCylinders(0);
@@ -130,7 +123,7 @@ int OverallOrientation::Run() {
         tiePoints.removeAll();
         keptTiePoints.removeAll();
         CollectTiePoints(keptTiePoints, absOrientedPhotos, nullptr);
-        progress = std::make_unique<Progress>(kStringOrientation, 1,
+        progress = std::make_unique<Progress>(ids::kOrientationTask, 1,
                                               std::max(1, unOrientedPhotos.count()));
         ok = ResectOnControl();
         if (ok && unOrientedPhotos.count() > 0) {
@@ -238,7 +231,7 @@ int OverallOrientation::ResectOnControl() {
             ok = 0;
         }
         if (!ok) {
-            ShowStringMessage(kMessageResectFailed, photo->GetNumber());
+            ShowStringMessage(ids::kResectFailed, photo->GetNumber());
             return 0;
         }
         VANTREL_ASSERT(unOrientedPhotos.removeSame(photo));
@@ -459,7 +452,7 @@ int OverallOrientation::ScaleToKnownPoints(Photograph* photo) {
         for (VObject* o : *list)
             if (static_cast<ObjectPoint*>(o)->GetMarkOn(photo)) known.add(o);
     if (known.count() < 3) return 0;
-    Progress task(kStringScaling, 1, 1);
+    Progress task(ids::kScalingTask, 1, 1);
     const double s = ScaleFactor(photo, known);
     task.Step(1);
     if (!(s > 0.0)) return 0;
@@ -490,7 +483,7 @@ void OverallOrientation::AbsoluteOrientation() {
     if (n <= 1) {
         const double diagonal = box.GetSize();
         if (!(diagonal > 1e-10)) {
-            ShowStringMessage(kMessageNoScale);
+            ShowStringMessage(ids::kNoScale);
             return;
         }
         const double s = workProject->GetApproximateSize() / diagonal;
@@ -516,7 +509,7 @@ void OverallOrientation::AbsoluteOrientation() {
     }
     BasicAffine transform;
     if (!(n == 2 ? TwoPoint(controls, model, transform) : ThreePoint(controls, model, transform))) {
-        ShowStringMessage(kMessageNoControlFit);
+        ShowStringMessage(ids::kNoControlFit);
         return;
     }
     ApplyToStations(transform);
@@ -668,7 +661,7 @@ void OverallOrientation::ReportFailure() {
     const std::string oriented = PhotoNumbers(absOrientedPhotos, nullptr);
     const int notCount = unOrientedPhotos.count() + orientedPhotos.count();
     // The string table's format with its four values, in the warning box.
-    const std::string& format = win32::loadString(kMessageIncomplete);
+    const std::string& format = win32::loadString(ids::kOrientationIncomplete);
     std::vector<char> text(format.size() + oriented.size() + notOriented.size() + 64);
 #if defined(__GNUC__)
 #pragma GCC diagnostic push

@@ -11,6 +11,7 @@
 #include "numerics/point_3d_random.h"
 #include "platform/mfc/c_exception.h"
 #include "processing/bundle_engine.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/preferences.h"
 #include "services/progress.h"
@@ -22,9 +23,6 @@
 VANTREL_DEFINE_CLASS(RelativeOrientation, Transform)
 
 namespace {
-
-constexpr int kStringRelative = 756;
-constexpr int kStringAttempt = 3;
 
 double Dot(const double a[3], const double b[3]) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -114,7 +112,7 @@ RelativeOrientation::RelativeOrientation(CameraStation* cs1_, CameraStation* cs2
 RelativeOrientation::~RelativeOrientation() = default;
 
 int RelativeOrientation::Run() {
-    Progress task(kStringRelative, 1, 2);
+    Progress task(ids::kRelativeTask, 1, 2);
     int ok = Attempt(kSubset);
     if (!ok) ok = Attempt(kAllPoints);
     task.Step(1);
@@ -133,7 +131,7 @@ int RelativeOrientation::Attempt(Mode mode) {
         std::vector<double> fi(numPoints, 0.0);
         solutions = std::make_unique<MatrixDouble>(kStarts, 7);
         numSolutions = 0;
-        Progress task(kStringAttempt, 1, kStarts);
+        Progress task(ids::kAttemptTask, 1, kStarts);
         int k = 1;
         for (int group = 0; group < 2 && numSolutions == 0; ++group) {
             const int first = group == 0 ? 0 : kGroup1;

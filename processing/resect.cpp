@@ -19,6 +19,7 @@
 #include "processing/bundle.h"
 #include "processing/project_variances.h"
 #include "processing/three_point_resection.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/progress.h"
@@ -29,9 +30,6 @@
 VANTREL_DEFINE_CLASS(Resect, Transform)
 
 namespace {
-
-constexpr int kCameraOrientationText = 565;
-constexpr int kNotEnoughFiducialsText = 566;
 
 // The busy cursor while a resection builds its working project.
 class Busy {
@@ -176,7 +174,7 @@ void Resect::CopyControlPoints() {
 int Resect::Run() {
     if (controlCount < 3) return 0;
     if (photo->HasFiducials() && !photo->FiducialTransformReady()) {
-        ShowStringMessage(kNotEnoughFiducialsText);
+        ShowStringMessage(ids::kNotEnoughFiducials);
         return 0;
     }
     workingProject->PromoteWeakToGood();
@@ -224,7 +222,7 @@ int Resect::Solve() {
     Point3DDouble target;
     std::unique_ptr<Camera> solvedCamera;
     try {
-        Progress task(kCameraOrientationText, 1, 3, 0);
+        Progress task(ids::kCameraOrientationTask, 1, 3, 0);
         int k = 1;
         if (controlCount == 3) {
             ok = ClosedForm(&task, k);

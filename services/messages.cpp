@@ -2,6 +2,7 @@
 
 #include "platform/win32/message_box.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -19,11 +20,6 @@ struct LowMemory {
 
 char gCaption[64] = "";
 void* gOwner = nullptr;
-
-constexpr int kWarningCaption = 364;
-constexpr int kLowMemoryCorruption = 442;
-constexpr int kLowMemory = 443;
-constexpr int kMathError = 528;
 
 void copyCut(char* to, std::size_t size, const char* from) {
     std::snprintf(to, size, "%s", from ? from : "");
@@ -65,7 +61,7 @@ int ShowWarning(const char* format, ...) {
     if (format) std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     win32::MessageBoxRequest request;
-    request.caption = win32::loadString(kWarningCaption);
+    request.caption = win32::loadString(ids::kWarningCaption);
     request.text = text;
     request.flags = win32::MB_OK | win32::MB_ICONEXCLAMATION | win32::MB_SYSTEMMODAL;
     int answer = win32::showMessageBox(request);
@@ -90,10 +86,10 @@ int AskStringMessage(unsigned flags, int id, ...) {
 }
 
 void ShowLowMemoryCorruption() {
-    showLow(gLow.corruption, kLowMemoryCorruption);
+    showLow(gLow.corruption, ids::kLowMemoryCorruption);
 }
 void ShowLowMemory() {
-    showLow(gLow.plain, kLowMemory);
+    showLow(gLow.plain, ids::kLowMemory);
 }
 
 std::string MathKindName(int kind) {
@@ -113,14 +109,14 @@ std::string MathKindName(int kind) {
 
 void ShowMathError(int kind) {
     std::string name = MathKindName(kind);
-    ShowStringMessage(kMathError, name.c_str());
+    ShowStringMessage(ids::kMathError, name.c_str());
 }
 
 void KeepLowMemoryMessages(const char* caption) {
     copyCut(gLow.caption, sizeof gLow.caption, caption);
     copyCut(gLow.corruption, sizeof gLow.corruption,
-            win32::loadString(kLowMemoryCorruption).c_str());
-    copyCut(gLow.plain, sizeof gLow.plain, win32::loadString(kLowMemory).c_str());
+            win32::loadString(ids::kLowMemoryCorruption).c_str());
+    copyCut(gLow.plain, sizeof gLow.plain, win32::loadString(ids::kLowMemory).c_str());
     gLow.kept = true;
 }
 

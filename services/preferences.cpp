@@ -2,6 +2,7 @@
 
 #include "platform/win32/profile.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 
 #include <cerrno>
@@ -27,8 +28,6 @@ int toInt(const std::string& text) {
     return int(n);
 }
 
-constexpr int kSettingsFileString = 1039;
-
 Preferences* installed = nullptr;
 
 int colourComponent(int n) {
@@ -40,8 +39,8 @@ int colourComponent(int n) {
 
 Preferences& Preferences::Global() {
     if (installed) return *installed;
-    static Preferences own(win32::hasString(kSettingsFileString)
-                               ? win32::loadString(kSettingsFileString).c_str()
+    static Preferences own(win32::hasString(ids::kSettingsFileName)
+                               ? win32::loadString(ids::kSettingsFileName).c_str()
                                : "vtrl3.ini");
     return own;
 }

@@ -3,6 +3,7 @@
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/progress_bar_view.h"
@@ -16,10 +17,6 @@
 VANTREL_DEFINE_CLASS(ProgressMonitor, VObject)
 
 namespace {
-
-constexpr int kQuitTextString = 457;
-constexpr int kQuitCaptionString = 458;
-constexpr int kHelpKeywordString = 370;
 
 ProgressMonitor* installed = nullptr;
 
@@ -168,13 +165,13 @@ void ProgressMonitor::PumpMessages() {
 }
 
 void ProgressMonitor::OnQuit() {
-    const std::string& caption = win32::loadString(kQuitCaptionString);
+    const std::string& caption = win32::loadString(ids::kQuitCaption);
     win32::MessageBoxRequest question;
     question.owner = host_ ? host_->OwnerWindow() : nullptr;
     question.caption = caption;
-    question.text = win32::loadString(kQuitTextString);
+    question.text = win32::loadString(ids::kQuitQuestion);
     question.flags = win32::MB_YESNO | win32::MB_ICONEXCLAMATION | win32::MB_DEFBUTTON2;
-    question.stringId = kQuitTextString;
+    question.stringId = ids::kQuitQuestion;
     if (progDialog_) progDialog_->EnableDialog(false);
     int answer = win32::showMessageBox(question);
     if (progDialog_) progDialog_->EnableDialog(true);
@@ -187,7 +184,7 @@ void ProgressMonitor::OnQuit() {
 void ProgressMonitor::OnHelp() {
     if (!host_) return;
     try {
-        host_->ShowHelp(win32::loadString(kHelpKeywordString).c_str());
+        host_->ShowHelp(win32::loadString(ids::kHelpProgress).c_str());
     } catch (CMemoryException&) {
         ShowLowMemory();
     }

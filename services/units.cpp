@@ -2,6 +2,7 @@
 
 #include "platform/views/v_archiver.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/check_version.h"
 #include "services/messages.h"
 
@@ -14,8 +15,6 @@
 VANTREL_DEFINE_CLASS(Units, VObject)
 
 namespace {
-
-constexpr int kFirstUnitString = 1049;
 constexpr int kTableSize = 9;
 
 struct UnitNames {
@@ -28,7 +27,7 @@ const UnitNames* unitTable() {
     static const UnitNames* table = [] {
         static UnitNames names[kTableSize];
         for (int i = 0; i < kTableSize; ++i) {
-            const std::string& text = win32::loadString(kFirstUnitString + i);
+            const std::string& text = win32::loadString(ids::kFirstUnitName + i);
             if (text.empty()) {
                 ShowWarning("Bad unit string setup");
                 continue;

@@ -1,23 +1,16 @@
 #include "windows/dir_selector.h"
 
-#include <sys/stat.h>
-
+#include "platform/win32/current_directory.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 
 VANTREL_DEFINE_CLASS(DirSelector, ExtFileSelector)
 
 namespace {
 
-constexpr int kImageFilesString = 993;
-
 std::function<std::string()>& patternSource() {
     static std::function<std::string()> f;
     return f;
-}
-
-std::string& currentDirectory() {
-    static std::string d;
-    return d;
 }
 
 }  // namespace
@@ -35,32 +28,17 @@ std::string DirSelector::ImagePatterns() {
     return "*.tif;*.tiff;*.bmp;*.pcx;*.tga;*.gif;*.jpg;*.jpeg;*.pct;*.pict;*.psd;*.pcd;*.png";
 }
 
-const std::string& DirSelector::CurrentDirectory() {
-    return currentDirectory();
-}
-
 int ChooseImageFile(VString& path, const char* title, VWindow* parent, int imageFilter) {
-    std::string filter = imageFilter
-                             ? win32::loadString(kImageFilesString) + DirSelector::ImagePatterns()
-                             : path.str();
-    // Without a proposed file the dialog starts where the last image was.
-    VString* result = nullptr;
-    if (!path.str().empty())
-        result = new VString(path);
-    else if (!currentDirectory().empty())
-        result = new VString(currentDirectory().c_str());
+    std::string filter =
+        imageFilter ? win32::loadString(ids::kImageFilesFilter) + DirSelector::ImagePatterns()
+                    : path.str();
+    // Without a proposed file the dialog starts in the current directory.
+    VString* result = path.str().empty() ? nullptr : new VString(path);
     DirSelector selector(title, &result, filter.c_str(), parent);
     if (!result) return 0;
     path = *result;
-    std::string chosen = result->str();
     delete result;
-    struct stat st {};
-    if (stat(chosen.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        currentDirectory() = chosen;
-    } else {
-        std::size_t slash = chosen.rfind('/');
-        currentDirectory() =
-            slash == std::string::npos ? std::string() : chosen.substr(0, slash + 1);
-    }
+    // A chosen directory becomes current itself, a file its directory.
+    if (!win32::setCurrentDirectory(path.str())) win32::setCurrentDirectoryOf(path.str());
     return 1;
 }

@@ -6,9 +6,7 @@
 #include "windows/ext_file_selector.h"
 
 // The image-file selector: an Open dialog over every readable image type.
-// The directory of the chosen file is remembered and the next image
-// selection starts there (the program never changes its working
-// directory).
+// The directory of the chosen file becomes the current directory.
 class DirSelector : public ExtFileSelector {
     VANTREL_CLASS(DirSelector)
 
@@ -21,14 +19,12 @@ class DirSelector : public ExtFileSelector {
     // types until then).
     static void SetImagePatterns(std::function<std::string()> patterns);
     static std::string ImagePatterns();
-    // The directory of the last image chosen; empty before the first.
-    static const std::string& CurrentDirectory();
 };
 
 VANTREL_CLASS_RECORD(DirSelector);
 
 // 1 when an image file was chosen (path holds it, and its directory becomes
-// the directory of the next image selection), 0 when cancelled. With the
+// the current directory), 0 when cancelled. With the
 // image-filter flag the filter is "Image Files|" and the image patterns;
 // without it the path's text is the filter.
 int ChooseImageFile(VString& path, const char* title, VWindow* parent, int imageFilter);

@@ -11,6 +11,7 @@
 #include "platform/views/gui/v_notifier.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 
@@ -18,19 +19,14 @@ VANTREL_DEFINE_CLASS(ExtFileSelector, VObject)
 
 namespace {
 
-constexpr int kReplaceString = 360;
-constexpr int kReadOnlyString = 403;
-constexpr int kInvalidNameString = 526;
-constexpr int kAllFilesString = 1037;
-
 int askReplace(const char* caption) {
     win32::MessageBoxRequest box;
     box.owner = GetMessageOwner();
     box.caption = caption ? caption : "";
-    box.text = win32::loadString(kReplaceString);
+    box.text = win32::loadString(ids::kReplaceFile);
     box.flags = win32::MB_YESNOCANCEL | win32::MB_ICONQUESTION | win32::MB_DEFBUTTON2 |
                 win32::MB_SYSTEMMODAL;
-    box.stringId = kReplaceString;
+    box.stringId = ids::kReplaceFile;
     return win32::showMessageBox(box);
 }
 
@@ -46,7 +42,6 @@ constexpr FileType kFileTypes[] = {
     {"dcx", 9514}, {"wmf", 9515},  {"pct", 9516}, {"pict", 9516}, {"bmp", 9517}, {"dib", 9517},
     {"jpg", 9518}, {"jpeg", 9518}, {"pcd", 9519}, {"psd", 9520},  {"iff", 9521}, {"png", 9522},
 };
-constexpr int kNamedAfterItself = 9507;
 
 }  // namespace
 
@@ -58,7 +53,7 @@ std::string ExtFileSelector::FileTypeName(const std::string& extension) {
         if (lower == t.extension) return win32::loadString(t.name);
     std::string upper = extension;
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    std::string name = win32::loadString(kNamedAfterItself);
+    std::string name = win32::loadString(ids::kFilesOfType);
     std::size_t at = name.find("%s");
     return at == std::string::npos ? upper : name.replace(at, 2, upper);
 }
@@ -121,7 +116,7 @@ void ExtFileSelector::Run(int save, const char* title, VString** result, const c
         delete *result;
         *result = nullptr;
     }
-    run.filter = filter ? std::string(filter) : win32::loadString(kAllFilesString) + "|*.*";
+    run.filter = filter ? std::string(filter) : win32::loadString(ids::kAllFiles) + "|*.*";
     run.filterIndex = 1;
     run.parent = parent;
     run.typeName = &ExtFileSelector::FileTypeName;
@@ -146,7 +141,7 @@ void ExtFileSelector::Run(int save, const char* title, VString** result, const c
         }
         run.path = name;
         if (NamePart(name).size() >= kMaxNameLength) {
-            ShowStringMessage(kInvalidNameString, name.c_str());
+            ShowStringMessage(ids::kInvalidFileName, name.c_str());
             continue;
         }
         struct stat st {};
@@ -162,7 +157,7 @@ void ExtFileSelector::Run(int save, const char* title, VString** result, const c
             chosen = name;
             done = true;
         } else {
-            ShowStringMessage(kReadOnlyString, name.c_str());
+            ShowStringMessage(ids::kReadOnlyFile, name.c_str());
         }
     }
     if (done && result) *result = new VString(chosen.c_str());

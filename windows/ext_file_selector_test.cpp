@@ -16,6 +16,7 @@
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_file_dialog.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/win32/current_directory.h"
 #include "windows/dir_selector.h"
 #include "windows/file_select_desc.h"
 #include "windows/short_path_string.h"
@@ -44,6 +45,7 @@ class FileSelectorTest : public ::testing::Test {
     void SetUp() override {
         dir = fs::temp_directory_path() / ("vantrel-files-" + std::to_string(getpid()));
         fs::create_directories(dir);
+        before = win32::currentDirectory();
         previous = setFileDialogBackend(
             std::make_unique<ScriptedFileDialog>([this](const VFileDialogRequest& r) {
                 files.requests.push_back(r);
@@ -55,6 +57,7 @@ class FileSelectorTest : public ::testing::Test {
     }
     void TearDown() override {
         setFileDialogBackend(std::move(previous));
+        win32::setCurrentDirectory(before);
         std::error_code ec;
         fs::permissions(dir / "locked.zvr", fs::perms::owner_all, ec);
         fs::remove_all(dir, ec);
@@ -66,6 +69,7 @@ class FileSelectorTest : public ::testing::Test {
     }
 
     fs::path dir;
+    std::string before;
     FileDialogUser files;
     std::unique_ptr<VFileDialogBackend> previous;
     t::ScriptedUser user;
@@ -182,7 +186,7 @@ TEST_F(FileSelectorTest, ImageFileRemembersItsDirectory) {
     ASSERT_EQ(ChooseImageFile(path, "Import Photographs", nullptr, 1), 1);
     EXPECT_EQ(path.str(), photo);
     EXPECT_EQ(files.requests[0].filter.rfind("Image Files|*.tif;", 0), 0u);
-    EXPECT_EQ(DirSelector::CurrentDirectory(), dir.string() + "/");
+    EXPECT_EQ(win32::currentDirectory(), dir.string());
     EXPECT_EQ(std::string(fs::current_path()), std::string(fs::current_path()));
 
     VString next;

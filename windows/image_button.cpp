@@ -9,13 +9,13 @@
 #include "platform/views/gui/v_port.h"
 #include "platform/views/gui/v_text_box.h"
 #include "platform/views/v_ord_collect.h"
+#include "resources/resource_ids.h"
 #include "services/messages.h"
 #include "windows/thumbnail_source.h"
 
 VANTREL_DEFINE_CLASS(ImageButton, HighlightButton)
 
 namespace {
-constexpr int kCannotOpenString = 404;
 constexpr int kLabelHeight = 16;
 constexpr int kNarrowLabel = 10;
 constexpr int kWideLabel = 20;
@@ -69,7 +69,7 @@ std::unique_ptr<VBitMap> ImageButton::LoadThumbnail(const VString* path) {
         if (copy && !copy->isEmpty()) return copy;
         return nullptr;
     } catch (const CFileException&) {
-        ShowStringMessage(kCannotOpenString, namePart(path->str()).c_str(), "image");
+        ShowStringMessage(ids::kCannotOpen, namePart(path->str()).c_str(), "image");
     } catch (const CException&) {
     }
     return nullptr;

@@ -6,6 +6,7 @@
 #include "platform/views/gui/v_button.h"
 #include "platform/views/gui/v_port.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/progress_monitor.h"
@@ -14,9 +15,6 @@
 VANTREL_DEFINE_CLASS(ProgressBar, VDialog)
 
 namespace {
-
-constexpr int kTitleString = 539;
-constexpr int kCannotCloseString = 379;
 
 using namespace progress_colours;
 const VColor kSeparator(110, 110, 110);
@@ -39,7 +37,7 @@ ProgressBar::ProgressBar(VWindow* parent, ProgressMonitor* monitor)
     brush_ = std::make_unique<VBrush>(kLightGrey);
     setBackground(brush_.get());
     setUnboundItemsBackground(brush_.get());
-    closeButton_ = new VButton(kCloseButton, this);
+    closeButton_ = new VButton(ids::kProgressBarClose, this);
     closeButton_->disable();
     closeButton_->uponClick(this, &ProgressBar::CloseGraph);
     ComputeLayout();
@@ -73,7 +71,8 @@ int ProgressBar::resized(int, int) {
 
 void ProgressBar::SetTitle(const char* name) {
     char text[300];
-    std::snprintf(text, sizeof text, win32::loadString(kTitleString).c_str(), name ? name : "");
+    std::snprintf(text, sizeof text, win32::loadString(ids::kLogScaleTitle).c_str(),
+                  name ? name : "");
     title_ = text;
     setTitle(title_);
 }
@@ -108,7 +107,7 @@ void ProgressBar::CloseGraph() {
         Reset();
         invalidate();
     } else {
-        ShowWarning("%s", win32::loadString(kCannotCloseString).c_str());
+        ShowWarning("%s", win32::loadString(ids::kCannotCloseBarGraph).c_str());
     }
 }
 

@@ -22,7 +22,6 @@ class ProgressBar : public VDialog, public ProgressBarView {
 
   public:
     static constexpr int kCapacity = 30;
-    static constexpr int kCloseButton = 101;
 
     ProgressBar();
     ProgressBar(VWindow* parent, ProgressMonitor* monitor);

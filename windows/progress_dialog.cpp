@@ -7,6 +7,7 @@
 #include "platform/views/gui/v_port.h"
 #include "platform/views/gui/v_text_box.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/progress_monitor.h"
 #include "windows/progress_colours.h"
@@ -14,10 +15,6 @@
 VANTREL_DEFINE_CLASS(ProgressDialog, VDialog)
 
 namespace {
-
-constexpr int kPauseString = 536;
-constexpr int kResumeString = 537;
-constexpr int kPausedString = 538;
 
 using namespace progress_colours;
 
@@ -40,14 +37,14 @@ ProgressDialog::ProgressDialog(VWindow* parent, ProgressMonitor* monitor,
                                void (ProgressMonitor::*quit)(), void (ProgressMonitor::*help)(),
                                void (ProgressMonitor::*pump)())
     : VDialog("PROGRESS", parent), monitor_(monitor) {
-    pauseButton_ = new VButton(kPauseButton, this);
-    quitButton_ = new VButton(kQuitButton, this);
-    helpButton_ = new VButton(kHelpButton, this);
+    pauseButton_ = new VButton(ids::kProgressPause, this);
+    quitButton_ = new VButton(ids::kProgressQuit, this);
+    helpButton_ = new VButton(ids::kProgressHelp, this);
     if (monitor && quit) quit_ = [monitor, quit] { (monitor->*quit)(); };
     if (monitor && help) help_ = [monitor, help] { (monitor->*help)(); };
     if (monitor && pump) pump_ = [monitor, pump] { (monitor->*pump)(); };
     for (int i = 0; i < 5; ++i) {
-        indicator_[i] = new VTextBox(kFirstMark + i, this);
+        indicator_[i] = new VTextBox(ids::kProgressFirstMark + i, this);
         indicator_[i]->hide();
     }
     pauseButton_->uponClick(this, &ProgressDialog::PauseResume);
@@ -100,7 +97,7 @@ void ProgressDialog::SetRowLabel(int row, const char* text) {
     if (row < 0 || row >= kRows) return;
     labels_[row] = text ? text : "";
     if (row == 0)
-        setTitle(paused_ ? labels_[0] + win32::loadString(kPausedString) : labels_[0]);
+        setTitle(paused_ ? labels_[0] + win32::loadString(ids::kPausedSuffix) : labels_[0]);
     else
         DrawLabel(row);
 }
@@ -224,8 +221,8 @@ void ProgressDialog::AdvanceIndicator() {
 
 void ProgressDialog::PauseResume() {
     if (!paused_) {
-        setTitle(labels_[0] + win32::loadString(kPausedString));
-        pauseButton_->setText(win32::loadString(kResumeString));
+        setTitle(labels_[0] + win32::loadString(ids::kPausedSuffix));
+        pauseButton_->setText(win32::loadString(ids::kResume));
         paused_ = 1;
         // The computation that called the step waits here; Resume, or a
         // Quit that hides the dialog, ends the loop.
@@ -236,7 +233,7 @@ void ProgressDialog::PauseResume() {
                 VNotifier::instance()->drainMessages();
         }
     } else {
-        pauseButton_->setText(win32::loadString(kPauseString));
+        pauseButton_->setText(win32::loadString(ids::kPause));
         setTitle(labels_[0]);
         paused_ = 0;
     }

@@ -23,11 +23,6 @@ class ProgressDialog : public VDialog, public ProgressDialogView {
 
   public:
     static constexpr int kRows = 4;
-    static constexpr int kPauseButton = 101;
-    static constexpr int kQuitButton = 102;
-    static constexpr int kHelpButton = 103;
-    static constexpr int kFirstMark = 10;
-    static constexpr int kIndicatorFrame = 14;
 
     ProgressDialog();
     // The monitor's Quit, Help and pump operations; null ones are skipped

@@ -6,6 +6,7 @@
 #include "platform/views/gui/v_busy_pump.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_window.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/progress_monitor.h"
@@ -14,8 +15,6 @@
 #include "windows/progress_dialog.h"
 
 namespace {
-
-constexpr int kHelpMissingString = 369;
 
 // The monitor owns the windows through these handles. A window may also go
 // with its parent (the main view deletes its children): the handle then
@@ -168,7 +167,7 @@ void ProgressWindows::ShowHelp(const char* keyword) {
     if (!appView_ || !keyword || !*keyword) return;
     Help help(appView_, 0);
     if (!HelpViewer::show(appView_, help.FileName().str(), HelpViewer::key, keyword))
-        ShowStringMessage(kHelpMissingString, help.FileName().gs());
+        ShowStringMessage(ids::kHelpFileMissing, help.FileName().gs());
 }
 
 void ProgressWindows::PostDeferredRequests(ProgressMonitor& monitor) {

@@ -20,6 +20,7 @@
 #include "platform/views/gui/v_port.h"
 #include "platform/views/gui/v_bit_map.h"
 #include "platform/views/gui/v_timer.h"
+#include "resources/resource_ids.h"
 #include "services/progress_monitor.h"
 #include "services/progress.h"
 #include "services/progress_value.h"
@@ -161,7 +162,7 @@ TEST_F(ProgressWindowsTest, PauseHoldsTheStepUntilResume) {
     std::string pausedTitle;
     Later pause(0, [&] {
         order.push_back("pause");
-        t::DialogDriver(dialog).press(ProgressDialog::kPauseButton);
+        t::DialogDriver(dialog).press(ids::kProgressPause);
         order.push_back("pause loop ended");
     });
     Later resume(150, [&] {
@@ -169,7 +170,7 @@ TEST_F(ProgressWindowsTest, PauseHoldsTheStepUntilResume) {
         t::DialogDriver d(dialog);
         order.push_back("resume");
         t::saveWindowPng(dialog, "progress_dialog_paused");
-        d.press(ProgressDialog::kPauseButton);
+        d.press(ids::kProgressPause);
     });
     outer.Step(1);
     inner.Step(5);
@@ -194,7 +195,7 @@ TEST_F(ProgressWindowsTest, QuitWithYesEndsTheOperationAtTheNextStep) {
         ASSERT_NE(dialog, nullptr);
         Later quit(0, [&] {
             quitAsked = true;
-            t::DialogDriver(dialog).press(ProgressDialog::kQuitButton);
+            t::DialogDriver(dialog).press(ids::kProgressQuit);
         });
         for (int i = 1; i <= 100; ++i) {
             thrownAt = i;
@@ -216,7 +217,7 @@ TEST_F(ProgressWindowsTest, QuitWithNoContinues) {
     user.boxes().answerString(457, win32::IDNO);
     Progress task("Long task", 1, 10, 1);
     ProgressDialog* dialog = host->Dialog();
-    Later quit(0, [&] { t::DialogDriver(dialog).press(ProgressDialog::kQuitButton); });
+    Later quit(0, [&] { t::DialogDriver(dialog).press(ids::kProgressQuit); });
     for (int i = 1; i <= 10; ++i) task.Step(i);
     EXPECT_EQ(user.boxes().countString(457), 1);
     EXPECT_FALSE(dialog->isHidden());
@@ -393,7 +394,7 @@ TEST_F(ProgressWindowsTest, BarGraphPlotsValuesAndClosesWhenDone) {
     EXPECT_EQ(shot.pixel(plot.left + 5 * bw + 2 + bw / 2, plot.bottom - 4), VColor(192, 192, 192));
 
     // The disabled Close button can be read on the grey face.
-    VWindow* close = bar->itemWindow(ProgressBar::kCloseButton);
+    VWindow* close = bar->itemWindow(ids::kProgressBarClose);
     ASSERT_NE(close, nullptr);
     EXPECT_FALSE(close->isEnabled());
     int cx, cy, cw, ch;
@@ -454,10 +455,10 @@ TEST_F(ProgressWindowsTest, HelpShowsTheTopicThenPauses) {
     ProgressDialog* dialog = host->Dialog();
     ASSERT_NE(dialog, nullptr);
     int pausedAfterHelp = -1;
-    Later help(0, [&] { t::DialogDriver(dialog).press(ProgressDialog::kHelpButton); });
+    Later help(0, [&] { t::DialogDriver(dialog).press(ids::kProgressHelp); });
     Later resume(100, [&] {
         pausedAfterHelp = dialog->IsPaused();
-        t::DialogDriver(dialog).press(ProgressDialog::kPauseButton);
+        t::DialogDriver(dialog).press(ids::kProgressPause);
     });
     task.Step(1);
     // The topic, or the message that the help file is missing.

@@ -15,6 +15,7 @@
 
 #include "platform/views/gui/detail/gui_private.h"
 #include "platform/views/gui/v_notifier.h"
+#include "platform/win32/current_directory.h"
 
 using namespace vantrel::gui;
 
@@ -193,7 +194,12 @@ std::unique_ptr<VFileDialogBackend>& backend() {
 }  // namespace
 
 VFileDialogAnswer runFileDialog(const VFileDialogRequest& request) {
-    return backend()->run(request);
+    // The dialog starts in the program's current directory, not the
+    // process's: a proposed name without a directory is taken from there.
+    VFileDialogRequest r = request;
+    r.path = win32::pathInCurrentDirectory(r.path);
+    if (request.path.empty() && r.path.back() != '/') r.path += '/';
+    return backend()->run(r);
 }
 
 std::unique_ptr<VFileDialogBackend> setFileDialogBackend(std::unique_ptr<VFileDialogBackend> b) {

@@ -10,9 +10,11 @@ class VWindow;
 // The system's Open and Save As dialog. Filters are pairs of description
 // and pattern separated by "|" ("Project Files|*.zvr|All Files (*.*)|*.*"),
 // the patterns of one entry separated by ";". The dialog starts in the
-// directory of the proposed path (else the current one) with its name, does
-// not ask about replacing (the caller does) and never changes the current
-// directory.
+// directory of the proposed path with its name, does not ask about replacing
+// (the caller does) and never changes the current directory. runFileDialog
+// hands the backend an absolute path: a relative one is taken from the
+// program's current directory, and an empty one becomes that directory with
+// a trailing '/'.
 struct VFileDialogRequest {
     bool save = false;
     std::string title;

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "platform/views/gui/v_notifier.h"
+#include "platform/win32/current_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -103,6 +104,8 @@ Driven drive(const VFileDialogRequest& r, int pick, const std::string& file,
 
 }  // namespace
 
+// A name without a directory, and no name, are taken from the program's
+// current directory, which the dialog leaves as it was.
 TEST(VFileDialog, StartsInTheProposedDirectoryOrInTheDirectoryOfTheProposedFile) {
     VNotifier::instance();
     // One folder per run: both builds' tests may run at once.
@@ -110,15 +113,19 @@ TEST(VFileDialog, StartsInTheProposedDirectoryOrInTheDirectoryOfTheProposedFile)
     const fs::path dir = root / "inner";
     fs::create_directories(dir);
     const std::string inner = fs::canonical(dir).string();
+    const std::string outer = fs::canonical(root).string();
+    const std::string before = win32::currentDirectory();
+    ASSERT_TRUE(win32::setCurrentDirectory(outer));
     struct Case {
         std::string proposed;
         std::string expected;
     } cases[] = {
-        {inner + "/photo.tif", inner},
-        {inner + "/", inner},
-        {inner, inner},
+        {inner + "/photo.tif", inner}, {inner + "/", inner},       {inner, inner}, {"", outer},
+        {"photo.tif", outer},          {"inner/photo.tif", inner},
     };
     for (const Case& c : cases) EXPECT_EQ(directoryShownFor(c.proposed), c.expected) << c.proposed;
+    EXPECT_EQ(win32::currentDirectory(), outer);
+    win32::setCurrentDirectory(before);
     fs::remove_all(root);
 }
 
