@@ -177,7 +177,12 @@ int BundleControl::Process(Project* project) {
         ShowSuccess();
         return 1;
     }
-    if (!working) {
+    if (working) {
+        ClassifyForProcessing(working.get());
+    } else {
+        // Classified before the copy, where the audit's ray measures are
+        // still at hand; the snapshot undoes it when the run fails.
+        ClassifyForProcessing(project);
         working.reset(project->DeepCopy());
         if (!working) {
             before.Restore();
@@ -185,7 +190,6 @@ int BundleControl::Process(Project* project) {
             return 1;
         }
     }
-    ClassifyForProcessing(working.get());
     if (!RunBundle(working.get(), weak, good)) before.Restore();
     return 1;
 }
