@@ -315,5 +315,5 @@ int BundleControl::OnIteration(int /*iteration*/, int totalErrorTimes1000) {
     if (!totalErrorValue)
         totalErrorValue = std::make_unique<ProgressValue>(win32::loadString(kTotalError).c_str());
     totalErrorValue->Plot(value);
-    return value > kLargestTotalError || !std::isfinite(value) ? 0 : 1;
+    return value > kLargestTotalError ? 0 : 1;
 }
