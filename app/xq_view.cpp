@@ -15,6 +15,12 @@
 #include "model/photo_control.h"
 #include "model/project_open_dialog.h"
 #include "model/project.h"
+#include "platform/views/gui/v_timer.h"
+#include "platform/views/v_ord_collect.h"
+#include "processing/bundle_store.h"
+#include "projectui/bundle_control.h"
+#include "projectui/point_audit.h"
+#include "projectui/residualdisplay.h"
 #include "platform/mfc/c_file_exception.h"
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/mfc/c_not_supported_exception.h"
@@ -101,6 +107,10 @@ XqView::XqView() : positionWeights(100.0, 100.0, 100.0), angleWeights(20.0, 20.0
 
 XqView::~XqView() {
     frame->hide();
+    releaseTimer.reset();
+    pointAudit.reset();
+    pointAuditPoints.reset();
+    residualDisplay.reset();
     // The base only deletes the project; the windows go with the frame.
     if (openProject) ProjectView::CloseProject();
     registeredObject.reset();
@@ -292,6 +302,18 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::ZoomToAreaMode;
         case 161:
             return &XqView::PanMode;
+        case 129:
+            return &XqView::ProcessCommand;
+        case 154:
+            return &XqView::AuditCommand;
+        case 165:
+            return &XqView::PointAuditAll;
+        case 164:
+            return &XqView::PointAuditSelected;
+        case 152:
+            return &XqView::ExportTextFile;
+        case 179:
+            return &XqView::ResidualDisplayCommand;
         case 114:
             return &XqView::HelpTopics;
         case 115:
@@ -376,6 +398,12 @@ void XqView::SetProject(Project* project) {
 
 void XqView::CloseProject() {
     if (!openProject) return;
+    // The tool windows hold the project's points.
+    if (pointAudit) {
+        pointAudit.reset();
+        pointAuditPoints.reset();
+        if (uiManager) SetModal(0);
+    }
     if (photographsDialog) photographsDialog->hide();
     photographsDialog.reset();
     registeredObject->RemoveRegistration(
@@ -938,4 +966,166 @@ void XqView::OnChangeNotice(VObject* source, RegisteredChange* /*notice*/) {
     } catch (const CMemoryException&) {
         ShowLowMemory();
     }
+}
+
+// --- processing and audits
+
+int XqView::ProcessCommand() {
+    if (!openProject) return 1;
+    // Processing cannot be undone.
+    CommitChanges();
+    SelectItemsMode();
+    try {
+        BundleControl control(this);
+        control.Process(openProject);
+        if (openProject && openProject->IsProcessed() && photographsDialog) {
+            try {
+                photographsDialog->SetProject(openProject);
+            } catch (const CException&) {
+                photographsDialog.reset();
+            }
+        }
+        CommitChanges();
+        UpdateUI();
+        // A run that ended without result left the project as it was.
+        if (control.ChangedProject()) changeAgent->SetModified();
+    } catch (const CException&) {
+        ResumeChildUpdates();
+    }
+    return 1;
+}
+
+int XqView::AuditCommand() {
+    if (!openProject) return 1;
+    CommitChanges();
+    try {
+        BundleControl control(this);
+        int good = 0, weak = 0, unused = 0, goodPhotos = 0, weakPhotos = 0, unusedPhotos = 0;
+        control.Audit(openProject, 0, good, weak, unused, goodPhotos, weakPhotos, unusedPhotos);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+int XqView::OpenPointAudit(VOrdCollect* points, int titleId) {
+    std::unique_ptr<VOrdCollect> owned(points);
+    if (!openProject || !points || points->count() == 0 || pointAudit) return 1;
+    try {
+        if (const int notReady = openProject->CountFiducialPhotosNotReady())
+            ShowStringMessage(527, notReady);
+        CommitChanges();
+        if (uiMode == 10) SelectItemsMode();
+        pointAudit = std::make_unique<PointAudit>(this, points, openProject,
+                                                  win32::loadString(titleId).c_str());
+        if (pointAudit->Show()) {
+            pointAuditPoints = std::move(owned);
+            SetModal(1);
+        } else {
+            pointAudit.reset();
+        }
+    } catch (const CMemoryException&) {
+        pointAudit.reset();
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+int XqView::PointAuditAll() {
+    if (!openProject) return 1;
+    return OpenPointAudit(openProject->AllObjectPoints(), 440);
+}
+
+int XqView::PointAuditSelected() {
+    if (!openProject) return 1;
+    // Points are selected in the photograph windows; until they open there
+    // is no selection.
+    return OpenPointAudit(nullptr, 441);
+}
+
+int XqView::ExportTextFile() {
+    if (!openProject) return 1;
+    VString path(win32::loadString(337));
+    if (!chooseFileName(1, path, win32::loadString(339).c_str(), frame.get(), nullptr, nullptr))
+        return 1;
+    std::error_code ec;
+    fs::current_path(fs::path(path.str()).parent_path(), ec);
+    CommitChanges();
+    try {
+        BundleStore store(openProject, path.c_str());
+        BeginBusy();
+        const int written = store.Write();
+        EndBusy();
+        if (!written) ShowStringMessage(405);
+    } catch (const CFileException&) {
+        EndBusy();
+        ShowStringMessage(405);
+    } catch (const CMemoryException&) {
+        EndBusy();
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+int XqView::ResidualDisplayCommand() {
+    if (!openProject) return 1;
+    if (residualDisplay) {
+        residualDisplay->bringToTop();
+        return 1;
+    }
+    try {
+        residualDisplay = std::make_unique<Residualdisplay>(this);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+VWindow* XqView::DialogParent() {
+    return frame.get();
+}
+
+void XqView::InstallProject(Project* project) {
+    // The solved project takes the open one's place under its name.
+    const std::string title = frame->getTitle();
+    SetProject(project);
+    frame->setTitle(title);
+}
+
+void XqView::SetPointDisplayFlag(ObjectPoint* /*point*/, int /*set*/, int /*flag*/) {
+    // Drawn by the photograph windows, which take the flag as they come.
+}
+
+void XqView::ZoomPhotosToFlagged(int /*flag*/) {}
+
+void XqView::RefreshPoint(ObjectPoint* /*point*/) {}
+
+void XqView::SetResidualDisplay(int on, int factor) {
+    residualsOn = on;
+    residualFactor = factor;
+}
+
+void XqView::ClosePointAudit() {
+    releasePointAudit = 1;
+    ReleaseToolWindows();
+}
+
+void XqView::CloseResidualDisplay() {
+    releaseResidualDisplay = 1;
+    ReleaseToolWindows();
+}
+
+void XqView::ReleaseToolWindows() {
+    if (!releaseTimer) releaseTimer = std::make_unique<VTimer>();
+    releaseTimer->setCallback([this] {
+        if (releasePointAudit && pointAudit) {
+            pointAudit.reset();
+            pointAuditPoints.reset();
+            SetModal(0);
+        }
+        if (releaseResidualDisplay) residualDisplay.reset();
+        releasePointAudit = 0;
+        releaseResidualDisplay = 0;
+    });
+    releaseTimer->start(0, false);
 }

@@ -6,9 +6,14 @@
 #include "app/command_sink.h"
 #include "model/project_view.h"
 #include "numerics/point_3d_double.h"
+#include "projectui/processing_view.h"
 
 class MainFrame;
 class PhotoControl;
+class PointAudit;
+class Residualdisplay;
+class VOrdCollect;
+class VTimer;
 class Photograph;
 class RegisteredChange;
 class RegisteredObject;
@@ -22,7 +27,7 @@ class XqMdiView;
 // window with its menu, ribbon, photo list and status bar, the UI state
 // machine and the current UI mode, and carries out every command of the
 // menu, the ribbon and the keys.
-class XqView : public ProjectView, public CommandSink {
+class XqView : public ProjectView, public CommandSink, public ProcessingView {
     VANTREL_CLASS(XqView)
 
   public:
@@ -106,6 +111,34 @@ class XqView : public ProjectView, public CommandSink {
     int CursorUp();
     int CursorDown();
 
+    // --- processing and audits
+    int ProcessCommand();
+    int AuditCommand();
+    int PointAuditAll();
+    int PointAuditSelected();
+    int ExportTextFile();
+    int ResidualDisplayCommand();
+    PointAudit* GetPointAudit() const { return pointAudit.get(); }
+    Residualdisplay* GetResidualDisplay() const { return residualDisplay.get(); }
+    // The residual display the photograph windows are to show.
+    int GetResidualsOn() const { return residualsOn; }
+    int GetResidualFactor() const { return residualFactor; }
+
+    // --- ProcessingView
+    VWindow* DialogParent() override;
+    std::string ApplicationTitle() const override { return GetAppTitle(); }
+    int ProjectModified() const override { return IsModified(); }
+    int SaveOpenProject() override { return SaveCommand(); }
+    void InstallProject(Project* project) override;
+    void SuspendChildren() override { SuspendChildUpdates(); }
+    void ResumeChildren() override { ResumeChildUpdates(); }
+    void SetPointDisplayFlag(ObjectPoint* point, int set, int flag) override;
+    void ZoomPhotosToFlagged(int flag) override;
+    void RefreshPoint(ObjectPoint* point) override;
+    void SetResidualDisplay(int on, int factor) override;
+    void ClosePointAudit() override;
+    void CloseResidualDisplay() override;
+
     // --- UI modes
     int SelectItemsMode();
     int ZoomInMode();
@@ -173,10 +206,21 @@ class XqView : public ProjectView, public CommandSink {
     void CloseWindow();
     void HidePhotographsDialog();
     int SaveTo(const std::string& path);
+    int OpenPointAudit(VOrdCollect* points, int titleId);
+    // Tool windows go once their own handler has returned.
+    void ReleaseToolWindows();
 
     std::unique_ptr<MainFrame> frame;
     std::unique_ptr<Splash> splash;
     std::unique_ptr<PhotoControl> photographsDialog;
+    std::unique_ptr<VOrdCollect> pointAuditPoints;
+    std::unique_ptr<PointAudit> pointAudit;
+    std::unique_ptr<Residualdisplay> residualDisplay;
+    std::unique_ptr<VTimer> releaseTimer;
+    int releasePointAudit = 0;
+    int releaseResidualDisplay = 0;
+    int residualsOn = 0;
+    int residualFactor = 1;
     VantlUI* uiManager = nullptr;    // owned
     VComboBox* photoList = nullptr;  // a child window of the ribbon
     std::unique_ptr<RegisteredObject> registeredObject;

@@ -164,6 +164,7 @@ class Project : public VObject {
     void ComputeExtents(Extents& out, BasicAffine* transform) const {
         out = ComputeExtents(transform);
     }
+    // The largest magnitude of any station coordinate.
     double MaxStationCoordinate() const;
     int CountPointsOfKind() const;
     int CountKind4Points() const;

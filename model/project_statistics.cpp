@@ -13,7 +13,7 @@
 #include "model/camera_layout.h"
 #include "model/camera_station.h"
 #include "model/photograph.h"
-#include "model/safe_save.h"
+#include "model/text_file_writer.h"
 #include "numerics/point_2d_random.h"
 #include "platform/mfc/c_file_exception.h"
 #include "platform/mfc/c_exception.h"
@@ -83,7 +83,7 @@ double Project::MaxStationCoordinate() const {
         if (!o) continue;
         Point3DRandom p = static_cast<CameraStation*>(o)->GetPosition();
         for (double c : {p.x().Value(), p.y().Value(), p.z().Value()})
-            if (c > largest) largest = c;
+            if (std::fabs(c) > largest) largest = std::fabs(c);
     }
     return largest;
 }
@@ -205,33 +205,16 @@ int Project::WriteStationListing(const char* path) {
         if (!transform->IsValid()) return 0;
         converter = std::make_unique<AffineStation>(*transform);
     }
-    SafeSave save(path ? path : "");
-    std::FILE* file = nullptr;
-    if (save.Create()) file = std::fopen(save.TempPath().c_str(), "wb");
-    if (!file) AfxThrowFileException(CFileException::genericException, -1, path);
+    TextFileWriter writer(path ? path : "");
+    if (!writer.Open()) AfxThrowFileException(CFileException::genericException, -1, path);
 
     bool ok = true;
-    auto line = [&](const std::string& text) {
-        // Text files of the program end their lines with CR LF.
-        std::string out;
-        for (char c : text) {
-            if (c == '\n') out += '\r';
-            out += c;
-        }
-        if (!out.empty() && std::fwrite(out.data(), 1, out.size(), file) != out.size()) ok = false;
-        if (SafeSave::Fails(SafeSave::kWrite)) ok = false;
-    };
-    auto format = [](const char* f, auto... args) {
-        char buffer[512];
-        std::snprintf(buffer, sizeof buffer, f, args...);
-        return std::string(buffer);
-    };
     VString abbreviation;
     VString fullName;
     units.GetNames(abbreviation, fullName);
-    line(format(win32::loadString(902).c_str(), description->gs()));
-    line(format(win32::loadString(903).c_str(), abbreviation.gs()));
-    line(win32::loadString(41));
+    writer.Write(win32::loadString(902).c_str(), description->gs());
+    writer.Write(win32::loadString(903).c_str(), abbreviation.gs());
+    writer.Write("%s", win32::loadString(41).c_str());
 
     int counter = 0;
     if (cameraLayout && cameraLayout->GetStations())
@@ -272,15 +255,13 @@ int Project::WriteStationListing(const char* path) {
             // lists as 0.000, not -0.000).
             Photograph* photo = station->GetPhotograph();
             int number = photo ? photo->GetNumber() : counter + 100;
-            line(
-                format("%3d %8.3lf %8.3lf %8.3lf   %8.3lf %8.3lf %8.3lf   %8.3lf  %8.3lf  "
-                       "%8.3lf  %8.3lf  %8.3lf\n",
-                       number, position.x().Value(), position.y().Value(), position.z().Value(),
-                       target.x(), target.y(), target.z(), 0.0 - station->GetTwist(), focal35,
-                       focal, width, height));
+            writer.Write(
+                "%3d %8.3lf %8.3lf %8.3lf   %8.3lf %8.3lf %8.3lf   %8.3lf  %8.3lf  "
+                "%8.3lf  %8.3lf  %8.3lf\n",
+                number, position.x().Value(), position.y().Value(), position.z().Value(),
+                target.x(), target.y(), target.z(), 0.0 - station->GetTwist(), focal35, focal,
+                width, height);
         }
-    if (std::fflush(file) != 0) ok = false;
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok || !save.Sync() || !save.Commit()) return 0;
+    if (!writer.Finish() || !ok) return 0;
     return 1;
 }

@@ -1,0 +1,72 @@
+// Process on a real problem: the BAL Ladybug problem of 49 photographs,
+// 7776 points and 31843 marks, through the dialogs as a person runs it.
+#include "model/project.h"
+#include "platform/testing/scripted_user.h"
+#include "platform/views/gui/v_window.h"
+#include "processing/audit_statistics.h"
+#include "processing/testdata/bal_project.h"
+#include "projectui/bundle_control.h"
+#include "projectui/processing_view.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace t = vantrel::testing;
+
+namespace {
+
+class View : public ProcessingView {
+  public:
+    explicit View(VWindow* w) : window(w) {}
+    VWindow* DialogParent() override { return window; }
+    std::string ApplicationTitle() const override { return "Vantrel Apex"; }
+    int ProjectModified() const override { return 0; }
+    int SaveOpenProject() override { return 1; }
+    void InstallProject(Project* p) override { project.reset(p); }
+    void SuspendChildren() override {}
+    void ResumeChildren() override {}
+    void SetPointDisplayFlag(ObjectPoint*, int, int) override {}
+    void ZoomPhotosToFlagged(int) override {}
+    void RefreshPoint(ObjectPoint*) override {}
+    void SetResidualDisplay(int, int) override {}
+    void ClosePointAudit() override {}
+    void CloseResidualDisplay() override {}
+    VWindow* window;
+    std::unique_ptr<Project> project;
+};
+
+TEST(BalProcessing, TheLadybugProblemIsProcessedToASolvedProject) {
+    VWindow main(VFrame(0, 0, 800, 600), nullptr);
+    View view(&main);
+    view.project = balproject::Load(std::string(VANTREL_TESTDATA) + "/bal/problem-49-7776-pre.txt");
+    ASSERT_TRUE(view.project);
+    EXPECT_EQ(49, view.project->GetPhotoCollection()->GetPhotographs()->count());
+    EXPECT_EQ(7776, view.project->GetObjectPoints()->count());
+    Project* before = view.project.get();
+
+    t::ScriptedUser user;
+    user.onDialog("AuditSummary", [](t::DialogDriver& d) { d.press(103); });
+    user.onDialog("ProcessOptions", [](t::DialogDriver& d) {
+        // Every station is oriented already: orientation is optional.
+        EXPECT_EQ("optional", d.text(7));
+        EXPECT_EQ("49", d.text(5));
+        d.press(11);
+    });
+    BundleControl control(&view);
+    EXPECT_EQ(1, control.Process(view.project.get()));
+    EXPECT_EQ(0, user.pendingHandlers());
+    EXPECT_EQ(1, user.boxes().countString(343));
+    ASSERT_TRUE(view.project);
+    EXPECT_NE(before, view.project.get());
+    EXPECT_EQ(1, view.project->IsProcessed());
+    // Nearly every point takes part in the solution.
+    const AuditStatistics::UseCounts use = AuditStatistics::CountUseStates(*view.project);
+    EXPECT_GT(use.goodPoints, 7000);
+    EXPECT_EQ(49, use.goodPhotos);
+    int solved = 0, approximated = 0;
+    view.project->CountSolvedPoints(solved, approximated);
+    EXPECT_EQ(use.goodPoints, solved);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#pragma once
+
+// The Process and Audit commands: the save prompt, the consistency check,
+// the audit with its summary and the Processing Steps, the station check,
+// the overall orientation, the silent reclassification and one or two
+// bundle-adjustment passes. Every computing step works on a copy of the
+// open project; only a solved copy takes its place, so a run that fails or
+// is cancelled leaves the open project exactly as it was.
+
+#include "platform/views/v_object.h"
+
+#include <memory>
+
+class ProcessingView;
+class ProgressValue;
+class Project;
+
+class BundleControl : public VObject {
+    VANTREL_CLASS(BundleControl)
+
+  public:
+    // The decision on the passes from the audit's counts.
+    struct PassPlan {
+        int promoteWeak = 0;
+        int passes = 2;
+        double tolerance = 1.0;
+    };
+    static PassPlan PlanPasses(int weakPoints, int goodPoints, double tolerance);
+
+    BundleControl();
+    explicit BundleControl(ProcessingView* view);
+    BundleControl(const BundleControl&) = delete;
+    BundleControl& operator=(const BundleControl&) = delete;
+    ~BundleControl() override;
+
+    // The Process command on the open project. 0 when the audit failed or
+    // was cancelled, processing was refused or the orientation failed; 1
+    // otherwise.
+    int Process(Project* project);
+    // The audit: 1 when it ran and the user went on. processing 1: the
+    // Processing Steps follow the summary. The counts are written when the
+    // statistics ran to their end. A cancelled audit puts the use states
+    // back as they were.
+    int Audit(Project* project, int processing, int& goodPoints, int& weakPoints, int& unusedPoints,
+              int& goodPhotos, int& weakPhotos, int& unusedPhotos);
+
+    void SetOptions(int orientation, int orientAll, int globalOptimization, int selfCalibration);
+    void GetOptions(int& orientation, int& orientAll, int& globalOptimization,
+                    int& selfCalibration) const;
+
+    // The overall orientation of the project: on success the oriented copy
+    // (the caller owns it), else null after the failure dialog.
+    Project* Orient(Project* project);
+    void ClassifyForProcessing(Project* project);
+    // The adjustment passes on a working copy; a solved result becomes the
+    // open project. 1 when it did.
+    int RunBundle(Project* project, int weakPoints, int goodPoints);
+    // After each iteration: plots the total error; 0 (stop) above 5000.
+    int OnIteration(int iteration, int totalErrorTimes1000);
+
+    // Whether the last Process changed the open project (replaced it or
+    // changed its use states).
+    int ChangedProject() const { return changed; }
+
+    // Tests: passes numbered `pass` fail (0: none).
+    static void InjectPassFailure(int pass);
+
+  private:
+    // One bundle pass; its result project (possibly null) to the caller.
+    Project* RunPass(Project* project, int selfCalibration, int freeNetwork, int iterations,
+                     double tolerance, int passes, int pass, int& solved);
+    void Install(Project* project);
+    void ShowSuccess();
+    void ShowFailure();
+
+    ProcessingView* view = nullptr;
+    std::unique_ptr<ProgressValue> totalErrorValue;
+    int orientation = 1;
+    int orientAll = 0;
+    int globalOptimization = 1;
+    int selfCalibration = 1;
+    int changed = 0;
+};
+
+VANTREL_CLASS_RECORD(BundleControl);
