@@ -13,6 +13,7 @@
 #include "services/messages.h"
 #include "services/preferences.h"
 #include "services/progress_monitor.h"
+#include "services/work_reporter.h"
 #include "windows/progress_windows.h"
 
 #include <exception>
@@ -44,6 +45,8 @@ int AppMain(int argc, char** argv) {
         view->SetupUI();
         KeepLowMemoryMessages(view->GetAppTitle().c_str());
         progressWindows = std::make_unique<ProgressWindows>(view->Frame());
+        // The model and processing show their busy state and messages here.
+        WorkReporter::Install(view->Frame());
         ProgressMonitor::Global().SetAppView(progressWindows.get());
         if (argc >= 2) view->OpenStartupArgument(argv[1]);
         SetMessageOwner(static_cast<VWindow*>(view->Frame()));
@@ -54,6 +57,7 @@ int AppMain(int argc, char** argv) {
         exitCode = 1;
     }
     SetMessageOwner(nullptr);
+    WorkReporter::Install(nullptr);
     view.reset();
     ProgressMonitor::Global().SetAppView(nullptr);
     progressWindows.reset();

@@ -14,7 +14,7 @@
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
 #include "model/camera.h"
-#include "model/photo_control.h"
+#include "projectui/photo_control.h"
 #include "platform/views/gui/v_dialog.h"
 #include "platform/views/gui/v_menu_item.h"
 #include "windows/highlight_button.h"

@@ -15,13 +15,12 @@
 #include "numerics/point_2d_random.h"
 #include "numerics/point_3d_random.h"
 #include "platform/mfc/c_exception.h"
-#include "platform/views/gui/v_notifier.h"
 #include "processing/bundle.h"
 #include "processing/project_variances.h"
 #include "processing/three_point_resection.h"
 #include "services/assertion.h"
-#include "services/messages.h"
 #include "services/progress.h"
+#include "services/work_reporter.h"
 
 #include <cmath>
 #include <memory>
@@ -32,22 +31,6 @@ namespace {
 
 constexpr int kCameraOrientationText = 565;
 constexpr int kNotEnoughFiducialsText = 566;
-
-// The busy cursor while a resection builds its working project.
-class Busy {
-  public:
-    Busy() : notifier_(VNotifier::instance()) {
-        if (notifier_) notifier_->beginWait();
-    }
-    ~Busy() {
-        if (notifier_) notifier_->endWait();
-    }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-  private:
-    VNotifier* notifier_;
-};
 
 ThreePointResection::Vec ToVec(const Point3DRandom& p) {
     return {p.x().getValue(), p.y().getValue(), p.z().getValue()};
@@ -75,7 +58,7 @@ void Resect::Init() {
 
 Resect::Resect(Project* origProj_, Photograph* origPh_, int focal, int principalPoint, int format) {
     VANTREL_ASSERT(origProj_ && origPh_);
-    Busy busy;
+    WorkReporter::Busy busy;
     Init();
     origProj = origProj_;
     origPh = origPh_;
@@ -176,7 +159,7 @@ void Resect::CopyControlPoints() {
 int Resect::Run() {
     if (controlCount < 3) return 0;
     if (photo->HasFiducials() && !photo->FiducialTransformReady()) {
-        ShowStringMessage(kNotEnoughFiducialsText);
+        WorkReporter::Current().ShowMessage(kNotEnoughFiducialsText);
         return 0;
     }
     workingProject->PromoteWeakToGood();

@@ -1,4 +1,4 @@
-#include "model/project_open_dialog.h"
+#include "projectui/project_open_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/photo_control.h"
+#include "projectui/photo_control.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "model/camera.h"
 #include "model/photograph.h"
 #include "model/photo_collection.h"
-#include "model/photo_windows_owner.h"
+#include "projectui/photo_windows_owner.h"
 #include "model/project.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_bit_map.h"

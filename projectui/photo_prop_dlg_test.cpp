@@ -1,4 +1,4 @@
-#include "model/photo_prop_dlg.h"
+#include "projectui/photo_prop_dlg.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "model/camera.h"
 #include "model/camera_layout.h"
 #include "model/camera_station.h"
-#include "model/dialog_test_support.h"
+#include "projectui/dialog_test_support.h"
 #include "model/photograph.h"
 #include "model/photo_collection.h"
 #include "model/project.h"

@@ -1,4 +1,4 @@
-#include "model/cameras.h"
+#include "projectui/cameras.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 
 #include "model/camera.h"
-#include "model/camera_info.h"
+#include "projectui/camera_info.h"
 #include "model/camera_file.h"
-#include "model/dialog_test_support.h"
-#include "model/fiducials_dlg.h"
+#include "projectui/dialog_test_support.h"
+#include "projectui/fiducials_dlg.h"
 #include "model/fiducial.h"
 #include "model/photograph.h"
 #include "model/photo_collection.h"

@@ -1,4 +1,4 @@
-#include "model/project_open_dialog.h"
+#include "projectui/project_open_dialog.h"
 
 #include "model/owned_read.h"
 #include "platform/mfc/c_exception.h"

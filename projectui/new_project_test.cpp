@@ -1,4 +1,4 @@
-#include "model/new_project.h"
+#include "projectui/new_project.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/camera.h"
-#include "model/dialog_test_support.h"
+#include "projectui/dialog_test_support.h"
 #include "model/project.h"
 #include "numerics/point_2d_random.h"
 #include "numerics/random_variable.h"

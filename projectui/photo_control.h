@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "model/photo_selector.h"
+#include "projectui/photo_selector.h"
 
 class Photograph;
 class PhotoWindowsOwner;

@@ -1,4 +1,4 @@
-#include "model/new_project.h"
+#include "projectui/new_project.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,7 +17,7 @@
 #include "platform/views/v_ord_collect.h"
 #include "services/math_exception.h"
 #include "services/messages.h"
-#include "model/cameras.h"
+#include "projectui/cameras.h"
 
 VANTREL_DEFINE_CLASS(NewProject, OruDialog)
 

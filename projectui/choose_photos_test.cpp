@@ -1,4 +1,4 @@
-#include "model/choose_photos.h"
+#include "projectui/choose_photos.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include "features/object_point.h"
 #include "model/camera.h"
 #include "model/camera_station.h"
-#include "model/dialog_test_support.h"
+#include "projectui/dialog_test_support.h"
 #include "model/dependent_feature_finder.h"
 #include "model/fiducial.h"
-#include "model/photo_cd_resolutions.h"
+#include "projectui/photo_cd_resolutions.h"
 #include "model/photograph.h"
 #include "model/photo_collection.h"
 #include "model/project.h"

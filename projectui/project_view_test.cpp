@@ -1,4 +1,4 @@
-#include "model/project_view.h"
+#include "projectui/project_view.h"
 
 #include "model/camera.h"
 #include "model/camera_layout.h"

@@ -1,4 +1,4 @@
-#include "model/photo_selector.h"
+#include "projectui/photo_selector.h"
 
 #include "model/photograph.h"
 #include "model/photo_collection.h"

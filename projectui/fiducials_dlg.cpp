@@ -1,4 +1,4 @@
-#include "model/fiducials_dlg.h"
+#include "projectui/fiducials_dlg.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "model/cameras.h"
+#include "projectui/cameras.h"
 
 #include <cstdio>
 #include <string>
 
 #include "model/camera.h"
-#include "model/camera_info.h"
+#include "projectui/camera_info.h"
 #include "model/camera_file.h"
 #include "model/fiducial.h"
 #include "model/photograph.h"

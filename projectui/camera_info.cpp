@@ -1,12 +1,12 @@
-#include "model/camera_info.h"
+#include "projectui/camera_info.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
 
 #include "model/camera.h"
-#include "model/camera_type_dlg.h"
-#include "model/fiducials_dlg.h"
+#include "projectui/camera_type_dlg.h"
+#include "projectui/fiducials_dlg.h"
 #include "model/fiducial_point.h"
 #include "model/fiducial.h"
 #include "numerics/point_2d_random.h"

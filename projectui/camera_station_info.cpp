@@ -1,4 +1,4 @@
-#include "model/camera_station_info.h"
+#include "projectui/camera_station_info.h"
 
 #include <cmath>
 #include <cstdio>

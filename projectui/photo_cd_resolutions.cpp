@@ -1,4 +1,4 @@
-#include "model/photo_cd_resolutions.h"
+#include "projectui/photo_cd_resolutions.h"
 
 namespace {
 PhotoCDResolutions* installed = nullptr;

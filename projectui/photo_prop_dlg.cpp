@@ -1,15 +1,15 @@
-#include "model/photo_prop_dlg.h"
+#include "projectui/photo_prop_dlg.h"
 
 #include <cstdio>
 #include <string>
 
 #include "features/material.h"
 #include "model/camera.h"
-#include "model/cameras.h"
+#include "projectui/cameras.h"
 #include "model/camera_station.h"
 #include "model/photograph.h"
 #include "model/photo_collection.h"
-#include "model/photo_windows_owner.h"
+#include "projectui/photo_windows_owner.h"
 #include "model/project.h"
 #include "platform/views/gui/v_button.h"
 #include "platform/views/gui/v_check_box.h"

@@ -1,4 +1,4 @@
-#include "model/choose_photos.h"
+#include "projectui/choose_photos.h"
 
 #include <unistd.h>
 
@@ -17,7 +17,7 @@
 #include "model/camera_layout.h"
 #include "model/camera_station.h"
 #include "model/dependent_feature_finder.h"
-#include "model/photo_cd_resolutions.h"
+#include "projectui/photo_cd_resolutions.h"
 #include "model/photograph.h"
 #include "model/photo_collection.h"
 #include "model/project.h"

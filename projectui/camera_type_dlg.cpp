@@ -1,9 +1,9 @@
-#include "model/camera_type_dlg.h"
+#include "projectui/camera_type_dlg.h"
 
 #include <cstdio>
 #include <string>
 
-#include "model/camera_info.h"
+#include "projectui/camera_info.h"
 #include "platform/views/gui/v_button.h"
 #include "platform/views/gui/v_list_box.h"
 #include "services/preferences.h"

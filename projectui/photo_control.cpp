@@ -1,4 +1,4 @@
-#include "model/photo_control.h"
+#include "projectui/photo_control.h"
 
 #include <cstdio>
 #include <string>
@@ -6,11 +6,11 @@
 #include "model/camera.h"
 #include "model/camera_layout.h"
 #include "model/camera_station.h"
-#include "model/camera_station_info.h"
+#include "projectui/camera_station_info.h"
 #include "model/photograph.h"
 #include "model/photo_collection.h"
-#include "model/photo_prop_dlg.h"
-#include "model/photo_windows_owner.h"
+#include "projectui/photo_prop_dlg.h"
+#include "projectui/photo_windows_owner.h"
 #include "model/project.h"
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_button.h"
