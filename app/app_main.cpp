@@ -35,8 +35,6 @@ int AppMain(int argc, char** argv) {
     const PhotographImageHooks previousHooks = Photograph::GetImageHooks();
     try {
         InstallFpeHandler();
-        // The image selectors offer every type the image library reads.
-        Image::InstallFilePatterns();
         // Photographs open their image files and learn their sizes.
         Photograph::SetImageHooks(ImageFileHooks());
         ThumbnailSource::Install(&thumbnails);

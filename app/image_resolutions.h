@@ -1,6 +1,6 @@
 #pragma once
 
-#include "projectui/photo_cd_resolutions.h"
+#include "imaging/photo_cd_resolutions.h"
 
 // Photo Import's PhotoCD question, answered through the resolution dialog.
 // Installed by the main function.

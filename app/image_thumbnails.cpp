@@ -7,6 +7,7 @@
 #include "platform/mfc/c_file_exception.h"
 #include "platform/views/gui/v_bit_map.h"
 #include "platform/views/gui/v_port.h"
+#include "windows/draw_image.h"
 
 std::unique_ptr<VBitMap> ImageThumbnails::SmallCopy(const std::string& path) {
     Image image(VString(path.c_str()), 0);
@@ -20,7 +21,7 @@ std::unique_ptr<VBitMap> ImageThumbnails::SmallCopy(const std::string& path) {
     auto copy = std::make_unique<VBitMap>(tw, th);
     VPort port(copy.get());
     if (port.open()) {
-        image.Draw(port, 0, 0, tw, th);
+        DrawImage(image, port, 0, 0, tw, th);
         port.close();
     }
     return copy;

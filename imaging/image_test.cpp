@@ -17,13 +17,11 @@
 
 #include "platform/imagelib/imagelib.h"
 #include "platform/mfc/c_file_exception.h"
-#include "platform/testing/scripted_user.h"
+#include "platform/win32/message_box.h"
 #include "platform/views/v_ord_collect.h"
 #include "services/progress_monitor.h"
 #include "services/progress_test_support.h"
 #include "services/user_terminated_exception.h"
-
-namespace t = vantrel::testing;
 
 namespace {
 
@@ -94,7 +92,7 @@ void adoptBlank(Image& image, int w, int h, int bits, bool grey) {
 // can press Quit at a pump.
 class ImageTest : public progtest::MonitorTest {
   protected:
-    t::ScriptedUser user;
+    win32::ScopedScriptedMessageBox boxes;
 };
 
 }  // namespace
@@ -155,7 +153,7 @@ TEST_F(ImageTest, TallImagesDecodeUnderAProgressTaskThatQuitStops) {
         ASSERT_GE(image.GetHandle(), 0);
         EXPECT_EQ(host.busyPeriods, 0);  // no task
     }
-    user.boxes().answerString(457, 6);  // "quit this operation?" Yes
+    boxes->answerString(457, 6);  // "quit this operation?" Yes
     host.quitAtPump = 1;
     Image image(tall.c_str(), 0);
     int w, h;
@@ -167,7 +165,7 @@ TEST_F(ImageTest, TallImagesDecodeUnderAProgressTaskThatQuitStops) {
 
 TEST_F(ImageTest, QuitLeavesTheImageReleased) {
     std::string tall = makeFile("quit.bmp", 16, 201);
-    user.boxes().answerString(457, 6);
+    boxes->answerString(457, 6);
     host.quitAtPump = 2;
     Image image(tall.c_str(), 0);
     int w, h;

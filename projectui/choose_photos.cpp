@@ -17,7 +17,7 @@
 #include "model/camera_layout.h"
 #include "model/camera_station.h"
 #include "model/dependent_feature_finder.h"
-#include "projectui/photo_cd_resolutions.h"
+#include "imaging/photo_cd_resolutions.h"
 #include "model/photograph.h"
 #include "model/photo_collection.h"
 #include "model/project.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "projectui/photo_cd_resolutions.h"
+#include "imaging/photo_cd_resolutions.h"
 #include "services/owning_ord_collect.h"
 #include "windows/oru_dialog.h"
 

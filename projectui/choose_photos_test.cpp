@@ -19,7 +19,7 @@
 #include "projectui/dialog_test_support.h"
 #include "model/dependent_feature_finder.h"
 #include "model/fiducial.h"
-#include "projectui/photo_cd_resolutions.h"
+#include "imaging/photo_cd_resolutions.h"
 #include "model/photograph.h"
 #include "model/photo_collection.h"
 #include "model/project.h"

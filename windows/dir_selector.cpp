@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "imaging/image.h"
 #include "platform/win32/resources.h"
 
 VANTREL_DEFINE_CLASS(DirSelector, ExtFileSelector)
@@ -9,11 +10,6 @@ VANTREL_DEFINE_CLASS(DirSelector, ExtFileSelector)
 namespace {
 
 constexpr int kImageFilesString = 993;
-
-std::function<std::string()>& patternSource() {
-    static std::function<std::string()> f;
-    return f;
-}
 
 std::string& currentDirectory() {
     static std::string d;
@@ -26,13 +22,8 @@ DirSelector::DirSelector(const char* title, VString** result, const char* filter
     Run(0, title, result, filter, parent, nullptr);
 }
 
-void DirSelector::SetImagePatterns(std::function<std::string()> patterns) {
-    patternSource() = std::move(patterns);
-}
-
 std::string DirSelector::ImagePatterns() {
-    if (patternSource()) return patternSource()();
-    return "*.tif;*.tiff;*.bmp;*.pcx;*.tga;*.gif;*.jpg;*.jpeg;*.pct;*.pict;*.psd;*.pcd;*.png";
+    return Image::FilePatternText();
 }
 
 const std::string& DirSelector::CurrentDirectory() {

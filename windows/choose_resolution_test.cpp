@@ -1,4 +1,4 @@
-#include "imaging/choose_resolution.h"
+#include "windows/choose_resolution.h"
 
 #include <gtest/gtest.h>
 

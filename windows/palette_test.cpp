@@ -1,10 +1,10 @@
-#include "imaging/palette.h"
+#include "windows/palette.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "imaging/scale_blt.h"
+#include "windows/scale_blt.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_bit_map.h"
 #include "platform/views/gui/v_port.h"

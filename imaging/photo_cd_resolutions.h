@@ -4,9 +4,10 @@
 
 class VWindow;
 
-// Where Photo Import asks which PhotoCD resolution to use. The image layer
-// installs its dialog at start-up; without one a PhotoCD photograph keeps
-// the file's own default size.
+// Where a PhotoCD image asks the user which of its resolutions to use. The
+// images own the question and know no window: app/ installs the dialog
+// (windows/ChooseResolution) once at start-up; without one a PhotoCD
+// photograph keeps the file's own default size.
 class PhotoCDResolutions {
   public:
     // One question, made at the first PhotoCD photograph of an import and

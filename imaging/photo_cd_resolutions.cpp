@@ -1,4 +1,4 @@
-#include "projectui/photo_cd_resolutions.h"
+#include "imaging/photo_cd_resolutions.h"
 
 namespace {
 PhotoCDResolutions* installed = nullptr;

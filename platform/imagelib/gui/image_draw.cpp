@@ -2,15 +2,19 @@
 // the nearest pixel, goes into a scratch bitmap of the destination size,
 // which the port copies at its natural size (so the port's clip holds).
 
+#include "platform/imagelib/gui/image_draw.h"
+
 #include <QImage>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/imagelib/imagelib.h"
 #include "platform/imagelib/lib_image.h"
 #include "platform/views/gui/detail/gui_private.h"
+#include "platform/views/gui/v_bit_map.h"
 #include "platform/views/gui/v_port.h"
 
 using namespace imagelib::detail;
@@ -28,6 +32,13 @@ void sampleOffsets(std::vector<int>& out, int srcStart, int srcSize, int dstSize
     }
 }
 
+// The scratch bitmap, kept between draws of one size: the port copies it
+// at once, so one serves every image.
+std::unique_ptr<VBitMap>& scratchBitmap() {
+    static std::unique_ptr<VBitMap> scratch;
+    return scratch;
+}
+
 }  // namespace
 
 namespace imagelib {
@@ -36,15 +47,16 @@ int draw(int handle, VPort& port, int x, int y, int width, int height) {
     LibImage* li = find(handle);
     if (!li || width <= 0 || height <= 0 || !port.isOpen()) return 1;
     if (li->rw <= 0 || li->rh <= 0) return 1;
-    if (!li->scratch || li->scratch->width() != width || li->scratch->height() != height) {
-        li->scratch = std::make_unique<VBitMap>();
-        li->scratch->data()->image = QImage(width, height, QImage::Format_RGB32);
-        if (li->scratch->data()->image.isNull()) {
-            li->scratch.reset();
+    std::unique_ptr<VBitMap>& scratch = scratchBitmap();
+    if (!scratch || scratch->width() != width || scratch->height() != height) {
+        scratch = std::make_unique<VBitMap>();
+        scratch->data()->image = QImage(width, height, QImage::Format_RGB32);
+        if (scratch->data()->image.isNull()) {
+            scratch.reset();
             return 1;
         }
     }
-    QImage& target = li->scratch->data()->image;
+    QImage& target = scratch->data()->image;
     std::vector<int> xs, ys;
     sampleOffsets(xs, li->rx, li->rw, width);
     sampleOffsets(ys, li->ry, li->rh, height);
@@ -90,7 +102,7 @@ int draw(int handle, VPort& port, int x, int y, int width, int height) {
                 break;
         }
     }
-    port.drawBitmap(*li->scratch, x, y, VPort::copy);
+    port.drawBitmap(*scratch, x, y, VPort::copy);
     return 0;
 }
 

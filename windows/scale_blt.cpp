@@ -1,6 +1,6 @@
-#include "imaging/scale_blt.h"
+#include "windows/scale_blt.h"
 
-#include "imaging/palette.h"
+#include "windows/palette.h"
 #include "platform/views/gui/v_port.h"
 
 VANTREL_DEFINE_CLASS(ScaleBlt, VBitBltr)

@@ -1,4 +1,4 @@
-#include "imaging/palette.h"
+#include "windows/palette.h"
 
 #include "platform/views/gui/v_bit_map.h"
 #include "platform/views/gui/v_port.h"

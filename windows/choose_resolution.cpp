@@ -1,4 +1,4 @@
-#include "imaging/choose_resolution.h"
+#include "windows/choose_resolution.h"
 
 #include "platform/views/gui/v_button.h"
 #include "platform/views/gui/v_check_box.h"
