@@ -1,7 +1,6 @@
 #include "app/app_main.h"
 
 #include "app/main_frame.h"
-#include "app/image_hooks.h"
 #include "app/image_resolutions.h"
 #include "app/image_thumbnails.h"
 #include "app/xq_view.h"
@@ -32,11 +31,8 @@ int AppMain(int argc, char** argv) {
     std::unique_ptr<ProgressWindows> progressWindows;
     ImageThumbnails thumbnails;
     ImageResolutions resolutions;
-    const PhotographImageHooks previousHooks = Photograph::GetImageHooks();
     try {
         InstallFpeHandler();
-        // Photographs open their image files and learn their sizes.
-        Photograph::SetImageHooks(ImageFileHooks());
         ThumbnailSource::Install(&thumbnails);
         PhotoCDResolutions::Install(&resolutions);
         view = std::make_unique<XqView>();
@@ -61,8 +57,6 @@ int AppMain(int argc, char** argv) {
     progressWindows.reset();
     PhotoCDResolutions::Install(nullptr);
     ThumbnailSource::Install(nullptr);
-    // Only after the project went: its photographs free their images.
-    Photograph::SetImageHooks(previousHooks);
     Preferences::Install(previousSettings);
     FreeLowMemoryMessages();
     return exitCode;

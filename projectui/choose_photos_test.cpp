@@ -19,6 +19,7 @@
 #include "projectui/dialog_test_support.h"
 #include "model/dependent_feature_finder.h"
 #include "model/fiducial.h"
+#include "imaging/image_test_support.h"
 #include "imaging/photo_cd_resolutions.h"
 #include "model/photograph.h"
 #include "model/photo_collection.h"
@@ -40,12 +41,6 @@ namespace fs = std::filesystem;
 
 // A stand-in for the imaging layer's image: files named *.pcd are PhotoCD
 // files whose size is the resolution chosen for them.
-class Image {
-  public:
-    bool photoCD = false;
-    int width = 640, height = 480;
-};
-
 namespace {
 
 constexpr int kAdd = 100, kRemove = 101, kOk = 103, kCancel = 104;
@@ -71,7 +66,6 @@ class PhotoImport : public prjtest::ProjectDialogTest {
   protected:
     void SetUp() override {
         previousSource = ThumbnailSource::Install(&thumbs);
-        savedHooks = Photograph::GetImageHooks();
         dir = fs::temp_directory_path() / ("chsphoto_test_" + std::to_string(::getpid()));
         fs::create_directories(dir / "photos");
         for (const char* n : {"b.JPG", "A.tif", "a.bmp", "notes.txt"})
@@ -90,8 +84,6 @@ class PhotoImport : public prjtest::ProjectDialogTest {
     }
     void TearDown() override {
         ProjectDialogTest::TearDown();
-        // The photographs made their images through the hooks they had.
-        Photograph::SetImageHooks(savedHooks);
         fs::current_path(previousDir);
         fs::remove_all(dir);
         ThumbnailSource::Install(previousSource);
@@ -156,7 +148,6 @@ class PhotoImport : public prjtest::ProjectDialogTest {
 
     Thumbs thumbs;
     ThumbnailSource* previousSource = nullptr;
-    PhotographImageHooks savedHooks;
     fs::path dir, previousDir;
     Camera* camera = nullptr;
     Finder finder;
@@ -320,31 +311,13 @@ class Resolutions : public PhotoCDResolutions {
     int made = 0;
 };
 
-PhotographImageHooks PhotoCDHooks() {
-    PhotographImageHooks hooks;
-    hooks.open = [](const char* path) {
-        auto* image = new Image;
-        const std::string p(path);
-        image->photoCD = p.size() > 4 && p.substr(p.size() - 4) == ".pcd";
-        return image;
-    };
-    hooks.destroy = [](Image* image) { delete image; };
-    hooks.getSize = [](Image* image, int& w, int& h) {
-        w = image->width;
-        h = image->height;
-        return true;
-    };
-    hooks.isPhotoCD = [](Image* image) { return image->photoCD; };
-    hooks.setPhotoCDResolution = [](Image* image, int w, int h) {
-        image->width = w;
-        image->height = h;
-    };
-    return hooks;
-}
-
 TEST_F(PhotoImport, PhotoCDPhotographsTakeTheResolutionAskedOfOneKeptQuestion) {
-    for (const char* n : {"c.pcd", "d.pcd"}) std::ofstream(dir / "photos" / n) << "image";
-    Photograph::SetImageHooks(PhotoCDHooks());
+    // Files that say they are PhotoCD files (their mark at byte 2048) and
+    // small pictures of 64 x 48 pixels.
+    for (const char* n : {"c.pcd", "d.pcd"})
+        std::ofstream(dir / "photos" / n) << std::string(2048, '\0') << "PCD_IPI";
+    for (const char* n : {"b.JPG", "A.tif", "a.bmp"})
+        imagetest::WriteColourFile(Path(n), 64, 48, 10, 20, 30);
     Resolutions resolutions;
     // The first question is cancelled, the next two answered.
     resolutions.answers = {{false, 0, 0}, {true, 1536, 1024}, {true, 1536, 1024}};
@@ -375,8 +348,8 @@ TEST_F(PhotoImport, PhotoCDPhotographsTakeTheResolutionAskedOfOneKeptQuestion) {
         const bool photoCD = p->GetFileName().str().ends_with(".pcd");
         int w = 0, h = 0;
         p->GetImageSize(w, h);
-        EXPECT_EQ(w, photoCD ? 1536 : 640) << p->GetFileName().str();
-        EXPECT_EQ(h, photoCD ? 1024 : 480) << p->GetFileName().str();
+        EXPECT_EQ(w, photoCD ? 1536 : 64) << p->GetFileName().str();
+        EXPECT_EQ(h, photoCD ? 1024 : 48) << p->GetFileName().str();
     }
 }
 
