@@ -2,7 +2,6 @@
 
 #include "app/main_frame.h"
 #include "app/image_resolutions.h"
-#include "app/image_thumbnails.h"
 #include "app/xq_view.h"
 #include "imaging/image.h"
 #include "model/photograph.h"
@@ -29,11 +28,9 @@ int AppMain(int argc, char** argv) {
     Preferences* previousSettings = Preferences::Install(&settings);
     std::unique_ptr<XqView> view;
     std::unique_ptr<ProgressWindows> progressWindows;
-    ImageThumbnails thumbnails;
     ImageResolutions resolutions;
     try {
         InstallFpeHandler();
-        ThumbnailSource::Install(&thumbnails);
         PhotoCDResolutions::Install(&resolutions);
         view = std::make_unique<XqView>();
         view->SetupUI();
@@ -56,7 +53,6 @@ int AppMain(int argc, char** argv) {
     ProgressMonitor::Global().SetAppView(nullptr);
     progressWindows.reset();
     PhotoCDResolutions::Install(nullptr);
-    ThumbnailSource::Install(nullptr);
     Preferences::Install(previousSettings);
     FreeLowMemoryMessages();
     return exitCode;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/app_test_support.h"
-#include "app/image_thumbnails.h"
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
 #include "model/camera.h"
@@ -55,8 +54,6 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     savedCwd = fs::current_path().string();
     ASSERT_EQ(chdir((dir / "images").c_str()), 0);
 
-    ImageThumbnails thumbnails;
-    ThumbnailSource* previousSource = ThumbnailSource::Install(&thumbnails);
     XqView& v = Make();
     v.Frame()->resize(1000, 700);
     v.Frame()->show();
@@ -132,7 +129,6 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     Fire(135);
     EXPECT_EQ(apptest::ReadAll(file), written);
     unsetenv("XDG_DATA_HOME");
-    ThumbnailSource::Install(previousSource);
 }
 
 }  // namespace

@@ -34,7 +34,6 @@
 #include "platform/win32/message_box.h"
 #include "services/change_agent.h"
 #include "windows/thumb_group.h"
-#include "windows/thumbnail_source.h"
 
 namespace t = vantrel::testing;
 namespace fs = std::filesystem;
@@ -44,13 +43,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kAdd = 100, kRemove = 101, kOk = 103, kCancel = 104;
-
-class Thumbs : public ThumbnailSource {
-  public:
-    std::unique_ptr<VBitMap> SmallCopy(const std::string&) override {
-        return std::make_unique<VBitMap>(40, 30, VColor(90, 120, 200));
-    }
-};
 
 // Counts the questions; the test photographs carry no features.
 class Finder : public DependentFeatureFinder {
@@ -65,11 +57,11 @@ class Finder : public DependentFeatureFinder {
 class PhotoImport : public prjtest::ProjectDialogTest {
   protected:
     void SetUp() override {
-        previousSource = ThumbnailSource::Install(&thumbs);
         dir = fs::temp_directory_path() / ("chsphoto_test_" + std::to_string(::getpid()));
         fs::create_directories(dir / "photos");
-        for (const char* n : {"b.JPG", "A.tif", "a.bmp", "notes.txt"})
-            std::ofstream(dir / "photos" / n) << "image";
+        for (const char* n : {"b.JPG", "A.tif", "a.bmp"})
+            imagetest::WriteColourFile((dir / "photos" / n).string(), 40, 30, 90, 120, 200);
+        std::ofstream(dir / "photos" / "notes.txt") << "image";
         previousDir = fs::current_path();
         fs::current_path(dir / "photos");
         ProjectDialogTest::SetUp();
@@ -86,12 +78,11 @@ class PhotoImport : public prjtest::ProjectDialogTest {
         ProjectDialogTest::TearDown();
         fs::current_path(previousDir);
         fs::remove_all(dir);
-        ThumbnailSource::Install(previousSource);
     }
     std::string Path(const char* name) const { return (dir / "photos" / name).string(); }
     // A photograph of the project (its file exists), marked when asked.
     Photograph* AddProjectPhoto(const char* name, bool marked) {
-        std::ofstream(dir / "photos" / name) << "image";
+        imagetest::WriteColourFile(Path(name), 40, 30, 90, 120, 200);
         auto* photo = new Photograph(Path(name).c_str());
         project->GetPhotoCollection()->AddPhotograph(photo);
         photo->SetCamera(camera, 0);
@@ -139,15 +130,16 @@ class PhotoImport : public prjtest::ProjectDialogTest {
         for (int i = 0; i < tiles->count(); ++i) {
             auto* tile = static_cast<VWindow*>(tiles->idAt(i));
             if (i > 0) t::keyDown(tile, 0x10, t::kShift);
-            t::click(tile, 5, 5);
+            // In the middle: the tile of a file that is no image is 4 x 4.
+            int x, y, w, h;
+            tile->getRel(x, y, w, h);
+            t::click(tile, w / 2, h / 2);
             t::drain();
         }
         t::keyUp(static_cast<VWindow*>(tiles->idAt(0)), 0x10);
         t::drain();
     }
 
-    Thumbs thumbs;
-    ThumbnailSource* previousSource = nullptr;
     fs::path dir, previousDir;
     Camera* camera = nullptr;
     Finder finder;

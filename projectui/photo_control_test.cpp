@@ -22,19 +22,12 @@
 #include "services/change_agent.h"
 #include "windows/image_button.h"
 #include "windows/thumb_group.h"
-#include "windows/thumbnail_source.h"
+#include "imaging/image_test_support.h"
 
 namespace t = vantrel::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-class Thumbs : public ThumbnailSource {
-  public:
-    std::unique_ptr<VBitMap> SmallCopy(const std::string&) override {
-        return std::make_unique<VBitMap>(48, 36, VColor(200, 150, 90));
-    }
-};
 
 class Owner : public PhotoWindowsOwner {
   public:
@@ -50,7 +43,6 @@ class Owner : public PhotoWindowsOwner {
 class ProjectPhotographs : public ::testing::Test {
   protected:
     void SetUp() override {
-        previous = ThumbnailSource::Install(&thumbs);
         dir = fs::temp_directory_path() / ("phtcntrl_test_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         main = std::make_unique<VWindow>(VFrame(0, 0, 800, 600), nullptr);
@@ -66,10 +58,9 @@ class ProjectPhotographs : public ::testing::Test {
         project.reset();
         main.reset();
         fs::remove_all(dir);
-        ThumbnailSource::Install(previous);
     }
     Photograph* Add(const char* name, bool fileExists, bool withCamera = true) {
-        if (fileExists) std::ofstream(dir / name) << "image";
+        if (fileExists) imagetest::WriteColourFile((dir / name).string(), 48, 36, 200, 150, 90);
         auto* p = new Photograph((dir / name).string().c_str());
         project->GetPhotoCollection()->AddPhotograph(p);
         if (withCamera) p->SetCamera(camera, 0);
@@ -85,8 +76,6 @@ class ProjectPhotographs : public ::testing::Test {
             out.push_back(static_cast<ImageButton*>(o)->GetNumber());
         return out;
     }
-    Thumbs thumbs;
-    ThumbnailSource* previous = nullptr;
     fs::path dir;
     std::unique_ptr<VWindow> main;
     ChangeAgent agent;
