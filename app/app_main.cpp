@@ -3,8 +3,7 @@
 #include "app/main_frame.h"
 #include "app/image_resolutions.h"
 #include "app/xq_view.h"
-#include "imaging/image.h"
-#include "model/photograph.h"
+#include "imaging/photo_cd_resolutions.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/win32/resources.h"
 #include "services/fpe.h"
@@ -31,6 +30,7 @@ int AppMain(int argc, char** argv) {
     ImageResolutions resolutions;
     try {
         InstallFpeHandler();
+        // The images ask which PhotoCD resolution to use through its dialog.
         PhotoCDResolutions::Install(&resolutions);
         view = std::make_unique<XqView>();
         view->SetupUI();
