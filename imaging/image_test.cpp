@@ -23,6 +23,18 @@
 #include "services/progress_test_support.h"
 #include "services/user_terminated_exception.h"
 
+// Leak checking of sanitizer builds: ImageMagick's coder modules load glib
+// after start-up, whose thread-local block the leak checker cannot walk (it
+// stops with a fatal error), so thread-local storage is left unscanned, and
+// glib keeps its per-thread data to the end of the process on purpose. The
+// sanitizer runtime looks the hooks up by these reserved names.
+extern "C" const char* __lsan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+    return "use_tls=0";
+}
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+    return "leak:libglib-2.0.so\n";
+}
+
 namespace {
 
 // A folder of the test's own, removed when the program ends.

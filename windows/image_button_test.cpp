@@ -2,19 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "imaging/image_test_support.h"
 #include "platform/mfc/c_file_exception.h"
-#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_bit_map.h"
 #include "platform/views/v_color.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// A folder of the test's own, removed with it.
+struct Folder {
+    Folder() : path(fs::temp_directory_path() / ("image-button-" + std::to_string(::getpid()))) {
+        fs::create_directories(path);
+    }
+    ~Folder() {
+        std::error_code e;
+        fs::remove_all(path, e);
+    }
+    std::string file(const char* name) const { return (path / name).string(); }
+    fs::path path;
+};
+
 TEST(ImageButton, TheSmallCopyFitsItsBoxKeepsProportionsAndRefusesNonImages) {
-    testsupport::TempFolder dir("image-button");
+    Folder dir;
     imagetest::WriteColourFile(dir.file("wide.ppm"), 40, 20, 60, 90, 120);
     std::unique_ptr<VBitMap> copy = ImageButton::SmallCopy(dir.file("wide.ppm"));
     ASSERT_TRUE(copy);
