@@ -1,18 +1,16 @@
 #include "app/app_main.h"
 
 #include "app/main_frame.h"
-#include "app/image_hooks.h"
 #include "app/image_resolutions.h"
-#include "app/image_thumbnails.h"
 #include "app/xq_view.h"
-#include "imaging/image.h"
-#include "model/photograph.h"
+#include "imaging/photo_cd_resolutions.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/win32/resources.h"
 #include "services/fpe.h"
 #include "services/messages.h"
 #include "services/preferences.h"
 #include "services/progress_monitor.h"
+#include "services/work_reporter.h"
 #include "windows/progress_windows.h"
 
 #include <exception>
@@ -29,21 +27,17 @@ int AppMain(int argc, char** argv) {
     Preferences* previousSettings = Preferences::Install(&settings);
     std::unique_ptr<XqView> view;
     std::unique_ptr<ProgressWindows> progressWindows;
-    ImageThumbnails thumbnails;
     ImageResolutions resolutions;
-    const PhotographImageHooks previousHooks = Photograph::GetImageHooks();
     try {
         InstallFpeHandler();
-        // The image selectors offer every type the image library reads.
-        Image::InstallFilePatterns();
-        // Photographs open their image files and learn their sizes.
-        Photograph::SetImageHooks(ImageFileHooks());
-        ThumbnailSource::Install(&thumbnails);
+        // The images ask which PhotoCD resolution to use through its dialog.
         PhotoCDResolutions::Install(&resolutions);
         view = std::make_unique<XqView>();
         view->SetupUI();
         KeepLowMemoryMessages(view->GetAppTitle().c_str());
         progressWindows = std::make_unique<ProgressWindows>(view->Frame());
+        // The model and processing show their busy state and messages here.
+        WorkReporter::Install(view->Frame());
         ProgressMonitor::Global().SetAppView(progressWindows.get());
         if (argc >= 2) view->OpenStartupArgument(argv[1]);
         SetMessageOwner(static_cast<VWindow*>(view->Frame()));
@@ -54,13 +48,11 @@ int AppMain(int argc, char** argv) {
         exitCode = 1;
     }
     SetMessageOwner(nullptr);
+    WorkReporter::Install(nullptr);
     view.reset();
     ProgressMonitor::Global().SetAppView(nullptr);
     progressWindows.reset();
     PhotoCDResolutions::Install(nullptr);
-    ThumbnailSource::Install(nullptr);
-    // Only after the project went: its photographs free their images.
-    Photograph::SetImageHooks(previousHooks);
     Preferences::Install(previousSettings);
     FreeLowMemoryMessages();
     return exitCode;

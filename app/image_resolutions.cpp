@@ -1,6 +1,6 @@
 #include "app/image_resolutions.h"
 
-#include "imaging/choose_resolution.h"
+#include "windows/choose_resolution.h"
 
 namespace {
 // Keeps one dialog so that its "for all imports" box holds for the

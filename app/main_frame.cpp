@@ -1,6 +1,8 @@
 #include "app/main_frame.h"
 
 #include "app/xq_view.h"
+#include "platform/views/gui/v_notifier.h"
+#include "services/messages.h"
 
 VANTREL_DEFINE_CLASS(MainFrame, VMdiAppView)
 
@@ -23,4 +25,16 @@ int MainFrame::resized(int w, int h) {
 int MainFrame::menuSelected(const char* statusText) {
     if (view_) view_->ShowMenuHelp(statusText);
     return 1;
+}
+
+void MainFrame::BeginBusy() {
+    if (VNotifier* n = VNotifier::instance()) n->beginWait();
+}
+
+void MainFrame::EndBusy() {
+    if (VNotifier* n = VNotifier::instance()) n->endWait();
+}
+
+void MainFrame::ShowMessage(int id) {
+    ShowStringMessage(id);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/views/gui/v_mdi_app_view.h"
+#include "services/work_reporter.h"
 
 class XqView;
 
-// The main window: the MDI frame whose events go to the main view.
-class MainFrame : public VMdiAppView {
+// The main window: the MDI frame whose events go to the main view. It is
+// also where the computing layers report their work (installed by AppMain):
+// the busy cursor and the numbered messages, owned by this window.
+class MainFrame : public VMdiAppView, public WorkReporter {
     VANTREL_CLASS(MainFrame)
 
   public:
@@ -19,6 +22,10 @@ class MainFrame : public VMdiAppView {
     int queryEnd() override;
     int resized(int w, int h) override;
     int menuSelected(const char* statusText) override;
+
+    void BeginBusy() override;
+    void EndBusy() override;
+    void ShowMessage(int id) override;
 
   private:
     XqView* view_ = nullptr;

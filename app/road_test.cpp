@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "app/app_test_support.h"
-#include "app/image_thumbnails.h"
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
 #include "model/camera.h"
-#include "model/photo_control.h"
+#include "projectui/photo_control.h"
 #include "platform/views/gui/v_dialog.h"
 #include "platform/views/gui/v_menu_item.h"
 #include "windows/highlight_button.h"
@@ -50,8 +49,6 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     // changes to the folder of the images by picking one of them.
     fileAnswers.push_back((dir / "images" / names[0]).string());
 
-    ImageThumbnails thumbnails;
-    ThumbnailSource* previousSource = ThumbnailSource::Install(&thumbnails);
     XqView& v = Make();
     v.Frame()->resize(1000, 700);
     v.Frame()->show();
@@ -128,7 +125,6 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     Fire(135);
     EXPECT_EQ(apptest::ReadAll(file), written);
     unsetenv("XDG_DATA_HOME");
-    ThumbnailSource::Install(previousSource);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/command_sink.h"
-#include "model/project_view.h"
+#include "projectui/project_view.h"
 #include "numerics/point_3d_double.h"
 #include "projectui/processing_view.h"
 

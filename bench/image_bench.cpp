@@ -24,6 +24,7 @@
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_port.h"
 #include "platform/views/gui/v_view.h"
+#include "windows/draw_image.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ void BM_StretchDraw2000x1500Into1000x750(benchmark::State& state) {
         {
             VPort port(view);
             port.open();
-            source.Draw(port, 0, 0, 1000, 750);
+            DrawImage(source, port, 0, 0, 1000, 750);
             port.close();
         }
         o = since(t0);

@@ -12,7 +12,7 @@
 #include "model/camera_station.h"
 #include "model/photograph.h"
 #include "model/project_members.h"
-#include "model/project_view.h"
+#include "projectui/project_view.h"
 #include "model/project.h"
 #include "platform/views/v_ord_collect.h"
 

@@ -7,9 +7,11 @@
 #include "features/surface_draw.h"
 #include "features/surface_element.h"
 #include "features/surface_point.h"
+#include "imaging/image_test_support.h"
 #include "model/photo_collection.h"
 #include "model/project.h"
 #include "numerics/point_3d_double.h"
+#include "platform/testsupport/temp_folder.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/views/v_string.h"
 #include "services/change_agent.h"
@@ -603,31 +605,12 @@ TEST_F(FeatureRecords, VersionGates) {
 
 namespace {
 
-// A uniform image of 16 x 16 pixels behind the image hooks.
-int imageBits = 24;
-unsigned char imageValues[3] = {255, 128, 0};
-int fakeImage;
-
+// The mean colour of the pixels inside the marked triangle, read from the
+// photograph's image file.
 TEST(SurfaceColour, MeanOfThePixelsInsideTheMarkedTriangle) {
-    const std::string path = ::testing::TempDir() + "/face_colour.tif";
-    std::ofstream(path) << "image";
-    PhotographImageHooks hooks;
-    hooks.open = [](const char*) { return reinterpret_cast<Image*>(&fakeImage); };
-    hooks.destroy = [](Image*) {};
-    hooks.getSize = [](Image*, int& w, int& h) {
-        w = h = 16;
-        return true;
-    };
-    Photograph::SetImageHooks(hooks);
-    FacetImageReader reader;
-    reader.bitsPerPixel = [](Image*) { return imageBits; };
-    reader.getRow = [](Image*, int row, int channel, unsigned char* bytes, int width) {
-        if (row < 0 || row >= 16 || channel < 0 || channel > 2) return false;
-        std::fill(bytes, bytes + width, imageValues[imageBits == 8 ? 0 : channel]);
-        return true;
-    };
-    SurfaceElement::SetImageReader(reader);
-
+    testsupport::TempFolder dir("face-colour");
+    const std::string path = dir.file("face_colour.ppm");
+    imagetest::WriteColourFile(path, 16, 16, 255, 128, 0);
     ObjectPoint a, b, c;
     Material colour;
     colour.SetDiffuseType(Material::PhotoColor);
@@ -652,18 +635,20 @@ TEST(SurfaceColour, MeanOfThePixelsInsideTheMarkedTriangle) {
         EXPECT_EQ(got.Red(), 254);  // 255 x (255 / 256)
         EXPECT_EQ(got.Green(), 127);
         EXPECT_EQ(got.Blue(), 0);
-        imageBits = 8;
-        imageValues[0] = 100;
+        // A grey image gives its level to every component.
+        imagetest::WriteGreyFile(path, 16, 16, 100);
+        photo->SetFileName(path.c_str());
         got = facet.GetColour(&project);
         EXPECT_EQ(got.Red(), 99);
         EXPECT_EQ(got.Green(), 99);
         EXPECT_EQ(got.Blue(), 99);
+        // A file that is no image leaves the facet white.
+        std::ofstream(path) << "no image";
+        photo->SetFileName(path.c_str());
+        EXPECT_EQ(facet.GetColour(&project).Green(), 255);
         colour.SetDiffuseType(Material::PhotoTexture);
         EXPECT_EQ(facet.GetColour(&project).Green(), 255);  // white
     }
-    Photograph::SetImageHooks(PhotographImageHooks{});
-    SurfaceElement::SetImageReader(FacetImageReader{});
-    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "features/marked_point.h"
 #include "features/object_point.h"
 #include "features/surface_point.h"
+#include "imaging/image.h"
 #include "model/owned_read.h"
 #include "model/photograph.h"
 #include "model/photo_collection.h"
@@ -12,25 +13,19 @@
 #include "model/report_line.h"
 #include "numerics/point_2d_double.h"
 #include "numerics/point_2d_random.h"
+#include "platform/mfc/c_exception.h"
 #include "platform/views/v_archiver.h"
 #include "platform/views/v_ord_collect.h"
 #include "services/assertion.h"
 #include "services/check_version.h"
 #include "services/collection_checks.h"
+#include "services/user_terminated_exception.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 VANTREL_DEFINE_CLASS(SurfaceElement, Feature)
-
-namespace {
-FacetImageReader imageReader;
-}  // namespace
-
-void SurfaceElement::SetImageReader(const FacetImageReader& reader) {
-    imageReader = reader;
-}
 
 SurfaceElement::SurfaceElement() : Feature(3), surfacePointCollection(new VOrdCollect) {}
 
@@ -149,11 +144,19 @@ Colour SurfaceElement::GetColour(Project* project) {
         py[i] = std::trunc(pixel.y().Value());
     }
     Image* image = photo->GetImage();
-    int width = 0, height = 0;
-    photo->GetImageSize(width, height);
-    if (!image || !imageReader.getRow || !imageReader.bitsPerPixel || width <= 0 || height <= 0)
+    if (!image) return white;
+    // The image's own size and depth: a file that is missing or no image
+    // leaves the facet white.
+    int width = 0, height = 0, grey = 0;
+    try {
+        image->GetSize(width, height);
+        grey = image->GetBitsPerPixel() == 8;
+    } catch (const UserTerminatedException&) {
+        throw;
+    } catch (const CException&) {
         return white;
-    int grey = imageReader.bitsPerPixel(image) == 8;
+    }
+    if (width <= 0 || height <= 0) return white;
     int x0 = static_cast<int>(std::max(0.0, *std::min_element(px, px + 3)));
     int x1 = static_cast<int>(std::min(width - 1.0, *std::max_element(px, px + 3)));
     int y0 = static_cast<int>(std::max(0.0, *std::min_element(py, py + 3)));
@@ -174,10 +177,17 @@ Colour SurfaceElement::GetColour(Project* project) {
     std::vector<unsigned char> row[3];
     for (auto& r : row) r.resize(static_cast<std::size_t>(width));
     for (int y = y0; y <= y1; ++y) {
+        // The image's channels are its stored bytes: blue, green, red.
         int channels = grey ? 1 : 3;
         bool ok = true;
-        for (int c = 0; c < channels; ++c)
-            ok = ok && imageReader.getRow(image, y, c, row[c].data(), width);
+        try {
+            for (int c = 0; c < channels; ++c)
+                ok = ok && image->GetRow(y, grey ? 0 : 2 - c, row[c].data()) != 0;
+        } catch (const UserTerminatedException&) {
+            throw;
+        } catch (const CException&) {
+            return white;
+        }
         if (!ok) continue;
         for (int x = x0; x <= x1; ++x) {
             if (!inside(x, y)) continue;

@@ -8,18 +8,8 @@
 
 #include <cstdint>
 
-class Image;
 class Photograph;
 class SurfacePoint;
-
-// What a facet reads of a photograph's image for its colour; the imaging
-// layer installs it. Without it a facet's colour is white.
-struct FacetImageReader {
-    int (*bitsPerPixel)(Image* image) = nullptr;
-    // One row (from the top) of one channel, one byte per pixel, into
-    // `bytes` of `width` bytes; false when out of range.
-    bool (*getRow)(Image* image, int row, int channel, unsigned char* bytes, int width) = nullptr;
-};
 
 class SurfaceElement : public Feature {
     VANTREL_CLASS(SurfaceElement)
@@ -49,7 +39,6 @@ class SurfaceElement : public Feature {
     // Moves every surface point of other here (recorded).
     void TakeSurfacePoints(SurfaceElement* other);
     std::uint32_t GetClassCode() const { return classCode; }
-    static void SetImageReader(const FacetImageReader& reader);
 
     using VObject::getFrom;
     void putTo(VArchiver& archive) override;

@@ -17,13 +17,12 @@
 #include "numerics/point_2d_random.h"
 #include "numerics/point_3d_random.h"
 #include "platform/mfc/c_exception.h"
-#include "platform/views/gui/v_notifier.h"
 #include "platform/views/v_archiver.h"
 #include "platform/views/v_ord_collect.h"
 #include "services/check_version.h"
 #include "services/collection_checks.h"
-#include "services/messages.h"
 #include "services/owning_ord_collect.h"
+#include "services/work_reporter.h"
 
 #include <cmath>
 #include <memory>
@@ -35,10 +34,8 @@ namespace {
 
 constexpr double kTiny = 1e-10;
 constexpr double kPi = 3.141592653589793;
-
-// The open report batches and the fits that failed inside them.
-int gBatchDepth = 0;
-int gBatchFailures = 0;
+// "Unable to fit cylinder to points."
+constexpr int kFitFailedText = 887;
 
 // A mark counts for fitting when it is complete and lies on a photograph in
 // use whose station is oriented.
@@ -61,16 +58,6 @@ Point3DDouble Values(const Point3DRandom& p) {
 }
 
 }  // namespace
-
-Cylinder::FitReportBatch::FitReportBatch() {
-    if (gBatchDepth++ == 0) gBatchFailures = 0;
-}
-
-Cylinder::FitReportBatch::~FitReportBatch() {
-    if (--gBatchDepth > 0) return;
-    if (gBatchFailures > 0) ShowStringMessage(887);
-    gBatchFailures = 0;
-}
 
 Cylinder::Cylinder() : Feature(0) {}
 
@@ -203,25 +190,17 @@ void Cylinder::Recompute() {
 }
 
 void Cylinder::Fit() {
-    VNotifier* notifier = VNotifier::instance();
-    if (notifier) notifier->beginWait();
     int ok = 0;
     try {
+        WorkReporter::Busy busy;
         FitCylinder fit(this);
         ok = fit.Solve();
     } catch (...) {
-        if (notifier) notifier->endWait();
         solved = 0;
         throw;
     }
-    if (notifier) notifier->endWait();
     solved = ok ? 1 : 0;
-    if (!ok) {
-        if (gBatchDepth > 0)
-            ++gBatchFailures;
-        else
-            ShowStringMessage(887);
-    }
+    if (!ok) WorkReporter::Failure(kFitFailedText);
 }
 
 void Cylinder::ResumeRecompute() {

@@ -8,6 +8,7 @@
 
 #include "features/feature.h"
 #include "numerics/point_3d_double.h"
+#include "services/work_reporter.h"
 
 #include <cstdint>
 
@@ -67,13 +68,7 @@ class Cylinder : public Feature {
                    int flipZ, int useGivenRadius);
 
     // While one exists, failed fits are counted and shown once, at its end.
-    class FitReportBatch {
-      public:
-        FitReportBatch();
-        ~FitReportBatch();
-        FitReportBatch(const FitReportBatch&) = delete;
-        FitReportBatch& operator=(const FitReportBatch&) = delete;
-    };
+    using FitReportBatch = WorkReporter::Batch;
 
     using Feature::getFrom;
     // Version 1.3 written; 1.0 to 1.3 read.

@@ -8,7 +8,7 @@
 #include "model/cylinder_change.h"
 #include "fitting/fitting_test_support.h"
 #include "numerics/numerics_test_support.h"
-#include "platform/testing/scripted_user.h"
+#include "platform/win32/message_box.h"
 #include "platform/views/v_string.h"
 #include "services/change_agent.h"
 #include "services/owning_ord_collect.h"
@@ -30,7 +30,6 @@ using numtest::ArchiveFile;
 using numtest::Bytes;
 using numtest::kCRLF;
 using numtest::le;
-using vantrel::testing::ScriptedUser;
 
 namespace {
 
@@ -65,7 +64,7 @@ struct FailingScene : Scene {
 // Moving a mark to another cylinder records one change; undo puts it back
 // and both cylinders refit; a second undo redoes.
 TEST(CylinderMark, SetCylinderUndo) {
-    ScriptedUser user;
+    win32::ScopedScriptedMessageBox boxes;
     Scene scene;
     const std::vector<Photograph*> p = scene.AddPhotos(3);
     Cylinder A, B;
@@ -91,13 +90,13 @@ TEST(CylinderMark, SetCylinderUndo) {
     agent.Undo();
     EXPECT_EQ(moving->GetCylinder(), &B);
     agent.Commit();
-    EXPECT_EQ(user.boxes().countString(887), 0);
+    EXPECT_EQ(boxes->countString(887), 0);
 }
 
 // Referencing moves the last mark of one cylinder onto another: the emptied
 // cylinder leaves the project's features, and undo brings both back.
 TEST(CylinderMark, MovingTheLastMarkIsUndone) {
-    ScriptedUser user;
+    win32::ScopedScriptedMessageBox boxes;
     Scene scene;
     const std::vector<Photograph*> p = scene.AddPhotos(2);
     ChangeAgent agent;
@@ -126,20 +125,20 @@ TEST(CylinderMark, MovingTheLastMarkIsUndone) {
     // Cylinders go before the photographs that own the marks.
     for (VObject* f : std::vector<VObject*>(features.begin(), features.end())) delete f;
     features.removeAll();
-    EXPECT_EQ(user.boxes().countString(887), 0);
+    EXPECT_EQ(boxes->countString(887), 0);
 }
 
 // The fourth point of the second usable mark fits; a drag refits once, at
 // its end; suspended changes fit once, at the resume; fits that fail while
 // several cylinders resume together say so once.
 TEST(Cylinder, WhenItRefits) {
-    ScriptedUser user;
+    win32::ScopedScriptedMessageBox boxes;
     FailingScene scene;
     Cylinder c, d;
     d.SuspendRecompute();
     CylinderMark* m1 = scene.Mark(scene.a, &c);
     CylinderMark* m2 = scene.Mark(scene.b, &c);
-    EXPECT_EQ(user.boxes().countString(887), 1) << "the fourth point of the second mark";
+    EXPECT_EQ(boxes->countString(887), 1) << "the fourth point of the second mark";
     EXPECT_FALSE(c.IsSolved());
     scene.Mark(scene.a, &d);
     scene.Mark(scene.b, &d);
@@ -154,29 +153,29 @@ TEST(Cylinder, WhenItRefits) {
         p.x().Value() += 0.5;
         dragged->SetPosition(p);
     }
-    EXPECT_EQ(user.boxes().countString(887), 1) << "no refit while dragging";
+    EXPECT_EQ(boxes->countString(887), 1) << "no refit while dragging";
     dragged->EndMove();
-    EXPECT_EQ(user.boxes().countString(887), 2);
+    EXPECT_EQ(boxes->countString(887), 2);
 
     c.SuspendRecompute();
     for (int k = 0; k < 3; ++k) m2->PointsChanged();
-    EXPECT_EQ(user.boxes().countString(887), 2);
+    EXPECT_EQ(boxes->countString(887), 2);
     c.ResumeRecompute();
-    EXPECT_EQ(user.boxes().countString(887), 3);
+    EXPECT_EQ(boxes->countString(887), 3);
 
     VOrdCollect both;
     both.add(&c);
     both.add(&d);
     Cylinder::UpdateAll(&both, 0);
     Cylinder::UpdateAll(&both, 1);
-    EXPECT_EQ(user.boxes().countString(887), 4) << "two failed fits, one message";
+    EXPECT_EQ(boxes->countString(887), 4) << "two failed fits, one message";
     EXPECT_FALSE(d.IsSolved());
 }
 
 // Removing a mark refits; removing the last takes the cylinder out of its
 // collection (which, without an agent, deletes it).
 TEST(Cylinder, RemovingMarks) {
-    ScriptedUser user;
+    win32::ScopedScriptedMessageBox boxes;
     Scene scene;
     const std::vector<Photograph*> p = scene.AddPhotos(3);
     FeatureCollection features;
@@ -193,7 +192,7 @@ TEST(Cylinder, RemovingMarks) {
     EXPECT_EQ(features.count(), 1);
     m[0]->SetCylinder(nullptr);
     EXPECT_EQ(features.count(), 0);
-    EXPECT_EQ(user.boxes().countString(887), 0);
+    EXPECT_EQ(boxes->countString(887), 0);
 }
 
 // The outline: the axis alone for no sides; rings of the radius around both
@@ -459,7 +458,7 @@ TEST(Cylinder, HostileRecords) {
 // without marks leaves its collection; a mark of another cylinder in the
 // list is pointed back.
 TEST(Cylinder, CheckAndRepair) {
-    ScriptedUser user;
+    win32::ScopedScriptedMessageBox boxes;
     Scene scene;
     Photograph* photo = scene.AddPhoto(Scene::kStations[0]);
     Cylinder c;
@@ -555,13 +554,13 @@ TEST(Cylinder, CheckAndRepair) {
     EXPECT_EQ(Text(report), "r Cylinder 0 will be deleted since it has no marks.\n");
     EXPECT_EQ(features.count(), 0);
     Clear(report);
-    EXPECT_EQ(user.boxes().countString(887), 0);
+    EXPECT_EQ(boxes->countString(887), 0);
 }
 
 // The largest angle between the stations seen from the axis middle, folded
 // into 0..90 degrees.
 TEST(Cylinder, MaxIntersectionAngle) {
-    ScriptedUser user;
+    win32::ScopedScriptedMessageBox boxes;
     Scene scene;
     const Eigen::Vector3d mid = scene.truth.point;
     Photograph* p1 = scene.AddPhoto(mid + Eigen::Vector3d(6, 0, 0));

@@ -1,7 +1,7 @@
 #include "fitting/fit_cylinder.h"
 
 #include "fitting/cylinder_test_support.h"
-#include "platform/testing/scripted_user.h"
+#include "platform/win32/message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@ using cyltest::E;
 using cyltest::P;
 using cyltest::Scene;
 using cyltest::Truth;
-using vantrel::testing::ScriptedUser;
 
 namespace {
 
@@ -96,7 +95,7 @@ void CeresFit(const Rays& rays, int fixed, const Truth& start, Eigen::Vector3d& 
 // its ends at the extreme marked edge points; Ceres minimising the same
 // residual agrees.
 TEST(FitCylinder, SyntheticCylinderOnThreePhotographs) {
-    ScriptedUser user;
+    win32::ScopedScriptedMessageBox boxes;
     Scene scene;
     const std::vector<Photograph*> photos = scene.AddPhotos(3);
     Cylinder cylinder;
@@ -106,7 +105,7 @@ TEST(FitCylinder, SyntheticCylinderOnThreePhotographs) {
     EXPECT_TRUE(cylinder.IsSolved()) << "the second complete mark fits";
     scene.Mark(photos[2], &cylinder, -0.8, 0.6);
     ASSERT_TRUE(cylinder.IsSolved());
-    EXPECT_EQ(user.boxes().countString(887), 0);
+    EXPECT_EQ(boxes->countString(887), 0);
 
     const Truth& t = scene.truth;
     Point3DDouble ends[2];
@@ -213,7 +212,7 @@ TEST(FitCylinder, NoisyRaysAgreeWithCeres) {
 // plane with the axis), so the fit fails, says so once and leaves the
 // cylinder unsolved.
 TEST(FitCylinder, StartsFromItsSolutionBelowFifteenPercent) {
-    ScriptedUser user;
+    win32::ScopedScriptedMessageBox boxes;
     Scene scene;
     const Truth& t = scene.truth;
     const Eigen::Vector3d side = t.axis.unitOrthogonal();
@@ -227,7 +226,7 @@ TEST(FitCylinder, StartsFromItsSolutionBelowFifteenPercent) {
     ASSERT_TRUE(cylinder.IsSolved());
     first->SetCylinder(nullptr);
     ASSERT_TRUE(cylinder.IsSolved()) << "the two coplanar marks refit from the solution";
-    EXPECT_EQ(user.boxes().countString(887), 0);
+    EXPECT_EQ(boxes->countString(887), 0);
 
     // Moved sideways (as seen from the stations) by a part of the radius.
     const Eigen::Vector3d shift = t.axis.cross(side);
@@ -249,7 +248,7 @@ TEST(FitCylinder, StartsFromItsSolutionBelowFifteenPercent) {
             EXPECT_LT(DistanceFromAxis(after, t.point), 1e-8);
         } else {
             EXPECT_FALSE(cylinder.IsSolved());
-            EXPECT_EQ(user.boxes().countString(887), 1);
+            EXPECT_EQ(boxes->countString(887), 1);
             EXPECT_LT((E(after[0]) - E(ends[0])).norm(), 1e-15) << "a failed fit changes nothing";
         }
     }
@@ -258,7 +257,7 @@ TEST(FitCylinder, StartsFromItsSolutionBelowFifteenPercent) {
 // Marks that cannot be used give no fit and no message: a single complete
 // mark, a second on an unoriented photograph or one not in use.
 TEST(FitCylinder, TooFewUsableMarks) {
-    ScriptedUser user;
+    win32::ScopedScriptedMessageBox boxes;
     Scene scene;
     Photograph* p1 = scene.AddPhoto(Scene::kStations[0]);
     Photograph* p2 = scene.AddPhoto(Scene::kStations[1]);
@@ -276,5 +275,5 @@ TEST(FitCylinder, TooFewUsableMarks) {
     p2->SetUse(1);
     cylinder.Recompute();
     EXPECT_TRUE(cylinder.IsSolved());
-    EXPECT_EQ(user.boxes().countString(887), 0);
+    EXPECT_EQ(boxes->countString(887), 0);
 }

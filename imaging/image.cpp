@@ -17,13 +17,12 @@
 #include "platform/imagelib/imagelib.h"
 #include "platform/mfc/c_file_exception.h"
 #include "platform/mfc/c_memory_exception.h"
-#include "platform/views/gui/v_bit_map.h"
 #include "platform/views/v_ord_collect.h"
 #include "resources/resource_ids.h"
+#include "platform/win32/resources.h"
 #include "services/assertion.h"
 #include "services/progress.h"
 #include "services/user_terminated_exception.h"
-#include "windows/dir_selector.h"
 
 VANTREL_DEFINE_CLASS(Image, VObject)
 
@@ -210,8 +209,10 @@ Image::Image(const Image& source) : VObject(source) {
 
 Image::Image(const VString& bitmapName) {
     InitMembers();
-    VBitMap bitmap(bitmapName.str());
-    handle = imagelib::fromBitmap(bitmap);
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    if (win32::imageResourceBytes("BITMAP", bitmapName.str(), data, size))
+        handle = imagelib::fromEncoded(data, size);
     if (handle >= 0) {
         int bits = 0;
         imagelib::bitmapBlock(handle, width, height, bits);
@@ -395,10 +396,6 @@ std::string Image::FilePatternText() {
         text += p;
     }
     return text;
-}
-
-void Image::InstallFilePatterns() {
-    DirSelector::SetImagePatterns([] { return FilePatternText(); });
 }
 
 void Image::CopyPixelsFrom(const Image& source) {
@@ -737,10 +734,4 @@ int Image::GetMemorySize(int& bytes) {
     long long n = (long long)w * h * (GetBitsPerPixel() == 24 ? 3 : 1);
     bytes = int(std::min<long long>(n, INT_MAX));
     return 0;
-}
-
-int Image::Draw(VPort& port, int x, int y, int w, int h) {
-    int hd = GetHandle();
-    if (hd < 0) return 1;
-    return imagelib::draw(hd, port, x, y, w, h);
 }

@@ -8,7 +8,6 @@
 #include "platform/views/v_string.h"
 
 class VOrdCollect;
-class VPort;
 
 // The program's one wrapper of an image of the image-file library: a page
 // of an image file, a blank image, a copy of another image, or a bitmap
@@ -67,8 +66,6 @@ class Image : public VObject {
     static void AddFilePatterns(VOrdCollect& patterns);
     // The same joined with ";" ("*.tga;*.tif;...").
     static std::string FilePatternText();
-    // Gives the image-file choosers the patterns; called once at start-up.
-    static void InstallFilePatterns();
     void CopyPixelsFrom(const Image& source);
 
     // --- pixels and saving
@@ -92,9 +89,6 @@ class Image : public VObject {
     void WritePPM(const VPathString& name, int cropX, int cropY, int cropWidth, int cropHeight,
                   int ppmWidth, int ppmHeight);
     int GetMemorySize(int& bytes);
-    // Draws the current rectangle stretched into the rectangle of an open
-    // port; 0 when it was drawn.
-    int Draw(VPort& port, int x, int y, int width, int height);
 
   private:
     void InitMembers();

@@ -17,13 +17,23 @@
 
 #include "platform/imagelib/imagelib.h"
 #include "platform/mfc/c_file_exception.h"
-#include "platform/testing/scripted_user.h"
+#include "platform/win32/message_box.h"
 #include "platform/views/v_ord_collect.h"
 #include "services/progress_monitor.h"
 #include "services/progress_test_support.h"
 #include "services/user_terminated_exception.h"
 
-namespace t = vantrel::testing;
+// Leak checking of sanitizer builds: ImageMagick's coder modules load glib
+// after start-up, whose thread-local block the leak checker cannot walk (it
+// stops with a fatal error), so thread-local storage is left unscanned, and
+// glib keeps its per-thread data to the end of the process on purpose. The
+// sanitizer runtime looks the hooks up by these reserved names.
+extern "C" const char* __lsan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+    return "use_tls=0";
+}
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+    return "leak:libglib-2.0.so\n";
+}
 
 namespace {
 
@@ -94,7 +104,7 @@ void adoptBlank(Image& image, int w, int h, int bits, bool grey) {
 // can press Quit at a pump.
 class ImageTest : public progtest::MonitorTest {
   protected:
-    t::ScriptedUser user;
+    win32::ScopedScriptedMessageBox boxes;
 };
 
 }  // namespace
@@ -155,7 +165,7 @@ TEST_F(ImageTest, TallImagesDecodeUnderAProgressTaskThatQuitStops) {
         ASSERT_GE(image.GetHandle(), 0);
         EXPECT_EQ(host.busyPeriods, 0);  // no task
     }
-    user.boxes().answerString(457, 6);  // "quit this operation?" Yes
+    boxes->answerString(457, 6);  // "quit this operation?" Yes
     host.quitAtPump = 1;
     Image image(tall.c_str(), 0);
     int w, h;
@@ -167,7 +177,7 @@ TEST_F(ImageTest, TallImagesDecodeUnderAProgressTaskThatQuitStops) {
 
 TEST_F(ImageTest, QuitLeavesTheImageReleased) {
     std::string tall = makeFile("quit.bmp", 16, 201);
-    user.boxes().answerString(457, 6);
+    boxes->answerString(457, 6);
     host.quitAtPump = 2;
     Image image(tall.c_str(), 0);
     int w, h;

@@ -9,7 +9,9 @@
 #include "model/camera_station.h"
 #include "model/fiducial_point.h"
 #include "model/fiducial.h"
+#include "imaging/image.h"
 #include "model/report_line.h"
+#include "platform/mfc/c_exception.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/win32/resources.h"
 #include "services/assertion.h"
@@ -17,6 +19,7 @@
 #include "services/change_agent.h"
 #include "services/collection_checks.h"
 #include "services/messages.h"
+#include "services/user_terminated_exception.h"
 
 #include <cmath>
 #include <vector>
@@ -30,9 +33,18 @@ LiveRegistry& Members() {
     return members;
 }
 
-PhotographImageHooks& Hooks() {
-    static PhotographImageHooks hooks;
-    return hooks;
+// The size of the image file, reading its header when needed; false for a
+// file that is missing or no image, so that the photograph keeps the size
+// it stored. The user quitting the read goes on to the caller.
+bool ImageSize(Image& image, int& width, int& height) {
+    try {
+        image.GetSize(width, height);
+    } catch (const UserTerminatedException&) {
+        throw;
+    } catch (const CException&) {
+        return false;
+    }
+    return width > 0 && height > 0;
 }
 
 MarkedPoint* AsMark(VObject* o) {
@@ -98,14 +110,6 @@ Photograph::~Photograph() {
     VANTREL_ASSERT(members.removeSame(this, registryPlace));
 }
 
-void Photograph::SetImageHooks(const PhotographImageHooks& hooks) {
-    Hooks() = hooks;
-}
-
-const PhotographImageHooks& Photograph::GetImageHooks() {
-    return Hooks();
-}
-
 int Photograph::Free() {
     delete this;
     return 1;
@@ -137,20 +141,23 @@ void Photograph::SetFileName(const char* path) {
 }
 
 void Photograph::DeleteImage() {
-    if (image && Hooks().destroy) Hooks().destroy(image);
+    delete image;
     image = nullptr;
 }
 
+void Photograph::OpenImage() {
+    // Nothing is read yet: the header on the first size query.
+    if (!image && fileName && !fileName->empty()) image = new Image(*fileName, 0);
+}
+
 Image* Photograph::GetImage() {
-    const PhotographImageHooks& hooks = Hooks();
-    if (!image && fileName && !fileName->empty() && hooks.open) image = hooks.open(fileName->gs());
+    OpenImage();
     if (!image) return nullptr;
     // A PhotoCD file holds several resolutions: the stored size chooses one.
     // Without a stored size the file's own default is taken.
-    if (hooks.isPhotoCD && hooks.isPhotoCD(image) && imageW && imageH && hooks.setPhotoCDResolution)
-        hooks.setPhotoCDResolution(image, imageW, imageH);
+    if (image->IsPhotoCD() && imageW && imageH) image->SetPhotoCDResolution(imageW, imageH);
     int w = 0, h = 0;
-    if (hooks.getSize && hooks.getSize(image, w, h)) {
+    if (ImageSize(*image, w, h)) {
         if (w != imageW || h != imageH) {
             FiducialsChanged(1);
             offset2D = Point2DDouble(0.0, 0.0);
@@ -166,16 +173,15 @@ void Photograph::SetImage(Image* newImage) {
     DeleteImage();
     image = newImage;
     int w = 0, h = 0;
-    if (image && Hooks().getSize && Hooks().getSize(image, w, h)) {
+    if (image && ImageSize(*image, w, h)) {
         imageW = w;
         imageH = h;
     }
 }
 
 bool Photograph::IsPhotoCD() {
-    const PhotographImageHooks& hooks = Hooks();
-    if (!image && fileName && !fileName->empty() && hooks.open) image = hooks.open(fileName->gs());
-    return image && hooks.isPhotoCD && hooks.isPhotoCD(image);
+    OpenImage();
+    return image && image->IsPhotoCD() != 0;
 }
 
 // Camera.

@@ -7,9 +7,8 @@
 // pixels, photo coordinates (millimetres from the principal point, y up) and
 // rays are here too. Every live photograph is on a registry.
 //
-// The image object belongs to the imaging layer, above the model: the
-// photograph keeps the image size itself and reaches the image only through
-// the hooks that layer installs (PhotographImageHooks).
+// The photograph keeps the image size itself: a file that is missing or no
+// image leaves the stored size in force.
 
 #include "numerics/matrix_double.h"
 #include "numerics/point_2d_double.h"
@@ -39,19 +38,6 @@ class PhotoPoint;
 class Project;
 class VOrdCollect;
 
-// What the model asks of an image object. The imaging layer installs these
-// at start-up; without them a photograph has no image and keeps its stored
-// size.
-struct PhotographImageHooks {
-    // A new image object on the file (nothing read yet), owned by the caller.
-    Image* (*open)(const char* path) = nullptr;
-    void (*destroy)(Image* image) = nullptr;
-    // The size in pixels, reading the header when needed; false when unknown.
-    bool (*getSize)(Image* image, int& width, int& height) = nullptr;
-    bool (*isPhotoCD)(Image* image) = nullptr;
-    void (*setPhotoCDResolution)(Image* image, int width, int height) = nullptr;
-};
-
 class Photograph : public VObject {
     VANTREL_CLASS(Photograph)
   public:
@@ -62,9 +48,6 @@ class Photograph : public VObject {
     // Detaches station and camera, deletes every mark, the image object and
     // the transform matrices.
     ~Photograph() override;
-
-    static void SetImageHooks(const PhotographImageHooks& hooks);
-    static const PhotographImageHooks& GetImageHooks();
 
     int Free();
     // Another photograph with the same file path (case-sensitive).
@@ -221,6 +204,8 @@ class Photograph : public VObject {
     void Adopt(ChangableCollection& collection, MarkedPoint* mark);
     void EnsureFiducialMarks();
     void DeleteImage();
+    // Makes the image object on the file when there is none.
+    void OpenImage();
     void ResetFiducialTransform();
     int FiducialMarksSpread();
     int AffineFromFiducials();

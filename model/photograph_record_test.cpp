@@ -6,11 +6,14 @@
 #include "features/object_point.h"
 #include "fitting/cylinder_mark.h"
 #include "fitting/cylinder_point.h"
+#include "imaging/image.h"
+#include "imaging/image_test_support.h"
 #include "model/camera.h"
 #include "model/camera_station.h"
 #include "model/fiducial_point.h"
 #include "model/fiducial.h"
 #include "model/gold_bytes.h"
+#include "platform/testsupport/temp_folder.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/views/v_string.h"
 #include "platform/win32/message_box.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,7 +198,10 @@ TEST(PhotographRecord, GoldenBytesReadBackAndRewriteIdentically) {
     photo->GetOffset2D(offset);
     EXPECT_EQ(offset.y(), 0.25);
     EXPECT_EQ(photo->FiducialTransformValid(), 0);
-    EXPECT_EQ(photo->GetImage(), nullptr);
+    // Its file is missing: the image object keeps the stored size.
+    ASSERT_TRUE(photo->GetImage());
+    photo->GetImageSize(w, h);
+    EXPECT_EQ(w, 3600);
 
     // The station, camera and fiducial mark are shared, not copies.
     ASSERT_TRUE(read.station);
@@ -613,79 +620,45 @@ TEST(PhotographCheck, PhotographWithoutNumber) {
     log.freeAll();
 }
 
-// The image object through the imaging layer's hooks; a stand-in image here.
-class Image {
-  public:
-    int width = 0, height = 0;
-    bool photoCD = false;
-    int chosenW = 0, chosenH = 0;
-};
-
-namespace {
-int gOpened = 0;
-PhotographImageHooks FakeHooks() {
-    PhotographImageHooks hooks;
-    hooks.open = [](const char*) {
-        ++gOpened;
-        auto* image = new Image;
-        image->width = 640;
-        image->height = 480;
-        image->photoCD = true;
-        return image;
-    };
-    hooks.destroy = [](Image* image) { delete image; };
-    hooks.getSize = [](Image* image, int& w, int& h) {
-        w = image->chosenW ? image->chosenW : image->width;
-        h = image->chosenW ? image->chosenH : image->height;
-        return true;
-    };
-    hooks.isPhotoCD = [](Image* image) { return image->photoCD; };
-    hooks.setPhotoCDResolution = [](Image* image, int w, int h) {
-        image->chosenW = w;
-        image->chosenH = h;
-    };
-    return hooks;
-}
-}  // namespace
-
-TEST(PhotographImage, SizesThroughTheImageHooks) {
-    const PhotographImageHooks saved = Photograph::GetImageHooks();
-    Photograph::SetImageHooks(FakeHooks());
-    {
-        // A PhotoCD photograph selects the stored resolution first.
-        Photograph photo("/photos/a.pcd");
-        photo.SetImageSize(768, 512);
+// Photographs learn their sizes from their image files; a file that is
+// missing or no image leaves the stored size alone.
+TEST(PhotographImage, SizesComeFromTheImageFiles) {
+    testsupport::TempFolder dir("photo-image");
+    imagetest::WriteColourFile(dir.file("photo.ppm"), 40, 20, 60, 60, 60);
+    std::ofstream(dir.file("text.ppm")) << "no image";
+    struct Case {
+        const char* file;
+        int width, height;
+        double offsetAfter;
+    } cases[] = {{"photo.ppm", 40, 20, 0.0}, {"text.ppm", 7, 5, 1.0}, {"missing.ppm", 7, 5, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Photograph photo(dir.file(c.file).c_str());
+        photo.SetImageSize(7, 5);
         photo.SetOffset2D(Point2DDouble(1, 1));
-        Image* image = photo.GetImage();
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->chosenW, 768);
+        ASSERT_TRUE(photo.GetImage());
         int w = 0, h = 0;
         photo.GetImageSize(w, h);
-        EXPECT_EQ(w, 768);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        // A size that changed drops the texture factors.
         Point2DDouble offset;
         photo.GetOffset2D(offset);
-        EXPECT_EQ(offset.x(), 1.0);
-
-        // Without a stored size the image's own size is taken, and a size
-        // that changed drops the texture factors.
-        Photograph fresh("/photos/b.pcd");
-        fresh.SetOffset2D(Point2DDouble(1, 1));
-        ASSERT_TRUE(fresh.GetImage());
-        fresh.GetImageSize(w, h);
-        EXPECT_EQ(w, 640);
-        EXPECT_EQ(h, 480);
-        fresh.GetOffset2D(offset);
-        EXPECT_EQ(offset.x(), 0.0);
-
-        // A new path drops the image object; the next request opens the file.
-        const int opened = gOpened;
-        fresh.SetFileName("/photos/c.pcd");
-        fresh.GetImage();
-        EXPECT_EQ(gOpened, opened + 1);
-        Photograph noFile;
-        EXPECT_EQ(noFile.GetImage(), nullptr);
+        EXPECT_EQ(offset.x(), c.offsetAfter);
+        EXPECT_FALSE(photo.IsPhotoCD());
     }
-    Photograph::SetImageHooks(saved);
+    // A new path drops the image object; the next request opens that file.
+    Photograph photo(dir.file("missing.ppm").c_str());
+    photo.SetImageSize(7, 5);
+    photo.GetImage();
+    photo.SetFileName(dir.file("photo.ppm").c_str());
+    ASSERT_TRUE(photo.GetImage());
+    EXPECT_EQ(photo.GetImage()->GetFileName().str(), dir.file("photo.ppm"));
+    int w = 0, h = 0;
+    photo.GetImageSize(w, h);
+    EXPECT_EQ(w, 40);
+    Photograph noFile;
+    EXPECT_EQ(noFile.GetImage(), nullptr);
 }
 
 TEST(Photograph, EqualityIsByPath) {

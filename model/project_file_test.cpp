@@ -19,11 +19,11 @@
 #include "model/camera.h"
 #include "model/camera_layout.h"
 #include "model/camera_station.h"
+#include "model/consistency_check.h"
 #include "model/fiducial.h"
 #include "model/photograph.h"
 #include "model/restriction_plane.h"
 #include "model/project_test_support.h"
-#include "model/project_view.h"
 #include "platform/win32/message_box.h"
 #include "platform/mfc/c_exception.h"
 #include "services/version_exception.h"
@@ -1046,21 +1046,19 @@ TEST(ProjectFile, ARichGoldenProjectReadsAndWritesBackByteForByte) {
     EXPECT_EQ(again, golden) << "first difference at byte " << (diverge.first - golden.begin());
 }
 
-// Through the view: the open's consistency check finds nothing to ask, and
-// the save writes the same bytes again.
-TEST(ProjectFile, ARichGoldenProjectOpensAndSavesByteForByte) {
+// The consistency check that an open and a save run finds nothing to ask,
+// and the checked project writes the same bytes again.
+TEST(ProjectFile, ARichGoldenProjectPassesTheCheckAndWritesByteForByte) {
     prjtest::Scratch scratch;
     win32::ScopedScriptedMessageBox boxes;
     const std::string golden = RichProjectFile();
-    const std::string path = scratch.Path("rich.zvr");
-    prjtest::WriteFile(path, golden);
-    ProjectView view;
-    ASSERT_EQ(view.OpenProject(path.c_str(), 1), 1);
-    const std::string copy = scratch.Path("copy.zvr");
-    ASSERT_EQ(view.SaveProject(copy.c_str(), 1), 1);
+    auto p = ReadProject(golden);
+    ASSERT_TRUE(p);
+    ConsistencyCheck check(nullptr, p.get());
+    ASSERT_EQ(check.CheckAndRepair(), 1);
     for (const auto& shown : boxes->shown())
         ADD_FAILURE() << shown.request.stringId << ": " << shown.request.text << scratch.Log();
-    EXPECT_EQ(prjtest::ReadFile(copy), golden);
+    EXPECT_EQ(prjtest::WriteBytes(p.get()), golden);
 }
 
 // The golden file nests differently from what the model builds (the

@@ -21,15 +21,13 @@
 #include "model/live_registry.h"
 #include "model/photograph.h"
 #include "model/project_test_support.h"
-#include "platform/testing/scripted_user.h"
+#include "platform/win32/message_box.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-using vantrel::testing::ScriptedUser;
 
 namespace {
 
@@ -339,7 +337,7 @@ TEST(Project, AStationListingThatCannotBeCompletedLeavesNoFile) {
 // 0 suspends every cylinder's refits, 1 resumes them at once; fits that fail
 // during one resume are reported by a single message.
 TEST(Project, UpdateCylindersSuspendsAndResumesWithOneReport) {
-    ScriptedUser user;
+    win32::ScopedScriptedMessageBox boxes;
     cyltest::Scene scene;
     const std::vector<Photograph*> photos = scene.AddPhotos(2);
     Project p;
@@ -356,11 +354,11 @@ TEST(Project, UpdateCylindersSuspendsAndResumesWithOneReport) {
 
     p.UpdateCylinders(0);
     for (CylinderMark* m : marks) m->PointsChanged();
-    EXPECT_EQ(user.boxes().countString(887), 0) << "suspended cylinders do not refit";
+    EXPECT_EQ(boxes->countString(887), 0) << "suspended cylinders do not refit";
     for (VObject* f : *p.GetFeatures()) EXPECT_TRUE(static_cast<Cylinder*>(f)->IsSolved());
 
     p.UpdateCylinders(1);
-    EXPECT_EQ(user.boxes().countString(887), 1) << "two failed fits, one message";
+    EXPECT_EQ(boxes->countString(887), 1) << "two failed fits, one message";
     for (VObject* f : *p.GetFeatures()) EXPECT_FALSE(static_cast<Cylinder*>(f)->IsSolved());
 }
 

@@ -15,14 +15,13 @@
 #include "numerics/point_2d_random.h"
 #include "numerics/point_3d_random.h"
 #include "platform/mfc/c_exception.h"
-#include "platform/views/gui/v_notifier.h"
 #include "processing/bundle.h"
 #include "processing/project_variances.h"
 #include "processing/three_point_resection.h"
 #include "resources/resource_ids.h"
 #include "services/assertion.h"
-#include "services/messages.h"
 #include "services/progress.h"
+#include "services/work_reporter.h"
 
 #include <cmath>
 #include <memory>
@@ -31,21 +30,6 @@ VANTREL_DEFINE_CLASS(Resect, Transform)
 
 namespace {
 
-// The busy cursor while a resection builds its working project.
-class Busy {
-  public:
-    Busy() : notifier_(VNotifier::instance()) {
-        if (notifier_) notifier_->beginWait();
-    }
-    ~Busy() {
-        if (notifier_) notifier_->endWait();
-    }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-  private:
-    VNotifier* notifier_;
-};
 
 ThreePointResection::Vec ToVec(const Point3DRandom& p) {
     return {p.x().getValue(), p.y().getValue(), p.z().getValue()};
@@ -73,7 +57,7 @@ void Resect::Init() {
 
 Resect::Resect(Project* origProj_, Photograph* origPh_, int focal, int principalPoint, int format) {
     VANTREL_ASSERT(origProj_ && origPh_);
-    Busy busy;
+    WorkReporter::Busy busy;
     Init();
     origProj = origProj_;
     origPh = origPh_;
@@ -174,7 +158,7 @@ void Resect::CopyControlPoints() {
 int Resect::Run() {
     if (controlCount < 3) return 0;
     if (photo->HasFiducials() && !photo->FiducialTransformReady()) {
-        ShowStringMessage(ids::kNotEnoughFiducials);
+        WorkReporter::Current().ShowMessage(ids::kNotEnoughFiducials);
         return 0;
     }
     workingProject->PromoteWeakToGood();

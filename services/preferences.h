@@ -30,7 +30,8 @@ class Preferences : public VObject {
     // "vtrl3.ini").
     static Preferences& Global();
     // Installs the store (null: back to the program's own); returns the one
-    // installed before.
+    // installed before. app/ installs the program's store once at start-up;
+    // tests install their own.
     static Preferences* Install(Preferences* preferences);
 
     void SetFile(const char* fileName);

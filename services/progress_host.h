@@ -1,9 +1,10 @@
 #pragma once
 
 // The progress monitor's way to the windows: the busy state, the dialog
-// timer, the event pump, the windows it shows and help. The main view's
-// layer implements it and binds it with ProgressMonitor::SetAppView; without
-// one the monitor only counts its tasks (no busy state, no dialog, no pump).
+// timer, the event pump, the windows it shows and help. The windows
+// implement it (ProgressWindows) and app/ installs it once at start-up with
+// ProgressMonitor::SetAppView; without one the monitor only counts its tasks
+// (no busy state, no dialog, no pump).
 
 #include <memory>
 

@@ -1,31 +1,18 @@
 #include "windows/dir_selector.h"
 
+#include "imaging/image.h"
 #include "platform/win32/current_directory.h"
 #include "platform/win32/resources.h"
 #include "resources/resource_ids.h"
 
 VANTREL_DEFINE_CLASS(DirSelector, ExtFileSelector)
 
-namespace {
-
-std::function<std::string()>& patternSource() {
-    static std::function<std::string()> f;
-    return f;
-}
-
-}  // namespace
-
 DirSelector::DirSelector(const char* title, VString** result, const char* filter, VWindow* parent) {
     Run(0, title, result, filter, parent, nullptr);
 }
 
-void DirSelector::SetImagePatterns(std::function<std::string()> patterns) {
-    patternSource() = std::move(patterns);
-}
-
 std::string DirSelector::ImagePatterns() {
-    if (patternSource()) return patternSource()();
-    return "*.tif;*.tiff;*.bmp;*.pcx;*.tga;*.gif;*.jpg;*.jpeg;*.pct;*.pict;*.psd;*.pcd;*.png";
+    return Image::FilePatternText();
 }
 
 int ChooseImageFile(VString& path, const char* title, VWindow* parent, int imageFilter) {

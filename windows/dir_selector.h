@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "windows/ext_file_selector.h"
@@ -14,10 +13,7 @@ class DirSelector : public ExtFileSelector {
     DirSelector() = default;
     DirSelector(const char* title, VString** result, const char* filter, VWindow* parent);
 
-    // The image file patterns ("*.tif;*.bmp;...") that the image service
-    // reads; set by the image service at start-up (a list of the common
-    // types until then).
-    static void SetImagePatterns(std::function<std::string()> patterns);
+    // The image file patterns ("*.tga;*.tif;...") of the files Image reads.
     static std::string ImagePatterns();
 };
 

@@ -185,7 +185,7 @@ TEST_F(FileSelectorTest, ImageFileRemembersItsDirectory) {
     files.choose(photo);
     ASSERT_EQ(ChooseImageFile(path, "Import Photographs", nullptr, 1), 1);
     EXPECT_EQ(path.str(), photo);
-    EXPECT_EQ(files.requests[0].filter.rfind("Image Files|*.tif;", 0), 0u);
+    EXPECT_EQ(files.requests[0].filter.rfind("Image Files|*.tga;*.tif;", 0), 0u);
     EXPECT_EQ(win32::currentDirectory(), dir.string());
     EXPECT_EQ(std::string(fs::current_path()), std::string(fs::current_path()));
 
@@ -245,11 +245,11 @@ TEST_F(FileSelectorTest, TypeListsSayWhatTheFilesAre) {
     EXPECT_EQ(labels(files.requests[3]), std::vector<std::string>{"All Files (*.*)"});
     std::vector<std::string> images = labels(files.requests[4]);
     ASSERT_GE(images.size(), 2u);
-    EXPECT_EQ(images[0].rfind("Image Files (*.tif *.tiff ", 0), 0u) << images[0];
+    EXPECT_EQ(images[0].rfind("Image Files (*.tga *.tif ", 0), 0u) << images[0];
     EXPECT_EQ(images[0].back(), ')');
     const std::vector<std::string> formats(images.begin() + 1, images.end());
-    for (const char* f : {"TIFF images (*.tif *.tiff)", "JPEG images (*.jpg *.jpeg)",
-                          "PICT images (*.pct *.pict)", "Windows bitmaps (*.bmp)"})
+    for (const char* f : {"Targa images (*.tga)", "TIFF images (*.tif)", "JPEG images (*.jpg)",
+                          "PICT images (*.pct)", "Photo CD images (*.pcd)"})
         EXPECT_NE(std::find(formats.begin(), formats.end(), f), formats.end()) << f;
     for (const VFileTypeEntry& e : fileTypeEntries(files.requests[4])) EXPECT_EQ(e.filterEntry, 1);
 }

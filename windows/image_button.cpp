@@ -1,8 +1,11 @@
 #include "windows/image_button.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "imaging/image.h"
 #include "platform/mfc/c_exception.h"
 #include "platform/mfc/c_file_exception.h"
 #include "platform/views/gui/v_bit_map.h"
@@ -11,7 +14,7 @@
 #include "platform/views/v_ord_collect.h"
 #include "resources/resource_ids.h"
 #include "services/messages.h"
-#include "windows/thumbnail_source.h"
+#include "windows/draw_image.h"
 
 VANTREL_DEFINE_CLASS(ImageButton, HighlightButton)
 
@@ -60,12 +63,28 @@ ImageButton::ImageButton(VWindow* parent, const VString* path, int n,
 
 ImageButton::~ImageButton() = default;
 
+std::unique_ptr<VBitMap> ImageButton::SmallCopy(const std::string& path) {
+    Image image(VString(path.c_str()), 0);
+    int w = 0, h = 0;
+    image.GetSize(w, h);
+    if (w <= 0 || h <= 0 || image.GetHandle() < 0)
+        AfxThrowFileException(CFileException::invalidFile, -1, path.c_str());
+    const double scale = std::min(double(kThumbnailWidth) / w, double(kThumbnailHeight) / h);
+    const int tw = std::max(1, static_cast<int>(std::lround(w * scale)));
+    const int th = std::max(1, static_cast<int>(std::lround(h * scale)));
+    auto copy = std::make_unique<VBitMap>(tw, th);
+    VPort port(copy.get());
+    if (port.open()) {
+        DrawImage(image, port, 0, 0, tw, th);
+        port.close();
+    }
+    return copy;
+}
+
 std::unique_ptr<VBitMap> ImageButton::LoadThumbnail(const VString* path) {
     if (!path || path->empty()) return nullptr;
-    ThumbnailSource* source = ThumbnailSource::Installed();
-    if (!source) return nullptr;
     try {
-        std::unique_ptr<VBitMap> copy = source->SmallCopy(path->str());
+        std::unique_ptr<VBitMap> copy = SmallCopy(path->str());
         if (copy && !copy->isEmpty()) return copy;
         return nullptr;
     } catch (const CFileException&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/views/v_string.h"
 #include "windows/highlight_button.h"
@@ -16,11 +17,17 @@ class ImageButton : public HighlightButton {
 
   public:
     static constexpr int kBorder = 2;
+    // The box the small copies fit in, their proportions kept.
+    static constexpr int kThumbnailWidth = 96;
+    static constexpr int kThumbnailHeight = 72;
 
     ImageButton();
-    // Loads the small copy through the installed thumbnail source; a file
-    // that cannot be read shows message 404 and leaves a 4 x 4 tile.
+    // Reads the small copy of the image file; a file that cannot be read
+    // shows message 404 and leaves a 4 x 4 tile.
     ImageButton(VWindow* parent, const VString* imagePath, int number);
+    // A tile showing a small copy made already (null: none).
+    ImageButton(VWindow* parent, const VString* imagePath, int number,
+                std::unique_ptr<VBitMap> smallCopy);
     ~ImageButton() override;
 
     const VString* GetImagePath() const { return imagePath.get(); }
@@ -43,9 +50,11 @@ class ImageButton : public HighlightButton {
     // a click on the picture is a click on the tile.
     int paint() override;
 
+    // The image of the file scaled to fit the thumbnail box. A file that
+    // cannot be read as an image throws CFileException.
+    static std::unique_ptr<VBitMap> SmallCopy(const std::string& path);
+
   private:
-    ImageButton(VWindow* parent, const VString* imagePath, int number,
-                std::unique_ptr<VBitMap> smallCopy);
     // The small copy of the file, or null when it could not be read (message
     // 404 for a file that is no readable image).
     static std::unique_ptr<VBitMap> LoadThumbnail(const VString* path);

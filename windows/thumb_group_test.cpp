@@ -16,36 +16,27 @@
 #include "platform/views/gui/v_text_box.h"
 #include "services/preferences.h"
 #include "windows/image_button.h"
-#include "windows/thumbnail_source.h"
 
 namespace t = vantrel::testing;
 
 namespace {
 
-// Thumbnails of the size a path names ("84x64.jpg"); "bad..." is no image.
-class SizedThumbnails : public ThumbnailSource {
-  public:
-    std::unique_ptr<VBitMap> SmallCopy(const std::string& path) override {
-        std::string name = std::filesystem::path(path).filename().string();
-        int w = 0, h = 0;
-        if (std::sscanf(name.c_str(), "%dx%d", &w, &h) != 2) AfxThrowFileException(6);
-        return std::make_unique<VBitMap>(w, h, VColor(0, 128, 0));
-    }
-};
-
 class Tiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        previous = ThumbnailSource::Install(&source);
         parent = std::make_unique<VWindow>(VFrame(0, 0, 500, 300), nullptr);
         parent->show();
     }
-    void TearDown() override {
-        parent.reset();
-        ThumbnailSource::Install(previous);
-    }
+    void TearDown() override { parent.reset(); }
+    // A tile with a small copy of the size its name says ("84x64.jpg");
+    // other names are read as image files.
     ImageButton* Tile(VWindow* in, const char* name, int number) {
         VString path(name);
+        const std::string file = std::filesystem::path(name).filename().string();
+        int w = 0, h = 0;
+        if (std::sscanf(file.c_str(), "%dx%d", &w, &h) == 2)
+            return new ImageButton(in, &path, number,
+                                   std::make_unique<VBitMap>(w, h, VColor(0, 128, 0)));
         return new ImageButton(in, &path, number);
     }
     ThumbGroup* Group(int w, int h) { return new ThumbGroup(VFrame(10, 10, w, h), parent.get()); }
@@ -58,8 +49,6 @@ class Tiles : public ::testing::Test {
         EXPECT_EQ(tiles.count(), 0);
         return g;
     }
-    SizedThumbnails source;
-    ThumbnailSource* previous = nullptr;
     std::unique_ptr<VWindow> parent;
     t::ScriptedUser user;
 };

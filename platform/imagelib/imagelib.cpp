@@ -21,7 +21,6 @@
 #include "platform/imagelib/ilbm.h"
 #include "platform/imagelib/lib_image.h"
 #include "platform/imagelib/magickpolicy.h"
-#include "platform/views/gui/v_bit_map.h"
 
 using namespace imagelib::detail;
 namespace mc = MagickCore;
@@ -734,20 +733,21 @@ int fromPackedBitmap(const unsigned char* block, std::size_t size) {
     return adopt(std::move(li));
 }
 
-int fromBitmap(const VBitMap& bitmap) {
-    if (bitmap.isEmpty()) return kInvalidFile;
-    auto li = makeImage(bitmap.width(), bitmap.height(), 24, true);
-    if (!li) return kOutOfMemory;
-    for (int y = 0; y < li->height; ++y) {
-        unsigned char* p = li->row(y);
-        for (int x = 0; x < li->width; ++x) {
-            VColor c = bitmap.pixel(x, y);
-            p[3 * std::size_t(x)] = (unsigned char)c.blue();
-            p[3 * x + 1] = (unsigned char)c.green();
-            p[3 * x + 2] = (unsigned char)c.red();
-        }
+int fromEncoded(const unsigned char* data, std::size_t size) {
+    if (!data || size == 0) return kInvalidFile;
+    initialize();
+    Info in;
+    ImageList list;
+    list.image = mc::BlobToImage(in.info, data, size, in.ex);
+    if (!list.image) return kInvalidFile;
+    auto out = fromMagick(list.image, in.ex);
+    if (!out) return kOutOfMemory;
+    int handle = adopt(std::move(out));
+    if (convertTo24(handle) != 0) {
+        release(handle);
+        return kOutOfMemory;
     }
-    return adopt(std::move(li));
+    return handle;
 }
 
 int createBlank(int width, int height, int bits) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The image-file library: reads, converts, draws and writes raster image
+// The image-file library: reads, converts and writes raster image
 // files. An image is an integer handle; a negative handle means none or
 // failure. Each image is held as a packed device-independent bitmap (a
 // 40-byte header, a colour table of 2, 16 or 256 entries, then the rows
@@ -14,9 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-class VBitMap;
-class VPort;
 
 namespace imagelib {
 
@@ -113,8 +110,9 @@ unsigned char* bitmapBlock(int handle, int& width, int& height, int& bits,
 // when the block is not a well-formed uncompressed bitmap of 1, 4, 8 or 24
 // bits.
 int fromPackedBitmap(const unsigned char* block, std::size_t size);
-// A new 24-bit image holding a copy of the bitmap; negative when it is empty.
-int fromBitmap(const VBitMap& bitmap);
+// A new 24-bit image decoded from the bytes of an encoded image file (PNG,
+// BMP); negative when they are no image.
+int fromEncoded(const unsigned char* data, std::size_t size);
 // A new image of the size with every pixel and colour-table entry zero.
 int createBlank(int width, int height, int bits);
 // The header and the 256-entry colour table (unused entries zero); 0 on
@@ -153,11 +151,10 @@ int save(int handle, const std::string& path, int format);
 // True when files of the format code can be written.
 bool canWrite(int format);
 
-// Draws the current rectangle stretched into the rectangle of an open port
-// (nearest pixel, as the screen copies do); 0 on success.
-int draw(int handle, VPort& port, int x, int y, int width, int height);
 // Called when a view takes an image; nothing to do here.
 void viewTakesImage(int flag);
+
+// Drawing an image into a port is in platform/imagelib/gui/image_draw.h.
 
 // How many decodes have run (a header read decodes nothing); for tests.
 long decodeCount();

@@ -1,4 +1,5 @@
 #include "platform/imagelib/imagelib.h"
+#include "platform/imagelib/gui/image_draw.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/views/gui/v_bit_map.h"
-
 namespace imagelib::detail {
 
 inline int tableEntries(int bits) {
@@ -28,8 +26,6 @@ struct LibImage {
     std::size_t size = 0;
     // The current rectangle.
     int rx = 0, ry = 0, rw = 0, rh = 0;
-    // The drawing's scratch bitmap, kept between draws of one size.
-    std::unique_ptr<VBitMap> scratch;
 
     std::size_t stride() const { return rowStride(width, bits); }
     unsigned char* table() const { return block.get() + 40; }

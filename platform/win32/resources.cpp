@@ -2,7 +2,10 @@
 
 #include "resources/embedded.h"
 
+#include <cctype>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <memory>
 
 namespace win32 {
@@ -114,6 +117,44 @@ bool embeddedBytes(std::string_view fileName, const unsigned char*& data, std::s
     data = f->data;
     size = f->size;
     return true;
+}
+
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+bool imageResourceBytes(std::string_view type, std::string_view name, const unsigned char*& data,
+                        std::size_t& size) {
+    if (name.empty()) return false;
+    try {
+        if (const rc::ImageResource* r = findImage(type, name))
+            if (embeddedBytes(r->fileName, data, size)) return true;
+    } catch (const std::exception&) {
+        // A malformed script is reported where the scripts are loaded.
+    }
+    const std::string wanted = lower(name);
+    for (std::size_t i = 0; i < vantrel::res::embeddedFileCount(); ++i) {
+        const auto& f = vantrel::res::embeddedFile(i);
+        std::string_view file(f.name);
+        std::size_t slash = file.find_last_of('/');
+        if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
+        std::size_t dot = file.find_last_of('.');
+        if (dot == std::string_view::npos) continue;
+        const std::string ext = lower(file.substr(dot + 1));
+        if (lower(file.substr(0, dot)) != wanted) continue;
+        if (ext == "png" || ext == "bmp" || ext == "cur" || ext == "ico") {
+            data = f.data;
+            size = f.size;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace win32

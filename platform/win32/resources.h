@@ -31,6 +31,11 @@ const rc::AcceleratorTable* findAccelerators(std::string_view name);
 const rc::ImageResource* findImage(std::string_view type, std::string_view name);
 // The bytes of an embedded file (relative to resources/); false when absent.
 bool embeddedBytes(std::string_view fileName, const unsigned char*& data, std::size_t& size);
+// The bytes of the image resource of that type ("BITMAP", ...) and name: the
+// file its script line names, else the embedded image file of that base
+// name (any case); false when there is none.
+bool imageResourceBytes(std::string_view type, std::string_view name, const unsigned char*& data,
+                        std::size_t& size);
 
 // For tests: parse these scripts instead of the embedded ones until reset.
 void overrideResourceScripts(const rc::Script* script);
