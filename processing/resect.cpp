@@ -30,7 +30,6 @@ VANTREL_DEFINE_CLASS(Resect, Transform)
 
 namespace {
 
-
 ThreePointResection::Vec ToVec(const Point3DRandom& p) {
     return {p.x().getValue(), p.y().getValue(), p.z().getValue()};
 }

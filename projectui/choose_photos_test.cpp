@@ -45,7 +45,6 @@ namespace fs = std::filesystem;
 // files whose size is the resolution chosen for them.
 namespace {
 
-
 // Counts the questions; the test photographs carry no features.
 class Finder : public DependentFeatureFinder {
   public:
