@@ -108,6 +108,11 @@ HRESULT IDirect3DRM::CreateViewport(IDirect3DRMDevice* device, IDirect3DRMFrame*
                 out);
 }
 
+void IDirect3DRM::PrepareWindow(VWindow* window) {
+    if (window && IDirect3D::HasHardwareDevice())
+        GLSurfaceWidget::of(vantrel::gui::widgetOf(window), true);
+}
+
 HRESULT IDirect3DRM::SetDefaultTextureColors(unsigned long colors) {
     textureColors_ = colors;
     return D3DRM_OK;

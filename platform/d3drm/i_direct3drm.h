@@ -5,6 +5,7 @@
 #include "platform/d3drm/i_unknown.h"
 
 class IDirectDrawClipper;
+class VWindow;
 class IDirect3DRMDevice;
 class IDirect3DRMFrame;
 class IDirect3DRMLight;
@@ -35,6 +36,11 @@ class IDirect3DRM : public IUnknown {
                                     int height, IDirect3DRMDevice** out);
     HRESULT CreateViewport(IDirect3DRMDevice* device, IDirect3DRMFrame* camera, int x, int y,
                            int width, int height, IDirect3DRMViewport** out);
+    // Gives a window the surface that hardware devices draw on, ahead of its
+    // first paint: the windowing system composes such a window differently,
+    // which cannot change in the middle of a paint. A device made during a
+    // paint on a window without one draws in memory instead.
+    static void PrepareWindow(VWindow* window);
     HRESULT SetDefaultTextureColors(unsigned long colors);
     HRESULT SetDefaultTextureShades(unsigned long shades);
 

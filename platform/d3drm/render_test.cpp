@@ -167,6 +167,7 @@ TEST(Render, FaceOnCubeIsLitByAmbientAndHeadlight) {
 TEST(Render, WindowFrameMatchesGolden) {
     CubeScene s;
     VWindow window(VFrame(0, 0, kWidth, kHeight), nullptr);
+    IDirect3DRM::PrepareWindow(&window);
     window.show();
     vantrel::testing::drain();
     IDirectDrawClipper* clipper = nullptr;

@@ -2,27 +2,18 @@
 
 #include <QOpenGLContext>
 
-namespace vantrel::d3drm {
+#include "platform/views/gui/v_notifier.h"
 
-GLSurfaceWidget::GLSurfaceWidget(QWidget* parent) : QOpenGLWidget(parent) {
-    // The window under it takes the mouse; its children stay above.
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
-    QSurfaceFormat f = format();
-    f.setDepthBufferSize(24);
-    setFormat(f);
-}
+namespace vantrel::d3drm {
 
 WidgetTarget::WidgetTarget(int w, int h) : RenderTarget(w, h) {}
 
 std::unique_ptr<WidgetTarget> WidgetTarget::create(QWidget* window, int w, int h) {
     if (!window || !window->isVisible()) return nullptr;
+    GLSurfaceWidget* surface = GLSurfaceWidget::of(window, !VNotifier::instance()->paintRect());
+    if (!surface || !surface->context() || !surface->context()->isValid()) return nullptr;
     std::unique_ptr<WidgetTarget> t(new WidgetTarget(w, h));
-    t->widget_ = new GLSurfaceWidget(window);
-    t->widget_->setGeometry(0, 0, w, h);
-    t->widget_->lower();
-    t->widget_->show();
-    if (!t->widget_->context() || !t->widget_->context()->isValid()) return nullptr;
+    t->widget_ = surface;
     return t;
 }
 
@@ -31,7 +22,6 @@ WidgetTarget::~WidgetTarget() {
         widget_->makeCurrent();
         dropRenderer();
         widget_->doneCurrent();
-        delete widget_.data();
     }
 }
 
