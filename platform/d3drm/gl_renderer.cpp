@@ -21,23 +21,29 @@ constexpr int kMaxLights = 8;
 // normal, with the material's shine and glow.
 const char* const kLighting = R"(
 uniform vec3 uAmbient;
-uniform int uLightCount;
-uniform vec3 uLightDir[8];
-uniform vec3 uLightColor[8];
+#if LIGHTS > 0
+uniform vec3 uLightDir[LIGHTS];
+uniform vec3 uLightColor[LIGHTS];
+#endif
 uniform vec3 uEmissive;
 uniform vec3 uSpecular;
 uniform float uPower;
 vec3 lightColour(vec3 n, vec3 p, vec3 base) {
     vec3 c = uEmissive + uAmbient * base;
+#if LIGHTS > 0
+#ifdef SPECULAR
     vec3 v = normalize(-p);
-    for (int i = 0; i < 8; ++i) {
-        if (i >= uLightCount) break;
+#endif
+    for (int i = 0; i < LIGHTS; ++i) {
         vec3 l = -uLightDir[i];
         float d = max(dot(n, l), 0.0);
         c += base * uLightColor[i] * d;
-        if (uPower > 0.0 && d > 0.0)
+#ifdef SPECULAR
+        if (d > 0.0)
             c += uSpecular * uLightColor[i] * pow(max(dot(n, normalize(l + v)), 0.0), uPower);
+#endif
     }
+#endif
     return c;
 }
 )";
@@ -50,41 +56,51 @@ attribute vec4 aColor;
 uniform mat4 uModelView;
 uniform mat3 uNormalMatrix;
 uniform mat4 uProjection;
-uniform bool uLit;
 varying vec3 vColor;
-varying vec3 vBase;
+#ifdef FLAT
 varying vec3 vPos;
+#endif
+#ifdef TEXTURED
 varying vec2 vUV;
+#endif
 void main() {
     vec4 p = uModelView * vec4(aPos, 1.0);
+#ifdef FLAT
     vPos = p.xyz;
+#endif
+#ifdef TEXTURED
     vUV = aUV;
-    vBase = aColor.rgb;
-    vec3 n = normalize(uNormalMatrix * aNormal);
-    vColor = uLit ? lightColour(n, p.xyz, aColor.rgb) : aColor.rgb;
+#endif
+#if defined(LIT) && !defined(FLAT)
+    vColor = lightColour(normalize(uNormalMatrix * aNormal), p.xyz, aColor.rgb);
+#else
+    vColor = aColor.rgb;
+#endif
     // The camera looks along +z; OpenGL's eye looks along -z.
     gl_Position = uProjection * vec4(p.x, p.y, -p.z, 1.0);
 }
 )";
 
 const char* const kFragment = R"(
-uniform bool uLit;
-uniform bool uFlat;
-uniform bool uTextured;
 uniform sampler2D uTexture;
 varying vec3 vColor;
-varying vec3 vBase;
+#ifdef FLAT
 varying vec3 vPos;
+#endif
+#ifdef TEXTURED
 varying vec2 vUV;
+#endif
 void main() {
     vec3 c = vColor;
-    if (uFlat && uLit) {
-        vec3 n = normalize(cross(dFdx(vPos), dFdy(vPos)));
-        if (dot(n, vPos) > 0.0) n = -n;
-        c = lightColour(n, vPos, vBase);
-    }
+#if defined(LIT) && defined(FLAT)
+    vec3 n = normalize(cross(dFdx(vPos), dFdy(vPos)));
+    if (dot(n, vPos) > 0.0) n = -n;
+    c = lightColour(n, vPos, vColor);
+#endif
     vec4 colour = vec4(clamp(c, 0.0, 1.0), 1.0);
-    if (uTextured) colour *= texture2D(uTexture, vUV);
+#ifdef TEXTURED
+    colour *= texture2D(uTexture, vUV);
+#endif
     gl_FragColor = colour;
 }
 )";
@@ -163,15 +179,30 @@ D3DRMRENDERQUALITY effective(D3DRMRENDERQUALITY group, D3DRMRENDERQUALITY device
 
 GLRenderer::GLRenderer() {
     initializeOpenGLFunctions();
+}
+
+// The shaders of one kind of batch, compiled on first use: a software
+// rasteriser runs every branch of a shader, so each kind gets only its own.
+QOpenGLShaderProgram* GLRenderer::programFor(bool lit, bool flat, bool textured, bool specular,
+                                             int lights) {
+    int kind =
+        (lit ? 1 : 0) | (flat ? 2 : 0) | (textured ? 4 : 0) | (specular ? 8 : 0) | lights << 4;
+    std::unique_ptr<QOpenGLShaderProgram>& p = programs_[kind];
+    if (p) return p->isLinked() ? p.get() : nullptr;
+    p = std::make_unique<QOpenGLShaderProgram>();
     std::string head = "#version 120\n";
-    program_.addShaderFromSourceCode(QOpenGLShader::Vertex, (head + kLighting + kVertex).c_str());
-    program_.addShaderFromSourceCode(QOpenGLShader::Fragment,
-                                     (head + kLighting + kFragment).c_str());
-    program_.bindAttributeLocation("aPos", 0);
-    program_.bindAttributeLocation("aNormal", 1);
-    program_.bindAttributeLocation("aUV", 2);
-    program_.bindAttributeLocation("aColor", 3);
-    program_.link();
+    if (lit) head += "#define LIT\n";
+    if (flat) head += "#define FLAT\n";
+    if (textured) head += "#define TEXTURED\n";
+    if (specular) head += "#define SPECULAR\n";
+    head += "#define LIGHTS " + std::to_string(lights) + "\n";
+    p->addShaderFromSourceCode(QOpenGLShader::Vertex, (head + kLighting + kVertex).c_str());
+    p->addShaderFromSourceCode(QOpenGLShader::Fragment, (head + kLighting + kFragment).c_str());
+    p->bindAttributeLocation("aPos", 0);
+    p->bindAttributeLocation("aNormal", 1);
+    p->bindAttributeLocation("aUV", 2);
+    p->bindAttributeLocation("aColor", 3);
+    return p->link() ? p.get() : nullptr;
 }
 
 GLRenderer::~GLRenderer() {
@@ -311,7 +342,7 @@ unsigned GLRenderer::textureFor(IDirect3DRMTexture* t, D3DRMTEXTUREQUALITY q) {
 }
 
 void GLRenderer::render(IDirect3DRMFrame* root, IDirect3DRMFrame* camera, const ViewSetup& v) {
-    if (!root || !camera || v.width <= 0 || v.height <= 0 || !program_.isLinked()) return;
+    if (!root || !camera || v.width <= 0 || v.height <= 0) return;
     D3DRMMATRIX4D cameraWorld, view, rootWorld;
     camera->WorldTransform(cameraWorld);
     if (!invertAffine(view, cameraWorld)) return;
@@ -341,18 +372,8 @@ void GLRenderer::render(IDirect3DRMFrame* root, IDirect3DRMFrame* camera, const 
     else
         projection.frustum(-right, right, -top, top, v.front, v.back);
 
-    program_.bind();
-    program_.setUniformValue("uProjection", projection);
-    program_.setUniformValue("uAmbient",
-                             QVector3D(lights.ambient[0], lights.ambient[1], lights.ambient[2]));
-    program_.setUniformValue("uLightCount", lights.count);
-    program_.setUniformValueArray("uLightDir", lights.direction, kMaxLights);
-    program_.setUniformValueArray("uLightColor", lights.color, kMaxLights);
-    program_.setUniformValue("uTexture", 0);
-    program_.enableAttributeArray(0);
-    program_.enableAttributeArray(1);
-    program_.enableAttributeArray(2);
-    program_.enableAttributeArray(3);
+    for (int i = 0; i < 4; ++i) glEnableVertexAttribArray(GLuint(i));
+    QOpenGLShaderProgram* bound = nullptr;
 
     for (auto& [serial, st] : subtrees_) st.used = false;
     std::vector<IDirect3DRMFrame*> tops(root->Children().begin(), root->Children().end());
@@ -362,12 +383,12 @@ void GLRenderer::render(IDirect3DRMFrame* root, IDirect3DRMFrame* camera, const 
         std::vector<std::uint64_t> sig;
         if (isRoot) {
             // The root's own visuals only; its children are drawn as tops.
+            if (root->Visuals().empty()) continue;
             sig.push_back(root->Serial());
             for (IDirect3DRMVisual* vis : root->Visuals()) {
                 sig.push_back(vis->Serial());
                 sig.push_back(vis->Version());
             }
-            if (root->Visuals().empty()) continue;
         } else {
             signature(top, true, sig);
         }
@@ -384,38 +405,52 @@ void GLRenderer::render(IDirect3DRMFrame* root, IDirect3DRMFrame* camera, const 
             top->WorldTransform(topWorld);
         multiply(modelView, topWorld, view);
         QMatrix4x4 mv = toColumnForm(modelView);
-        program_.setUniformValue("uModelView", mv);
-        program_.setUniformValue("uNormalMatrix", mv.normalMatrix());
         for (auto& b : st.batches) {
             D3DRMRENDERQUALITY q = effective(b->key.quality, v.deviceQuality);
-            program_.setUniformValue("uLit", (q & D3DRMLIGHT_MASK) != 0);
-            program_.setUniformValue("uFlat", (q & D3DRMSHADE_MASK) == D3DRMSHADE_FLAT);
-            program_.setUniformValue(
-                "uEmissive", QVector3D(b->key.emissive[0], b->key.emissive[1], b->key.emissive[2]));
-            program_.setUniformValue(
-                "uSpecular", QVector3D(b->key.specular[0], b->key.specular[1], b->key.specular[2]));
-            program_.setUniformValue("uPower", b->key.power);
+            bool lit = (q & D3DRMLIGHT_MASK) != 0;
+            bool flat = (q & D3DRMSHADE_MASK) == D3DRMSHADE_FLAT;
             bool textured = b->texture != nullptr;
-            program_.setUniformValue("uTextured", textured);
+            bool specular =
+                lit && b->key.power > 0 &&
+                (b->key.specular[0] > 0 || b->key.specular[1] > 0 || b->key.specular[2] > 0);
+            QOpenGLShaderProgram* program =
+                programFor(lit, flat, textured, specular, lit ? lights.count : 0);
+            if (!program) continue;
+            if (program != bound) {
+                program->bind();
+                bound = program;
+                program->setUniformValue("uProjection", projection);
+                program->setUniformValue(
+                    "uAmbient", QVector3D(lights.ambient[0], lights.ambient[1], lights.ambient[2]));
+                if (lights.count > 0) {
+                    program->setUniformValueArray("uLightDir", lights.direction, lights.count);
+                    program->setUniformValueArray("uLightColor", lights.color, lights.count);
+                }
+                program->setUniformValue("uTexture", 0);
+            }
+            program->setUniformValue("uModelView", mv);
+            program->setUniformValue("uNormalMatrix", mv.normalMatrix());
+            program->setUniformValue(
+                "uEmissive", QVector3D(b->key.emissive[0], b->key.emissive[1], b->key.emissive[2]));
+            program->setUniformValue(
+                "uSpecular", QVector3D(b->key.specular[0], b->key.specular[1], b->key.specular[2]));
+            program->setUniformValue("uPower", b->key.power);
             if (textured) {
                 glActiveTexture(GL_TEXTURE0);
                 textureFor(b->texture, v.textureQuality);
             }
             b->vbo->bind();
             b->ibo->bind();
-            program_.setAttributeBuffer(0, GL_FLOAT, offsetof(Vertex, position), 3, sizeof(Vertex));
-            program_.setAttributeBuffer(1, GL_FLOAT, offsetof(Vertex, normal), 3, sizeof(Vertex));
-            program_.setAttributeBuffer(2, GL_FLOAT, offsetof(Vertex, uv), 2, sizeof(Vertex));
+            program->setAttributeBuffer(0, GL_FLOAT, offsetof(Vertex, position), 3, sizeof(Vertex));
+            program->setAttributeBuffer(1, GL_FLOAT, offsetof(Vertex, normal), 3, sizeof(Vertex));
+            program->setAttributeBuffer(2, GL_FLOAT, offsetof(Vertex, uv), 2, sizeof(Vertex));
             glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                                   reinterpret_cast<const void*>(offsetof(Vertex, color)));
             glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
         }
     }
-    program_.disableAttributeArray(0);
-    program_.disableAttributeArray(1);
-    program_.disableAttributeArray(2);
-    program_.disableAttributeArray(3);
-    program_.release();
+    for (int i = 0; i < 4; ++i) glDisableVertexAttribArray(GLuint(i));
+    if (bound) bound->release();
     QOpenGLBuffer::release(QOpenGLBuffer::VertexBuffer);
     QOpenGLBuffer::release(QOpenGLBuffer::IndexBuffer);
     for (auto it = subtrees_.begin(); it != subtrees_.end();)

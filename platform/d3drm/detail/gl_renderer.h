@@ -79,7 +79,9 @@ class GLRenderer : protected QOpenGLFunctions {
     void buildSubtree(IDirect3DRMFrame* top, Subtree& s, bool withChildren);
     unsigned textureFor(IDirect3DRMTexture* t, D3DRMTEXTUREQUALITY q);
 
-    QOpenGLShaderProgram program_;
+    QOpenGLShaderProgram* programFor(bool lit, bool flat, bool textured, bool specular, int lights);
+
+    std::map<int, std::unique_ptr<QOpenGLShaderProgram>> programs_;
     std::map<std::uint64_t, Subtree> subtrees_;
     std::map<std::uint64_t, GpuTexture> textures_;
 };
