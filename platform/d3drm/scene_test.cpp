@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
 
+#include "platform/d3drm/i_direct3d.h"
 #include "platform/d3drm/i_direct3drm.h"
 #include "platform/d3drm/i_direct3drm_frame.h"
 #include "platform/d3drm/i_direct3drm_frame_array.h"
@@ -10,7 +13,11 @@
 #include "platform/d3drm/i_direct3drm_material.h"
 #include "platform/d3drm/i_direct3drm_mesh.h"
 #include "platform/d3drm/i_direct3drm_mesh_builder.h"
+#include "platform/d3drm/i_direct3drm_texture.h"
 #include "platform/d3drm/i_direct3drm_visual_array.h"
+#include "platform/d3drm/i_direct_draw.h"
+#include "platform/d3drm/i_direct_draw_clipper.h"
+#include "platform/testsupport/temp_folder.h"
 
 namespace {
 
@@ -81,6 +88,121 @@ TEST(Scene, EveryObjectGoesWithItsLastRelease) {
         EXPECT_EQ(root->Release(), 0u);
     }
     EXPECT_EQ(IUnknown::LiveObjects(), before);
+}
+
+// Each kind of object: made with one reference, each AddRef answered by a
+// Release, gone at 0.
+TEST(Scene, EveryKindReleasesToZero) {
+    testsupport::TempFolder dir;
+    std::string ppm = dir.file("t.ppm");
+    std::ofstream(ppm, std::ios::binary) << "P6\n# comment\n2 1\n255\n"
+                                         << std::string("\xff\0\0\0\xff\0", 6);
+    Rm r;
+    using Make = std::function<IUnknown*()>;
+    const std::pair<const char*, Make> kinds[] = {
+        {"frame",
+         [&] {
+             IDirect3DRMFrame* o = nullptr;
+             r.rm->CreateFrame(nullptr, &o);
+             return o;
+         }},
+        {"mesh",
+         [&] {
+             IDirect3DRMMesh* o = nullptr;
+             r.rm->CreateMesh(&o);
+             return o;
+         }},
+        {"builder",
+         [&] {
+             IDirect3DRMMeshBuilder* o = nullptr;
+             r.rm->CreateMeshBuilder(&o);
+             return o;
+         }},
+        {"material",
+         [&] {
+             IDirect3DRMMaterial* o = nullptr;
+             r.rm->CreateMaterial(1, &o);
+             return o;
+         }},
+        {"ambient",
+         [&] {
+             IDirect3DRMLight* o = nullptr;
+             r.rm->CreateLight(D3DRMLIGHT_AMBIENT, 0, &o);
+             return o;
+         }},
+        {"directional",
+         [&] {
+             IDirect3DRMLight* o = nullptr;
+             r.rm->CreateLightRGB(D3DRMLIGHT_DIRECTIONAL, 1, 1, 1, &o);
+             return o;
+         }},
+        {"texture",
+         [&] {
+             IDirect3DRMTexture* o = nullptr;
+             r.rm->LoadTexture(ppm, &o);
+             return o;
+         }},
+        {"clipper",
+         [] {
+             IDirectDrawClipper* o = nullptr;
+             DirectDrawCreateClipper(0, &o, nullptr);
+             return o;
+         }},
+        {"display",
+         [] {
+             IDirectDraw* o = nullptr;
+             DirectDrawCreate(nullptr, &o, nullptr);
+             return o;
+         }},
+        {"frames",
+         [&] {
+             IDirect3DRMFrame* f = nullptr;
+             r.rm->CreateFrame(nullptr, &f);
+             IDirect3DRMFrameArray* a = nullptr;
+             f->GetChildren(&a);
+             f->Release();
+             return a;
+         }},
+        {"3d",
+         [] {
+             IDirectDraw* dd = nullptr;
+             DirectDrawCreate(nullptr, &dd, nullptr);
+             IDirect3D* d = nullptr;
+             dd->QueryInterface(IID_IDirect3D, reinterpret_cast<void**>(&d));
+             dd->Release();
+             return d;
+         }},
+    };
+    for (const auto& [name, make] : kinds) {
+        long live = IUnknown::LiveObjects();
+        IUnknown* o = make();
+        ASSERT_NE(o, nullptr) << name;
+        EXPECT_EQ(o->RefCount(), 1u) << name;
+        EXPECT_EQ(o->AddRef(), 2u) << name;
+        EXPECT_EQ(o->Release(), 1u) << name;
+        EXPECT_EQ(o->Release(), 0u) << name;
+        EXPECT_EQ(IUnknown::LiveObjects(), live) << name;
+    }
+}
+
+TEST(Scene, TexturesReadBinaryAndTextPpm) {
+    testsupport::TempFolder dir;
+    std::ofstream(dir.file("a.ppm"), std::ios::binary) << "P6 2 1 255\n"
+                                                       << std::string("\xff\0\0\0\x80\0", 6);
+    std::ofstream(dir.file("b.ppm")) << "P3\n1 1\n15\n15 0 15\n";
+    std::ofstream(dir.file("short.ppm"), std::ios::binary) << "P6 2 2 255\n"
+                                                           << std::string("\xff\0\0", 3);
+    std::ofstream(dir.file("huge.ppm"), std::ios::binary) << "P6 99999 99999 255\n";
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    ASSERT_EQ(IDirect3DRMTexture::ReadPpm(dir.file("a.ppm"), w, h, px), D3DRM_OK);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(px, (std::vector<std::uint32_t>{0xFF0000u, 0x008000u}));
+    ASSERT_EQ(IDirect3DRMTexture::ReadPpm(dir.file("b.ppm"), w, h, px), D3DRM_OK);
+    EXPECT_EQ(px, (std::vector<std::uint32_t>{0xFF00FFu}));
+    EXPECT_EQ(IDirect3DRMTexture::ReadPpm(dir.file("short.ppm"), w, h, px), D3DRMERR_BADFILE);
+    EXPECT_EQ(IDirect3DRMTexture::ReadPpm(dir.file("huge.ppm"), w, h, px), D3DRMERR_BADFILE);
+    EXPECT_EQ(IDirect3DRMTexture::ReadPpm(dir.file("none.ppm"), w, h, px), D3DRMERR_FILENOTFOUND);
 }
 
 TEST(Scene, ChildWithItsOwnReferenceOutlivesItsParent) {
