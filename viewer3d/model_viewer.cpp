@@ -322,6 +322,10 @@ void ModelViewer::Render() {
 
 int ModelViewer::paint() {
     if (!initialized) return 1;
+    // A minimised window has nothing to draw on; the next size brings the
+    // device back.
+    float aspect = 1;
+    if (!Aspect(aspect)) return 1;
     try {
         renderNeeded = 1;
         if (!sceneBoxValid) ComputeSceneBox();

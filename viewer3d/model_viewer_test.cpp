@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,7 +16,6 @@
 #include "platform/d3drm/i_direct3drm_mesh.h"
 #include "platform/d3drm/testdata/unit_cube.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_window.h"
 #include "viewer3d/model_viewer_control.h"
@@ -48,6 +48,7 @@ class ViewerTest : public ::testing::Test {
         drain();
     }
     void TearDown() override {
+        std::remove(ini.c_str());
         VNotifier::instance()->enableMouseMoves(0);
         ::unsetenv("VANTREL_INI");
     }
@@ -123,8 +124,9 @@ class ViewerTest : public ::testing::Test {
         drain();
     }
 
-    testsupport::TempFolder folder{"viewer3d"};
-    std::string ini = folder.file("vtrl3.ini");
+    // A settings file of the test's own (the runtime folder is private to
+    // the test program).
+    std::string ini = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/viewer3d_vtrl3.ini";
     VWindow host{VFrame(40, 40, 400, 200), nullptr};
 };
 
@@ -365,12 +367,21 @@ TEST_F(ViewerTest, ResizeRecreatesTheDeviceAndKeepsTheDisplay) {
     v->GetControl()->getRel(sx, sy, sw, sh);
     EXPECT_EQ(sx, 300 - 120);
     EXPECT_EQ(sy, 240 - 30);
-    // A window with no height is not fitted (and does not fail).
+    // A window with no height is neither fitted nor drawn, and nothing fails.
+    vantrel::testing::ScriptedUser user;
     float lens = v->GetLens();
     host.resize(300, 0);
     drain();
     v->ResetView(0);
+    v->Redraw();
+    drain();
     EXPECT_EQ(v->GetLens(), lens);
+    EXPECT_EQ(v->GetDevice(), nullptr);
+    EXPECT_TRUE(user.boxes().shown().empty());
+    host.resize(300, 240);
+    drain();
+    v->Redraw();
+    EXPECT_NE(v->GetDevice(), nullptr);
     delete v;
 }
 
