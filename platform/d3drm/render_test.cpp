@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/d3drm/i_direct3d.h"
 #include "platform/d3drm/i_direct3drm.h"
@@ -14,6 +16,7 @@
 #include "platform/d3drm/i_direct3drm_frame.h"
 #include "platform/d3drm/i_direct3drm_light.h"
 #include "platform/d3drm/i_direct3drm_mesh.h"
+#include "platform/d3drm/i_direct3drm_texture.h"
 #include "platform/d3drm/i_direct3drm_viewport.h"
 #include "platform/d3drm/i_direct_draw_clipper.h"
 #include "platform/d3drm/testdata/unit_cube.h"
@@ -162,6 +165,43 @@ TEST(Render, FaceOnCubeIsLitByAmbientAndHeadlight) {
     EXPECT_LE(maxDifference(f[(kHeight / 2) * kWidth + kWidth / 2 - 30], c), 1);
     EXPECT_EQ(device->Release(), 0u);
     EXPECT_EQ(clipper->Release(), 0u);
+}
+
+// A 2 x 2 texture on a square facing the camera, unlit by anything but a
+// white ambient: its top row is the image's first row, nearest filtering
+// keeps the texels sharp.
+TEST(Render, TextureLiesTopRowUp) {
+    std::string ppm = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/render_texture.ppm";
+    {
+        std::ofstream f(ppm, std::ios::binary);
+        f << "P6 2 2 255\n";
+        const unsigned char px[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+        f.write(reinterpret_cast<const char*>(px), sizeof px);
+    }
+    CubeScene s;
+    s.root->DeleteLight(s.headlight);
+    s.ambient->SetColor(0xFFFFFFFF);
+    D3DRMMATRIX4D id = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    s.scene->AddTransform(D3DRMCOMBINE_REPLACE, id);
+    IDirect3DRMTexture* texture = nullptr;
+    ASSERT_EQ(s.rm->LoadTexture(ppm, &texture), D3DRM_OK);
+    s.mesh->SetGroupTexture(0, texture);
+    IDirectDrawClipper* clipper = nullptr;
+    DirectDrawCreateClipper(0, &clipper, nullptr);
+    IDirect3DRMDevice* device = nullptr;
+    ASSERT_EQ(s.rm->CreateDeviceFromClipper(clipper, nullptr, kWidth, kHeight, &device), D3DRM_OK);
+    device->SetTextureQuality(D3DRMTEXTURE_NEAREST);
+    std::vector<unsigned> f = s.draw(device);
+    // The cube's face towards the camera spans about +-20 pixels here.
+    auto at = [&](int dx, int dy) { return f[(kHeight / 2 + dy) * kWidth + kWidth / 2 + dx]; };
+    EXPECT_EQ(at(-8, -8), 0xFF0000u);  // top left
+    EXPECT_EQ(at(8, -8), 0x00FF00u);   // top right
+    EXPECT_EQ(at(-8, 8), 0x0000FFu);   // bottom left
+    EXPECT_EQ(at(8, 8), 0xFFFF00u);    // bottom right
+    EXPECT_EQ(device->Release(), 0u);
+    EXPECT_EQ(clipper->Release(), 0u);
+    EXPECT_EQ(texture->Release(), 1u);  // the mesh holds it still
+    std::remove(ppm.c_str());
 }
 
 TEST(Render, WindowFrameMatchesGolden) {
