@@ -30,7 +30,7 @@ VANTREL_DEFINE_CLASS(ModelViewer, VView)
 #define RELEASE_OWNED(p)                     \
     do {                                     \
         VANTREL_ASSERT((p)->Release() == 0); \
-        p = nullptr;                         \
+        (p) = nullptr;                       \
     } while (0)
 
 namespace {
@@ -53,8 +53,13 @@ Colour colour(const char* key, const Colour& fallback) {
                   static_cast<unsigned char>(c.blue()));
 }
 
+// A colour component of 0..255 as 0.0..1.0.
+float unit(unsigned char v) {
+    return float(v) / 255.0f;
+}
+
 D3DCOLOR packed(const Colour& c) {
-    return D3DRMCreateColorRGB(c.Red() / 255.0f, c.Green() / 255.0f, c.Blue() / 255.0f);
+    return D3DRMCreateColorRGB(unit(c.Red()), unit(c.Green()), unit(c.Blue()));
 }
 
 }  // namespace
@@ -272,9 +277,9 @@ void ModelViewer::Render() {
     };
     try {
         checkD3DResult(lpD3DRM->CreateFrame(nullptr, &parent), __FILE__, __LINE__);
-        checkD3DResult(parent->SetSceneBackgroundRGB(backgroundColor.Red() / 255.0f,
-                                                     backgroundColor.Green() / 255.0f,
-                                                     backgroundColor.Blue() / 255.0f),
+        checkD3DResult(parent->SetSceneBackgroundRGB(unit(backgroundColor.Red()),
+                                                     unit(backgroundColor.Green()),
+                                                     unit(backgroundColor.Blue())),
                        __FILE__, __LINE__);
         checkD3DResult(parent->AddChild(camera), __FILE__, __LINE__);
         cameraAdded = true;

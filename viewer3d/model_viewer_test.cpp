@@ -200,7 +200,7 @@ TEST_F(ViewerTest, ResetFitsTheSceneToTheSmallerSide) {
     v->GetModelRotation(before);
     v->ResetView(1);
     v->GetModelRotation(after);
-    EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(before[i / 4][i % 4], after[i / 4][i % 4]);
     v->GetCameraTranslation(tx, ty, tz);
     EXPECT_NEAR(tx, r, 1e-4);
     EXPECT_FLOAT_EQ(v->GetLens(), 25.0f);

@@ -100,8 +100,8 @@ HRESULT IDirect3DRM::CreateViewport(IDirect3DRMDevice* device, IDirect3DRMFrame*
     *out = nullptr;
     if (!device || !camera) return D3DRMERR_BADOBJECT;
     if (x < 0 || y < 0 || width <= 0 || height <= 0 ||
-        (unsigned long)(x + width) > device->GetWidth() ||
-        (unsigned long)(y + height) > device->GetHeight())
+        (unsigned long)x + (unsigned long)width > device->GetWidth() ||
+        (unsigned long)y + (unsigned long)height > device->GetHeight())
         return D3DRMERR_BADVALUE;
     return hand(new (std::nothrow) IDirect3DRMViewport(device, camera, x, y, (unsigned long)width,
                                                        (unsigned long)height),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "platform/d3drm/i_direct3drm_object.h"
 
@@ -53,7 +54,7 @@ IDirect3DRMObject::IDirect3DRMObject() : serial_(nextSerial++) {}
 D3DCOLOR D3DRMCreateColorRGB(D3DVALUE red, D3DVALUE green, D3DVALUE blue) {
     auto byte = [](D3DVALUE v) {
         v = std::clamp(v, 0.0f, 1.0f);
-        return static_cast<D3DCOLOR>(v * 255.0f + 0.5f);
+        return static_cast<D3DCOLOR>(std::lround(v * 255.0f));
     };
     return 0xFF000000u | byte(red) << 16 | byte(green) << 8 | byte(blue);
 }

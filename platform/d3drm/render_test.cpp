@@ -156,7 +156,7 @@ TEST(Render, FaceOnCubeIsLitByAmbientAndHeadlight) {
     // The front face now looks left, at 60 degrees to the light; the right
     // face at 30 degrees.
     unsigned c = f[(kHeight / 2) * kWidth + kWidth / 2 - 30];
-    EXPECT_NEAR(int(channel(c, 0)), 100 + 155 / 2, 2);
+    EXPECT_NEAR(int(channel(c, 0)), 100 + 155 / 2.0, 2);
     EXPECT_NEAR(int(channel(f[(kHeight / 2) * kWidth + kWidth / 2 + 30], 0)), 100 + 134, 2);
     // Flat shading gives the same on a flat face.
     D3DRMRENDERQUALITY flat = D3DRMRENDER_FLAT;

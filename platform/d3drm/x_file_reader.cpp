@@ -29,7 +29,8 @@ std::vector<Token> tokenize(const std::string& s, size_t at) {
     std::vector<Token> out;
     while (at < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[at]);
-        if (std::isspace(c) || c == ';' || c == ',') {
+        // Separators, and the array bounds of template members.
+        if (std::isspace(c) || c == ';' || c == ',' || c == '[' || c == ']') {
             ++at;
         } else if (c == '#' || (c == '/' && at + 1 < s.size() && s[at + 1] == '/')) {
             while (at < s.size() && s[at] != '\n') ++at;
@@ -57,8 +58,6 @@ std::vector<Token> tokenize(const std::string& s, size_t at) {
                                      s[at] == '_' || s[at] == '-' || s[at] == '.'))
                 ++at;
             out.push_back({Token::name, s.substr(start, at - start)});
-        } else if (c == '[' || c == ']') {
-            ++at;  // array bounds of template members
         } else {
             throw BadFile{};
         }
