@@ -16,6 +16,7 @@
 #include "platform/d3drm/i_direct3drm_mesh.h"
 #include "platform/d3drm/testdata/unit_cube.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/views/gui/v_mouse_cursor.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_window.h"
 #include "viewer3d/model_viewer_control.h"
@@ -341,6 +342,40 @@ TEST_F(ViewerTest, TexturedSceneIsLitByAmbientOnly) {
     v->Redraw();
     EXPECT_EQ(v->LastAmbient() & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(v->LastDirectional() & 0xFFFFFF, 0u);
+    delete v;
+}
+
+TEST_F(ViewerTest, NavigatingATexturedSceneDrawsFlatAndNearest) {
+    TestViewer* v = makeViewer();
+    IDirect3DRMFrame* scene = nullptr;
+    v->GetScene(&scene);
+    v->ReleaseScene(scene, 1);
+    scene->Release();
+    ResourceButton* rotate = v->GetControl()->Button(0);
+    vantrel::testing::mouseDown(rotate, 15, 15);
+    vantrel::testing::mouseMove(rotate, 25, 15, true);
+    drain();
+    EXPECT_TRUE(v->GetControl()->IsDragging());
+    EXPECT_EQ(v->LastQuality(), D3DRMRENDER_FLAT);
+    vantrel::testing::mouseUp(rotate, 25, 15);
+    drain();
+    EXPECT_EQ(v->LastQuality(), D3DRMRENDER_GOURAUD);
+    delete v;
+}
+
+TEST_F(ViewerTest, MouseModeChoosesTheCursor) {
+    TestViewer* v = makeViewer(false);
+    v->SetMouseMode(1);
+    v->mouseEnter(0);
+    ASSERT_NE(v->getCursor(), nullptr);
+    EXPECT_TRUE(v->getCursor()->isCustom());  // "UC_None"
+    EXPECT_EQ(v->GetMouseMode(), 1);
+    v->mouseExit(0);
+    EXPECT_FALSE(v->getCursor()->isCustom());
+    EXPECT_EQ(v->getCursor()->kind(), VNotifier::arrow);
+    v->SetMouseMode(0);
+    v->mouseEnter(0);
+    EXPECT_FALSE(v->getCursor()->isCustom());
     delete v;
 }
 
