@@ -111,3 +111,8 @@ function(vantrel_link_whole_libraries)
     target_link_options(${exe} PRIVATE "SHELL:-Wl,--whole-archive${files} -Wl,--no-whole-archive")
   endforeach()
 endfunction()
+
+# Tests that draw with OpenGL run under a virtual X server: Qt's offscreen
+# platform draws OpenGL only with a display, and windows need one.
+find_program(VANTREL_XVFB_RUN_PROGRAM xvfb-run)
+set(VANTREL_XVFB_RUN ${VANTREL_XVFB_RUN_PROGRAM} -a -s "-screen 0 1280x1024x24")

@@ -12,10 +12,11 @@
 #include "platform/views/gui/v_notifier.h"
 
 // Leak checking of sanitizer builds: the font library keeps its caches to
-// the end of the process on purpose.
+// the end of the process on purpose, as does the session-bus library that
+// the xcb platform loads.
 // The sanitizer runtime looks the hook up by this reserved name.
 extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 
 namespace {
