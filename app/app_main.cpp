@@ -5,6 +5,7 @@
 #include "app/image_resolutions.h"
 #include "app/image_thumbnails.h"
 #include "app/xq_view.h"
+#include "imaging/chip_cache.h"
 #include "imaging/image.h"
 #include "model/photograph.h"
 #include "platform/views/gui/v_notifier.h"
@@ -36,6 +37,8 @@ int AppMain(int argc, char** argv) {
         InstallFpeHandler();
         // The image selectors offer every type the image library reads.
         Image::InstallFilePatterns();
+        // While a chip is made, the user's input is swallowed.
+        notifier->setInputHook([] { return ChipCache::IsSwallowingInput() != 0; });
         // Photographs open their image files and learn their sizes.
         Photograph::SetImageHooks(ImageFileHooks());
         ThumbnailSource::Install(&thumbnails);
@@ -54,6 +57,7 @@ int AppMain(int argc, char** argv) {
         exitCode = 1;
     }
     SetMessageOwner(nullptr);
+    notifier->setInputHook(nullptr);
     view.reset();
     ProgressMonitor::Global().SetAppView(nullptr);
     progressWindows.reset();

@@ -41,6 +41,7 @@ struct Settings {
     int decodeWidth = 0;
     int decodeHeight = 0;
     int saveOption = 95;
+    std::string saveComment;
     long decodes = 0;
 };
 Settings& settings() {
@@ -975,6 +976,8 @@ int save(int handle, const std::string& path, int format) {
     // writes: those go out in 24 bits.
     if (std::strcmp(coder, "PSD") == 0) mc::SetImageStorageClass(list.image, mc::DirectClass);
     list.image->quality = std::size_t(quality);
+    if (!settings().saveComment.empty())
+        mc::SetImageProperty(list.image, "comment", settings().saveComment.c_str());
     // A TIFF of format 0 adds its page to the pages already in the file.
     bool append = format == 0 && ::access(path.c_str(), F_OK) == 0;
     if (append) {
@@ -1005,6 +1008,20 @@ int save(int handle, const std::string& path, int format) {
               replaceFile(path, static_cast<unsigned char*>(blob), length);
     mc::RelinquishMagickMemory(blob);
     return ok ? 0 : 6;
+}
+
+void setSaveComment(const std::string& comment) {
+    settings().saveComment = comment;
+}
+
+std::string pageComment(const std::string& path, int page) {
+    initialize();
+    Info in;
+    ImageList list;
+    list.image = readPage(in, path, page, true);
+    if (!list.image) return std::string();
+    const char* text = mc::GetImageProperty(list.image, "comment");
+    return text ? std::string(text) : std::string();
 }
 
 void viewTakesImage(int) {}

@@ -290,8 +290,10 @@ void VWindow::setScrollPos(bool vertical, int pos) {
 }
 
 int VWindow::getScrollPos(bool vertical) const {
+    // The thumb's position: inside a scroll operation it is already the new
+    // one, while the value follows only after the operation returns.
     QScrollBar* b = barOf(impl_.get(), vertical);
-    return b ? b->value() : 0;
+    return b ? b->sliderPosition() : 0;
 }
 
 void VWindow::mapToScreen(int& x, int& y) const {
