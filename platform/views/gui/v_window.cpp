@@ -124,18 +124,24 @@ bool VWindow::isHidden() const {
 
 void VWindow::enable() {
     QWidget* o = outerOf(this);
-    if (o && o->isWindow())
+    if (o && o->isWindow()) {
         setWindowDisabled(o, false);
-    else if (QWidget* w = widgetOf(this))
+    } else if (QWidget* w = widgetOf(this)) {
         w->setEnabled(true);
+        if (impl_->drawable) w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
 }
 
 void VWindow::disable() {
     QWidget* o = outerOf(this);
-    if (o && o->isWindow())
+    if (o && o->isWindow()) {
         setWindowDisabled(o, true);
-    else if (QWidget* w = widgetOf(this))
+    } else if (QWidget* w = widgetOf(this)) {
         w->setEnabled(false);
+        // The mouse over a disabled child window the program draws into is
+        // over the parent, which gets its events.
+        if (impl_->drawable) w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
 }
 
 bool VWindow::isEnabled() const {

@@ -50,6 +50,8 @@ class VWindow : public VObject {
     void hide();
     bool isHidden() const;
     void enable();
+    // A disabled child window the program draws into lets the mouse through
+    // to its parent.
     void disable();
     void enable(bool on) { on ? enable() : disable(); }
     bool isEnabled() const;
