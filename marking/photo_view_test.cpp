@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -359,6 +360,36 @@ TEST_F(PhotoViewTest, ModesShowTheirCursorsAndFollowTheMainView) {
     view->SetMode(PhotoViewMode::ReferencePoint);
     view->Activate();
     EXPECT_FALSE(view->getCursor()->isCustom());
+}
+
+// A real photograph at fit, 1:1 and 4:1, saved for a person to look at.
+TEST_F(PhotoViewTest, RealPhotographAtFitOneToOneAndFourToOne) {
+    std::string path =
+        (std::filesystem::path(__FILE__).parent_path() / "testdata/castle.jpg").string();
+    auto* photo = new Photograph();
+    photo->SetFileName(path.c_str());
+    photo->SetNumber(1);
+    photos.emplace_back(photo);
+    PhotoView* view = Open(photo, 640, 480);
+    ASSERT_TRUE(view->IsReady());
+    view->ResizeImagePane(1);
+    EXPECT_EQ(Ratio(view), "(1:2.5)");
+    t::drain();
+    t::saveWindowPng(view, "photo-view-fit");
+    view->FitZoom(1417, 1065);
+    view->GetImagePane()->CenterOn(708, 532);
+    view->GetImagePane()->RepaintAll();
+    EXPECT_EQ(Ratio(view), "(1:1)");
+    t::drain();
+    t::saveWindowPng(view, "photo-view-1-1");
+    for (int i = 0; i < 6; ++i) view->ZoomIn(700, 420);
+    EXPECT_EQ(Ratio(view), "(4:1)");
+    t::drain();
+    std::string shot = t::saveWindowPng(view, "photo-view-4-1");
+    t::PngPixels pixels = t::readPng(shot);
+    ASSERT_FALSE(pixels.empty());
+    // At 4:1 each photograph pixel is a block of four by four.
+    EXPECT_EQ(pixels.at(40, 40), pixels.at(43, 43));
 }
 
 }  // namespace
