@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -364,8 +363,7 @@ TEST_F(PhotoViewTest, ModesShowTheirCursorsAndFollowTheMainView) {
 
 // A real photograph at fit, 1:1 and 4:1, saved for a person to look at.
 TEST_F(PhotoViewTest, RealPhotographAtFitOneToOneAndFourToOne) {
-    std::string path =
-        (std::filesystem::path(__FILE__).parent_path() / "testdata/castle.jpg").string();
+    std::string path = std::string(VANTREL_MARKING_TESTDATA) + "/castle.jpg";
     auto* photo = new Photograph();
     photo->SetFileName(path.c_str());
     photo->SetNumber(1);
