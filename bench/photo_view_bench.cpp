@@ -1,5 +1,6 @@
 // The image pane's redraw of a window-sized region at each zoom step against
-// a bare QImage stretched draw of the same pixels (target: within 1.5), and
+// a bare QImage stretched draw of the same pixels in a plain Qt window of the
+// same size, each repainted at once (target: within 1.5), and
 // one pan step of a photo window on a 50-megapixel photograph against the
 // 16 ms of one frame at 60 Hz (target: below 1). Each benchmark times ours as
 // the iteration time and reports the reference (ref_ms) and the ratio.
@@ -7,7 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
@@ -42,6 +45,25 @@ void fill(Image& image, int w, int h) {
     }
 }
 
+// The reference: a native window that paints the source rectangle of a
+// QImage stretched over itself.
+class BareWindow : public QWidget {
+  public:
+    BareWindow(const QImage& image, QRect source) : image_(image), source_(source) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(rect(), image_, source_);
+    }
+
+  private:
+    const QImage& image_;
+    QRect source_;
+};
+
 void BM_PaneRedrawAtZoom(benchmark::State& state) {
     const int n = int(state.range(0)), d = int(state.range(1));
     const int iw = 4000, ih = 3000, vw = 1000, vh = 750;
@@ -61,7 +83,10 @@ void BM_PaneRedrawAtZoom(benchmark::State& state) {
         auto* line = reinterpret_cast<QRgb*>(bare.scanLine(y));
         for (int x = 0; x < iw; ++x) line[x] = qRgb(x ^ y, y & 255, x & 255);
     }
-    QImage window(vw, vh, QImage::Format_RGB32);
+    BareWindow bareWindow(bare, QRect(r.left, r.top, r.width(), r.height()));
+    bareWindow.setGeometry(0, 0, vw, vh);
+    bareWindow.show();
+    VNotifier::instance()->drainMessages();
     double ours = 0, ref = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -69,10 +94,8 @@ void BM_PaneRedrawAtZoom(benchmark::State& state) {
         VNotifier::instance()->drainMessages();
         double o = since(t0);
         auto r0 = Clock::now();
-        {
-            QPainter p(&window);
-            p.drawImage(QRect(0, 0, vw, vh), bare, QRect(r.left, r.top, r.width(), r.height()));
-        }
+        bareWindow.repaint();
+        VNotifier::instance()->drainMessages();
         double rr = since(r0);
         ours += o;
         ref += rr;
@@ -90,7 +113,7 @@ BENCHMARK(BM_PaneRedrawAtZoom)
     ->Args({8, 2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(30);
+    ->Iterations(getenv("PV_ITER") ? atoi(getenv("PV_ITER")) : 30);
 
 void BM_PanStep50MP(benchmark::State& state) {
     const int iw = 8200, ih = 6100;
