@@ -131,11 +131,13 @@ TEST_F(ChipCacheTest, ChipFileHoldsEachLevelOnceAndIsReadBack) {
     ASSERT_NE(middle, nullptr);
     EXPECT_EQ(Pages(photo + ".cch"), "80x53 320x213 ");
 
-    long before = imagelib::decodeCount();
+    long before = imagelib::decodeCount(photo);
+    long chipBefore = imagelib::decodeCount(photo + ".cch");
     std::unique_ptr<Image> again(image.GetChip(2));
     ASSERT_NE(again, nullptr);
     // Only the chip's page is decoded, not the photograph.
-    EXPECT_EQ(imagelib::decodeCount() - before, 1);
+    EXPECT_EQ(imagelib::decodeCount(photo), before);
+    EXPECT_EQ(imagelib::decodeCount(photo + ".cch") - chipBefore, 1);
     EXPECT_EQ(Pages(photo + ".cch"), "80x53 320x213 ");
     ASSERT_GE(again->GetHandle(), 0);
     int w = 0, h = 0;
@@ -248,9 +250,9 @@ TEST_F(ChipCacheTest, ReloadTakesTheChipOfItsLevel) {
     Levels(3);
     Image reduced(photo.c_str(), 0, 320, 213);
     std::unique_ptr<Image> made(reduced.GetChip(2));  // writes the chip file
-    long before = imagelib::decodeCount();
+    long before = imagelib::decodeCount(photo);
     reduced.Reload();
-    EXPECT_EQ(imagelib::decodeCount() - before, 1);  // the chip's page
+    EXPECT_EQ(imagelib::decodeCount(photo), before);  // the chip's page only
     int w = 0, h = 0;
     reduced.GetSize(w, h);
     EXPECT_EQ(w, 320);
@@ -262,6 +264,7 @@ TEST_F(ChipCacheTest, ReloadTakesTheChipOfItsLevel) {
     full.Reload();
     full.GetSize(w, h);
     EXPECT_EQ(w, 900);
+    EXPECT_EQ(imagelib::decodeCount(photo), before + 1);
 }
 
 }  // namespace

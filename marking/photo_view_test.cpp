@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -317,17 +318,28 @@ TEST_F(PhotoViewTest, ASmallWindowShowsAReducedCopy) {
 TEST_F(PhotoViewTest, APhotographWithoutImageIsReportedAndRefused) {
     t::ScriptedUser user;
     user.boxes().answerString(404, 1);
-    auto* photo = new Photograph();
-    photo->SetFileName(folder.file("missing.tif").c_str());
-    photos.emplace_back(photo);
-    windows.push_back(std::make_unique<VView>(VFrame(30, 30, 200, 200), nullptr));
-    try {
-        PhotoView view(photo, windows.back().get(), 0, 0);
-        ADD_FAILURE() << "no exception";
-    } catch (const CFileException& e) {
-        EXPECT_EQ(e.cause(), CFileException::invalidFile);
+    std::string damaged = folder.file("damaged.png");
+    {
+        std::FILE* f = std::fopen(damaged.c_str(), "wb");
+        const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        std::fwrite(signature, 1, sizeof signature, f);
+        std::fputs("and then nothing of a picture", f);
+        std::fclose(f);
     }
-    EXPECT_EQ(user.boxes().countString(404), 1);
+    int shown = 0;
+    for (const std::string& path : {folder.file("missing.tif"), damaged}) {
+        auto* photo = new Photograph();
+        photo->SetFileName(path.c_str());
+        photos.emplace_back(photo);
+        windows.push_back(std::make_unique<VView>(VFrame(30, 30, 200, 200), nullptr));
+        try {
+            PhotoView view(photo, windows.back().get(), 0, 0);
+            ADD_FAILURE() << "no exception for " << path;
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.cause(), CFileException::invalidFile) << path;
+        }
+        EXPECT_EQ(user.boxes().countString(404), ++shown) << path;
+    }
 }
 
 TEST_F(PhotoViewTest, ModesShowTheirCursorsAndFollowTheMainView) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <map>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -43,6 +44,7 @@ struct Settings {
     int saveOption = 95;
     std::string saveComment;
     long decodes = 0;
+    std::map<std::string, long> decodesOfFile;
 };
 Settings& settings() {
     static Settings s;
@@ -429,6 +431,7 @@ int decodeFile(const std::string& path, int page, bool withSettings) {
     initialize();
     Settings& set = settings();
     ++set.decodes;
+    ++set.decodesOfFile[path];
     Info in;
     DecodeState state;
     int tw = withSettings ? set.decodeWidth : 0;
@@ -1028,6 +1031,12 @@ void viewTakesImage(int) {}
 
 long decodeCount() {
     return settings().decodes;
+}
+
+long decodeCount(const std::string& path) {
+    auto& counts = settings().decodesOfFile;
+    auto it = counts.find(path);
+    return it == counts.end() ? 0 : it->second;
 }
 
 }  // namespace imagelib

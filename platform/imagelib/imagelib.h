@@ -167,5 +167,7 @@ void viewTakesImage(int flag);
 
 // How many decodes have run (a header read decodes nothing); for tests.
 long decodeCount();
+// How many decodes of that file have run.
+long decodeCount(const std::string& path);
 
 }  // namespace imagelib
