@@ -18,6 +18,8 @@
 #include "platform/testing/scripted_user.h"
 #include "platform/testsupport/temp_folder.h"
 #include "services/preferences.h"
+#include "services/progress_test_support.h"
+#include "services/user_terminated_exception.h"
 
 namespace t = vantrel::testing;
 
@@ -265,6 +267,33 @@ TEST_F(ChipCacheTest, ReloadTakesTheChipOfItsLevel) {
     full.GetSize(w, h);
     EXPECT_EQ(w, 900);
     EXPECT_EQ(imagelib::decodeCount(photo), before + 1);
+}
+
+TEST_F(ChipCacheTest, InputIsSwallowedWhileAChipIsMadeAndQuitPassesOn) {
+    Levels(3);
+    std::string photo = MakePhoto("tall.bmp", 900, 1200);
+    progtest::RecordingHost host;
+    ProgressMonitor monitor;
+    host.monitor = &monitor;
+    monitor.SetAppView(&host);
+    ProgressMonitor* previousMonitor = ProgressMonitor::Install(&monitor);
+    std::vector<int> swallowing;
+    host.onPump = [&swallowing] { swallowing.push_back(ChipCache::IsSwallowingInput()); };
+    std::unique_ptr<Image> chip(Image(photo.c_str(), 0).GetChip(3));
+    ASSERT_NE(chip, nullptr);
+    ASSERT_FALSE(swallowing.empty());
+    EXPECT_EQ(swallowing, std::vector<int>(swallowing.size(), 1));
+    EXPECT_EQ(ChipCache::IsSwallowingInput(), 0);
+
+    // The user quits the decode of the next level: nothing is written.
+    std::string other = MakePhoto("quit.bmp", 900, 1200);
+    user.boxes().answerString(457, win32::IDYES);  // "quit?"
+    host.quitAtPump = host.pumps + 1;
+    EXPECT_THROW(std::unique_ptr<Image>(Image(other.c_str(), 0).GetChip(3)),
+                 UserTerminatedException);
+    EXPECT_EQ(ChipCache::IsSwallowingInput(), 0);
+    EXPECT_FALSE(std::filesystem::exists(other + ".cch"));
+    ProgressMonitor::Install(previousMonitor);
 }
 
 }  // namespace
