@@ -112,7 +112,10 @@ PhotoView::PhotoView(Photograph* photo, VWindow* parent, int style, int useReduc
     static const VBrush background(VColor(kBackground[0], kBackground[1], kBackground[2]));
     setBackground(&background);
     setScrollBars(true, true);
-    for (bool vertical : {true, false}) setScrollRange(vertical, 0, 0);
+    for (bool vertical : {true, false}) {
+        setScrollRange(vertical, 0, 0);
+        showScrollBar(vertical, false);
+    }
     photograph = photo;
     LoadImage(useReduced);
     if (imagePane) {
@@ -353,15 +356,17 @@ void PhotoView::FitZoom(int w, int h) {
         outwards();
     }
     zoomStep = ZoomStepIndex(d == 2 ? n : d);
-    ApplyZoom(n, d);
+    imagePane->SetZoom(n, d, w, h);
+    FitPaneToImage();
 }
 
 void PhotoView::ResizeImagePane(int repaint) {
     if (!imagePane) return;
-    // The scroll bars stay in place here whether or not there is anything
-    // to scroll, so the room for the pane is the client area.
+    // The room of the bars that vanish once the image fits counts.
     int cw = 0, ch = 0;
     getClientSize(cw, ch);
+    if (hMax > 1 && isScrollBarShown(false)) ch += scrollBarExtent(false);
+    if (vMax > 1 && isScrollBarShown(true)) cw += scrollBarExtent(true);
     FitZoom(cw, ch);
     if (repaint) {
         invalidate();
@@ -428,28 +433,44 @@ void PhotoView::UpdateCaption() {
 }
 
 void PhotoView::UpdateScrollRanges() {
-    if (!imagePane) return;
+    if (!imagePane || settingRanges) return;
+    settingRanges = 1;
     double zw = 0, zh = 0;
     imagePane->ZoomedImageSize(zw, zh);
     int cw = 0, ch = 0;
     getClientSize(cw, ch);
-    // The bars keep their place here, so both are set every time.
+    // A bar shows only while there is something to scroll; each bar shown
+    // takes room from the other direction.
+    const int barW = scrollBarExtent(true), barH = scrollBarExtent(false);
+    const int fullW = cw + (isScrollBarShown(true) ? barW : 0);
+    const int fullH = ch + (isScrollBarShown(false) ? barH : 0);
+    bool needH = zw > fullW, needV = zh > fullH;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (needV && !needH) needH = zw > fullW - barW;
+        if (needH && !needV) needV = zh > fullH - barH;
+    }
+    bool changed = needH != isScrollBarShown(false) || needV != isScrollBarShown(true);
+    showScrollBar(false, needH);
+    showScrollBar(true, needV);
+    getClientSize(cw, ch);
+    if (changed) imagePane->FitToImage(std::max(cw, 1), std::max(ch, 1));
     for (bool vertical : {false, true}) {
         double z = vertical ? zh : zw;
         double w = std::max(vertical ? ch : cw, 1);
         int& max = vertical ? vMax : hMax;
         int previous = max;
-        if (z <= w) {
+        if (!(vertical ? needV : needH)) {
             setScrollRange(vertical, 0, 0);
             setScrollSteps(vertical, 5, 5);
             max = 0;
         } else {
             max = int(40.0 * z / w);
             setScrollRange(vertical, 1, max);
-            setScrollSteps(vertical, 5, int(20.0 * z / (z - w)));
+            setScrollSteps(vertical, 5, int(20.0 * z / std::max(z - w, 1.0)));
             if (previous < 2) setScrollPos(vertical, 0);
         }
     }
+    settingRanges = 0;
     SyncScrollPositions();
 }
 

@@ -183,6 +183,7 @@ class PhotoView : public VView {
     std::unique_ptr<Image> reducedImage;
     // The scroll bars' maxima as last set.
     int hMax = 0, vMax = 0;
+    int settingRanges = 0;
     std::string caption;
 };
 

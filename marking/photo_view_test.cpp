@@ -22,18 +22,6 @@ namespace t = vantrel::testing;
 
 namespace {
 
-// The room the view's scroll bars take.
-int BarSize() {
-    static int size = [] {
-        VView probe(VFrame(0, 0, 200, 200), nullptr);
-        probe.setScrollBars(true, true);
-        int w = 0, h = 0;
-        probe.getClientSize(w, h);
-        return 200 - w;
-    }();
-    return size;
-}
-
 // Photographs open their files through Image, as the program's own hooks
 // do.
 PhotographImageHooks ImageHooks() {
@@ -258,9 +246,12 @@ TEST_F(PhotoViewTest, MouseReachesTheViewOnlyInsideTheImage) {
 }
 
 TEST_F(PhotoViewTest, DraggedZoomAreaAndPanning) {
-    PhotoView* view = Open(Photo(800, 600), 400 + BarSize(), 300 + BarSize());
+    PhotoView* view = Open(Photo(800, 600), 400, 300);
     view->ResizeImagePane(1);
     EXPECT_EQ(Ratio(view), "(1:2)");
+    // The whole photograph shows: nothing to scroll, no scroll bars.
+    EXPECT_FALSE(view->isScrollBarShown(true));
+    EXPECT_FALSE(view->isScrollBarShown(false));
     view->SetMode(PhotoViewMode::ZoomArea);
     // A drag of one pixel is no area.
     t::mouseDown(view, 50, 50);
@@ -272,6 +263,8 @@ TEST_F(PhotoViewTest, DraggedZoomAreaAndPanning) {
     t::mouseMove(view, 200, 150, true);
     t::mouseUp(view, 200, 150);
     EXPECT_EQ(Ratio(view), "(2:1)");  // 100 x 75 view pixels fill the 400 x 300 pane
+    EXPECT_TRUE(view->isScrollBarShown(true));
+    EXPECT_TRUE(view->isScrollBarShown(false));
     int x = 0, y = 0;
     view->GetImagePane()->GetOrigin(x, y);
     EXPECT_EQ(x, 200);

@@ -295,6 +295,25 @@ void VWindow::setScrollPos(bool vertical, int pos) {
     if (QScrollBar* b = barOf(impl_.get(), vertical)) b->setValue(pos);
 }
 
+void VWindow::showScrollBar(bool vertical, bool show) {
+    QScrollBar* b = barOf(impl_.get(), vertical);
+    if (!b || b->isHidden() == !show) return;
+    b->setVisible(show);
+    impl_->layoutScrollBars();
+    // The strip the bar leaves or takes is painted anew.
+    if (impl_->drawable) invalidate();
+}
+
+bool VWindow::isScrollBarShown(bool vertical) const {
+    QScrollBar* b = barOf(impl_.get(), vertical);
+    return b && !b->isHidden();
+}
+
+int VWindow::scrollBarExtent(bool vertical) {
+    QScrollBar probe(vertical ? Qt::Vertical : Qt::Horizontal);
+    return vertical ? probe.sizeHint().width() : probe.sizeHint().height();
+}
+
 int VWindow::getScrollPos(bool vertical) const {
     // The thumb's position: inside a scroll operation it is already the new
     // one, while the value follows only after the operation returns.
