@@ -43,11 +43,11 @@ TEST(BoxLasso, DrawnTwiceLeavesThePictureAsItWas) {
     std::vector<unsigned> drawn = Pixels(&view, 60, 50);
     EXPECT_NE(drawn, before);
     int changedOnTop = 0;
-    for (int x = 10; x < 40; ++x)
-        changedOnTop += drawn[std::size_t(5 * 60 + x)] != before[std::size_t(5 * 60 + x)];
+    for (std::size_t i = 5 * 60 + 10; i < 5 * 60 + 40; ++i) changedOnTop += drawn[i] != before[i];
     EXPECT_GT(changedOnTop, 5);  // dotted
     EXPECT_LT(changedOnTop, 30);
-    EXPECT_EQ(drawn[std::size_t(20 * 60 + 25)], before[std::size_t(20 * 60 + 25)]);  // inside
+    const std::size_t inside = 20 * 60 + 25;
+    EXPECT_EQ(drawn[inside], before[inside]);
     band.MoveCorner(Point2DDouble(55.2, 45.8));
     EXPECT_EQ(band.GetRectangle(), VRect(40, 30, 55, 45));
     band.Draw();
