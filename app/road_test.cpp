@@ -136,9 +136,17 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     // Asked again, the open window comes forward: no second one.
     v.OpenPhotoWindow(window->GetPhotoView()->GetPhotograph());
     EXPECT_EQ(v.Frame()->mdiChildren().size(), 1u);
-    v.RunCommand(161);  // Pan
+    Fire(161);  // Pan, from the menu
     EXPECT_EQ(window->GetPhotoView()->GetMode(), PhotoViewMode::Pan);
-    v.RunCommand(160);
+    // Zoom In, then a click on the photograph magnifies it one step.
+    Fire(141);
+    EXPECT_EQ(window->GetPhotoView()->GetMode(), PhotoViewMode::ZoomIn);
+    const std::string fitted = window->getTitle();
+    t::click(window->GetPhotoView(), 10, 10);
+    EXPECT_NE(window->getTitle(), fitted);
+    Fire(160);
+    EXPECT_EQ(window->GetPhotoView()->GetMode(), PhotoViewMode::Select);
+    Fire(160);
     t::drain();
     t::saveWindowPng(v.Frame(), "app-photo-window");
 
