@@ -3,6 +3,7 @@
 #include "app/main_frame.h"
 #include "app/image_resolutions.h"
 #include "app/xq_view.h"
+#include "imaging/chip_cache.h"
 #include "imaging/photo_cd_resolutions.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/win32/resources.h"
@@ -30,6 +31,8 @@ int AppMain(int argc, char** argv) {
     ImageResolutions resolutions;
     try {
         InstallFpeHandler();
+        // While a chip is made, the user's input is swallowed.
+        notifier->setInputHook([] { return ChipCache::IsSwallowingInput() != 0; });
         // The images ask which PhotoCD resolution to use through its dialog.
         PhotoCDResolutions::Install(&resolutions);
         view = std::make_unique<XqView>();
@@ -49,6 +52,7 @@ int AppMain(int argc, char** argv) {
     }
     SetMessageOwner(nullptr);
     WorkReporter::Install(nullptr);
+    notifier->setInputHook(nullptr);
     view.reset();
     ProgressMonitor::Global().SetAppView(nullptr);
     progressWindows.reset();

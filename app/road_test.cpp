@@ -12,10 +12,13 @@
 #include "app/app_test_support.h"
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
+#include "marking/mdi_photo_view.h"
+#include "marking/photo_view.h"
 #include "model/camera.h"
 #include "projectui/photo_control.h"
 #include "platform/views/gui/v_dialog.h"
 #include "platform/views/gui/v_menu_item.h"
+#include "platform/views/gui/v_mdi_app_view.h"
 #include "windows/highlight_button.h"
 
 namespace t = vantrel::testing;
@@ -102,6 +105,39 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     t::drain();
     t::saveWindowPng(v.Frame(), "app-main-three-photographs-imported");
     t::saveWindowPng(v.GetPhotographsDialog(), "app-project-photographs");
+
+    // A double click on a photograph opens its window, in the current mode.
+    std::vector<VWindow*> tiles;
+    Descendants(v.GetPhotographsDialog(), tiles);
+    VWindow* tile = nullptr;
+    for (VWindow* w : tiles)
+        if (w->isA(&HighlightButtonCls) && !w->isHidden()) tile = tile ? tile : w;
+    ASSERT_NE(tile, nullptr);
+    t::click(tile, 3, 3);
+    t::doubleClick(tile, 3, 3);
+    t::drain();
+    ASSERT_EQ(v.Frame()->mdiChildren().size(), 1u);
+    auto* window = dynamic_cast<MdiPhotoView*>(v.Frame()->mdiChildren().front());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->GetPhotoView(), nullptr);
+    EXPECT_EQ(window->GetPhotoView()->GetMode(), PhotoViewMode::Select);
+    EXPECT_EQ(window->getTitle().rfind("Photo: ", 0), 0u) << window->getTitle();
+    // Asked again, the open window comes forward: no second one.
+    v.OpenPhotoWindow(window->GetPhotoView()->GetPhotograph());
+    EXPECT_EQ(v.Frame()->mdiChildren().size(), 1u);
+    Fire(161);  // Pan, from the menu
+    EXPECT_EQ(window->GetPhotoView()->GetMode(), PhotoViewMode::Pan);
+    // Zoom In, then a click on the photograph magnifies it one step.
+    Fire(141);
+    EXPECT_EQ(window->GetPhotoView()->GetMode(), PhotoViewMode::ZoomIn);
+    const std::string fitted = window->getTitle();
+    t::click(window->GetPhotoView(), 10, 10);
+    EXPECT_NE(window->getTitle(), fitted);
+    Fire(160);
+    EXPECT_EQ(window->GetPhotoView()->GetMode(), PhotoViewMode::Select);
+    Fire(160);
+    t::drain();
+    t::saveWindowPng(v.Frame(), "app-photo-window");
 
     const std::string file = (dir / "wall.zvr").string();
     fileAnswers.push_back(file);

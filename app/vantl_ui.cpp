@@ -3,6 +3,7 @@
 #include "app/main_frame.h"
 #include "app/ui_manager.h"
 #include "app/xq_view.h"
+#include "marking/mdi_photo_view.h"
 #include "model/photo_collection.h"
 #include "model/project.h"
 #include "platform/views/gui/v_combo_box.h"
@@ -155,6 +156,7 @@ void VantlUI::UpdateNormalUI() {
     bool childShown = child && !child->isIconic();
     if (childShown) {
         SetChildWindowItems(1);
+        if (dynamic_cast<MdiPhotoView*>(child)) SetPhotoWindowItems(1);
     } else {
         SetPhotoWindowItems(0);
         SetChildWindowItems(0);

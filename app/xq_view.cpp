@@ -6,6 +6,8 @@
 #include "app/splash.h"
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
+#include "marking/mdi_photo_view.h"
+#include "marking/photo_view.h"
 #include "projectui/cameras.h"
 #include "model/camera_layout.h"
 #include "projectui/choose_photos.h"
@@ -653,9 +655,7 @@ int XqView::OpenPhotographs() {
             return 1;
         }
         LocateMissingPhotos(1);
-        // Photograph windows come with the marking layer; until then the
-        // dialog opens none.
-        photographsDialog = std::make_unique<PhotoControl>(openProject, frame.get(), nullptr);
+        photographsDialog = std::make_unique<PhotoControl>(openProject, frame.get(), this);
     } catch (const CMemoryException&) {
         ShowLowMemory();
     } catch (const CException&) {
@@ -857,6 +857,44 @@ void XqView::LeaveMode() {
 
 void XqView::BroadcastUiMode(int mode) {
     if (uiManager && !frame->mdiChildren().empty()) uiManager->ShowMode(mode);
+    for (VMdiView* child : frame->mdiChildren())
+        if (auto* window = dynamic_cast<MdiPhotoView*>(child))
+            if (PhotoView* view = window->GetPhotoView())
+                view->SetMode(
+                    PhotoView::ModeForUiMode(mode, view->GetPhotograph()->HasFiducials()));
+}
+
+void XqView::OpenPhotoWindow(Photograph* photo) {
+    if (!photo) return;
+    for (VMdiView* child : frame->mdiChildren())
+        if (auto* window = dynamic_cast<MdiPhotoView*>(child))
+            if (window->GetPhotoView() && window->GetPhotoView()->GetPhotograph() == photo) {
+                window->GetPhotoView()->ReloadFullImage();
+                frame->activate(window);
+                return;
+            }
+    try {
+        std::unique_ptr<MdiPhotoView> window =
+            std::make_unique<MdiPhotoView>(photo, frame.get(), 0, 1);
+        if (!window->IsReady()) return;
+        photo->SetMarkingPrecision(pw);
+        PhotoView* view = window->GetPhotoView();
+        view->SetMode(PhotoView::ModeForUiMode(uiMode, photo->HasFiducials()));
+        window.release()->show();
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    } catch (const CException&) {
+        // Reported where it happened; the window is not opened.
+    }
+    UpdateUI();
+}
+
+void XqView::OpenPhotoWindows(VOrdCollect* photos) {
+    if (!photos) return;
+    SuspendChildUpdates();
+    for (int i = 0; i < photos->count(); ++i)
+        OpenPhotoWindow(static_cast<Photograph*>(photos->idAt(i)));
+    ResumeChildUpdates();
 }
 
 void XqView::PlainMode(int mode) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_sink.h"
+#include "projectui/photo_windows_owner.h"
 #include "projectui/project_view.h"
 #include "numerics/point_3d_double.h"
 #include "projectui/processing_view.h"
@@ -27,7 +28,7 @@ class XqMdiView;
 // window with its menu, ribbon, photo list and status bar, the UI state
 // machine and the current UI mode, and carries out every command of the
 // menu, the ribbon and the keys.
-class XqView : public ProjectView, public CommandSink, public ProcessingView {
+class XqView : public ProjectView, public CommandSink, public ProcessingView, public PhotoWindowsOwner {
     VANTREL_CLASS(XqView)
 
   public:
@@ -165,8 +166,11 @@ class XqView : public ProjectView, public CommandSink, public ProcessingView {
     // --- state
     void UpdateUI();
     void SetModal(int on);
-    void SuspendChildUpdates();
-    void ResumeChildUpdates();
+    void SuspendChildUpdates() override;
+    void ResumeChildUpdates() override;
+    // --- photo windows
+    void OpenPhotoWindow(Photograph* photo) override;
+    void OpenPhotoWindows(VOrdCollect* photos) override;
     void CommitChanges();
 
     // --- window events

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/chip_cache.h"
 #include "platform/imagelib/imagelib.h"
 #include "platform/mfc/c_file_exception.h"
 #include "platform/mfc/c_memory_exception.h"
@@ -404,6 +405,53 @@ void Image::CopyPixelsFrom(const Image& source) {
     std::size_t size = 0;
     unsigned char* block = imagelib::bitmapBlock(sourceHandle, w, h, bits, &size);
     handle = block ? imagelib::fromPackedBitmap(block, size) : -1;
+}
+
+// --- chips
+
+int Image::GetChipLevelCount() {
+    ChipCache cache;
+    cache.SetImageFile(fileName);
+    return cache.GetLevelCount();
+}
+
+Image* Image::GetChip(int level) {
+    ChipCache cache;
+    cache.SetImageFile(fileName);
+    return cache.GetChip(level);
+}
+
+Image* Image::GetSmallestChip() {
+    return GetChip(1);
+}
+
+void Image::GetChipSize(int level, int& w, int& h) {
+    ChipCache cache;
+    cache.SetImageFile(fileName);
+    cache.GetLevelSize(level, w, h);
+}
+
+void Image::Reload() {
+    if (targetWidth == 0 || targetHeight == 0) {
+        Load();
+        return;
+    }
+    ChipCache cache;
+    cache.SetImageFile(fileName);
+    int count = cache.GetLevelCount();
+    for (int level = 1; level <= count; ++level) {
+        int w = 0, h = 0;
+        cache.GetLevelSize(level, w, h);
+        // Fitting to the aspect changes only one of the two.
+        if (w != targetWidth && h != targetHeight) continue;
+        std::unique_ptr<Image> chip(cache.GetChip(level));
+        if (!chip) break;
+        Release();
+        CopyPixelsFrom(*chip);
+        SetHandle(handle);
+        return;
+    }
+    Load();
 }
 
 void Image::MakePalette() {

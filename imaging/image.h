@@ -68,6 +68,17 @@ class Image : public VObject {
     static std::string FilePatternText();
     void CopyPixelsFrom(const Image& source);
 
+    // --- chips: reduced copies kept on disk (ChipCache)
+    int GetChipLevelCount();
+    // A new image the caller owns, or null beyond the level count.
+    Image* GetChip(int level);
+    Image* GetSmallestChip();
+    // The level's nominal size, not fitted to the image.
+    void GetChipSize(int level, int& width, int& height);
+    // Decodes again: a reduced image from the chip of its size where a
+    // level has that size, else the whole file.
+    void Reload();
+
     // --- pixels and saving
     // Writes the current rectangle to the file name; 0 on success. Without a
     // decoded image nothing is written and the result is -1.

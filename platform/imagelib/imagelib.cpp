@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <map>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -40,7 +41,9 @@ struct Settings {
     int decodeWidth = 0;
     int decodeHeight = 0;
     int saveOption = 95;
+    std::string saveComment;
     long decodes = 0;
+    std::map<std::string, long> decodesOfFile;
 };
 Settings& settings() {
     static Settings s;
@@ -427,6 +430,7 @@ int decodeFile(const std::string& path, int page, bool withSettings) {
     initialize();
     Settings& set = settings();
     ++set.decodes;
+    ++set.decodesOfFile[path];
     Info in;
     DecodeState state;
     int tw = withSettings ? set.decodeWidth : 0;
@@ -975,6 +979,8 @@ int save(int handle, const std::string& path, int format) {
     // writes: those go out in 24 bits.
     if (std::strcmp(coder, "PSD") == 0) mc::SetImageStorageClass(list.image, mc::DirectClass);
     list.image->quality = std::size_t(quality);
+    if (!settings().saveComment.empty())
+        mc::SetImageProperty(list.image, "comment", settings().saveComment.c_str());
     // A TIFF of format 0 adds its page to the pages already in the file.
     bool append = format == 0 && ::access(path.c_str(), F_OK) == 0;
     if (append) {
@@ -1007,10 +1013,30 @@ int save(int handle, const std::string& path, int format) {
     return ok ? 0 : 6;
 }
 
+void setSaveComment(const std::string& comment) {
+    settings().saveComment = comment;
+}
+
+std::string pageComment(const std::string& path, int page) {
+    initialize();
+    Info in;
+    ImageList list;
+    list.image = readPage(in, path, page, true);
+    if (!list.image) return std::string();
+    const char* text = mc::GetImageProperty(list.image, "comment");
+    return text ? std::string(text) : std::string();
+}
+
 void viewTakesImage(int) {}
 
 long decodeCount() {
     return settings().decodes;
+}
+
+long decodeCount(const std::string& path) {
+    auto& counts = settings().decodesOfFile;
+    auto it = counts.find(path);
+    return it == counts.end() ? 0 : it->second;
 }
 
 }  // namespace imagelib

@@ -144,6 +144,12 @@ void getRect(int handle, int& x, int& y, int& width, int& height);
 
 // The option of the saves that follow: the JPEG quality (95 by default).
 void setSaveOption(int option);
+// The text the saves that follow write into each new page (a TIFF page's
+// description); empty writes none.
+void setSaveComment(const std::string& comment);
+// The text of one page written by setSaveComment; empty when there is none
+// or the file cannot be read.
+std::string pageComment(const std::string& path, int page);
 // Writes the current rectangle to the path in the format (a format code,
 // or kByExtension); 0 on success. The file is written next to the target
 // and renamed over it, so a failed save leaves the previous file intact.
@@ -158,5 +164,7 @@ void viewTakesImage(int flag);
 
 // How many decodes have run (a header read decodes nothing); for tests.
 long decodeCount();
+// How many decodes of that file have run.
+long decodeCount(const std::string& path);
 
 }  // namespace imagelib

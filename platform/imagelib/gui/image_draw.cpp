@@ -1,13 +1,17 @@
 // Drawing an image into a port: the current rectangle, stretched by taking
-// the nearest pixel, goes into a scratch bitmap of the destination size,
-// which the port copies at its natural size (so the port's clip holds).
+// the nearest pixel, goes straight into the port's picture inside its clip,
+// or, where the port transforms or combines what it draws, into a scratch
+// bitmap of the destination size that the port copies.
 
 #include "platform/imagelib/gui/image_draw.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -32,6 +36,78 @@ void sampleOffsets(std::vector<int>& out, int srcStart, int srcSize, int dstSize
     }
 }
 
+}  // namespace
+
+namespace imagelib {
+
+namespace {
+
+// One destination row of the current rectangle: count pixels from the
+// sampled columns xs (byte offsets for 24 bits).
+void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int count,
+               const uint32_t* lut, uint32_t* dst) {
+    switch (li.bits) {
+        case 24: {
+            const bool contiguous = count > 1 && xs[count - 1] - xs[0] == 3 * (count - 1);
+            if (contiguous) {
+                // Four pixels from three little-endian words at a time.
+                const unsigned char* p = src + xs[0];
+                int c = 0;
+                for (; c + 4 <= count; c += 4, p += 12) {
+                    uint32_t a, b, w;
+                    std::memcpy(&a, p, 4);
+                    std::memcpy(&b, p + 4, 4);
+                    std::memcpy(&w, p + 8, 4);
+                    dst[c] = 0xFF000000u | (a & 0x00FFFFFFu);
+                    dst[c + 1] = 0xFF000000u | (a >> 24) | ((b & 0xFFFFu) << 8);
+                    dst[c + 2] = 0xFF000000u | (b >> 16) | ((w & 0xFFu) << 16);
+                    dst[c + 3] = 0xFF000000u | (w >> 8);
+                }
+                for (; c < count; ++c, p += 3)
+                    dst[c] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+            } else {
+                for (int c = 0; c < count; ++c) {
+                    const unsigned char* p = src + xs[c];
+                    dst[c] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+                }
+            }
+            break;
+        }
+        case 8:
+            for (int c = 0; c < count; ++c) dst[c] = lut[src[xs[c]]];
+            break;
+        case 4:
+            for (int c = 0; c < count; ++c) {
+                int sx = xs[c];
+                dst[c] = lut[(src[sx / 2] >> (sx % 2 ? 0 : 4)) & 0x0F];
+            }
+            break;
+        default:
+            for (int c = 0; c < count; ++c) {
+                int sx = xs[c];
+                dst[c] = lut[(src[sx / 8] >> (7 - sx % 8)) & 1];
+            }
+            break;
+    }
+}
+
+// Fills the rectangle of the target (in target pixels) from the stretched
+// current rectangle whose destination starts at (x0, y0); rows that sample
+// the same source row are copied from the row above.
+void fillRect(const LibImage& li, const std::vector<int>& xs, const std::vector<int>& ys,
+              const uint32_t* lut, QImage& target, const QRect& r, int x0, int y0) {
+    for (int row = r.top(); row <= r.bottom(); ++row) {
+        auto* dst = reinterpret_cast<uint32_t*>(target.scanLine(row)) + r.left();
+        std::size_t sy = std::size_t(row - y0);
+        if (row > r.top() && ys[sy] == ys[sy - 1]) {
+            std::copy_n(reinterpret_cast<const uint32_t*>(target.constScanLine(row - 1)) + r.left(),
+                        r.width(), dst);
+            continue;
+        }
+        sampleRow(li, li.row(ys[sy]), xs.data() + (r.left() - x0), r.width(), lut, dst);
+    }
+}
+
 // The scratch bitmap, kept between draws of one size: the port copies it
 // at once, so one serves every image.
 std::unique_ptr<VBitMap>& scratchBitmap() {
@@ -41,27 +117,15 @@ std::unique_ptr<VBitMap>& scratchBitmap() {
 
 }  // namespace
 
-namespace imagelib {
-
 int draw(int handle, VPort& port, int x, int y, int width, int height) {
     LibImage* li = find(handle);
     if (!li || width <= 0 || height <= 0 || !port.isOpen()) return 1;
     if (li->rw <= 0 || li->rh <= 0) return 1;
-    std::unique_ptr<VBitMap>& scratch = scratchBitmap();
-    if (!scratch || scratch->width() != width || scratch->height() != height) {
-        scratch = std::make_unique<VBitMap>();
-        scratch->data()->image = QImage(width, height, QImage::Format_RGB32);
-        if (scratch->data()->image.isNull()) {
-            scratch.reset();
-            return 1;
-        }
-    }
-    QImage& target = scratch->data()->image;
     std::vector<int> xs, ys;
     sampleOffsets(xs, li->rx, li->rw, width);
     sampleOffsets(ys, li->ry, li->rh, height);
     if (li->bits == 24)
-        for (int& x : xs) x *= 3;  // byte offsets in the row
+        for (int& sx : xs) sx *= 3;  // byte offsets in the row
 
     uint32_t lut[256];
     int entries = tableEntries(li->bits);
@@ -71,37 +135,30 @@ int draw(int handle, VPort& port, int x, int y, int width, int height) {
     }
     for (int i = entries; i < 256; ++i) lut[i] = 0xFF000000u;
 
-    for (int r = 0; r < height; ++r) {
-        const unsigned char* src = li->row(ys[std::size_t(r)]);
-        auto* dst = reinterpret_cast<uint32_t*>(target.scanLine(r));
-        if (r > 0 && ys[std::size_t(r)] == ys[std::size_t(r) - 1]) {
-            std::copy_n(reinterpret_cast<const uint32_t*>(target.constScanLine(r - 1)), width, dst);
-            continue;
-        }
-        switch (li->bits) {
-            case 24:
-                for (int c = 0; c < width; ++c) {
-                    const unsigned char* p = src + xs[std::size_t(c)];
-                    dst[c] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-                }
-                break;
-            case 8:
-                for (int c = 0; c < width; ++c) dst[c] = lut[src[xs[std::size_t(c)]]];
-                break;
-            case 4:
-                for (int c = 0; c < width; ++c) {
-                    int sx = xs[std::size_t(c)];
-                    dst[c] = lut[(src[sx / 2] >> (sx % 2 ? 0 : 4)) & 0x0F];
-                }
-                break;
-            default:
-                for (int c = 0; c < width; ++c) {
-                    int sx = xs[std::size_t(c)];
-                    dst[c] = lut[(src[sx / 8] >> (7 - sx % 8)) & 1];
-                }
-                break;
+    // Straight into the port's picture where nothing stands between: only
+    // the pixels inside the port's clip are written.
+    QPainter* painter = vantrel::gui::portPainter(port);
+    auto* target = const_cast<QImage*>(vantrel::gui::portImage(port));
+    if (painter && target && target->format() == QImage::Format_RGB32 &&
+        painter->worldTransform().isIdentity() && painter->opacity() == 1.0 &&
+        port.rop() == VPort::copy) {
+        QRegion area = QRegion(x, y, width, height) & QRegion(target->rect());
+        if (painter->hasClipping()) area &= painter->clipRegion();
+        for (const QRect& r : area) fillRect(*li, xs, ys, lut, *target, r, x, y);
+        return 0;
+    }
+
+    std::unique_ptr<VBitMap>& scratch = scratchBitmap();
+    if (!scratch || scratch->width() != width || scratch->height() != height) {
+        scratch = std::make_unique<VBitMap>();
+        scratch->data()->image = QImage(width, height, QImage::Format_RGB32);
+        if (scratch->data()->image.isNull()) {
+            scratch.reset();
+            return 1;
         }
     }
+    QImage& picture = scratch->data()->image;
+    fillRect(*li, xs, ys, lut, picture, picture.rect(), 0, 0);
     port.drawBitmap(*scratch, x, y, VPort::copy);
     return 0;
 }

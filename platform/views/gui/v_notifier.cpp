@@ -168,6 +168,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
             case QEvent::MouseButtonDblClick:
             case QEvent::MouseMove:
             case QEvent::Wheel:
+                if (s->inputHook && s->inputHook()) return true;
                 // Input to a disabled window is dropped; a click on it
                 // brings the modal dialog to the top.
                 if (isWindowDisabled(w->window())) {
@@ -778,6 +779,9 @@ bool VNotifier::helpMode() const {
 }
 void VNotifier::setModalHook(ModalHook hook) {
     state_->modalHook = std::move(hook);
+}
+void VNotifier::setInputHook(InputHook hook) {
+    state_->inputHook = std::move(hook);
 }
 int VNotifier::beepCount() const {
     return state_->beeps;

@@ -101,6 +101,12 @@ class VNotifier {
     void setPreFilter(int flag);
     int preFilter() const;
 
+    // The hook that sees the user's mouse, key and wheel input before any
+    // window does; while it answers true the input is swallowed. An empty
+    // hook removes it.
+    using InputHook = std::function<bool()>;
+    void setInputHook(InputHook hook);
+
     // --- keys
     template <class C>
     void RegisterKey(int code, void (C::*op)(), C* client) {

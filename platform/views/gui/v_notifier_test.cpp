@@ -323,6 +323,21 @@ TEST(VNotifier, BusyStateDropsClicksAndEndsOnEveryExit) {
     EXPECT_EQ(top.view->downs, 1);
 }
 
+TEST(VNotifier, InputHookSwallowsInputWhileItAnswersTrue) {
+    Top top;
+    VNotifier* n = VNotifier::instance();
+    bool swallow = true;
+    n->setInputHook([&swallow] { return swallow; });
+    t::click(top.view, 10, 10);
+    EXPECT_EQ(top.view->downs, 0);
+    swallow = false;
+    t::click(top.view, 10, 10);
+    EXPECT_EQ(top.view->downs, 1);
+    n->setInputHook(nullptr);
+    t::click(top.view, 10, 10);
+    EXPECT_EQ(top.view->downs, 2);
+}
+
 // The cursor shown: hidden (show count below 0) over everything, then the
 // help cursor, then the override cursor, else each window's own.
 TEST(VNotifier, HiddenCursorHelpCursorAndOverrideCursorStack) {

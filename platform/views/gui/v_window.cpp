@@ -124,18 +124,24 @@ bool VWindow::isHidden() const {
 
 void VWindow::enable() {
     QWidget* o = outerOf(this);
-    if (o && o->isWindow())
+    if (o && o->isWindow()) {
         setWindowDisabled(o, false);
-    else if (QWidget* w = widgetOf(this))
+    } else if (QWidget* w = widgetOf(this)) {
         w->setEnabled(true);
+        if (impl_->drawable) w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
 }
 
 void VWindow::disable() {
     QWidget* o = outerOf(this);
-    if (o && o->isWindow())
+    if (o && o->isWindow()) {
         setWindowDisabled(o, true);
-    else if (QWidget* w = widgetOf(this))
+    } else if (QWidget* w = widgetOf(this)) {
         w->setEnabled(false);
+        // The mouse over a disabled child window the program draws into is
+        // over the parent, which gets its events.
+        if (impl_->drawable) w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
 }
 
 bool VWindow::isEnabled() const {
@@ -289,9 +295,30 @@ void VWindow::setScrollPos(bool vertical, int pos) {
     if (QScrollBar* b = barOf(impl_.get(), vertical)) b->setValue(pos);
 }
 
-int VWindow::getScrollPos(bool vertical) const {
+void VWindow::showScrollBar(bool vertical, bool show) {
     QScrollBar* b = barOf(impl_.get(), vertical);
-    return b ? b->value() : 0;
+    if (!b || b->isHidden() == !show) return;
+    b->setVisible(show);
+    impl_->layoutScrollBars();
+    // The strip the bar leaves or takes is painted anew.
+    if (impl_->drawable) invalidate();
+}
+
+bool VWindow::isScrollBarShown(bool vertical) const {
+    QScrollBar* b = barOf(impl_.get(), vertical);
+    return b && !b->isHidden();
+}
+
+int VWindow::scrollBarExtent(bool vertical) {
+    QScrollBar probe(vertical ? Qt::Vertical : Qt::Horizontal);
+    return vertical ? probe.sizeHint().width() : probe.sizeHint().height();
+}
+
+int VWindow::getScrollPos(bool vertical) const {
+    // The thumb's position: inside a scroll operation it is already the new
+    // one, while the value follows only after the operation returns.
+    QScrollBar* b = barOf(impl_.get(), vertical);
+    return b ? b->sliderPosition() : 0;
 }
 
 void VWindow::mapToScreen(int& x, int& y) const {

@@ -50,6 +50,8 @@ class VWindow : public VObject {
     void hide();
     bool isHidden() const;
     void enable();
+    // A disabled child window the program draws into lets the mouse through
+    // to its parent.
     void disable();
     void enable(bool on) { on ? enable() : disable(); }
     bool isEnabled() const;
@@ -97,6 +99,13 @@ class VWindow : public VObject {
     void setScrollSteps(bool vertical, int line, int page);
     void setScrollPos(bool vertical, int pos);
     int getScrollPos(bool vertical) const;
+    // Hides or shows a scroll bar made by setScrollBars; a hidden bar takes
+    // no room off the client size.
+    void showScrollBar(bool vertical, bool show);
+    bool isScrollBarShown(bool vertical) const;
+    // The room a scroll bar takes: the width of a vertical one, the height
+    // of a horizontal one.
+    static int scrollBarExtent(bool vertical);
     // Thumb positions reach thumbPosition and thumbTracking multiplied by
     // this factor (1 by default).
     void setScrollFactor(int factor) { scrollFactor_ = factor; }

@@ -70,6 +70,7 @@ class NotifierState {
     int helpContext = 0;
     VNotifier::HelpOpener helpOpener;
     VNotifier::ModalHook modalHook;
+    VNotifier::InputHook inputHook;
     int beeps = 0;
     // Key code of the key press being delivered.
     int pendingKeyCode = 0;

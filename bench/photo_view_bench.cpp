@@ -1,0 +1,162 @@
+// The image pane's redraw of a window-sized region at each zoom step against
+// a bare QImage stretched draw of the same pixels in a plain Qt window of the
+// same size, each repainted at once (target: within 1.5), and
+// one pan step of a photo window on a 50-megapixel photograph against the
+// 16 ms of one frame at 60 Hz (target: below 1). Each benchmark times ours as
+// the iteration time and reports the reference (ref_ms) and the ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "imaging/image.h"
+#include "marking/image_graphic_view.h"
+#include "marking/photo_view.h"
+#include "model/photograph.h"
+#include "platform/imagelib/imagelib.h"
+#include "platform/views/gui/v_notifier.h"
+#include "platform/views/gui/v_view.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void fill(Image& image, int w, int h) {
+    std::vector<unsigned char> row(3 * std::size_t(w));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            row[3 * std::size_t(x)] = (unsigned char)x;
+            row[3 * std::size_t(x) + 1] = (unsigned char)y;
+            row[3 * std::size_t(x) + 2] = (unsigned char)(x ^ y);
+        }
+        image.SetRow(y, -1, row.data());
+    }
+}
+
+// The reference: a native window that paints the source rectangle of a
+// QImage stretched over itself.
+class BareWindow : public QWidget {
+  public:
+    BareWindow(const QImage& image, QRect source) : image_(image), source_(source) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(rect(), image_, source_);
+    }
+
+  private:
+    const QImage& image_;
+    QRect source_;
+};
+
+void BM_PaneRedrawAtZoom(benchmark::State& state) {
+    const int n = int(state.range(0)), d = int(state.range(1));
+    const int iw = 4000, ih = 3000, vw = 1000, vh = 750;
+    VView top(VFrame(0, 0, vw, vh), nullptr);
+    top.show();
+    Image source(iw, ih, 0);
+    fill(source, iw, ih);
+    auto* pane = new ImageGraphicView(VFrame(0, 0, vw, vh), &top, 0, &source);
+    pane->SetZoom(n, d, vw, vh);
+    pane->CenterOn(iw / 2, ih / 2);
+    pane->SetHoldUpdates(0);
+    VNotifier::instance()->drainMessages();
+    const VRect r = *pane->GetSourceRect();
+
+    QImage bare(iw, ih, QImage::Format_RGB32);
+    for (int y = 0; y < ih; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bare.scanLine(y));
+        for (int x = 0; x < iw; ++x) line[x] = qRgb(x ^ y, y & 255, x & 255);
+    }
+    BareWindow bareWindow(bare, QRect(r.left, r.top, r.width(), r.height()));
+    bareWindow.setGeometry(0, 0, vw, vh);
+    bareWindow.show();
+    VNotifier::instance()->drainMessages();
+    double ours = 0, ref = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        pane->RepaintAll();
+        VNotifier::instance()->drainMessages();
+        double o = since(t0);
+        auto r0 = Clock::now();
+        bareWindow.repaint();
+        VNotifier::instance()->drainMessages();
+        double rr = since(r0);
+        ours += o;
+        ref += rr;
+        state.SetIterationTime(o);
+    }
+    state.counters["ref_ms"] = benchmark::Counter(ref * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = ref > 0 ? ours / ref : 0;
+}
+BENCHMARK(BM_PaneRedrawAtZoom)
+    ->Args({2, 2})
+    ->Args({2, 4})
+    ->Args({2, 8})
+    ->Args({3, 2})
+    ->Args({4, 2})
+    ->Args({8, 2})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(getenv("PV_ITER") ? atoi(getenv("PV_ITER")) : 30);
+
+void BM_PanStep50MP(benchmark::State& state) {
+    const int iw = 8200, ih = 6100;
+    VView top(VFrame(0, 0, 1000, 750), nullptr);
+    top.show();
+    Photograph photo;
+    auto* image = new Image(iw, ih, 0);
+    photo.SetImage(image);
+    auto* view = new PhotoView(&photo, &top, 0, 0);
+    view->FitZoom(iw + 1, ih + 1);  // 1:1
+    view->GetImagePane()->CenterOn(iw / 2, ih / 2);
+    VNotifier::instance()->drainMessages();
+    view->SetMode(PhotoViewMode::Pan);
+    view->PointerEvent(500, 400, 1);
+    int step = 0;
+    double ours = 0;
+    for (auto _ : state) {
+        int dx = (step++ % 2) ? 7 : -7;
+        auto t0 = Clock::now();
+        view->Drag(500 + dx, 400 + dx, 1);
+        VNotifier::instance()->drainMessages();
+        double o = since(t0);
+        ours += o;
+        state.SetIterationTime(o);
+    }
+    view->FinishPanRedraw();
+    const double frame = 1.0 / 60.0;
+    state.counters["ref_ms"] = frame * 1000.0;
+    state.counters["ratio"] = benchmark::Counter(ours / frame, benchmark::Counter::kAvgIterations);
+    photo.SetImage(nullptr);
+    delete image;
+}
+BENCHMARK(BM_PanStep50MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    VNotifier::startup(argc, argv);
+    VNotifier::instance();
+    imagelib::decodeCount();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

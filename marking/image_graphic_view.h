@@ -1,0 +1,19 @@
+#pragma once
+
+#include "marking/image_view.h"
+
+// The image pane of the photo windows: the image view that the marks and
+// lines of a photograph are drawn over. Its paints wait while updates are
+// held, so that multi-step changes show once.
+class ImageGraphicView : public ImageView {
+    VANTREL_CLASS(ImageGraphicView)
+
+  public:
+    ImageGraphicView() = default;
+    ImageGraphicView(const VFrame& frame, VWindow* parent, int style, Image* image)
+        : ImageView(frame, parent, style, image) {}
+
+    int paint() override;
+};
+
+VANTREL_CLASS_RECORD(ImageGraphicView);
