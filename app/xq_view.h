@@ -28,7 +28,10 @@ class XqMdiView;
 // window with its menu, ribbon, photo list and status bar, the UI state
 // machine and the current UI mode, and carries out every command of the
 // menu, the ribbon and the keys.
-class XqView : public ProjectView, public CommandSink, public ProcessingView, public PhotoWindowsOwner {
+class XqView : public ProjectView,
+               public CommandSink,
+               public ProcessingView,
+               public PhotoWindowsOwner {
     VANTREL_CLASS(XqView)
 
   public:

@@ -6,8 +6,7 @@
 
 VANTREL_DEFINE_CLASS(MdiPhotoView, XqMdiView)
 
-namespace {
-}
+namespace {}
 
 MdiPhotoView::MdiPhotoView(Photograph* photograph, VMdiAppView* mainView, int style, int useReduced)
     : XqMdiView(style, "UI_PVIEW", mainView, "") {
