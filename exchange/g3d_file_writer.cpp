@@ -216,7 +216,15 @@ void G3DFileWriter::Write() {
     for (VObject* o : *project->GetPhotoCollection()->GetPhotographs())
         if (o) files.Protect(static_cast<Photograph*>(o)->GetFileName().str());
 
-    WriteSteps();
+    try {
+        WriteSteps();
+    } catch (...) {
+        // Nothing of an unfinished export stays on disk.
+        openFiles.clear();
+        mainFile = nullptr;
+        files.DiscardAll();
+        throw;
+    }
 
     // A model file that came out empty replaces nothing.
     for (auto& file : openFiles) file->Close();
