@@ -65,20 +65,22 @@ class Fixture {
                          Colour(0, 0, 0), 0.5);
         plain = new Material();
         plain->SetName(VString("Plain Red"));
-        plain->SetColours(Colour(0, 0, 0), Colour(255, 0, 0), Colour(51, 51, 51),
-                          Colour(0, 0, 0), 0.2);
+        plain->SetColours(Colour(0, 0, 0), Colour(255, 0, 0), Colour(51, 51, 51), Colour(0, 0, 0),
+                          0.2);
         project.GetMaterials()->add(wood);
         project.GetMaterials()->add(plain);
         house = new ObjectName(VString("House"));
         house->SetSmooth(1);
         shed = new ObjectName(VString("Shed"));
+        shed->SetSmooth(0);
         project.GetObjectNames()->add(house);
         project.GetObjectNames()->add(shed);
 
         const double at[7][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
                                  {2, 0, 1}, {3, 0, 1}, {2, 1, 1}};
         for (std::size_t i = 0; i < 7; ++i) {
-            auto* point = new ObjectPoint(project.GetObjectPoints(), project.NextPointId(), nullptr);
+            auto* point =
+                new ObjectPoint(project.GetObjectPoints(), project.NextPointId(), nullptr);
             project.GetObjectPoints()->add(point);
             points.push_back(point);
         }
@@ -164,5 +166,44 @@ class Fixture {
     ObjectName* shed = nullptr;
     Cylinder* cylinder = nullptr;
 };
+
+}  // namespace exptest
+
+namespace exptest {
+
+// The options of one export (the command's defaults: everything on).
+struct ExportOptions {
+    int points = 1, lines = 1, faces = 1, tessellated = 1, centreLines = 1, solid = 0;
+    int surfaceDraw = 1, textures = 1, perspective = 0, formatCode = 13;
+    double quality = 1.0;
+};
+
+// Runs one export of the fixture with a writer class to the path.
+template <class Writer, class... Extra>
+std::unique_ptr<Writer> Export(Fixture& fx, const std::string& path, const ExportOptions& o = {},
+                               Extra... extra) {
+    auto writer = std::make_unique<Writer>(
+        &fx.project, 1, o.quality, path, o.points, o.lines, o.faces, o.tessellated, o.centreLines,
+        o.solid, o.surfaceDraw, o.textures, o.perspective, o.formatCode, extra...);
+    writer->Write();
+    return writer;
+}
+
+// The text of a golden file of the test data.
+inline std::string Golden(const std::string& name) {
+    return ReadFile(std::string(VANTREL_EXCHANGE_TESTDATA) + "/" + name);
+}
+
+// The standard output of a command.
+inline std::string Run(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
 
 }  // namespace exptest

@@ -41,8 +41,8 @@ class RecordingWriter : public G3DFileWriter {
     void WriteFace(SurfaceElement* element, ObjectName* name, const Point3DDouble corners[3],
                    int textured, const Point2DDouble uv[3], int forward) override {
         std::ostringstream s;
-        s << "Face " << name->GetName().str() << " " << P(corners[0]) << " " << P(corners[1])
-          << " " << P(corners[2]);
+        s << "Face " << name->GetName().str() << " " << P(corners[0]) << " " << P(corners[1]) << " "
+          << P(corners[2]);
         if (textured)
             for (int i = 0; i < 3; ++i) s << " uv " << uv[i].x() << "," << uv[i].y();
         Add(s.str());
@@ -51,8 +51,12 @@ class RecordingWriter : public G3DFileWriter {
                        const Point3DDouble axis[2], double radius, ObjectName* name,
                        const std::string& m) override {
         std::ostringstream s;
-        s << "Cylinder " << (line ? "line" : tess ? "tess" : solid ? "solid" : "?") << " n=" << n
-          << " " << P(axis[0]) << " " << P(axis[1]) << " r=" << radius << " "
+        s << "Cylinder "
+          << (line    ? "line"
+              : tess  ? "tess"
+              : solid ? "solid"
+                      : "?")
+          << " n=" << n << " " << P(axis[0]) << " " << P(axis[1]) << " r=" << radius << " "
           << name->GetName().str() << " " << m;
         Add(s.str());
     }
@@ -70,8 +74,8 @@ class RecordingWriter : public G3DFileWriter {
                 }
                 for (const auto& [photo, features] : set->photoGrps) {
                     auto* p = const_cast<Photograph*>(photo);
-                    Add("Group " + MaterialName(m, p) + " photo " +
-                        std::to_string(p->GetNumber()) + " " + std::to_string(features->size()));
+                    Add("Group " + MaterialName(m, p) + " photo " + std::to_string(p->GetNumber()) +
+                        " " + std::to_string(features->size()));
                     for (Feature* f : *features) WriteFeature(f, p, 1);
                 }
             }
