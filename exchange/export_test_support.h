@@ -76,9 +76,7 @@ class Fixture {
         project.GetObjectNames()->add(house);
         project.GetObjectNames()->add(shed);
 
-        const double at[7][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
-                                 {2, 0, 1}, {3, 0, 1}, {2, 1, 1}};
-        for (std::size_t i = 0; i < 7; ++i) {
+        for (int i = 0; i < 7; ++i) {
             auto* point =
                 new ObjectPoint(project.GetObjectPoints(), project.NextPointId(), nullptr);
             project.GetObjectPoints()->add(point);
@@ -94,12 +92,7 @@ class Fixture {
         Mark(0, 4, 120, 20);
         Mark(0, 5, 120, 60);
         Mark(0, 6, 160, 20);
-        // Positions after the marks, which make a point compute its own.
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            points[i]->SetApproximation(Point3DRandom(
-                RandomVariable(at[i][0]), RandomVariable(at[i][1]), RandomVariable(at[i][2])));
-            points[i]->SetProcessed(1);
-        }
+        PlacePoints();
 
         faces.push_back(Face(0, 1, 2, photos[0], house, wood));
         faces.push_back(Face(1, 3, 2, photos[1], house, wood));
@@ -122,6 +115,18 @@ class Fixture {
         cylinder->SetAxis(axis);
         cylinder->GetRadius() = 0.5;
         cylinder->SetMaterial(plain);
+    }
+
+    // The positions, given after the marks: a changed mark makes a point
+    // compute its own.
+    void PlacePoints() {
+        const double at[7][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                                 {2, 0, 1}, {3, 0, 1}, {2, 1, 1}};
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            points[i]->SetApproximation(Point3DRandom(
+                RandomVariable(at[i][0]), RandomVariable(at[i][1]), RandomVariable(at[i][2])));
+            points[i]->SetProcessed(1);
+        }
     }
 
     std::string Path(const std::string& name) const { return scratch.Path(name); }

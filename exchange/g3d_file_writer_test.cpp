@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <sstream>
+
+#include "features/marked_point.h"
+#include "imaging/image.h"
 
 #include "exchange/export_test_support.h"
 #include "platform/testing/scripted_user.h"
@@ -242,6 +246,100 @@ TEST_F(WriterTest, QuitEndsTheExportWithoutEndFileOrFiles) {
     EXPECT_FALSE(std::filesystem::exists(fx.Path("model1.jpg")));
     for (const auto& entry : std::filesystem::directory_iterator(fx.scratch.Dir()))
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path() << " left behind";
+}
+
+TEST(G3DFileWriter, TextureNamesExtensionsAndQualities) {
+    struct Case {
+        const char* model;
+        int number, code;
+        const char* path;
+    } cases[] = {
+        {"/m/house.obj", 3, 13, "/m/house3.jpg"},
+        // The whole name: two exports in one folder never share a texture.
+        {"/m/frontelevation.wrl", 12, 13, "/m/frontelevation12.jpg"},
+        {"/m/frontelements.wrl", 12, 13, "/m/frontelements12.jpg"},
+        {"/m/part.rev.3ds", 1, 0, "/m/part.rev1.tif"},
+        {"/m.d/model", 2, 269, "/m.d/model2.jpg"},
+        {"/m/a.obj", 2, 525, "/m/a2.jpg"},
+        {"/m/a.obj", 2, 1, "/m/a2.bmp"},
+        {"/m/a.obj", 2, 12, "/m/a2.bmp"},
+        {"/m/a.obj", 2, 3, "/m/a2.tga"},
+        {"/m/a.obj", 2, 9, "/m/a2.tif"},
+        {"/m/a.obj", 2, 41, "/m/a2.psd"},
+        {"/m/a.obj", 2, 77, "/m/a2.tif"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(G3DFileWriter::TexturePath(c.model, c.number, c.code), c.path) << c.model;
+    EXPECT_EQ(G3DFileWriter::TextureSaveOption(13), 95);
+    EXPECT_EQ(G3DFileWriter::TextureSaveOption(269), 50);
+    EXPECT_EQ(G3DFileWriter::TextureSaveOption(525), 20);
+}
+
+// The texture of photograph 1 (the first face of House, corners at pixels
+// (20, 20), (20, 60), (60, 20) of a 200 x 100 image) and the texture
+// coordinates of its corners, by border and quality.
+TEST_F(WriterTest, TextureImagesAreCutClippedAndScaled) {
+    struct Case {
+        double border, quality;
+        int width, height;  // of the saved image
+        double u0, v0;      // of the corner at (20, 20)
+    } cases[] = {
+        {5, 1.0, 51, 51, 5.0 / 51, 5.0 / 51},
+        // The border clipped at the image's edges: 0 and W - 1, H - 1.
+        {50, 1.0, 111, 100, 20.0 / 111, 20.0 / 100},
+        // Scaled to 100 x 50 first; the origin stays in full-size pixels.
+        {5, 0.5, 31, 31, 10 * 0.5 / 31, 10 * 0.5 / 31},
+    };
+    for (const Case& c : cases) {
+        Preferences::Global().PutReal("TextureMapBorder(pixels)", c.border, "Export3D");
+        Options o;
+        o.points = o.lines = o.draw = o.centre = 0;
+        auto writer = Make(o, c.quality);
+        writer->Write();
+        Image image(VString(fx.Path("model1.jpg")), 0);
+        int w = 0, h = 0;
+        image.GetSize(w, h);
+        EXPECT_EQ(w, c.width) << c.border << " " << c.quality;
+        EXPECT_EQ(h, c.height) << c.border << " " << c.quality;
+        std::ostringstream uv;
+        uv << "uv " << c.u0 << "," << c.v0 << " ";
+        const auto face =
+            std::find_if(writer->calls.begin(), writer->calls.end(),
+                         [](const std::string& s) { return s.rfind("Face House", 0) == 0; });
+        ASSERT_NE(face, writer->calls.end());
+        EXPECT_NE(face->find(uv.str()), std::string::npos) << *face << " wants " << uv.str();
+    }
+}
+
+TEST_F(WriterTest, JpegTexturesAreSavedAtTheQualityOfTheirCode) {
+    for (int code : {13, 269, 525}) {
+        auto writer = std::make_unique<RecordingWriter>(&fx.project, 1, 1.0, fx.Path("q.obj"), 0, 0,
+                                                        1, 0, 0, 0, 0, 1, 0, code);
+        writer->Write();
+        const std::string quality =
+            exptest::Run("identify -format %Q '" + fx.Path("q1.jpg") + "' 2>&1");
+        EXPECT_EQ(quality, std::to_string(G3DFileWriter::TextureSaveOption(code))) << code;
+    }
+}
+
+TEST_F(WriterTest, APhotographThatProjectsOffItsImageGivesNoTexture) {
+    // The corners of the first face lie left of photograph 1.
+    const double at[3][2] = {{-90, 20}, {-90, 60}, {-50, 20}};
+    for (int i = 0; i < 3; ++i)
+        fx.points[i]
+            ->GetMarkOn(fx.photos[0])
+            ->SetPosition(Point2DRandom(RandomVariable(at[i][0]), RandomVariable(at[i][1])));
+    fx.PlacePoints();
+    Options o;
+    o.points = o.lines = o.draw = o.centre = 0;
+    auto writer = Make(o);
+    writer->Write();
+    EXPECT_FALSE(std::filesystem::exists(fx.Path("model1.jpg")));
+    EXPECT_TRUE(std::filesystem::exists(fx.Path("model2.jpg")));
+    EXPECT_TRUE(writer->FailedTextures().empty());
+    EXPECT_NE(std::find(writer->calls.begin(), writer->calls.end(), "Group Wood plain 1"),
+              writer->calls.end())
+        << "its face is written without texture";
 }
 
 }  // namespace
