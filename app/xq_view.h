@@ -7,6 +7,7 @@
 #include "model/project_view.h"
 #include "numerics/point_3d_double.h"
 
+class Export3D;
 class MainFrame;
 class PhotoControl;
 class Photograph;
@@ -87,6 +88,7 @@ class XqView : public ProjectView, public CommandSink {
     int OpenPhotographs();
     int CamerasCommand();
     int ExportCameraStations();
+    int ExportModel();
     int UndoCommand();
     int DeleteSelected();
     int SelectAll();
@@ -177,8 +179,9 @@ class XqView : public ProjectView, public CommandSink {
     std::unique_ptr<MainFrame> frame;
     std::unique_ptr<Splash> splash;
     std::unique_ptr<PhotoControl> photographsDialog;
-    VantlUI* uiManager = nullptr;    // owned
-    VComboBox* photoList = nullptr;  // a child window of the ribbon
+    std::unique_ptr<Export3D> exportDialog;  // made on the first Export Model
+    VantlUI* uiManager = nullptr;            // owned
+    VComboBox* photoList = nullptr;          // a child window of the ribbon
     std::unique_ptr<RegisteredObject> registeredObject;
     std::unique_ptr<TextStatusBar> menuHelpContents;
     Point3DDouble positionWeights;
