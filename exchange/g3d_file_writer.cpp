@@ -125,7 +125,8 @@ G3DFileWriter::G3DFileWriter(Project* project, int useTransform, double textureQ
       showSurfaceDraw(showSurfaceDraw),
       showTextures(showTextures),
       perspective(perspective),
-      textureFormatCode(textureFormatCode) {}
+      textureFormatCode(textureFormatCode),
+      scratch(std::make_unique<Point3DRandom>()) {}
 
 G3DFileWriter::~G3DFileWriter() = default;
 
@@ -294,7 +295,7 @@ void G3DFileWriter::WriteSteps() {
     }
     overall.Step(4);
 
-    PhotoCollection* photos = project->GetPhotoCollection();
+    bestPhotos.clear();
     if (showTextures && (showSels || showCylstess) && features) {
         IdentityDictionary<Photograph, FeatureList> photoGrps;
         {
@@ -304,8 +305,7 @@ void G3DFileWriter::WriteSteps() {
                 auto* f = static_cast<Feature*>(o);
                 if (f && OrDefault(f->GetMaterial())->GetDiffuseType() == Material::PhotoTexture &&
                     f->isA(SurfaceElementCls) && IsUsable(f))
-                    if (Photograph* best = photos->BestPhotoForFace(f))
-                        photoGrps.At(best).push_back(f);
+                    if (Photograph* best = BestPhotoOf(f)) photoGrps.At(best).push_back(f);
                 task.Step(++step);
             }
         }
@@ -349,10 +349,12 @@ void G3DFileWriter::WriteSteps() {
                 }
                 Material* material = OrDefault(f->GetMaterial());
                 MaterialSet& set = obnameGrps.At(obname).At(material);
-                Photograph* photo = material->GetPhotograph();
-                if (!photo && isFace) photo = photos->BestPhotoForFace(f);
-                if (showTextures && material->GetDiffuseType() == Material::PhotoTexture && photo &&
-                    MappingOf(photo) && CanTexture(f, photo))
+                // The photograph matters only to a textured material.
+                const bool textured =
+                    showTextures && material->GetDiffuseType() == Material::PhotoTexture;
+                Photograph* photo = textured ? material->GetPhotograph() : nullptr;
+                if (textured && !photo && isFace) photo = BestPhotoOf(f);
+                if (textured && photo && MappingOf(photo) && CanTexture(f, photo))
                     set.photoGrps.At(photo).push_back(f);
                 else
                     set.plain.push_back(f);
@@ -371,10 +373,8 @@ void G3DFileWriter::WriteSteps() {
 bool G3DFileWriter::IsUsable(Feature* f) {
     if (showSels && f->isA(SurfaceElementCls)) {
         if (!f->AllPointsHaveApproximation() || f->Count() < 3) return false;
-        for (int i = 0; i < 3; ++i) {
-            Point3DRandom p;
-            if (!f->GetObjectPoint(i)->GetApproximation(p)) return false;
-        }
+        for (int i = 0; i < 3; ++i)
+            if (!f->GetObjectPoint(i)->GetApproximation(*scratch)) return false;
         return true;
     }
     if (showCylstess && f->isA(CylinderCls)) {
@@ -393,6 +393,12 @@ bool G3DFileWriter::CanTexture(Feature* f, Photograph* photo) {
     return true;
 }
 
+Photograph* G3DFileWriter::BestPhotoOf(Feature* face) {
+    auto [it, added] = bestPhotos.emplace(face, nullptr);
+    if (added) it->second = project->GetPhotoCollection()->BestPhotoForFace(face);
+    return it->second;
+}
+
 const TextureMapping* G3DFileWriter::MappingOf(const Photograph* photo) const {
     auto it = pixelToTexturesNormalizedSpace.find(photo);
     return it == pixelToTexturesNormalizedSpace.end() ? nullptr : &it->second;
@@ -407,9 +413,8 @@ bool G3DFileWriter::TextureCoordinates(ObjectPoint* point, Photograph* photo, Po
 }
 
 bool G3DFileWriter::ExportPosition(ObjectPoint* point, Point3DDouble& out) {
-    Point3DRandom position;
-    if (!point || !point->GetApproximation(position)) return false;
-    out = ValuesOf(position);
+    if (!point || !point->GetApproximation(*scratch)) return false;
+    out = ValuesOf(*scratch);
     if (useTransform && affine && !affine->ConvertPoint(out)) return false;
     ConvertUnits(out);
     return true;

@@ -34,6 +34,7 @@ class Material;
 class ObjectName;
 class ObjectPoint;
 class Photograph;
+class Point3DRandom;
 class Project;
 class SurfaceElement;
 class TextFileWriter;
@@ -120,6 +121,9 @@ class G3DFileWriter {
     // photograph; false without a mapping or a position.
     bool TextureCoordinates(ObjectPoint* point, Photograph* photo, Point2DDouble& out);
     const TextureMapping* MappingOf(const Photograph* photo) const;
+    // The photograph that shows the face best (none when none shows it),
+    // found once per face and export.
+    Photograph* BestPhotoOf(Feature* face);
     // The textured faces of the photograph's group can all be mapped.
     bool CanTexture(Feature* feature, Photograph* photo);
     // A text file of the export at the target path; the first opened is
@@ -166,6 +170,10 @@ class G3DFileWriter {
     std::map<std::pair<const Material*, const Photograph*>, std::string> texturedMaterials;
     std::unordered_map<const Photograph*, std::string> textures;
     std::unordered_map<const Photograph*, TextureMapping> pixelToTexturesNormalizedSpace;
+    std::unordered_map<const Feature*, Photograph*> bestPhotos;
+    // Positions are read into one object: a point of random variables
+    // costs an allocation.
+    std::unique_ptr<Point3DRandom> scratch;
     std::vector<std::string> failedTextures;
     bool empty = false;
 };

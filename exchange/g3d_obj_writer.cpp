@@ -137,7 +137,7 @@ void G3DOBJWriter::WriteFeature(Feature* feature, Photograph* photo, int texture
         auto* element = static_cast<SurfaceElement*>(feature);
         if (textured) {
             ExportFace(element, photo, 1);
-        } else if (Photograph* best = project->GetPhotoCollection()->BestPhotoForFace(element)) {
+        } else if (Photograph* best = BestPhotoOf(element)) {
             ExportFace(element, best, 0);
         }
     } else {

@@ -119,7 +119,7 @@ void G3DVrmlWriter::WriteGroup(const FeatureList& features, Material* material, 
             auto* element = static_cast<SurfaceElement*>(f);
             if (photo)
                 ExportFace(element, photo, 1);
-            else if (Photograph* best = project->GetPhotoCollection()->BestPhotoForFace(element))
+            else if (Photograph* best = BestPhotoOf(element))
                 ExportFace(element, best, 0);
         } else {
             VANTREL_ASSERT(f->isA(CylinderCls));
