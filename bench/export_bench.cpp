@@ -52,7 +52,9 @@ struct Scene {
 };
 
 double PointCoordinate(int i, int axis) {
-    return axis == 0 ? (i % 200) * 0.01 : axis == 1 ? (i / 200) * 0.01 : 0.001 * (i % 7);
+    return axis == 0   ? (i % 200) * 0.01
+           : axis == 1 ? static_cast<double>(i / 200) * 0.01
+                       : 0.001 * (i % 7);
 }
 
 // Points in a grid, each marked on the three photographs of its strip;
@@ -95,7 +97,8 @@ std::unique_ptr<Scene> MakeScene() {
             auto* mark = new MarkedPoint(Point2DRandom(RandomVariable((i % 3) == 1 ? 10.0 : 0.0),
                                                        RandomVariable((i % 3) == 2 ? 10.0 : 0.0)),
                                          nullptr, MarkedPoint::NormalMark);
-            photos[static_cast<std::size_t>(strip + k)]->AddMarkedPoint(mark);
+            photos[static_cast<std::size_t>(strip) + static_cast<std::size_t>(k)]->AddMarkedPoint(
+                mark);
             mark->SetObjectPoint(point);
         }
         points.push_back(point);
@@ -111,7 +114,8 @@ std::unique_ptr<Scene> MakeScene() {
     for (int f = 0; f < kFaces; ++f) {
         const int a = (f * 3 / 2) / 3 * 3;  // corners a, a+1, a+2 share a strip
         VOrdCollect corners;
-        for (int k = 0; k < 3; ++k) corners.add(points[static_cast<std::size_t>(a + k)]);
+        for (int k = 0; k < 3; ++k)
+            corners.add(points[static_cast<std::size_t>(a) + static_cast<std::size_t>(k)]);
         const int strip = (a / (kPoints / (kPhotos - 2))) % (kPhotos - 2);
         auto* face = new SurfaceElement(&corners, photos[static_cast<std::size_t>(strip)]);
         face->SetObjectName(names[static_cast<std::size_t>(f % kObjects)]);

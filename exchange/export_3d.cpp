@@ -58,7 +58,7 @@ int On(const Row& row, int type) {
 // "%d=%d%%": the count and its share of the total, truncated.
 std::string CountText(int count, int total) {
     const float all = static_cast<float>(total);
-    const int percent = all > 0.0f ? static_cast<int>(count / all * 100.0f) : 0;
+    const int percent = all > 0.0f ? static_cast<int>(static_cast<float>(count) / all * 100.0f) : 0;
     char text[64];
     std::snprintf(text, sizeof text, "%d=%d%%", count, percent);
     return text;

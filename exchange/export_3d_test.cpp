@@ -152,9 +152,10 @@ TEST_F(Export3DTest, TextureFormatListsAndCodes) {
         {Export3D::kVrml1, 0, 13},     {Export3D::kVrml2, 1, 269},     {Export3D::kVrml2, 2, 525},
     };
     for (const auto& [type, entry, code] : cases) {
+        const int chosenType = type, chosenEntry = entry;
         const Handed h = RunWith([&](t::DialogDriver& d) {
-            d.selectComboEntry(118, type);
-            d.selectComboEntry(163, entry);
+            d.selectComboEntry(118, chosenType);
+            d.selectComboEntry(163, chosenEntry);
         });
         EXPECT_EQ(h.code, code) << type << " " << entry;
     }

@@ -120,6 +120,8 @@ class WriterTest : public progtest::MonitorTest {
 TEST_F(WriterTest, CallsTheFormatInItsFixedOrder) {
     auto writer = Make(Options());
     writer->Write();
+    // Both textured faces have the same corner pixels on their photographs.
+    const std::string uv = " uv 0.0980392,0.0980392 uv 0.0980392,0.882353 uv 0.882353,0.0980392";
     const std::vector<std::string> expected = {
         "BeginFile",
         "Material White type 0 texture - photo 0",
@@ -144,12 +146,10 @@ TEST_F(WriterTest, CallsTheFormatInItsFixedOrder) {
         "Object House points 4",
         "Material Wood type 1 texture model1.jpg photo 1",
         "Group 1Wood photo 1 1",
-        "Face House 0,0,0 1,0,0 0,1,0 uv 0.0980392,0.0980392 uv 0.0980392,0.882353 uv "
-        "0.882353,0.0980392",
+        "Face House 0,0,0 1,0,0 0,1,0" + uv,
         "Material Wood type 1 texture model2.jpg photo 2",
         "Group 2Wood photo 2 1",
-        "Face House 1,0,0 1,1,0 0,1,0 uv 0.0980392,0.0980392 uv 0.0980392,0.882353 uv "
-        "0.882353,0.0980392",
+        "Face House 1,0,0 1,1,0 0,1,0" + uv,
         "Object Shed points 3",
         "Group Plain Red plain 1",
         "Face Shed 2,0,1 3,0,1 2,1,1",
