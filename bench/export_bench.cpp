@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,7 +54,7 @@ struct Scene {
 
 double PointCoordinate(int i, int axis) {
     return axis == 0   ? (i % 200) * 0.01
-           : axis == 1 ? static_cast<double>(i / 200) * 0.01
+           : axis == 1 ? std::floor(i / 200.0) * 0.01
                        : 0.001 * (i % 7);
 }
 
