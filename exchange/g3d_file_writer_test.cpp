@@ -8,6 +8,7 @@
 
 #include "features/marked_point.h"
 #include "imaging/image.h"
+#include "platform/mfc/c_memory_exception.h"
 
 #include "exchange/export_test_support.h"
 #include "platform/testing/scripted_user.h"
@@ -226,6 +227,32 @@ TEST_F(WriterTest, LeavesOutWhatHasNoPositionOrNoFit) {
         "EndFile",
     };
     EXPECT_EQ(writer->calls, expected);
+}
+
+TEST_F(WriterTest, AMemoryFailurePassesOnAndLeavesNoFile) {
+    // The format runs out of memory while it writes the objects, after the
+    // texture images were made.
+    class Failing : public RecordingWriter {
+      public:
+        using RecordingWriter::RecordingWriter;
+        void WriteObjects(int, ObjectGroups&, ObjectPoints&) override { AfxThrowMemoryException(); }
+    };
+    Failing writer(&fx.project, 1, 1.0, fx.Path("model.obj"), 0, 0, 1, 0, 0, 0, 0, 1, 0, 13);
+    EXPECT_THROW(writer.Write(), CMemoryException);
+    EXPECT_FALSE(std::filesystem::exists(fx.Path("model1.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(fx.Path("model2.jpg")));
+}
+
+TEST_F(WriterTest, WithoutPerspectiveCorrectionTheFacesStayUntextured) {
+    // Perspective-corrected textures cannot be made: each photograph says
+    // so once, and its faces are written without texture.
+    auto writer = std::make_unique<RecordingWriter>(&fx.project, 1, 1.0, fx.Path("p.obj"), 0, 0, 1,
+                                                    0, 0, 0, 0, 1, 1, 13);
+    writer->Write();
+    EXPECT_EQ(user.boxes().countString(638), 2);
+    EXPECT_FALSE(std::filesystem::exists(fx.Path("p1.jpg")));
+    EXPECT_NE(std::find(writer->calls.begin(), writer->calls.end(), "Group Wood plain 2"),
+              writer->calls.end());
 }
 
 TEST(G3DFileWriter, FacetsOfTheMeshSetting) {
