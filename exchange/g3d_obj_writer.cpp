@@ -51,9 +51,8 @@ void G3DOBJWriter::Vertex(const Point3DDouble& p) {
 
 void G3DOBJWriter::WritePoint(const Point3DDouble& point, const std::string& materialName) {
     VANTREL_ASSERT(mainFile);
-    mainFile->Printf("usemtl %s\n", materialName.c_str());
-    Vertex(point);
-    mainFile->Printf("p %i\n", vertexCount);
+    mainFile->Printf("usemtl %s\nv %g %g %g\np %i\n", materialName.c_str(), point.x(), point.z(),
+                     0.0 - point.y(), vertexCount);
     ++vertexCount;
 }
 
