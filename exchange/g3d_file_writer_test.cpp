@@ -338,6 +338,35 @@ TEST_F(WriterTest, TextureImagesAreCutClippedAndScaled) {
     }
 }
 
+TEST_F(WriterTest, APhotoCdPhotographIsReadAtTheResolutionTheQualityNames) {
+    // Photograph 1 as a PhotoCD pack of 768 x 512 (with its smaller entries).
+    const std::string pack = fx.Path("wall1.pcd");
+    exptest::Run("convert -size 768x512 xc:gray50 '" + pack + "' 2>&1");
+    fx.photos[0]->SetFileName(pack.c_str());
+    fx.photos[0]->SetImageSize(768, 512);
+    struct Case {
+        double quality;
+        int width;  // of the texture of the face at pixels 20 to 60
+    } cases[] = {
+        // 384 is no entry: the 768 x 512 entry, scaled by 0.5.
+        {0.5, 31},
+        // 512 is one of the sizes asked for as such (512 x 341), which is no
+        // entry either: the image as it is, at quality 1.
+        {0.667, 51},
+        {1.0, 51},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        o.points = o.lines = o.draw = o.centre = 0;
+        Make(o, c.quality)->Write();
+        Image image(VString(fx.Path("model1.jpg")), 0);
+        int w = 0, h = 0;
+        image.GetSize(w, h);
+        EXPECT_EQ(w, c.width) << c.quality;
+        EXPECT_EQ(h, c.width) << c.quality;
+    }
+}
+
 TEST_F(WriterTest, JpegTexturesAreSavedAtTheQualityOfTheirCode) {
     for (int code : {13, 269, 525}) {
         auto writer = std::make_unique<RecordingWriter>(&fx.project, 1, 1.0, fx.Path("q.obj"), 0, 0,
