@@ -12,10 +12,21 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTexture2.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 namespace cointest {
+
+// Coin's global state goes when the tests are done (the leak checker of
+// the sanitizer build would take it for a leak).
+class CoinEnvironment : public ::testing::Environment {
+  public:
+    void TearDown() override { SoDB::finish(); }
+};
+inline ::testing::Environment* const kCoinEnvironment =
+    ::testing::AddGlobalTestEnvironment(new CoinEnvironment);
 
 class Scene {
   public:
