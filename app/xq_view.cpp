@@ -6,6 +6,8 @@
 #include "app/splash.h"
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
+#include "exchange/export_3d.h"
+#include "exchange/export_model.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/photo_view.h"
 #include "projectui/cameras.h"
@@ -117,6 +119,7 @@ XqView::~XqView() {
     if (openProject) ProjectView::CloseProject();
     registeredObject.reset();
     photographsDialog.reset();
+    exportDialog.reset();
     splash.reset();
     delete uiManager;
     uiManager = nullptr;
@@ -264,6 +267,8 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::Exit;
         case 166:
             return &XqView::ExportCameraStations;
+        case 113:
+            return &XqView::ExportModel;
         case 140:
             return &XqView::UndoCommand;
         case 111:
@@ -569,6 +574,20 @@ int XqView::ExportCameraStations() {
     } catch (const CFileException&) {
         ShowStringMessage(405);
     }
+    return 1;
+}
+
+int XqView::ExportModel() {
+    VANTREL_ASSERT(openProject);
+    try {
+        if (!exportDialog) exportDialog = std::make_unique<Export3D>(frame.get());
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+        return 1;
+    }
+    const std::string folder = projectPath.str().empty() ? dataPath : projectPath.directory().str();
+    ::ExportModel(openProject, *exportDialog, frame.get(), folder,
+                  [this] { LocateMissingPhotos(0); });
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "numerics/point_3d_double.h"
 #include "projectui/processing_view.h"
 
+class Export3D;
 class MainFrame;
 class PhotoControl;
 class PointAudit;
@@ -96,6 +97,7 @@ class XqView : public ProjectView,
     int OpenPhotographs();
     int CamerasCommand();
     int ExportCameraStations();
+    int ExportModel();
     int UndoCommand();
     int DeleteSelected();
     int SelectAll();
@@ -228,6 +230,7 @@ class XqView : public ProjectView,
     int releaseResidualDisplay = 0;
     int residualsOn = 0;
     int residualFactor = 1;
+    std::unique_ptr<Export3D> exportDialog;  // made on the first Export Model
     VantlUI* uiManager = nullptr;    // owned
     VComboBox* photoList = nullptr;  // a child window of the ribbon
     std::unique_ptr<RegisteredObject> registeredObject;

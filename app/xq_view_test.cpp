@@ -416,6 +416,28 @@ TEST_F(ProjectFilesTest, ExportCameraStationsWritesTheListingWhereTheUserChose) 
 
 namespace {
 
+TEST_F(ProjectFilesTest, ExportModelShowsTheOptionsAndReportsAnEmptyModel) {
+    XqView& v = Make();
+    v.SetProject(NewProjectWithCamera());
+    // Cancelled: no file is asked for.
+    User().onDialog("THREEDEXPORT", [](t::DialogDriver& d) { d.press(11); });
+    view->GetUIManager()->GetUIManager()->FindItem(113)->fire();
+    EXPECT_TRUE(fileRequests.empty());
+    // The same dialog again, as the person left it: a RAW file of nothing
+    // is reported and not kept.
+    User().onDialog("THREEDEXPORT", [](t::DialogDriver& d) {
+        d.selectComboEntry(118, 7);
+        d.press(10);
+    });
+    fileAnswers.push_back((dir / "model.raw").string());
+    view->GetUIManager()->GetUIManager()->FindItem(113)->fire();
+    ASSERT_EQ(fileRequests.size(), 1u);
+    EXPECT_EQ(fileRequests[0].title, "Choose name for RAW file");
+    EXPECT_EQ(BoxCount(405), 1);
+    EXPECT_FALSE(fs::exists(dir / "model.raw"));
+    EXPECT_EQ(User().pendingHandlers(), 0);
+}
+
 TEST_F(ProjectFilesTest, LoadSaveCamerasOpensTheProjectCamerasDialog) {
     XqView& v = Make();
     v.SetProject(NewProjectWithCamera());

@@ -353,8 +353,9 @@ bool ObjectPoint::ProjectOnto(Photograph* photo, Point2DDouble& out) {
 
 bool ObjectPoint::BestProjectionOnto(Photograph* photo, Point2DDouble& out) {
     if (MarkedPoint* mark = GetMarkOn(photo)) {
-        Point2DRandom pixel;
-        mark->GetPosition(pixel);
+        // Read in place: a copy of the position costs an allocation, and
+        // faces ask for their corners once per photograph.
+        const Point2DRandom& pixel = mark->Position();
         out.x() = pixel.x().Value();
         out.y() = pixel.y().Value();
         return true;

@@ -1,5 +1,7 @@
 #include "model/photo_collection.h"
 
+#include "features/marked_point.h"
+
 #include "features/material.h"
 #include "features/object_point.h"
 #include "features/surface_element.h"
@@ -190,21 +192,37 @@ Photograph* PhotoCollection::BestPhotoForFace(Feature* face) {
     if (Photograph* own = material->GetPhotograph(); own && ImageFileExists(own)) return own;
     if (!existingPhotos) {
         existingPhotos = std::make_unique<VOrdCollect>();
+        existingPlaces.clear();
         for (VObject* o : photographs)
-            if (o && ImageFileExists(AsPhoto(o))) existingPhotos->add(o);
+            if (o && ImageFileExists(AsPhoto(o))) {
+                existingPlaces.emplace(AsPhoto(o), existingPhotos->count());
+                existingPhotos->add(o);
+            }
     }
     VANTREL_ASSERT(existingPhotos);
     if (existingPhotos->count() == 0 || !face->isA(SurfaceElementCls)) return nullptr;
     auto* element = static_cast<SurfaceElement*>(face);
 
-    // First choice: marked on all three corners and facing the photograph.
+    // First choice: marked on all three corners and facing the photograph;
+    // only the photographs of the first corner's marks can be (a project's
+    // photographs are many, a point's marks few).
     Photograph* best = nullptr;
-    for (VObject* o : *existingPhotos) {
-        Photograph* p = AsPhoto(o);
-        int notMarked = 1;
-        if (!element->FacesMarkedPhoto(p, &notMarked) || notMarked) continue;
-        if (!best || p->GetQuality() > best->GetQuality()) best = p;
-    }
+    int bestPlace = 0;
+    ObjectPoint* first = element->Count() > 0 ? element->GetObjectPoint(0) : nullptr;
+    if (first && first->GetMarks())
+        for (VObject* m : *first->GetMarks()) {
+            Photograph* p = m ? static_cast<MarkedPoint*>(m)->GetPhotograph() : nullptr;
+            auto place = existingPlaces.find(p);
+            if (place == existingPlaces.end()) continue;
+            int notMarked = 1;
+            if (!element->FacesMarkedPhoto(p, &notMarked) || notMarked) continue;
+            // The highest quality; of equals, the first in the collection.
+            if (!best || p->GetQuality() > best->GetQuality() ||
+                (p->GetQuality() == best->GetQuality() && place->second < bestPlace)) {
+                best = p;
+                bestPlace = place->second;
+            }
+        }
     if (best) return best;
 
     // Second choice: facing by projection; ties go to more marked corners.

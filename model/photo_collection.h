@@ -10,6 +10,7 @@
 #include "services/registration.h"
 
 #include <memory>
+#include <unordered_map>
 
 class ChangeAgent;
 class Cylinder;
@@ -78,6 +79,8 @@ class PhotoCollection : public VObject {
     ChangeAgent* changeAgent = nullptr;
     ChangableCollection photographs;
     std::unique_ptr<VOrdCollect> existingPhotos;
+    // The place of each of them in that list, made with it.
+    std::unordered_map<const Photograph*, int> existingPlaces;
 };
 
 VANTREL_CLASS_RECORD(PhotoCollection);

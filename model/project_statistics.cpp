@@ -13,7 +13,7 @@
 #include "model/camera_layout.h"
 #include "model/camera_station.h"
 #include "model/photograph.h"
-#include "model/text_file_writer.h"
+#include "model/safe_text_file.h"
 #include "numerics/point_2d_random.h"
 #include "platform/mfc/c_file_exception.h"
 #include "platform/mfc/c_exception.h"
@@ -205,7 +205,7 @@ int Project::WriteStationListing(const char* path) {
         if (!transform->IsValid()) return 0;
         converter = std::make_unique<AffineStation>(*transform);
     }
-    TextFileWriter writer(path ? path : "");
+    SafeTextFile writer(path ? path : "");
     if (!writer.Open()) AfxThrowFileException(CFileException::genericException, -1, path);
 
     bool ok = true;

@@ -10,7 +10,7 @@
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
-#include "model/text_file_writer.h"
+#include "model/safe_text_file.h"
 #include "numerics/point_2d_random.h"
 #include "numerics/point_3d_random.h"
 #include "numerics/random_variable.h"
@@ -57,7 +57,7 @@ std::vector<RandomVariable> CameraValues(const Camera* camera) {
 
 // The distortion coefficients are tiny: they keep their digits in
 // exponent form.
-void WriteCamera(TextFileWriter& out, const Camera* camera, const char* numberFormat, int n,
+void WriteCamera(SafeTextFile& out, const Camera* camera, const char* numberFormat, int n,
                  const char* lengths) {
     const std::vector<RandomVariable> v = CameraValues(camera);
     if (numberFormat) out.Write(numberFormat, n);
@@ -72,7 +72,7 @@ void WriteCamera(TextFileWriter& out, const Camera* camera, const char* numberFo
               SignedDeviation(v[7]), SignedDeviation(v[8]));
 }
 
-void WritePoint(TextFileWriter& out, ObjectPoint* point) {
+void WritePoint(SafeTextFile& out, ObjectPoint* point) {
     Point3DRandom p;
     point->GetPosition(p);
     out.Write("%8ld %10.5lf %10.5lf %10.5lf %10.6lf %10.6lf %10.6lf\n", point->GetId(),
@@ -86,7 +86,7 @@ BundleStore::BundleStore(Project* p, const char* path) : project(p), fileName(pa
 
 int BundleStore::Write() {
     VANTREL_ASSERT(project);
-    TextFileWriter out(fileName);
+    SafeTextFile out(fileName);
     if (!out.Open()) AfxThrowFileException(CFileException::genericException, -1, fileName.c_str());
 
     const Preferences& prefs = Preferences::Global();

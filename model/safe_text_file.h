@@ -1,23 +1,25 @@
 #pragma once
 
-// The writer of the program's text files: lines end in CR LF, numbers are
-// formatted in the C locale, and the file goes through a temporary file
-// that replaces the target only once it is complete, so a failure leaves
-// no partial file and the previous file as it was.
+// A text file of the program's that replaces its target only once it is
+// complete: written through the one text writer (CR LF, numbers in the C
+// locale) into a temporary file beside the target, which is renamed over
+// it at the end. A failure leaves no partial file and the previous file
+// as it was.
 
-#include <cstdio>
+#include "services/text_file_writer.h"
+
 #include <memory>
 #include <string>
 
 class SafeSave;
 
-class TextFileWriter {
+class SafeTextFile {
   public:
-    explicit TextFileWriter(const std::string& target);
-    TextFileWriter(const TextFileWriter&) = delete;
-    TextFileWriter& operator=(const TextFileWriter&) = delete;
+    explicit SafeTextFile(const std::string& target);
+    SafeTextFile(const SafeTextFile&) = delete;
+    SafeTextFile& operator=(const SafeTextFile&) = delete;
     // Removes the temporary file unless Finish committed it.
-    ~TextFileWriter();
+    ~SafeTextFile();
 
     // Creates the temporary file; false when it cannot be made.
     bool Open();
@@ -34,6 +36,6 @@ class TextFileWriter {
 
   private:
     std::unique_ptr<SafeSave> save;
-    std::FILE* file = nullptr;
+    TextFileWriter writer;
     bool ok = true;
 };

@@ -1,0 +1,150 @@
+#include "exchange/export_model.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "exchange/export_3d.h"
+#include "exchange/export_file_set.h"
+#include "exchange/g3d_obj_writer.h"
+#include "exchange/g3d_raw_writer.h"
+#include "exchange/g3d_vrml2_writer.h"
+#include "exchange/g3d_vrml_writer.h"
+#include "model/photo_collection.h"
+#include "model/photograph.h"
+#include "model/project.h"
+#include "platform/mfc/c_file_exception.h"
+#include "platform/mfc/c_memory_exception.h"
+#include "platform/views/gui/v_wait_cursor.h"
+#include "platform/win32/resources.h"
+#include "services/assertion.h"
+#include "services/messages.h"
+#include "services/text_file_writer.h"
+#include "services/units.h"
+#include "services/user_terminated_exception.h"
+#include "windows/ext_file_selector.h"
+
+namespace {
+
+constexpr int kNoSpace = 405;
+constexpr int kCannotWrite = 373;
+constexpr int kChooseTitle = 347;
+constexpr int kAppTitle = 329;
+constexpr int kTextureFailed = 1065;
+constexpr int kIsPhotograph = 1066;
+
+bool IsPhotographFile(Project* project, const std::string& path) {
+    ExportFileSet photographs;
+    for (VObject* o : *project->GetPhotoCollection()->GetPhotographs())
+        if (o) photographs.Protect(static_cast<Photograph*>(o)->GetFileName().str());
+    return photographs.IsProtected(path);
+}
+
+std::unique_ptr<G3DFileWriter> MakeWriter(Project* project, int type, const std::string& path,
+                                          Export3D& dialog) {
+    int points, lines, faces, pointIds, surfaceDraw, cylinders;
+    dialog.GetEntityOptions(points, lines, faces, pointIds, surfaceDraw, cylinders);
+    int centre, tess, full, decimals, edges, mesh, order, plane, exportType, code, perspective;
+    double quality = 0.0;
+    dialog.GetFormatOptions(centre, tess, full, decimals, edges, mesh, order, plane, quality,
+                            exportType, code, perspective);
+    const int textured = faces && quality != 0.0;
+    const int withTess = cylinders && tess;
+    const int withCentre = cylinders && centre;
+    const int withFull = cylinders && full;
+    switch (type) {
+        case Export3D::kVrml1:
+            return std::make_unique<G3DVrmlWriter>(project, 1, quality, path, points, lines, faces,
+                                                   withTess, withCentre, withFull, surfaceDraw,
+                                                   textured, perspective, code);
+        case Export3D::kVrml2:
+            return std::make_unique<G3DVrml2Writer>(project, 1, quality, path, points, lines, faces,
+                                                    withTess, withCentre, withFull, surfaceDraw,
+                                                    textured, perspective, code);
+        case Export3D::kWavefront:
+            return std::make_unique<G3DOBJWriter>(project, 1, quality, path, points, lines, faces,
+                                                  withTess, withCentre, withFull, surfaceDraw,
+                                                  textured, perspective, code);
+        case Export3D::kRaw:
+            return std::make_unique<G3DRAWWriter>(project, 1, quality, path, points, lines, faces,
+                                                  withTess, withCentre, withFull, surfaceDraw,
+                                                  textured, perspective, code, decimals);
+        default:
+            return nullptr;
+    }
+}
+
+// The files of a finished export that cannot be read back are removed.
+bool ReadsBack(const std::string& path) {
+    std::error_code ec;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return std::filesystem::file_size(path, ec) > 0 && !ec;
+}
+
+}  // namespace
+
+void ExportModel(Project* project, Export3D& dialog, VWindow* parent, const std::string& folder,
+                 const std::function<void()>& locateMissingPhotos) {
+    VANTREL_ASSERT(project);
+    try {
+        int processed = 0, approximated = 0;
+        {
+            VWaitCursor wait;
+            project->CountSolvedPoints(processed, approximated);
+        }
+        VString abbreviation, fullName;
+        project->GetUnits().GetNames(abbreviation, fullName);
+        dialog.SetPointCounts(processed, approximated, abbreviation.gs());
+        dialog.Run();
+        if (dialog.WasCancelled()) return;
+        if (locateMissingPhotos) locateMissingPhotos();
+
+        int centre, tess, full, decimals, edges, mesh, order, plane, type, code, perspective;
+        double quality = 0.0;
+        dialog.GetFormatOptions(centre, tess, full, decimals, edges, mesh, order, plane, quality,
+                                type, code, perspective);
+        const std::string extension = Export3D::ExtensionOf(type);
+        const std::string title =
+            TextFileWriter::Format(win32::loadString(kChooseTitle).c_str(), extension.c_str());
+        std::string proposed = "*." + extension;
+        if (!folder.empty()) proposed = (std::filesystem::path(folder) / proposed).string();
+        VString path(proposed);
+        if (!chooseFileName(1, path, title.c_str(), parent, extension.c_str(),
+                            win32::loadString(kAppTitle).c_str(), ""))
+            return;
+        const std::string target = path.str();
+        const std::string name = G3DFileWriter::FileNamePart(target);
+        if (IsPhotographFile(project, target)) {
+            ShowStringMessage(kIsPhotograph, name.c_str());
+            return;
+        }
+        std::unique_ptr<G3DFileWriter> writer = MakeWriter(project, type, target, dialog);
+        VANTREL_ASSERT(writer);  // the dialog offers OK only for these types
+
+        try {
+            writer->Write();
+        } catch (const UserTerminatedException&) {
+            return;
+        } catch (const CMemoryException&) {
+            throw;
+        } catch (const CFileException&) {
+            ShowStringMessage(kNoSpace);
+            return;
+        } catch (const CException&) {
+            ShowStringMessage(kCannotWrite, name.c_str());
+            return;
+        }
+        if (writer->IsEmpty() || !ReadsBack(target)) {
+            for (const std::string& file : writer->WrittenFiles()) std::remove(file.c_str());
+            ShowStringMessage(kNoSpace);
+            return;
+        }
+        if (!writer->FailedTextures().empty())
+            ShowStringMessage(kTextureFailed, writer->FailedTextures().front().c_str());
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+}

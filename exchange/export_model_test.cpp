@@ -1,0 +1,126 @@
+#include "exchange/export_model.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+#include "exchange/export_3d.h"
+#include "exchange/export_test_support.h"
+#include "platform/testing/scripted_user.h"
+#include "platform/views/gui/v_file_dialog.h"
+
+namespace t = vantrel::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExportModelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previousFiles = setFileDialogBackend(
+            std::make_unique<ScriptedFileDialog>([this](const VFileDialogRequest& request) {
+                requests.push_back(request);
+                VFileDialogAnswer answer;
+                if (!answers.empty()) {
+                    answer.path = answers.front();
+                    answers.pop_front();
+                    answer.chosen = !answer.path.empty();
+                    answer.filterIndex = 1;
+                }
+                return answer;
+            }));
+    }
+    void TearDown() override { setFileDialogBackend(std::move(previousFiles)); }
+
+    // The person picks the type (and sets what `more` sets), presses OK and
+    // answers the file chooser with `file` ("" cancels it).
+    void Export(int type, const std::string& file,
+                const std::function<void(t::DialogDriver&)>& more = {}) {
+        user.onDialog("THREEDEXPORT", [&](t::DialogDriver& d) {
+            d.selectComboEntry(118, type);
+            if (more) more(d);
+            d.press(10);
+        });
+        answers.push_back(file);
+        ExportModel(&fx.project, dialog, nullptr, fx.scratch.Dir().string(), [this] { ++located; });
+    }
+    int Boxes(int id) { return user.boxes().countString(id); }
+    bool NoTemporaryFiles() {
+        for (const auto& entry : fs::directory_iterator(fx.scratch.Dir()))
+            if (entry.path().filename().string()[0] == '.') return false;
+        return true;
+    }
+
+    t::ScriptedUser user;
+    exptest::Fixture fx;
+    Export3D dialog{nullptr};
+    std::deque<std::string> answers;
+    std::vector<VFileDialogRequest> requests;
+    std::unique_ptr<VFileDialogBackend> previousFiles;
+    int located = 0;
+};
+
+TEST_F(ExportModelTest, ACancelledDialogAsksForNoFileAndChecksNoPhotograph) {
+    user.onDialog("THREEDEXPORT", [](t::DialogDriver& d) { d.press(11); });
+    ExportModel(&fx.project, dialog, nullptr, "", [this] { ++located; });
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(located, 0);
+}
+
+TEST_F(ExportModelTest, WritesTheChosenTypeWhereThePersonChose) {
+    Export(Export3D::kWavefront, fx.Path("site.obj"), [](t::DialogDriver& d) {
+        d.check(117, true);  // tessellated cylinders
+    });
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].save);
+    EXPECT_EQ(requests[0].title, "Choose name for OBJ file");
+    EXPECT_EQ(fs::path(requests[0].path).filename(), "*.OBJ");
+    EXPECT_EQ(located, 1);
+    EXPECT_TRUE(user.boxes().shown().empty());
+    // TIFF, the first of the texture formats.
+    for (const char* file : {"site.obj", "site.mtl", "site1.tif", "site2.tif"})
+        EXPECT_TRUE(fs::exists(fx.Path(file))) << file;
+    EXPECT_NE(exptest::ReadFile(fx.Path("site.obj")).find("o DefaultC1"), std::string::npos);
+    // Cancel in the file chooser writes nothing.
+    Export(Export3D::kRaw, "");
+    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].title, "Choose name for RAW file");
+    EXPECT_TRUE(user.boxes().shown().empty());
+}
+
+TEST_F(ExportModelTest, APhotographIsNeverTheExportedFile) {
+    const std::string photograph = fx.photos[0]->GetFileName().str();
+    const std::string before = exptest::ReadFile(photograph);
+    user.boxes().setFallback(6);  // Yes, replace it
+    Export(Export3D::kRaw, photograph);
+    EXPECT_EQ(Boxes(1066), 1);
+    EXPECT_EQ(exptest::ReadFile(photograph), before);
+}
+
+TEST_F(ExportModelTest, FailuresAreReportedAndLeaveNothingBehind) {
+    // A folder that does not exist.
+    Export(Export3D::kVrml2, fx.Path("no/such/site.wrl"));
+    EXPECT_EQ(Boxes(405), 1);
+    // Nothing to write: reported, no file.
+    Export(Export3D::kRaw, fx.Path("empty.raw"), [](t::DialogDriver& d) {
+        for (int id : {101, 102, 103, 107}) d.check(id, false);
+    });
+    EXPECT_EQ(Boxes(405), 2);
+    EXPECT_FALSE(fs::exists(fx.Path("empty.raw")));
+    EXPECT_TRUE(NoTemporaryFiles());
+}
+
+TEST_F(ExportModelTest, ATextureThatCannotBeWrittenIsReportedOnce) {
+    // Both texture names are taken by photographs of the project.
+    fx.photos[0]->SetFileName(fx.Path("site1.jpg").c_str());
+    fx.photos[1]->SetFileName(fx.Path("site2.jpg").c_str());
+    exptest::WriteImage(fx.Path("site1.jpg"), 200, 100);
+    exptest::WriteImage(fx.Path("site2.jpg"), 200, 100);
+    Export(Export3D::kVrml1, fx.Path("site.wrl"));
+    EXPECT_EQ(Boxes(1065), 1);
+    EXPECT_TRUE(fs::exists(fx.Path("site.wrl")));
+    EXPECT_EQ(exptest::ReadFile(fx.Path("site.wrl")).find("Texture2"), std::string::npos);
+}
+
+}  // namespace
