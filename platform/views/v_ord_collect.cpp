@@ -100,7 +100,7 @@ void VOrdCollect::freeAll() {
     while (count_ > 0) {
         VObject* member = slots_.at(count_ - 1);
         slots_.setAt(--count_, nullptr);
-        if (!VArchiver::alreadyDiscarded(member)) delete member;
+        VArchiver::deleteHeld(member);
     }
 }
 
