@@ -105,8 +105,7 @@ XqView::~XqView() {
     registeredObject.reset();
     photographsDialog.reset();
     splash.reset();
-    delete uiManager;
-    uiManager = nullptr;
+    uiManager.reset();
     if (GetMessageOwner() == frame.get()) SetMessageOwner(nullptr);
     frame.reset();
 }
@@ -164,7 +163,7 @@ void XqView::CheckConfiguration() {
 // --- set-up
 
 void XqView::SetupUI() {
-    uiManager = new VantlUI("UM_STANDARD", this);
+    uiManager = std::make_unique<VantlUI>("UM_STANDARD", this);
     UIManager* ui = uiManager->GetUIManager();
     ui->CreateStatusBar();
     ui->SetRecentProjectsClient([this](const std::string& path) {

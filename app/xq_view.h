@@ -34,7 +34,7 @@ class XqView : public ProjectView, public CommandSink {
     void SetupUI();
 
     MainFrame* Frame() const { return frame.get(); }
-    VantlUI* GetUIManager() const { return uiManager; }
+    VantlUI* GetUIManager() const { return uiManager.get(); }
     VComboBox* GetPhotoList() const { return photoList; }
     // The folder the program keeps its files in ([General] path, else the
     // program's own data folder, created when needed).
@@ -177,7 +177,7 @@ class XqView : public ProjectView, public CommandSink {
     std::unique_ptr<MainFrame> frame;
     std::unique_ptr<Splash> splash;
     std::unique_ptr<PhotoControl> photographsDialog;
-    VantlUI* uiManager = nullptr;    // owned
+    std::unique_ptr<VantlUI> uiManager;
     VComboBox* photoList = nullptr;  // a child window of the ribbon
     std::unique_ptr<RegisteredObject> registeredObject;
     std::unique_ptr<TextStatusBar> menuHelpContents;
