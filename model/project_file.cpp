@@ -177,12 +177,15 @@ void Project::getFrom(VArchiver& archive) {
     if (archive.isDamaged()) return;
     for (VObject* orphan : orphans) delete orphan;
 
+    // A stale count leaves null slots for the consistency check to find.
     for (VObject* p : objectPoints) {
+        if (!p) continue;
         AsPoint(p)->SetOwnerCollection(&objectPoints);
         if (v < 1.2) AsPoint(p)->SetId(NextPointId());
     }
-    for (VObject* p : epipolarPoints) AsPoint(p)->SetOwnerCollection(&epipolarPoints);
-    for (VObject* p : surfacePoints) AsPoint(p)->SetOwnerCollection(&surfacePoints);
+    for (ChangableCollection* points : {&epipolarPoints, &surfacePoints})
+        for (VObject* p : *points)
+            if (p) AsPoint(p)->SetOwnerCollection(points);
     ForgetFacetsThatDoNotListTheirPoints({&objectPoints, &epipolarPoints, &surfacePoints});
     for (VObject* f : *features)
         if (f && f->isA(CylinderCls)) static_cast<Cylinder*>(f)->ForgetMarksOfOthers();

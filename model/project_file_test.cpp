@@ -1163,3 +1163,46 @@ TEST(ProjectFile, ADamagedFileWithACylinderMarkedOnTwoPhotographsIsFreedOnce) {
         EXPECT_EQ(prjtest::LiveCounts(), before);
     }
 }
+
+// One stale count in the object points' collection: the file reads as
+// stored, the check reports the count (913) and its repair resets it (914).
+TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
+    Project p;
+    for (int i = 0; i < 2; ++i)
+        p.GetObjectPoints()->add(new ObjectPoint(p.GetObjectPoints(), p.NextPointId(), nullptr));
+    const std::string good = prjtest::WriteBytes(&p);
+    // The object points' record: the version, the count 2 and the slots.
+    Gold stored;
+    stored.Double(1.0).Int(2);
+    const std::size_t at = good.find(stored.Bytes() + "BC");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(good.find(stored.Bytes() + "BC", at + 1), std::string::npos);
+    for (int count : {3, 4}) {
+        SCOPED_TRACE(count);
+        Gold stale;
+        stale.Double(1.0).Int(count);
+        std::string bytes = good;
+        bytes.replace(at, stale.Bytes().size(), stale.Bytes());
+        const prjtest::LiveCounts before;
+        {
+            auto q = ReadProject(bytes);
+            ASSERT_TRUE(q);
+            EXPECT_EQ(q->GetObjectPoints()->count(), count);
+            VOrdCollect report;
+            EXPECT_EQ(q->CheckIntegrity(&report, 0), 0);
+            ASSERT_GE(report.count(), 1);
+            EXPECT_EQ(std::string(static_cast<VString*>(report.idAt(0))->gs()),
+                      "e 3D Point Collection has 2 points but reports " + std::to_string(count));
+            report.freeAll();
+            q->CheckIntegrity(&report, 1);
+            ASSERT_GE(report.count(), 1);
+            EXPECT_EQ(std::string(static_cast<VString*>(report.idAt(0))->gs()),
+                      "r 3D Point Collection has been reset to 2 points.");
+            report.freeAll();
+            EXPECT_EQ(q->GetObjectPoints()->count(), q->GetObjectPoints()->membersInSlots());
+            EXPECT_EQ(q->CheckIntegrity(&report, 0), 1);
+            report.freeAll();
+        }
+        EXPECT_EQ(prjtest::LiveCounts(), before);
+    }
+}
