@@ -318,10 +318,13 @@ TEST(Project, AStationListingThatCannotBeCompletedLeavesNoFile) {
     prjtest::Scratch scratch;
     Project p;
     p.GetCameraLayout()->NewStation(nullptr);
-    // A transform in force that cannot convert anything.
+    // A transform in force that cannot convert anything: a scale point
+    // without coordinates.
+    auto* bare = new ObjectPoint(p.GetObjectPoints(), p.NextPointId(), nullptr);
+    p.GetObjectPoints()->add(bare);
     auto* axes = new Affine();
     axes->SetType(BasicAffine::kScaleRotate);
-    axes->SetScale(0.0);
+    axes->SetScaleDefinition(2.0, bare, bare);
     p.SetAxesTransform(axes);
     std::string path = scratch.Path("stations.txt");
     prjtest::WriteFile(path, "previous listing");
