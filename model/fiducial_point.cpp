@@ -34,7 +34,10 @@ FiducialPoint::FiducialPoint(const Point2DRandom& p, Fiducial* f, ChangeAgent* a
 }
 
 FiducialPoint::~FiducialPoint() {
-    if (fiducial && !VArchiver::discarding()) fiducial->RemoveMark(this);
+    // The fiducial may have gone first (its camera deleted before the
+    // photograph's marks).
+    if (fiducial && !VArchiver::discarding() && Fiducial::Registry().findSame(fiducial))
+        fiducial->RemoveMark(this);
     LiveRegistry& members = Members();
     VANTREL_ASSERT(members.removeSame(this, registryPlace));
 }

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -729,8 +730,10 @@ TEST(ProjectFile, FuzzFindingsStayFixed) {
 }
 
 // Every cut of every fuzz input, and every byte set to values a count, a
-// class number or a length could not hold. Run under the label `slow`.
-TEST(ProjectFileSweep, DISABLED_EveryCutAndSpoiledByteIsRefusedOrSavesAgain) {
+// class number or a length could not hold: the test labelled `slow`
+// (model/project_file_sweep) sets VANTREL_SLOW_TESTS.
+TEST(ProjectFileSweep, EveryCutAndSpoiledByteIsRefusedOrSavesAgain) {
+    if (!std::getenv("VANTREL_SLOW_TESTS")) GTEST_SKIP() << "slow: model/project_file_sweep";
     win32::ScopedScriptedMessageBox boxes;
     for (const auto& file : FuzzInputs()) {
         SCOPED_TRACE(file.filename().string());
