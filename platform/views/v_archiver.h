@@ -269,8 +269,7 @@ class VArchiver : public VObject {
     // As claimCreated, for an object written in its owner's record: it must
     // be the first object made since `createdBefore` were, that is the
     // record just read. A reference back to an object made before belongs to
-    // another record, which may already be gone when a damaged read is
-    // discarded in the order it was made.
+    // another record: the object would have two owners.
     bool claimOwned(VObject* object, std::size_t createdBefore);
 
     // The class of the object being written or read ("" between objects).
