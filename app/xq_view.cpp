@@ -121,8 +121,7 @@ XqView::~XqView() {
     photographsDialog.reset();
     exportDialog.reset();
     splash.reset();
-    delete uiManager;
-    uiManager = nullptr;
+    uiManager.reset();
     if (GetMessageOwner() == frame.get()) SetMessageOwner(nullptr);
     frame.reset();
 }
@@ -182,7 +181,7 @@ void XqView::CheckConfiguration() {
 // --- set-up
 
 void XqView::SetupUI() {
-    uiManager = new VantlUI("UM_STANDARD", this);
+    uiManager = std::make_unique<VantlUI>("UM_STANDARD", this);
     UIManager* ui = uiManager->GetUIManager();
     ui->CreateStatusBar();
     ui->SetRecentProjectsClient([this](const std::string& path) {

@@ -44,7 +44,7 @@ class XqView : public ProjectView,
     void SetupUI();
 
     MainFrame* Frame() const { return frame.get(); }
-    VantlUI* GetUIManager() const { return uiManager; }
+    VantlUI* GetUIManager() const { return uiManager.get(); }
     VComboBox* GetPhotoList() const { return photoList; }
     // The folder the program keeps its files in ([General] path, else the
     // program's own data folder, created when needed).
@@ -231,7 +231,7 @@ class XqView : public ProjectView,
     int residualsOn = 0;
     int residualFactor = 1;
     std::unique_ptr<Export3D> exportDialog;  // made on the first Export Model
-    VantlUI* uiManager = nullptr;    // owned
+    std::unique_ptr<VantlUI> uiManager;
     VComboBox* photoList = nullptr;  // a child window of the ribbon
     std::unique_ptr<RegisteredObject> registeredObject;
     std::unique_ptr<TextStatusBar> menuHelpContents;

@@ -98,11 +98,18 @@ void BM_PassesAlone(benchmark::State& state) {
     long n = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        Bundle first(prepared.get(), 0, 0, 1, 0, 15, 1.0, 2, 1);
+        Bundle first(
+            prepared.get(),
+            {.freeNetwork = 1, .iterations = 15, .tolerance = 1.0, .passes = 2, .pass = 1});
         first.Run();
         std::unique_ptr<Project> result(static_cast<Project*>(first.GetResult()));
         ProjectVariances(2, 0, 0).Load(result.get());
-        Bundle second(result.get(), 0, 1, 1, 0, 15, 0.1, 2, 2);
+        Bundle second(result.get(), {.selfCalibration = 1,
+                                     .freeNetwork = 1,
+                                     .iterations = 15,
+                                     .tolerance = 0.1,
+                                     .passes = 2,
+                                     .pass = 2});
         second.Run();
         std::unique_ptr<Project> last(static_cast<Project*>(second.GetResult()));
         total += std::chrono::duration<double>(Clock::now() - t0).count();

@@ -1,5 +1,7 @@
 #include "features/feature.h"
 
+#include "platform/views/v_archiver.h"
+
 #include "features/feature_archive.h"
 #include "features/material.h"
 #include "features/object_point.h"
@@ -39,13 +41,11 @@ Feature::Feature(ChangeAgent* agent, int max) : Feature(max) {
 Feature::Feature(Probe, int max) : maxElements(max), points(new VOrdCollect), probe(true) {}
 
 Feature::~Feature() {
+    if (VArchiver::freedByDiscard(points)) points = nullptr;
     if (points) {
-        // A point may be gone already when a damaged file's objects are
-        // discarded in the order they were read.
-        if (!probe)
+        if (!probe && !VArchiver::discarding())
             for (VObject* p : *points)
-                if (p && ObjectPoint::AllInstances()->findSame(p))
-                    static_cast<ObjectPoint*>(p)->RemoveFeature(this);
+                if (p) static_cast<ObjectPoint*>(p)->RemoveFeature(this);
         delete points;
     }
     if (!probe) allFeatures().removeSame(this, registryPlace);

@@ -18,6 +18,7 @@
 #include "services/changable_collection.h"
 #include "services/owning_ord_collect.h"
 #include "services/version_exception.h"
+#include "model/project_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -589,7 +590,9 @@ TEST_F(FeatureRecords, VersionGates) {
     // Counts a point list cannot serve are a damaged file.
     Golden wrongSlots;
     wrongSlots.Head("Line").D(1.1).D(1.1).I(0).I(0).List(0).Null().Null().I(0);
+    const prjtest::LiveCounts before;
     EXPECT_EQ(Read(wrongSlots.bytes()), nullptr);
+    EXPECT_EQ(prjtest::LiveCounts(), before);
 
     Golden lineHigh, featureHigh, surfaceHigh, pointHigh, collectionHigh;
     lineHigh.Head("Line").D(1.2).D(1.1).I(2).I(0).List(0).Null().Null().I(0);

@@ -1,5 +1,7 @@
 #include "features/geom_feature.h"
 
+#include "platform/views/v_archiver.h"
+
 #include "features/feature_archive.h"
 #include "numerics/extents.h"
 #include "numerics/point_3d_double.h"
@@ -10,7 +12,7 @@ VANTREL_DEFINE_CLASS(GeomFeature, VObject)
 GeomFeature::GeomFeature() = default;
 
 GeomFeature::~GeomFeature() {
-    delete points;
+    VArchiver::deleteHeld(points);
 }
 
 void GeomFeature::AddVertex(Point3DDouble* vertex) {

@@ -1,5 +1,7 @@
 #include "features/marked_point.h"
 
+#include "platform/views/v_archiver.h"
+
 #include "features/object_point.h"
 #include "model/archive_read.h"
 #include "model/camera.h"
@@ -60,11 +62,12 @@ MarkedPoint::MarkedPoint(const MarkedPoint& other)
 
 MarkedPoint::~MarkedPoint() {
     // The point may leave its collection (and be deleted) now: not touched after.
-    if (ObjectPoint* op = objectPoint) {
+    if (ObjectPoint* op = objectPoint; op && !VArchiver::discarding()) {
         objectPoint = nullptr;
         op->RemoveMark(this);
     }
-    delete rayDirection;
+    VArchiver::deleteHeld(rayDirection);
+    VArchiver::letGo(imageCoordinates);
     allMarkedPoints().removeSame(this, registryPlace);
 }
 

@@ -1,5 +1,7 @@
 #include "features/object_point.h"
 
+#include "platform/views/v_archiver.h"
+
 #include "features/feature.h"
 #include "features/feature_collection.h"
 #include "features/geom_point.h"
@@ -112,16 +114,20 @@ ObjectPoint::ObjectPoint(ChangableCollection* owner, long pointId, ChangeAgent* 
 }
 
 ObjectPoint::~ObjectPoint() {
+    if (VArchiver::freedByDiscard(featureCollection)) featureCollection = nullptr;
+    if (VArchiver::freedByDiscard(markedPoints)) markedPoints = nullptr;
     if (featureCollection) {
         std::vector<VObject*> features(featureCollection->begin(), featureCollection->end());
-        // A feature may be gone already when a damaged file's objects are
-        // discarded in the order they were read.
-        for (VObject* f : features)
-            if (f && Feature::AllInstances()->findSame(f))
-                static_cast<Feature*>(f)->RemoveObjectPoint(this);
+        if (!VArchiver::discarding())
+            for (VObject* f : features)
+                if (f) static_cast<Feature*>(f)->RemoveObjectPoint(this);
         delete featureCollection;
     }
     // A mark left behind must not keep a pointer to a point that is gone.
+    if (markedPoints && VArchiver::discarding()) {
+        delete markedPoints;
+        markedPoints = nullptr;
+    }
     if (markedPoints) {
         for (VObject* m : *markedPoints) {
             auto* mark = static_cast<MarkedPoint*>(m);

@@ -1,5 +1,7 @@
 #include "features/polygon_data.h"
 
+#include "platform/views/v_archiver.h"
+
 #include "features/feature_archive.h"
 #include "numerics/point_3d_double.h"
 #include "services/assertion.h"
@@ -18,7 +20,7 @@ bool SameCoordinates(const Point3DDouble& a, const Point3DDouble& b) {
 PolygonData::PolygonData() : linked(new VOrdCollect) {}
 
 PolygonData::~PolygonData() {
-    delete linked;
+    VArchiver::deleteHeld(linked);
 }
 
 void PolygonData::AddLinkedPolygon(PolygonData* polygon) {

@@ -40,11 +40,11 @@ SurfaceElement::SurfaceElement(VOrdCollect* ops, Photograph* photo) : SurfaceEle
 SurfaceElement::~SurfaceElement() {
     VOrdCollect* list = surfacePointCollection;
     surfacePointCollection = nullptr;
+    if (VArchiver::freedByDiscard(list)) list = nullptr;
     if (list) {
-        // In the discard of a failed read, a point may have gone first.
-        for (VObject* m : *list)
-            if (m && !VArchiver::alreadyDiscarded(m))
-                static_cast<SurfacePoint*>(m)->ForgetSurfaceElement();
+        if (!VArchiver::discarding())
+            for (VObject* m : *list)
+                if (m) static_cast<SurfacePoint*>(m)->ForgetSurfaceElement();
         delete list;
     }
 }

@@ -43,9 +43,7 @@ SurfacePoint::SurfacePoint(ChangableCollection* owner, long pointId, ChangeAgent
     : ObjectPoint(owner, pointId, agent) {}
 
 SurfacePoint::~SurfacePoint() {
-    // In the discard of a failed read, the facet may have gone first.
-    if (surfaceElement && !VArchiver::alreadyDiscarded(surfaceElement))
-        surfaceElement->RemoveSurfacePoint(this);
+    if (surfaceElement && !VArchiver::discarding()) surfaceElement->RemoveSurfacePoint(this);
 }
 
 bool SurfacePoint::IsReferenced() {

@@ -1,5 +1,7 @@
 #include "features/three_d_shape.h"
 
+#include "platform/views/v_archiver.h"
+
 #include "features/feature_archive.h"
 #include "features/geom_line.h"
 #include "features/geom_point.h"
@@ -25,6 +27,7 @@ bool SameCoordinates(const Point3DDouble& a, const Point3DDouble& b) {
 }
 
 void FreeList(VOrdCollect*& list) {
+    if (VArchiver::freedByDiscard(list)) list = nullptr;
     if (!list) return;
     list->freeAll();
     delete list;
@@ -56,7 +59,7 @@ void ThreeDShape::FreeContents() {
     FreeList(lines);
     FreeList(points);
     FreeList(vertices);
-    delete name;
+    VArchiver::deleteHeld(name);
     name = nullptr;
     faceCount = 0;
     vertexCount = 0;

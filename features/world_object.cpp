@@ -1,5 +1,7 @@
 #include "features/world_object.h"
 
+#include "platform/views/v_archiver.h"
+
 #include "features/feature_archive.h"
 #include "features/geom_point.h"
 #include "features/three_d_shape.h"
@@ -70,7 +72,8 @@ WorldObject::WorldObject(const char* path) {
 }
 
 WorldObject::~WorldObject() {
-    delete shape;
+    VArchiver::deleteHeld(shape);
+    if (VArchiver::freedByDiscard(extraPoints)) extraPoints = nullptr;
     if (extraPoints) {
         extraPoints->freeAll();
         delete extraPoints;

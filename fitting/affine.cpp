@@ -97,11 +97,10 @@ int Affine::ComputeParameters() {
     return ComputeScale() && ComputeTranslation() && ComputeRotation() ? 1 : 0;
 }
 
-// Without scale points no scale is computed: the scale last in force stays
-// only while it was never there. A scale that a removed point once set would
-// be stale, so the transform then fails until the scale is defined again.
+// Without both scale points nothing is computed: a scale computed earlier
+// stays in force.
 int Affine::ComputeScale() {
-    if (!scalePoint1 && !scalePoint2) return hasScale ? 0 : 1;
+    if (!scalePoint1 || !scalePoint2) return 1;
     Point3DDouble P1, P2;
     if (!DefiningCoordinates(scalePoint1, P1) || !DefiningCoordinates(scalePoint2, P2)) return 0;
     const double d = (P1 - P2).norm();
@@ -110,9 +109,9 @@ int Affine::ComputeScale() {
     return 1;
 }
 
-// As the scale: translations that a removed origin point left are stale.
+// As the scale: without an origin point translations computed earlier stay.
 int Affine::ComputeTranslation() {
-    if (!originPoint) return hasTranslations ? 0 : 1;
+    if (!originPoint) return 1;
     Point3DDouble O;
     if (!DefiningCoordinates(originPoint, O)) return 0;
     double s = 1.0;

@@ -273,8 +273,7 @@ TEST(Affine, WorkedExamples) {
 
 // Definitions that cannot give a frame make every conversion fail: an axis
 // point on the origin, coincident scale points, a point without
-// coordinates, and a scale or origin point taken out after it was used (the
-// old parameters would be stale).
+// coordinates.
 TEST(Affine, DefinitionsThatFail) {
     struct Case {
         const char* what;
@@ -302,25 +301,6 @@ TEST(Affine, DefinitionsThatFail) {
              t.SetOriginDefinition(P(0, 0, 0), p.make(0, 0, 0));
              t.SetAxesDefinition(0, p.make(1, 0, 0), p.bare(), nullptr);
          }},
-        {"one scale point removed",
-         [](Affine& t, Points& p) {
-             ObjectPoint* a = p.make(0, 0, 0);
-             t.SetScaleDefinition(3.0, a, p.make(1, 0, 0));
-             ASSERT_EQ(t.IsValid(), 1);
-             t.ReplaceObjectPoint(a, nullptr);
-         }},
-        {"both scale points removed",
-         [](Affine& t, Points& p) {
-             t.SetScaleDefinition(3.0, p.make(0, 0, 0), p.make(1, 0, 0));
-             ASSERT_EQ(t.IsValid(), 1);
-             t.SetScaleDefinition(3.0, nullptr, nullptr);
-         }},
-        {"origin removed",
-         [](Affine& t, Points& p) {
-             t.SetOriginDefinition(P(0, 0, 0), p.make(4, 0, 0));
-             ASSERT_EQ(t.IsValid(), 1);
-             t.SetOriginDefinition(P(0, 0, 0), nullptr);
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,6 +318,49 @@ TEST(Affine, DefinitionsThatFail) {
     Affine plain;
     plain.SetType(2);
     EXPECT_EQ(plain.IsValid(), 1);
+}
+
+// A scale or origin point taken out after it was used leaves the parameters
+// it last computed in force.
+TEST(Affine, ParametersComputedEarlierStayInForce) {
+    struct Case {
+        const char* what;
+        void (*define)(Affine&, Points&);
+        void (*remove)(Affine&);
+        Point3DDouble converted;  // of (1, 2, 3)
+    } cases[] = {
+        {"one scale point removed",
+         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.make(0, 0, 0), p.make(1, 0, 0)); },
+         [](Affine& t) {
+             double d;
+             ObjectPoint *a, *b;
+             t.GetScaleDefinition(d, a, b);
+             t.ReplaceObjectPoint(a, nullptr);
+         },
+         P(3, 6, 9)},
+        {"both scale points removed",
+         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.make(0, 0, 0), p.make(1, 0, 0)); },
+         [](Affine& t) { t.SetScaleDefinition(3.0, nullptr, nullptr); }, P(3, 6, 9)},
+        {"origin removed",
+         [](Affine& t, Points& p) { t.SetOriginDefinition(P(0, 0, 0), p.make(4, 0, 0)); },
+         [](Affine& t) { t.SetOriginDefinition(P(0, 0, 0), nullptr); }, P(-3, 2, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Points pts;
+        Affine t;
+        t.SetType(2);
+        c.define(t, pts);
+        Point3DDouble before = P(1, 2, 3);
+        ASSERT_EQ(t.ConvertPoint(before), 1);
+        ExpectNear(before, c.converted, 1e-12);
+        c.remove(t);
+        EXPECT_EQ(t.NeedsUpdate(), 1);
+        Point3DDouble after = P(1, 2, 3);
+        EXPECT_EQ(t.ConvertPoint(after), 1);
+        ExpectNear(after, c.converted, 1e-12);
+        EXPECT_EQ(t.IsValid(), 1);
+    }
 }
 
 // Replacing a point used twice changes both definitions, makes two undo

@@ -72,10 +72,10 @@ Cylinder::~Cylinder() {
     // outlive it. Marks that point here without being listed (a damaged
     // file) let go too.
     for (VObject* m : *CylinderMark::AllInstances())
-        if (m) static_cast<CylinderMark*>(m)->ForgetCylinder(this);
-    delete marks;
+        if (m && !VArchiver::freedByDiscard(m)) static_cast<CylinderMark*>(m)->ForgetCylinder(this);
+    VArchiver::deleteHeld(marks);
     marks = nullptr;
-    delete ownName;
+    VArchiver::deleteHeld(ownName);
 }
 
 bool Cylinder::free() {
@@ -143,10 +143,8 @@ void Cylinder::RemoveMark(CylinderMark* mark) {
         }
         return;
     }
-    // The last step: without a change agent the collection deletes us. In
-    // the discard of a failed read the collection may have gone first.
-    if (FeatureCollection* collection = GetOwner())
-        if (!VArchiver::alreadyDiscarded(collection)) collection->removeSame(this);
+    // The last step: without a change agent the collection deletes us.
+    if (FeatureCollection* collection = GetOwner()) collection->removeSame(this);
 }
 
 void Cylinder::MarkChanged(CylinderMark* mark) {

@@ -32,7 +32,9 @@ CylinderMark::CylinderMark() {
 }
 
 CylinderMark::~CylinderMark() {
-    if (cylinder) {
+    // In a discard the cylinder may be freed already, and a refit would
+    // reach photographs and cameras freed too.
+    if (cylinder && !VArchiver::discarding()) {
         Cylinder* c = cylinder;
         cylinder = nullptr;
         c->RemoveMark(this);
@@ -40,7 +42,7 @@ CylinderMark::~CylinderMark() {
     AllInstances()->removeSame(this, registryPlace);
     // The mark owns its points: nobody else would free them.
     for (CylinderPoint*& p : points) {
-        delete p;
+        VArchiver::deleteHeld(p);
         p = nullptr;
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/views/v_string.h"
 #include "services/change_agent.h"
 #include "services/owning_ord_collect.h"
+#include "model/project_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -433,9 +434,11 @@ TEST(Cylinder, HostileRecords) {
     const Bytes markAsPoint = head("CylinderMark") + dbl(1.1) + le(0x5CB45D48) + "0" + "0" + "BO" +
                               le(0) + "0" + "0" + "0";
     ArchiveFile file;
+    const prjtest::LiveCounts before;
     EXPECT_TRUE(std::unique_ptr<VObject>(file.read(noMarks, nullptr)));
     EXPECT_FALSE(std::unique_ptr<VObject>(file.read(stringInList, nullptr)));
     EXPECT_FALSE(std::unique_ptr<VObject>(file.read(markAsPoint, nullptr)));
+    EXPECT_EQ(prjtest::LiveCounts(), before);
     // Sound, for contrast: the same mark with empty slots.
     std::unique_ptr<VObject> empty(file.read(
         head("CylinderMark") + dbl(1.1) + le(0x5CB45D48) + "0" + "0" + "0" + "0" + "0" + "0",

@@ -1,5 +1,7 @@
 #include "model/camera.h"
 
+#include "platform/views/v_archiver.h"
+
 #include "model/archive_read.h"
 #include "model/camera_change.h"
 #include "model/fiducial_point.h"
@@ -60,6 +62,7 @@ Camera::Camera()
 
 Camera::~Camera() {
     DeleteFiducialList();
+    VArchiver::letGo(photographs);
     LiveRegistry& members = Members();
     VANTREL_ASSERT(members.removeSame(this, registryPlace));
 }
@@ -73,13 +76,11 @@ const LiveRegistry& Camera::Registry() {
 }
 
 void Camera::DeleteFiducialList() {
+    VArchiver::letGo(fiducials);
     if (!fiducials) return;
-    // When a damaged file's objects are discarded in the order they were
-    // read, a fiducial read before its camera may be gone already.
     std::vector<VObject*> members(fiducials->begin(), fiducials->end());
     fiducials->removeAll();
-    for (VObject* f : members)
-        if (f && Fiducial::Registry().findSame(f)) delete f;
+    for (VObject* f : members) VArchiver::deleteHeld(f);
     fiducials.reset();
 }
 

@@ -32,23 +32,26 @@ CameraLayout::CameraLayout()
       restrictionPlanes(new ChangableCollection()) {}
 
 CameraLayout::~CameraLayout() {
-    delete worldObject;
+    VArchiver::deleteHeld(worldObject);
+    if (VArchiver::freedByDiscard(stations)) stations = nullptr;
+    if (VArchiver::freedByDiscard(restrictionPlanes)) restrictionPlanes = nullptr;
     if (stations) {
         // Each station would otherwise tell the marks of its photograph,
         // which the project deletes on its own.
         for (VObject* s : *stations) {
             auto* station = static_cast<CameraStation*>(s);
-            if (!station) continue;
+            if (!station || VArchiver::freedByDiscard(station)) continue;
             station->SetNotifyMarksOnDelete(0);
         }
-        for (int i = stations->count() - 1; i >= 0; --i) delete stations->idAt(i);
+        for (int i = stations->count() - 1; i >= 0; --i) VArchiver::deleteHeld(stations->idAt(i));
         delete stations;
     }
     if (restrictionPlanes) {
-        for (int i = restrictionPlanes->count() - 1; i >= 0; --i) delete restrictionPlanes->idAt(i);
+        for (int i = restrictionPlanes->count() - 1; i >= 0; --i)
+            VArchiver::deleteHeld(restrictionPlanes->idAt(i));
         delete restrictionPlanes;
     }
-    delete description;
+    VArchiver::deleteHeld(description);
 }
 
 CameraStation* CameraLayout::GetStation(int index) const {

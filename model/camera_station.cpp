@@ -1,5 +1,7 @@
 #include "model/camera_station.h"
 
+#include "platform/views/v_archiver.h"
+
 #include "features/marked_point.h"
 #include "features/object_point.h"
 #include "model/archive_read.h"
@@ -70,8 +72,10 @@ CameraStation::CameraStation(const CameraStation& other)
 }
 
 CameraStation::~CameraStation() {
-    if (photograph && Photograph::Registry().findSame(photograph))
+    if (photograph && !VArchiver::discarding() && Photograph::Registry().findSame(photograph))
         photograph->StationDestroyed(this, notifyMarksOnDelete);
+    VArchiver::letGo(rotation);
+    VArchiver::letGo(description);
     LiveRegistry& members = Members();
     VANTREL_ASSERT(members.removeSame(this, registryPlace));
 }

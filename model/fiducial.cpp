@@ -1,5 +1,7 @@
 #include "model/fiducial.h"
 
+#include "platform/views/v_archiver.h"
+
 #include "model/archive_read.h"
 #include "model/camera.h"
 #include "model/fiducial_point.h"
@@ -34,6 +36,7 @@ Fiducial::Fiducial(const Fiducial& other)
 }
 
 Fiducial::~Fiducial() {
+    VArchiver::letGo(marks);
     marks.reset();
     LiveRegistry& members = Members();
     VANTREL_ASSERT(members.removeSame(this, registryPlace));

@@ -1,5 +1,7 @@
 #include "model/fiducial_point.h"
 
+#include "platform/views/v_archiver.h"
+
 #include "model/archive_read.h"
 #include "model/fiducial.h"
 #include "model/photograph.h"
@@ -32,9 +34,10 @@ FiducialPoint::FiducialPoint(const Point2DRandom& p, Fiducial* f, ChangeAgent* a
 }
 
 FiducialPoint::~FiducialPoint() {
-    // The fiducial may be gone already when a damaged file's objects are
-    // discarded in the order they were read.
-    if (fiducial && Fiducial::Registry().findSame(fiducial)) fiducial->RemoveMark(this);
+    // The fiducial may have gone first (its camera deleted before the
+    // photograph's marks).
+    if (fiducial && !VArchiver::discarding() && Fiducial::Registry().findSame(fiducial))
+        fiducial->RemoveMark(this);
     LiveRegistry& members = Members();
     VANTREL_ASSERT(members.removeSame(this, registryPlace));
 }

@@ -34,15 +34,9 @@ bool ImageFileExists(const Photograph* photo) {
 PhotoCollection::PhotoCollection() = default;
 
 PhotoCollection::~PhotoCollection() {
+    VArchiver::letGo(existingPhotos);
     existingPhotos.reset();
-    // When a damaged file's objects are discarded, photographs read before
-    // the collection that lists them may be gone already: only live ones
-    // are deleted.
-    const LiveRegistry& live = Photograph::Registry();
-    for (int i = photographs.count() - 1; i >= 0; --i) {
-        VObject* photo = photographs.idAt(i);
-        if (photo && live.findSame(photo)) delete photo;
-    }
+    for (int i = photographs.count() - 1; i >= 0; --i) VArchiver::deleteHeld(photographs.idAt(i));
     photographs.removeAll();
 }
 

@@ -1,5 +1,7 @@
 #include "model/photograph.h"
 
+#include "platform/views/v_archiver.h"
+
 #include "features/marked_point.h"
 #include "features/object_point.h"
 #include "fitting/cylinder_mark.h"
@@ -60,12 +62,11 @@ std::vector<VObject*> MembersOf(const VOrdCollect* c) {
     return out;
 }
 
-void DeleteMembers(VOrdCollect* c, const LiveRegistry* registry = nullptr) {
+void DeleteMembers(VOrdCollect* c) {
     if (!c) return;
     std::vector<VObject*> members = MembersOf(c);
     c->removeAll();
-    for (VObject* m : members)
-        if (!registry || registry->findSame(m)) delete m;
+    for (VObject* m : members) VArchiver::deleteHeld(m);
 }
 
 }  // namespace
@@ -84,27 +85,27 @@ Photograph::Photograph(const char* path) : Photograph() {
 }
 
 Photograph::~Photograph() {
-    // Both sides may already be gone when a damaged file's objects are
-    // discarded; a detaching edit is not recorded, since undo could only
-    // hand back a deleted photograph.
-    if (cameraStation && CameraStation::Registry().findSame(cameraStation) &&
+    // A detaching edit is not recorded, since undo could only hand back a
+    // deleted photograph.
+    const bool discarding = VArchiver::discarding();
+    if (cameraStation && !discarding && CameraStation::Registry().findSame(cameraStation) &&
         cameraStation->GetPhotograph() == this) {
         ChangeAgent* agent = cameraStation->GetChangeAgent();
         cameraStation->SetChangeAgent(nullptr);
         cameraStation->SetPhotograph(nullptr);
         cameraStation->SetChangeAgent(agent);
     }
-    if (camera && Camera::Registry().findSame(camera)) camera->RemovePhotograph(this);
+    if (camera && !discarding && Camera::Registry().findSame(camera))
+        camera->RemovePhotograph(this);
     DeleteImage();
+    VArchiver::letGo(fileName);
     fileName.reset();
     DeleteMembers(&markedPoints);
     DeleteMembers(&epipolarMarks);
     DeleteMembers(&surfaceMarks);
-    // Fiducial marks and cylinder marks can be read before their photograph
-    // (inside a camera's or a cylinder's record): when a damaged file's
-    // objects are discarded in reading order, some may be gone already.
-    DeleteMembers(&cylinderMarks, CylinderMark::AllInstances());
-    DeleteMembers(fiducialMarks.get(), &FiducialPoint::Registry());
+    DeleteMembers(&cylinderMarks);
+    VArchiver::letGo(fiducialMarks);
+    DeleteMembers(fiducialMarks.get());
     fiducialMarks.reset();
     LiveRegistry& members = Members();
     VANTREL_ASSERT(members.removeSame(this, registryPlace));

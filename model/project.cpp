@@ -15,9 +15,11 @@
 #include "model/camera_station.h"
 #include "model/photograph.h"
 #include "model/project_members.h"
+#include "platform/views/v_archiver.h"
 #include "services/assertion.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <unordered_set>
 #include <vector>
 
@@ -33,7 +35,7 @@ Feature* AsFeature(VObject* o) {
 }
 
 void DeleteMembers(VOrdCollect& collection) {
-    for (int i = collection.count() - 1; i >= 0; --i) delete collection.idAt(i);
+    for (int i = collection.count() - 1; i >= 0; --i) VArchiver::deleteHeld(collection.idAt(i));
     collection.removeAll();
 }
 
@@ -42,13 +44,27 @@ void DeleteMembers(VOrdCollect& collection) {
 Project::Project() : features(std::make_unique<FeatureCollection>()) {
     units.SetUnit(Units::kMetres);
     SetCameraLayout(new CameraLayout());
-    description = new VString("");
+    description = std::make_unique<VString>("");
     objectNames.add(new ObjectName());
     materials.add(new Material());
     approximateSize = 1.0;
 }
 
 Project::~Project() {
+    if (VArchiver::discarding()) {
+        // What the failed read made is the discard's; the rest is ours.
+        VArchiver::letGo(description);
+        VArchiver::letGo(cameraLayout);
+        VArchiver::letGo(affineAxesTransform);
+        VArchiver::letGo(projCameras);
+        if (projCameras) DeleteMembers(*projCameras);
+        VArchiver::deleteHeld(affine3PointTransform);
+        for (VOrdCollect* list : std::initializer_list<VOrdCollect*>{
+                 features.get(), photoCollection.GetPhotographs(), &objectPoints, &epipolarPoints,
+                 &surfacePoints, &materials, &objectNames})
+            DeleteMembers(*list);
+        return;
+    }
     // Teardown records nothing.
     SetChangeAgent(nullptr);
     // Cameras that the project's stations and photographs use without
@@ -72,14 +88,11 @@ Project::~Project() {
             if (p) named.push_back(AsPoint(p)->GetControlPoint());
     const WorldObject* world = cameraLayout ? cameraLayout->GetWorldObject() : nullptr;
     ThreeDShape::FreeStrayPoints(world ? world->GetShape() : nullptr, named);
-    delete description;
-    description = nullptr;
-    delete cameraLayout;
-    cameraLayout = nullptr;
+    description.reset();
+    cameraLayout.reset();
     delete affine3PointTransform;
     affine3PointTransform = nullptr;
-    delete affineAxesTransform;
-    affineAxesTransform = nullptr;
+    affineAxesTransform.reset();
     DeleteMembers(*features);
     // A point whose last mark goes with its photograph would otherwise take
     // itself out of its list, a search and shift of the whole list per
@@ -94,8 +107,7 @@ Project::~Project() {
     DeleteMembers(surfacePoints);
     if (projCameras) {
         DeleteMembers(*projCameras);
-        delete projCameras;
-        projCameras = nullptr;
+        projCameras.reset();
     }
     for (Camera* c : stray) delete c;
     // The points and features that used them are gone.
@@ -106,8 +118,7 @@ Project::~Project() {
 }
 
 void Project::SetCameraLayout(CameraLayout* layout) {
-    if (layout != cameraLayout) delete cameraLayout;
-    cameraLayout = layout;
+    if (layout != cameraLayout.get()) cameraLayout.reset(layout);
     if (cameraLayout) cameraLayout->SetChangeAgent(changeAgent);
 }
 
@@ -130,8 +141,7 @@ void Project::SetChangeAgent(ChangeAgent* agent) {
 }
 
 void Project::SetDescription(const char* text) {
-    delete description;
-    description = new VString(text ? text : "");
+    description = std::make_unique<VString>(text ? text : "");
 }
 
 void Project::SetProcessed(int flag, int updatePoints) {
@@ -157,7 +167,7 @@ void Project::SetUnits(const Units& newUnits) {
 }
 
 void Project::SetAxesTransform(Affine* transform) {
-    affineAxesTransform = transform;
+    if (transform != affineAxesTransform.get()) affineAxesTransform.reset(transform);
     if (transform) transform->SetChangeAgent(changeAgent);
     registration.Notify(this);
 }
@@ -222,8 +232,8 @@ VOrdCollect* Project::AllObjectPoints() const {
 }
 
 VOrdCollect* Project::GetCameras() {
-    if (!projCameras) projCameras = new VOrdCollect();
-    return projCameras;
+    if (!projCameras) projCameras = std::make_unique<VOrdCollect>();
+    return projCameras.get();
 }
 
 Camera* Project::GetDefaultCamera() const {
@@ -286,25 +296,13 @@ int Project::ReplaceProjectCamera(Camera* orig, Camera* replacement) {
     return 1;
 }
 
-char** Project::CameraNames() const {
-    if (!projCameras || projCameras->count() == 0) return nullptr;
-    int n = projCameras->count();
-    auto** names = new char*[static_cast<std::size_t>(n) + 1];
-    for (int i = 0; i < n; ++i) {
-        auto* camera = static_cast<Camera*>(projCameras->idAt(i));
-        const char* text = camera ? camera->GetName().gs() : "";
-        std::size_t length = std::strlen(text);
-        names[i] = new char[length + 1];
-        std::memcpy(names[i], text, length + 1);
-    }
-    names[n] = nullptr;
+std::vector<std::string> Project::CameraNames() const {
+    std::vector<std::string> names;
+    if (!projCameras) return names;
+    names.reserve(static_cast<std::size_t>(projCameras->count()));
+    for (VObject* c : *projCameras)
+        names.emplace_back(c ? static_cast<Camera*>(c)->GetName().gs() : "");
     return names;
-}
-
-void Project::FreeCameraNames(char** names) {
-    if (!names) return;
-    for (char** p = names; *p; ++p) delete[] * p;
-    delete[] names;
 }
 
 void Project::UpdateCylinders(int resume) {

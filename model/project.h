@@ -48,7 +48,7 @@ class Project : public VObject {
     ~Project() override;
 
     // Members.
-    CameraLayout* GetCameraLayout() const { return cameraLayout; }
+    CameraLayout* GetCameraLayout() const { return cameraLayout.get(); }
     // Deletes the current layout, stores this one and gives it the agent.
     void SetCameraLayout(CameraLayout* layout);
     PhotoCollection* GetPhotoCollection() { return &photoCollection; }
@@ -60,7 +60,7 @@ class Project : public VObject {
     // Hands the agent to every member that records changes.
     void SetChangeAgent(ChangeAgent* agent);
     Registration* GetRegistration() { return &registration; }
-    VString* GetDescription() const { return description; }
+    VString* GetDescription() const { return description.get(); }
     void SetDescription(const char* text);
 
     int IsProcessed() const { return processed; }
@@ -89,9 +89,9 @@ class Project : public VObject {
     void SetUnits(const Units& newUnits);
     double GetApproximateSize() const { return approximateSize; }
     void SetApproximateSize(double size) { approximateSize = size; }
-    Affine* GetAxesTransform() const { return affineAxesTransform; }
-    // Stores the transform (the previous one is not deleted), gives it the
-    // agent and notifies the project's observers.
+    Affine* GetAxesTransform() const { return affineAxesTransform.get(); }
+    // Takes the transform, deleting the one it replaces, gives it the agent
+    // and notifies the project's observers.
     void SetAxesTransform(Affine* transform);
     Affine3Point* GetAffine3PointTransform() const { return affine3PointTransform; }
     void SetAffine3PointTransform(Affine3Point* transform);
@@ -124,7 +124,7 @@ class Project : public VObject {
     // The project cameras, the list made on first use.
     VOrdCollect* GetCameras();
     // The list as it is (null until made).
-    VOrdCollect* GetCameraList() const { return projCameras; }
+    VOrdCollect* GetCameraList() const { return projCameras.get(); }
     Camera* GetDefaultCamera() const;
     int SetDefaultCamera(Camera* camera);
     // 0 for null or a camera already listed; else appends it with the agent.
@@ -137,11 +137,8 @@ class Project : public VObject {
     int ReplaceProjectCamera(Camera* orig, Camera* replacement);
     // A new list of the stations using the camera, or null when none does.
     VOrdCollect* StationsUsingCamera(Camera* camera) const;
-    // A new null-terminated array of new copies of the camera names (the
-    // caller frees each with delete[] and the array with delete[]), or null
-    // without cameras.
-    char** CameraNames() const;
-    static void FreeCameraNames(char** names);
+    // The names of the project cameras in order (none without a list).
+    std::vector<std::string> CameraNames() const;
 
     // Every cylinder suspends refitting (0) or resumes and refits at once
     // (1); fits that fail during a resume are reported once for all.
@@ -228,20 +225,20 @@ class Project : public VObject {
     ChangableCollection surfacePoints;
     ChangableCollection epipolarPoints;
     int controlFrameFlag = 0;
-    VOrdCollect* projCameras = nullptr;
+    std::unique_ptr<VOrdCollect> projCameras;
     int reservedFlag = 0;
     Affine3Point* affine3PointTransform = nullptr;
     int lastPointId = 0;
     Registration registration;
-    Affine* affineAxesTransform = nullptr;
+    std::unique_ptr<Affine> affineAxesTransform;
     Units units;
     int processed = 0;
-    VString* description = nullptr;
+    std::unique_ptr<VString> description;
     PhotoCollection photoCollection;
     ChangableCollection objectPoints;
     std::unique_ptr<FeatureCollection> features;
     ChangeAgent* changeAgent = nullptr;
-    CameraLayout* cameraLayout = nullptr;
+    std::unique_ptr<CameraLayout> cameraLayout;
 
     std::unique_ptr<ProjectMembers> members;
     bool inCheckPass = false;

@@ -194,7 +194,7 @@ int Project::CheckProjectCameras(VOrdCollect* messages, int pass) {
     if (!projCameras) {
         if (pass == 0 || pass == 1) result = 0;
         if (pass == 0) AppendReportLine(messages, 916);
-    } else if (!CheckCollectionCount(projCameras, messages, pass, 917, 918)) {
+    } else if (!CheckCollectionCount(projCameras.get(), messages, pass, 917, 918)) {
         result = 0;
     }
     VOrdCollect live;
@@ -202,7 +202,7 @@ int Project::CheckProjectCameras(VOrdCollect* messages, int pass) {
     for (VObject* c : live)
         if (!static_cast<Camera*>(c)->CheckIntegrity(this, messages, pass)) result = 0;
     if (pass == 3) {
-        if (!projCameras) projCameras = new VOrdCollect();
+        if (!projCameras) projCameras = std::make_unique<VOrdCollect>();
         if (live.count() != projCameras->count()) {
             projCameras->copyFrom(live);
             AppendReportLine(messages, 919, projCameras->count());

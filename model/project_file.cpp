@@ -56,20 +56,20 @@ void ForgetFacetsThatDoNotListTheirPoints(std::initializer_list<const VOrdCollec
 
 void Project::putTo(VArchiver& archive) {
     archive.putDouble(kVersion);
-    archive.putObject(description);
-    archive.putObject(cameraLayout);
+    archive.putObject(description.get());
+    archive.putObject(cameraLayout.get());
     archive.putObject(features.get());
     archive.putObject(&objectPoints);
     archive.putObject(&epipolarPoints);
     archive.putObject(&surfacePoints);
     archive.putObject(&photoCollection);
     archive.putObject(&units);
-    archive.putObject(affineAxesTransform);
+    archive.putObject(affineAxesTransform.get());
     archive.putObject(affine3PointTransform);
     archive.putInt(processed);
     archive.putInt(lastPointId);
     archive.putInt(reservedFlag);
-    archive.putObject(projCameras, true);
+    archive.putObject(projCameras.get(), true);
     archive.putInt(controlFrameFlag);
     archive.putInt(nextCylinderId);
     archive.putObject(&materials);
@@ -85,7 +85,7 @@ void Project::getFrom(VArchiver& archive) {
     if (v > 1.0) ReadInto(archive, *description);
 
     SetCameraLayout(nullptr);
-    cameraLayout = ReadOwned<CameraLayout>(archive, CameraLayoutCls);
+    cameraLayout.reset(ReadOwned<CameraLayout>(archive, CameraLayoutCls));
     // The feature collection claims its own members.
     ReadInto(archive, *features);
 
@@ -105,9 +105,7 @@ void Project::getFrom(VArchiver& archive) {
     if (v < 1.1) ReadInto(archive, *description);
     ReadInto(archive, units);
 
-    auto* axes = ReadOwned<Affine>(archive, AffineCls);
-    delete affineAxesTransform;
-    affineAxesTransform = axes;
+    affineAxesTransform.reset(ReadOwned<Affine>(archive, AffineCls));
     Affine3Point* three = v >= 1.3 ? ReadOwned<Affine3Point>(archive, Affine3PointCls) : nullptr;
     delete affine3PointTransform;
     affine3PointTransform = three;
@@ -127,7 +125,7 @@ void Project::getFrom(VArchiver& archive) {
     if (v >= 1.2) archive.getInt(lastPointId);
     if (v >= 1.4) archive.getInt(reservedFlag);
     if (v >= 1.6) {
-        projCameras = ReadOwned<VOrdCollect>(archive, VOrdCollectCls);
+        projCameras.reset(ReadOwned<VOrdCollect>(archive, VOrdCollectCls));
         if (projCameras) ClaimMembers(archive, *projCameras, CameraCls, true);
     } else {
         RebuildOldProjectCameras();
@@ -179,12 +177,15 @@ void Project::getFrom(VArchiver& archive) {
     if (archive.isDamaged()) return;
     for (VObject* orphan : orphans) delete orphan;
 
+    // A stale count leaves null slots for the consistency check to find.
     for (VObject* p : objectPoints) {
+        if (!p) continue;
         AsPoint(p)->SetOwnerCollection(&objectPoints);
         if (v < 1.2) AsPoint(p)->SetId(NextPointId());
     }
-    for (VObject* p : epipolarPoints) AsPoint(p)->SetOwnerCollection(&epipolarPoints);
-    for (VObject* p : surfacePoints) AsPoint(p)->SetOwnerCollection(&surfacePoints);
+    for (ChangableCollection* points : {&epipolarPoints, &surfacePoints})
+        for (VObject* p : *points)
+            if (p) AsPoint(p)->SetOwnerCollection(points);
     ForgetFacetsThatDoNotListTheirPoints({&objectPoints, &epipolarPoints, &surfacePoints});
     for (VObject* f : *features)
         if (f && f->isA(CylinderCls)) static_cast<Cylinder*>(f)->ForgetMarksOfOthers();
@@ -201,8 +202,7 @@ void Project::ReadOldPointCollection(VArchiver& archive) {
 
 void Project::RebuildOldProjectCameras() {
     if (photoCollection.GetPhotographs()->count() == 0) return;
-    delete projCameras;
-    projCameras = new VOrdCollect();
+    projCameras = std::make_unique<VOrdCollect>();
     if (cameraLayout) AddProjectCamera(cameraLayout->GetCamera());
     int number = 0;
     for (VObject* o : *photoCollection.GetPhotographs()) {
@@ -286,8 +286,8 @@ void Project::OrientOldSurfaceElements() {
 }
 
 VString* Project::ReadDescriptionPreview(VArchiver& archive) {
-    VString* read = ReadArchiveDescription(archive, "Project", 1.1, description);
-    return read ? read : description;
+    VString* read = ReadArchiveDescription(archive, "Project", 1.1, description.get());
+    return read ? read : description.get();
 }
 
 Project* Project::DeepCopy(Project* /*into*/) const {

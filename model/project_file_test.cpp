@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -623,54 +624,6 @@ TEST(ProjectFile, ARichProjectPassesItsOwnConsistencyCheck) {
     report.freeAll();
 }
 
-namespace {
-
-// Every truncation, and every byte set to values a count, a class number or
-// a length could not hold, is read, checked, repaired and written.
-void ReadDamaged(const std::string& good) {
-    win32::ScopedScriptedMessageBox boxes;
-    std::vector<std::string> damaged;
-    for (std::size_t n = 0; n < good.size(); n += 7) damaged.push_back(good.substr(0, n));
-    for (std::size_t i = 0; i < good.size(); ++i)
-        for (char c : {'\xFF', '\x7F', '\x00', 'O'}) {
-            if (good[i] == c) continue;
-            std::string bytes = good;
-            bytes[i] = c;
-            damaged.push_back(bytes);
-        }
-    for (const std::string& bytes : damaged) {
-        std::unique_ptr<Project> p;
-        try {
-            p = ReadProject(bytes);
-        } catch (const CException&) {
-            continue;  // a version out of range
-        }
-        if (!p) continue;
-        VOrdCollect report;
-        p->CheckIntegrity(&report, 0);
-        p->CheckIntegrity(&report, 1);
-        p->CheckIntegrity(&report, 1);
-        report.freeAll();
-        prjtest::WriteBytes(p.get());
-    }
-}
-
-}  // namespace
-
-TEST(ProjectFile, DamagedFilesAreReadCheckedAndRepairedWithoutHarm) {
-    ReadDamaged(prjtest::EmptyProjectFile("damaged", true));
-    ReadDamaged(prjtest::EmptyProjectFile("damaged", false));
-}
-
-// Every record kind, cut and with single bytes spoiled, and the damaged
-// read discarded: among others a camera's damaged fiducial list, a feature
-// whose points were deleted first, and a fiducial mark read through its
-// camera's fiducial before its photograph.
-TEST(ProjectFile, DamagedRichFilesAreReadWithoutHarm) {
-    ReadDamaged(prjtest::WriteBytes(RichProject(false).get()));
-    ReadDamaged(prjtest::WriteBytes(RichProject().get()));
-}
-
 TEST(ProjectFile, Version15RebuildsTheCameraListFromTheStations) {
     // A project written now, cut back to what version 1.5 stored: no
     // epipolar or surface points (items 6 and 7) and nothing after item 14.
@@ -714,47 +667,91 @@ TEST(ProjectFile, Version15RebuildsTheCameraListFromTheStations) {
     EXPECT_EQ(q->GetNextBackupNumber(), 1);
 }
 
-TEST(ProjectFile, FuzzFindingsStayFixed) {
-    // Inputs the fuzz target of project files once failed on, read the way
-    // it reads them. fuzz-photo-collection-discard: a photograph collection
-    // record standing alone, read after its photographs, deleted them again
-    // when the damaged read was discarded. fuzz-surface-point-discard: a
-    // facet and a surface point that do not name each other, deleted in the
-    // discard in an order that left one reaching the other after it was gone.
-    // fuzz-cylinder-owner-discard: a cylinder losing its last mark in the
-    // discard took itself out of a feature list the discard had deleted.
-    // fuzz-owned-list-back-reference: a camera took as its own fiducial list
-    // a reference back to a list read earlier, which the discard deleted
-    // before the camera. fuzz-cylinder-stray-mark-discard: a cylinder listing
-    // a mark that named another cylinder refitted, in the discard, over the
-    // mark the discard had already deleted. fuzz-deleted-during-read: a
-    // shape deleted a list it had read, whose member was not its own, and
-    // the discard of the damaged read deleted the list again.
-    // fuzz-null-restriction-plane: a null in the list of restriction planes.
-    // fuzz-point-feature-discard: a point left a feature the discard had
-    // already deleted, and a feature whose list of points was a collection
-    // that owns its members deleted a point leaving it.
-    const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "testdata";
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().filename().string().rfind("fuzz-", 0) != 0) continue;
-        ++files;
-        SCOPED_TRACE(entry.path().filename().string());
-        const std::string bytes = prjtest::ReadFile(entry.path());
+namespace {
+
+// The inputs of the project-file fuzz target: its seeds and what it once
+// failed on.
+std::vector<std::filesystem::path> FuzzInputs() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(VANTREL_MODEL_TESTDATA))
+        if (entry.path().filename().string().rfind("fuzz-", 0) == 0) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Opens the bytes as the program does. A damaged file is refused or reads
+// as a project that, checked and repaired, saves a file that opens again;
+// either way every object the read made is freed once the project goes.
+void OpenCheckAndClose(const std::string& bytes) {
+    const prjtest::LiveCounts before;
+    {
         std::unique_ptr<Project> p;
         try {
             p = ReadProject(bytes);
         } catch (const CException&) {
-            continue;
+            // A version out of range, refused before anything is made.
         }
-        if (!p) continue;
-        VOrdCollect report;
-        p->CheckIntegrity(&report, 0);
-        p->CheckIntegrity(&report, 1);
-        report.freeAll();
-        prjtest::WriteBytes(p.get());
+        if (p) {
+            VOrdCollect report;
+            if (!p->CheckIntegrity(&report, 0)) {
+                p->CheckIntegrity(&report, 1);
+                p->CheckIntegrity(&report, 1);
+            }
+            report.freeAll();
+            // What the repairs leave saves as a file that opens again.
+            EXPECT_TRUE(ReadProject(prjtest::WriteBytes(p.get())));
+        }
     }
-    EXPECT_GE(files, 1);
+    EXPECT_EQ(prjtest::LiveCounts(), before);
+}
+
+}  // namespace
+
+// Inputs the fuzz target of project files once failed on, and its seeds.
+// fuzz-photo-collection-discard: a photograph collection record standing
+// alone, read after its photographs. fuzz-surface-point-discard: a facet and
+// a surface point that do not name each other. fuzz-cylinder-owner-discard:
+// a cylinder losing its last mark in the discard. fuzz-owned-list-back-
+// reference: a camera taking as its own fiducial list a reference back to a
+// list read earlier. fuzz-cylinder-stray-mark-discard: a cylinder listing a
+// mark that names another cylinder. fuzz-deleted-during-read: a shape
+// deleting a list it had read, whose member was not its own.
+// fuzz-null-restriction-plane: a null in the list of restriction planes.
+// fuzz-point-feature-discard: a feature whose list of points owns its
+// members.
+TEST(ProjectFile, FuzzFindingsStayFixed) {
+    win32::ScopedScriptedMessageBox boxes;
+    const std::vector<std::filesystem::path> files = FuzzInputs();
+    EXPECT_GE(files.size(), 8u);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        OpenCheckAndClose(prjtest::ReadFile(file));
+    }
+}
+
+// Every cut of every fuzz input, and every byte set to values a count, a
+// class number or a length could not hold: the test labelled `slow`
+// (model/project_file_sweep) sets VANTREL_SLOW_TESTS.
+TEST(ProjectFileSweep, EveryCutAndSpoiledByteIsRefusedOrSavesAgain) {
+    if (!std::getenv("VANTREL_SLOW_TESTS")) GTEST_SKIP() << "slow: model/project_file_sweep";
+    win32::ScopedScriptedMessageBox boxes;
+    for (const auto& file : FuzzInputs()) {
+        SCOPED_TRACE(file.filename().string());
+        const std::string good = prjtest::ReadFile(file);
+        for (std::size_t n = 0; n < good.size(); n += 7) {
+            SCOPED_TRACE(n);
+            OpenCheckAndClose(good.substr(0, n));
+        }
+        for (std::size_t i = 0; i < good.size(); ++i)
+            for (char c : {'\xFF', '\x7F', '\x00', 'O'}) {
+                if (good[i] == c) continue;
+                SCOPED_TRACE(testing::Message() << i << " " << int(c));
+                std::string bytes = good;
+                bytes[i] = c;
+                OpenCheckAndClose(bytes);
+            }
+        if (HasFailure()) return;
+    }
 }
 
 TEST(ProjectFile, Version10PointsAreNumberedInCollectionOrder) {
@@ -1061,16 +1058,6 @@ TEST(ProjectFile, ARichGoldenProjectPassesTheCheckAndWritesByteForByte) {
     EXPECT_EQ(prjtest::WriteBytes(p.get()), golden);
 }
 
-// The golden file nests differently from what the model builds (the
-// photograph inside the film camera's fiducial, the cylinder and the facet
-// inside their marks): damaged copies of it are read without harm too. The
-// shape's reference points are read before the shape (through the control
-// point that names one): a discarded read deletes them first, and the shape
-// must not delete them again.
-TEST(ProjectFile, DamagedRichGoldenFilesAreReadWithoutHarm) {
-    ReadDamaged(RichProjectFile());
-}
-
 // A surface point that names a facet whose list leaves it out: the two are
 // made to agree on reading, so closing the project (facets go first) never
 // reaches the deleted facet from the point. The sanitizer build finds it.
@@ -1108,4 +1095,115 @@ TEST(ProjectFile, ACylinderListingAnotherCylindersMarkReadsWithoutIt) {
     ASSERT_EQ(first->GetMarks()->count(), 1);
     EXPECT_EQ(static_cast<CylinderMark*>(first->GetMarks()->idAt(0))->GetCylinder(), first);
     EXPECT_EQ(second->GetMarks()->count(), 0);
+}
+
+namespace {
+
+// A cylinder marked on two oriented photographs, four points on each mark.
+std::unique_ptr<Project> CylinderOnTwoPhotographs() {
+    auto p = std::make_unique<Project>();
+    auto* camera = new Camera();
+    p->SetDefaultCamera(camera);
+    auto* cylinder = new Cylinder(p.get(), nullptr);
+    p->GetFeatures()->add(cylinder);
+    const double x[2] = {6.0, -2.0};
+    for (double at : x) {
+        auto* photo = new Photograph("/photos/cylinder.tif");
+        p->GetPhotoCollection()->AddPhotograph(photo);
+        photo->SetCamera(camera, 0);
+        photo->SetImageSize(3500, 2400);
+        CameraStation* station = p->GetCameraLayout()->NewStation(camera);
+        station->SetPositionAndTarget(
+            Point3DRandom(RandomVariable(at), RandomVariable(5.0), RandomVariable(1.0)),
+            Point3DDouble(0, 0, 0));
+        station->SetOriented(1);
+        station->SetPhotograph(photo);
+        photo->SetCameraStation(station, 0);
+        auto* mark = new CylinderMark();
+        photo->AddCylinderMark(mark);
+        mark->SetCylinder(cylinder);
+        for (int slot = 0; slot < 4; ++slot)
+            mark->SetPoint(
+                slot, new CylinderPoint(Point2DRandom(RandomVariable(1000.0 + 400.0 * (slot / 2)),
+                                                      RandomVariable(800.0 + 600.0 * (slot % 2))),
+                                        nullptr));
+    }
+    return p;
+}
+
+}  // namespace
+
+// Damaged after the first photograph's record: the discard frees the
+// half-read second photograph, its marks and the cylinder without refitting
+// the cylinder over objects it has freed already.
+TEST(ProjectFile, ADamagedFileWithACylinderMarkedOnTwoPhotographsIsFreedOnce) {
+    const std::string good = prjtest::WriteBytes(CylinderOnTwoPhotographs().get());
+    ASSERT_TRUE(ReadProject(good));
+    const std::string head = "BcPhotograph\r\no";
+    const std::size_t first = good.find(head);
+    ASSERT_NE(first, std::string::npos);
+    // The second photograph's record begins with the class by number.
+    const std::size_t second = good.find("BC", first + head.size());
+    ASSERT_NE(second, std::string::npos);
+    win32::ScopedScriptedMessageBox boxes;
+    const prjtest::LiveCounts before;
+    for (std::size_t cut = first + head.size(); cut < good.size(); cut += 5) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(ReadProject(good.substr(0, cut)), nullptr);
+        EXPECT_EQ(prjtest::LiveCounts(), before);
+        std::string spoiled = good;
+        spoiled[cut] = '\xFF';
+        try {
+            if (auto p = ReadProject(spoiled)) {
+                VOrdCollect report;
+                p->CheckIntegrity(&report, 0);
+                report.freeAll();
+            }
+        } catch (const CException&) {
+        }
+        EXPECT_EQ(prjtest::LiveCounts(), before);
+    }
+}
+
+// One stale count in the object points' collection: the file reads as
+// stored, the check reports the count (913) and its repair resets it (914).
+TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
+    Project p;
+    for (int i = 0; i < 2; ++i)
+        p.GetObjectPoints()->add(new ObjectPoint(p.GetObjectPoints(), p.NextPointId(), nullptr));
+    const std::string good = prjtest::WriteBytes(&p);
+    // The object points' record: the version, the count 2 and the slots.
+    Gold stored;
+    stored.Double(1.0).Int(2);
+    const std::size_t at = good.find(stored.Bytes() + "BC");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(good.find(stored.Bytes() + "BC", at + 1), std::string::npos);
+    for (int count : {3, 4}) {
+        SCOPED_TRACE(count);
+        Gold stale;
+        stale.Double(1.0).Int(count);
+        std::string bytes = good;
+        bytes.replace(at, stale.Bytes().size(), stale.Bytes());
+        const prjtest::LiveCounts before;
+        {
+            auto q = ReadProject(bytes);
+            ASSERT_TRUE(q);
+            EXPECT_EQ(q->GetObjectPoints()->count(), count);
+            VOrdCollect report;
+            EXPECT_EQ(q->CheckIntegrity(&report, 0), 0);
+            ASSERT_GE(report.count(), 1);
+            EXPECT_EQ(std::string(static_cast<VString*>(report.idAt(0))->gs()),
+                      "e 3D Point Collection has 2 points but reports " + std::to_string(count));
+            report.freeAll();
+            q->CheckIntegrity(&report, 1);
+            ASSERT_GE(report.count(), 1);
+            EXPECT_EQ(std::string(static_cast<VString*>(report.idAt(0))->gs()),
+                      "r 3D Point Collection has been reset to 2 points.");
+            report.freeAll();
+            EXPECT_EQ(q->GetObjectPoints()->count(), q->GetObjectPoints()->membersInSlots());
+            EXPECT_EQ(q->CheckIntegrity(&report, 0), 1);
+            report.freeAll();
+        }
+        EXPECT_EQ(prjtest::LiveCounts(), before);
+    }
 }

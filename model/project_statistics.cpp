@@ -38,12 +38,12 @@ Photograph* AsPhoto(VObject* o) {
 }  // namespace
 
 BasicAffine* Project::GetActiveTransform() const {
-    BasicAffine* deciding = affineAxesTransform;
+    BasicAffine* deciding = affineAxesTransform.get();
     if (!deciding) deciding = affine3PointTransform;
     if (!deciding || deciding->GetType() == BasicAffine::kNone) return nullptr;
     // A file can name a kind whose transform it lacks: then none is in force.
     if (deciding->GetType() == BasicAffine::kThreePoint) return affine3PointTransform;
-    return affineAxesTransform;
+    return affineAxesTransform.get();
 }
 
 Extents Project::ComputeExtents(BasicAffine* transform) const {

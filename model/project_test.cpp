@@ -83,19 +83,14 @@ TEST(Project, ProjectCamerasKeepTheirInvariants) {
     a->SetName("A");
     auto* b = new Camera();
     b->SetName("B");
-    EXPECT_EQ(Project().CameraNames(), nullptr);
+    EXPECT_TRUE(Project().CameraNames().empty());
     EXPECT_EQ(p.SetDefaultCamera(a), 1);
     EXPECT_EQ(p.AddProjectCamera(a), 0);
     EXPECT_EQ(p.AddProjectCamera(nullptr), 0);
     EXPECT_EQ(p.AddProjectCamera(b), 1);
     EXPECT_EQ(p.GetCameras()->count(), 2);
 
-    char** names = p.CameraNames();
-    ASSERT_TRUE(names);
-    EXPECT_STREQ(names[0], "A");
-    EXPECT_STREQ(names[1], "B");
-    EXPECT_EQ(names[2], nullptr);
-    Project::FreeCameraNames(names);
+    EXPECT_EQ(p.CameraNames(), (std::vector<std::string>{"A", "B"}));
 
     // The default camera and a camera in use stay.
     EXPECT_EQ(p.RemoveProjectCamera(a), 0);
@@ -194,23 +189,22 @@ TEST(Project, TheActiveTransformIsDecidedByTheAxesTransformsType) {
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.axesType << " " << r.threeType);
         Project p;
-        std::unique_ptr<Affine> axes;
+        Affine* axes = nullptr;
         std::unique_ptr<Affine3Point> three;
         if (r.axesType >= 0) {
-            axes = std::make_unique<Affine>();
+            axes = new Affine();
             axes->SetType(r.axesType);
-            p.SetAxesTransform(axes.get());
+            p.SetAxesTransform(axes);
         }
         if (r.threeType >= 0) {
             three = std::make_unique<Affine3Point>();
             three->SetType(r.threeType);
             p.SetAffine3PointTransform(three.get());
         }
-        BasicAffine* expected = r.active == 1   ? static_cast<BasicAffine*>(axes.get())
+        BasicAffine* expected = r.active == 1   ? static_cast<BasicAffine*>(axes)
                                 : r.active == 3 ? three.get()
                                                 : nullptr;
         EXPECT_EQ(p.GetActiveTransform(), expected);
-        p.SetAxesTransform(nullptr);
         p.SetAffine3PointTransform(nullptr);
     }
 }
@@ -322,16 +316,18 @@ TEST(Project, AStationListingThatCannotBeCompletedLeavesNoFile) {
     prjtest::Scratch scratch;
     Project p;
     p.GetCameraLayout()->NewStation(nullptr);
-    // A transform in force that cannot convert anything.
-    Affine axes;
-    axes.SetType(BasicAffine::kScaleRotate);
-    axes.SetScale(0.0);
-    p.SetAxesTransform(&axes);
+    // A transform in force that cannot convert anything: a scale point
+    // without coordinates.
+    auto* bare = new ObjectPoint(p.GetObjectPoints(), p.NextPointId(), nullptr);
+    p.GetObjectPoints()->add(bare);
+    auto* axes = new Affine();
+    axes->SetType(BasicAffine::kScaleRotate);
+    axes->SetScaleDefinition(2.0, bare, bare);
+    p.SetAxesTransform(axes);
     std::string path = scratch.Path("stations.txt");
     prjtest::WriteFile(path, "previous listing");
     EXPECT_EQ(p.WriteStationListing(path.c_str()), 0);
     EXPECT_EQ(prjtest::ReadFile(path), "previous listing");
-    p.SetAxesTransform(nullptr);
 }
 
 // 0 suspends every cylinder's refits, 1 resumes them at once; fits that fail

@@ -5,6 +5,16 @@
 // doubles and strings as the archive encodes them in binary mode), a scratch
 // folder, and the settings the consistency check reads.
 
+#include "features/feature.h"
+#include "features/geom_point.h"
+#include "features/marked_point.h"
+#include "features/object_point.h"
+#include "fitting/cylinder_mark.h"
+#include "model/camera.h"
+#include "model/camera_station.h"
+#include "model/fiducial.h"
+#include "model/fiducial_point.h"
+#include "model/photograph.h"
 #include "platform/views/v_archiver.h"
 #include "services/preferences.h"
 
@@ -14,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -262,5 +273,30 @@ inline std::string WriteBytes(const VObject* object) {
     return std::string(reinterpret_cast<const char*>(s.bytes()),
                        static_cast<std::size_t>(s.length()));
 }
+
+// The live objects of every registered model class: equal counts before
+// and after a damaged read show that its discard freed each object it made
+// once, neither leaking nor deleting one twice.
+struct LiveCounts {
+    int photographs = Photograph::Registry().count();
+    int cameras = Camera::Registry().count();
+    int stations = CameraStation::Registry().count();
+    int fiducials = Fiducial::Registry().count();
+    int fiducialMarks = FiducialPoint::Registry().count();
+    int features = Feature::AllInstances()->count();
+    int geomPoints = GeomPoint::Registry().count();
+    int objectPoints = ObjectPoint::AllInstances()->count();
+    int marks = MarkedPoint::AllInstances()->count();
+    int cylinderMarks = CylinderMark::AllInstances()->count();
+
+    bool operator==(const LiveCounts&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const LiveCounts& c) {
+        return out << "photographs " << c.photographs << ", cameras " << c.cameras << ", stations "
+                   << c.stations << ", fiducials " << c.fiducials << ", fiducial marks "
+                   << c.fiducialMarks << ", features " << c.features << ", geometric points "
+                   << c.geomPoints << ", object points " << c.objectPoints << ", marks " << c.marks
+                   << ", cylinder marks " << c.cylinderMarks;
+    }
+};
 
 }  // namespace prjtest

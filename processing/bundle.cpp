@@ -86,17 +86,16 @@ void Store(RandomVariable& r, const BundleQuantity& q, bool variances) {
 
 Bundle::Bundle() = default;
 
-Bundle::Bundle(Project* inProject, int cameraCalibration, int selfCalibration, int freeNetwork,
-               int keepApproximations, int iterations, double tolerance, int passes, int pass)
-    : pass(pass),
-      passes(passes),
+Bundle::Bundle(Project* inProject, const Options& options)
+    : pass(options.pass),
+      passes(options.passes),
       inProject(inProject),
-      keepApproximations(keepApproximations),
-      cameraCalibration(cameraCalibration),
-      tolerance(tolerance),
-      iterations(iterations),
-      selfCalibration(selfCalibration),
-      freeNetwork(freeNetwork) {}
+      keepApproximations(options.keepApproximations),
+      cameraCalibration(options.cameraCalibration),
+      tolerance(options.tolerance),
+      iterations(options.iterations),
+      selfCalibration(options.selfCalibration),
+      freeNetwork(options.freeNetwork) {}
 
 Bundle::~Bundle() {
     // a pass releases its a-priori copies and its split cameras itself

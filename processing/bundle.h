@@ -31,9 +31,20 @@ class Bundle : public Transform {
   public:
     using ProgressMethod = int (VObject::*)(int iteration, int totalErrorTimes1000);
 
+    // What a pass adjusts and how long it iterates.
+    struct Options {
+        int cameraCalibration = 0;   // the default camera's calibration
+        int selfCalibration = 0;     // each station's own camera
+        int freeNetwork = 0;         // seven inner constraints instead of point weights
+        int keepApproximations = 0;  // 0: the points' approximations are computed anew
+        int iterations = 15;
+        double tolerance = 1.0;
+        int passes = 1;
+        int pass = 1;  // this pass among them, from 1
+    };
+
     Bundle();
-    Bundle(Project* inProject, int cameraCalibration, int selfCalibration, int freeNetwork,
-           int keepApproximations, int iterations, double tolerance, int passes, int pass);
+    Bundle(Project* inProject, const Options& options);
     Bundle(const Bundle&) = delete;
     Bundle& operator=(const Bundle&) = delete;
     ~Bundle() override;

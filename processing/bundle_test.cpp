@@ -75,7 +75,8 @@ TEST(Bundle, PassOverTheModelMatchesTheEngine) {
         BundleEngine engine(ref);
         ASSERT_EQ(1, engine.Iterate());
 
-        Bundle pass(in.get(), 0, self, 0, 1, 15, 1e-10, 1, 1);
+        Bundle pass(in.get(),
+                    {.selfCalibration = self, .keepApproximations = 1, .tolerance = 1e-10});
         Counter counter;
         pass.SetProgressCallback(&counter, &Counter::OnIteration);
         ASSERT_EQ(1, pass.Run());
@@ -137,7 +138,7 @@ TEST(Bundle, PassOverTheModelMatchesTheEngine) {
 TEST(Bundle, ApproximateSizeScalesTheWorkOnly) {
     synthetic::Scene sc = synthetic::Make(Perturbed());
     std::unique_ptr<Project> base = MakeProject(sc.data);
-    Bundle refPass(base.get(), 0, 0, 0, 1, 15, 1e-10, 1, 1);
+    Bundle refPass(base.get(), {.keepApproximations = 1, .tolerance = 1e-10});
     ASSERT_EQ(1, refPass.Run());
     std::unique_ptr<Project> ref(static_cast<Project*>(refPass.GetResult()));
     for (double size : {0.5, 250.0, 1000.0}) {
@@ -146,7 +147,7 @@ TEST(Bundle, ApproximateSizeScalesTheWorkOnly) {
         BundleData d = sc.data;
         d.ScalePositions(c);
         std::unique_ptr<Project> in = MakeProject(d, size);
-        Bundle pass(in.get(), 0, 0, 0, 1, 15, 1e-10, 1, 1);
+        Bundle pass(in.get(), {.keepApproximations = 1, .tolerance = 1e-10});
         ASSERT_EQ(1, pass.Run());
         EXPECT_DOUBLE_EQ(size < 1 ? 20.0 : size > 500 ? 0.1 : 1.0, pass.GetWorkingScale());
         std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
@@ -172,27 +173,27 @@ TEST(Bundle, RefusesWithoutACopy) {
     synthetic::Scene sc = synthetic::Make(o);
     {
         std::unique_ptr<Project> in = MakeProject(sc.data);
-        Bundle pass(in.get(), 0, 0, 0, 1, 15, 1.0, 1, 1);
+        Bundle pass(in.get(), {.keepApproximations = 1});
         EXPECT_EQ(1, pass.Run());  // exactly 3 good points run
         delete pass.GetResult();
     }
     {
         std::unique_ptr<Project> in = MakeProject(sc.data);
         PointAt(in.get(), 2)->SetState(1);
-        Bundle pass(in.get(), 0, 0, 0, 1, 15, 1.0, 1, 1);
+        Bundle pass(in.get(), {.keepApproximations = 1});
         EXPECT_EQ(0, pass.Run());
         EXPECT_EQ(nullptr, pass.GetResult());
     }
     {
         std::unique_ptr<Project> in = MakeProject(sc.data);
         for (int k = 0; k < 8; ++k) PhotoAt(in.get(), k)->SetOrientationState(1);
-        Bundle pass(in.get(), 0, 0, 0, 1, 15, 1.0, 1, 1);
+        Bundle pass(in.get(), {.keepApproximations = 1});
         EXPECT_EQ(0, pass.Run());
         EXPECT_EQ(nullptr, pass.GetResult());
     }
     for (double size : {0.0, -10.0, double(INFINITY), double(NAN)}) {
         std::unique_ptr<Project> in = MakeProject(sc.data, size);
-        Bundle pass(in.get(), 0, 0, 0, 1, 15, 1.0, 1, 1);
+        Bundle pass(in.get(), {.keepApproximations = 1});
         EXPECT_EQ(0, pass.Run()) << size;
         EXPECT_EQ(nullptr, pass.GetResult()) << size;
     }
@@ -204,7 +205,7 @@ TEST(Bundle, AbortedPassLeavesAnUnprocessedCopy) {
     synthetic::Scene sc = synthetic::Make(Perturbed());
     std::unique_ptr<Project> in = MakeProject(sc.data);
     const std::string before = ArchiveBytes(in.get());
-    Bundle pass(in.get(), 0, 0, 0, 1, 15, 1e-10, 2, 1);
+    Bundle pass(in.get(), {.keepApproximations = 1, .tolerance = 1e-10, .passes = 2});
     Counter counter;
     counter.answer = 0;
     pass.SetProgressCallback(&counter, &Counter::OnIteration);
@@ -244,7 +245,9 @@ TEST(Bundle, ProgressAndVariancesFollowThePassNumber) {
                 return 1;
             }
         } watcher;
-        Bundle pass(in.get(), 0, 0, 0, 1, 15, 1e-10, c.passes, c.pass);
+        Bundle pass(
+            in.get(),
+            {.keepApproximations = 1, .tolerance = 1e-10, .passes = c.passes, .pass = c.pass});
         pass.SetProgressCallback(&watcher, &Watcher::OnIteration);
         ASSERT_EQ(1, pass.Run());
         std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
@@ -271,7 +274,7 @@ TEST(Bundle, QuitFailsThePass) {
             return 1;
         }
     } quitter;
-    Bundle pass(in.get(), 0, 0, 0, 1, 15, 1e-10, 1, 1);
+    Bundle pass(in.get(), {.keepApproximations = 1, .tolerance = 1e-10});
     pass.SetProgressCallback(&quitter, &Quitter::OnIteration);
     EXPECT_EQ(0, pass.Run());
     std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
@@ -296,7 +299,7 @@ TEST(Bundle, CameraCalibrationAdjustsTheDefaultCamera) {
     BundleData ref = sc.data;
     BundleEngine engine(ref);
     ASSERT_EQ(1, engine.Iterate());
-    Bundle pass(in.get(), 1, 0, 0, 1, 15, 1e-10, 1, 1);
+    Bundle pass(in.get(), {.cameraCalibration = 1, .keepApproximations = 1, .tolerance = 1e-10});
     ASSERT_EQ(1, pass.Run());
     std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
     Camera* def = out->GetDefaultCamera();
@@ -327,7 +330,7 @@ TEST(Bundle, FirstIterationRecomputesApproximations) {
         SCOPED_TRACE(keep);
         std::unique_ptr<Project> in = MakeProject(start);
         for (int k = 0; k < 8; ++k) PhotoAt(in.get(), k)->GetCameraStation()->SetOriented(1);
-        Bundle pass(in.get(), 0, 0, 0, keep, 1, 1e300, 1, 1);
+        Bundle pass(in.get(), {.keepApproximations = keep, .iterations = 1, .tolerance = 1e300});
         ASSERT_EQ(1, pass.Run());
         std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
         double worst = 0;
@@ -356,7 +359,7 @@ TEST(Bundle, TwoStationedPhotographsAreCopiedToo) {
     synthetic::Scene sc = synthetic::Make(o);
     std::unique_ptr<Project> in = MakeProject(sc.data);
     const std::string before = ArchiveBytes(in.get());
-    Bundle pass(in.get(), 0, 0, 0, 1, 15, 1e-10, 1, 1);
+    Bundle pass(in.get(), {.keepApproximations = 1, .tolerance = 1e-10});
     ASSERT_EQ(1, pass.Run());
     std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
     ASSERT_TRUE(out);
@@ -371,7 +374,7 @@ TEST(Bundle, TwoStationedPhotographsAreCopiedToo) {
 TEST(Bundle, FreeNetworkPassIsNotControlFramed) {
     synthetic::Scene sc = synthetic::Make(Perturbed());
     std::unique_ptr<Project> in = MakeProject(sc.data);
-    Bundle pass(in.get(), 0, 0, 1, 1, 15, 1e-8, 1, 1);
+    Bundle pass(in.get(), {.freeNetwork = 1, .keepApproximations = 1, .tolerance = 1e-8});
     ASSERT_EQ(1, pass.Run());
     std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
     EXPECT_EQ(1, out->IsProcessed());
@@ -384,7 +387,7 @@ TEST(Bundle, StationWithoutCameraIsLeftOut) {
     synthetic::Scene sc = synthetic::Make(Perturbed());
     std::unique_ptr<Project> in = MakeProject(sc.data);
     PhotoAt(in.get(), 3)->GetCameraStation()->SetCamera(nullptr);
-    Bundle pass(in.get(), 0, 1, 0, 1, 15, 1e-8, 1, 1);
+    Bundle pass(in.get(), {.selfCalibration = 1, .keepApproximations = 1, .tolerance = 1e-8});
     ASSERT_EQ(1, pass.Run());
     std::unique_ptr<Project> out(static_cast<Project*>(pass.GetResult()));
     Point3DRandom a = PhotoAt(in.get(), 3)->GetCameraStation()->GetPosition();

@@ -129,7 +129,7 @@ void ExpectTruthAndConvergence(Project* result, const BundleData& truth, bool fr
     const Fit fit = Compare(result, truth, freeNetwork);
     EXPECT_LT(fit.position, 1e-6);
     EXPECT_LT(fit.rotation, 1e-6);
-    Bundle pass(result, 0, 0, freeNetwork ? 1 : 0, 0, 15, 0.05, 1, 1);
+    Bundle pass(result, {.freeNetwork = freeNetwork ? 1 : 0, .tolerance = 0.05});
     EXPECT_EQ(pass.Run(), 1);
     delete pass.GetResult();
 }

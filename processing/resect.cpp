@@ -220,7 +220,8 @@ int Resect::Solve() {
             ProjectVariances(1, 0, flags).Load(workingProject);
             lastIteration = 0;
             lastError = 0.0;
-            Bundle pass(workingProject, flags ? 1 : 0, 0, 0, 0, 12, 0.05, 1, 1);
+            Bundle pass(workingProject,
+                        {.cameraCalibration = flags ? 1 : 0, .iterations = 12, .tolerance = 0.05});
             pass.SetProgressCallback(this, &Resect::OnIteration);
             const int solved = pass.Run();
             std::unique_ptr<Project> result(static_cast<Project*>(pass.GetResult()));

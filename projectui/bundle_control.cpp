@@ -255,7 +255,12 @@ void BundleControl::ClassifyForProcessing(Project* project) {
 
 Project* BundleControl::RunPass(Project* project, int self, int freeNetwork, int iterations,
                                 double tolerance, int passes, int pass, int& solved) {
-    Bundle bundle(project, 0, self, freeNetwork, 0, iterations, tolerance, passes, pass);
+    Bundle bundle(project, {.selfCalibration = self,
+                            .freeNetwork = freeNetwork,
+                            .iterations = iterations,
+                            .tolerance = tolerance,
+                            .passes = passes,
+                            .pass = pass});
     bundle.SetProgressCallback(this, &BundleControl::OnIteration);
     solved = bundle.Run();
     if (pass == injectedPassFailure) solved = 0;

@@ -95,16 +95,9 @@ void Cameras::SetButtons(int enabled) {
 
 void Cameras::FillList() {
     list->clear();
-    char** names = project->CameraNames();
     projCameras = project->GetCameraList();
-    if (!names || !projCameras) {
-        Project::FreeCameraNames(names);
-        return;
-    }
-    std::vector<std::string> texts;
-    for (char** n = names; *n; ++n) texts.emplace_back(*n);
-    Project::FreeCameraNames(names);
-    list->setItems(texts);
+    if (!projCameras) return;
+    list->setItems(project->CameraNames());
 }
 
 Camera* Cameras::CurrentCamera() const {

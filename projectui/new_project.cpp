@@ -105,10 +105,7 @@ NewProject::~NewProject() = default;
 
 void NewProject::FillCameras() {
     cameraCombo->clear();
-    if (char** names = project->CameraNames()) {
-        for (char** n = names; *n; ++n) cameraCombo->add(*n);
-        Project::FreeCameraNames(names);
-    }
+    for (const std::string& name : project->CameraNames()) cameraCombo->add(name);
 }
 
 void NewProject::SelectCameraByName(Camera* camera) {

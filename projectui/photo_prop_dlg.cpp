@@ -107,10 +107,7 @@ PhotoPropDlg::~PhotoPropDlg() = default;
 
 void PhotoPropDlg::FillCameras() {
     cameraCombo->clear();
-    if (char** names = project->CameraNames()) {
-        for (char** n = names; *n; ++n) cameraCombo->add(*n);
-        Project::FreeCameraNames(names);
-    }
+    for (const std::string& name : project->CameraNames()) cameraCombo->add(name);
 }
 
 void PhotoPropDlg::BuildTable() {

@@ -9,18 +9,10 @@
 
 int CountByIteration(const VCollection* collection) {
     if (!collection) return 0;
-    // An ordered collection's iteration ends at its first null member (its
-    // slot members are final): its slots are read in place rather than
-    // through an iterator's calls.
-    if (collection->isA(VOrdCollectCls)) {
-        const auto* ordered = static_cast<const VOrdCollect*>(collection);
-        int n = 0;
-        for (VObject* member : *ordered) {
-            if (!member) break;
-            ++n;
-        }
-        return n;
-    }
+    // An ordered collection's walk goes over its slots up to the first null
+    // one, whatever its count says.
+    if (collection->isA(VOrdCollectCls))
+        return static_cast<const VOrdCollect*>(collection)->membersInSlots();
     int n = 0;
     VIterator it(collection);
     while (it++) ++n;
@@ -28,12 +20,7 @@ int CountByIteration(const VCollection* collection) {
 }
 
 void RebuildCollection(VOrdCollect* collection) {
-    if (!collection) return;
-    std::vector<VObject*> members;
-    for (VObject* m : *collection)
-        if (m) members.push_back(m);
-    collection->removeAll();
-    for (VObject* m : members) collection->add(m);
+    if (collection) collection->recount();
 }
 
 int ReportBadClassCode(const char* className, std::uint32_t code, std::uint32_t expected, int pass,

@@ -6,7 +6,7 @@ OwningOrdCollect::~OwningOrdCollect() {
     for (int i = 0; i < count_; ++i) {
         VObject* member = slots_.at(i);
         slots_.setAt(i, nullptr);
-        delete member;
+        VArchiver::deleteHeld(member);
     }
     count_ = 0;
 }

@@ -14,10 +14,6 @@
 
 VANTREL_DEFINE_CLASS(VArchiver, VObject)
 
-namespace views_detail {
-extern void (*gDestroyed)(const VObject*);
-}
-
 namespace {
 
 // Records nest as deep as the objects' contents; a hostile file could nest
@@ -25,14 +21,8 @@ namespace {
 // writer refuses what the reader would refuse.
 constexpr int kMaxDepth = 1500;
 
-// The objects still to be discarded after a failed read; destructors remove
-// themselves (see VObject::~VObject).
-std::unordered_set<const VObject*>* gDiscarding = nullptr;
-// Everything the failed read created, deleted or not yet.
-const std::unordered_set<const VObject*>* gDiscardCreated = nullptr;
-void noteDestroyed(const VObject* object) {
-    gDiscarding->erase(object);
-}
+// The objects of the failed read being discarded on this thread, or null.
+thread_local const std::unordered_set<const VObject*>* tDiscarded = nullptr;
 
 // The C library's atoi/atof, in the C locale whatever the process locale.
 int parseInt(const char* text) {
@@ -929,29 +919,29 @@ VObject* VArchiver::getTopObject(VObject* into, VObject* context, bool realise) 
     return result;
 }
 
-bool VArchiver::alreadyDiscarded(const VObject* object) {
-    return gDiscardCreated && gDiscardCreated->count(object) != 0 &&
-           gDiscarding->count(object) == 0;
+bool VArchiver::discarding() {
+    return tDiscarded != nullptr;
+}
+
+bool VArchiver::freedByDiscard(const VObject* object) {
+    return object && tDiscarded && tDiscarded->count(object) != 0;
 }
 
 void VArchiver::discardCreated() {
-    // Deleting an object deletes what it owns; whatever is left afterwards
-    // belonged to nobody and is deleted in turn.
-    std::unordered_set<const VObject*> pending(created_.begin(), created_.end());
-    pending.erase(nullptr);  // deleted by their readers
-    const std::unordered_set<const VObject*> all(pending);
-    auto* previousSet = gDiscarding;
-    auto* previousAll = gDiscardCreated;
-    auto* previousHook = views_detail::gDestroyed;
-    gDiscarding = &pending;
-    gDiscardCreated = &all;
-    views_detail::gDestroyed = &noteDestroyed;
-    for (VObject* object : created_) {
-        if (pending.erase(object)) delete object;
-    }
-    views_detail::gDestroyed = previousHook;
-    gDiscardCreated = previousAll;
-    gDiscarding = previousSet;
+    // The discard alone deletes what the read made, each object once: the
+    // holders let go of it (deleteHeld, letGo), so neither the order nor a
+    // back-reference can free one twice. A destructor that must reach another
+    // object does not run then.
+    std::unordered_set<const VObject*> discarded(created_.begin(), created_.end());
+    discarded.erase(nullptr);  // deleted by their readers
+    const auto* previous = tDiscarded;
+    tDiscarded = &discarded;
+    struct Restore {
+        const std::unordered_set<const VObject*>* previous;
+        ~Restore() { tDiscarded = previous; }
+    } restore{previous};
+    for (VObject* object : created_) delete object;
+    created_.clear();
     // The read table must not hand out deleted objects.
     if (readObjects_) readObjects_->clear();
 }

@@ -222,10 +222,23 @@ class VArchiver : public VObject {
     // The data cannot be what a class wrote: later operations refuse and the
     // top-level record reads as null. Not shown (the caller reports the file).
     void markDamaged();
-    // During the discard of a failed read: the object was created by that
-    // read and has been deleted already. An owner whose members the read
-    // created before it must not delete them again.
-    static bool alreadyDiscarded(const VObject* object);
+    // The discard of a failed read owns every object that read made and
+    // deletes each once, in any order. While it runs, a destructor frees what
+    // its object holds only through deleteHeld and letGo, and runs no
+    // behaviour (no notice, refit or undo record): what it would reach may
+    // be freed already.
+    static bool discarding();
+    // True while a discard runs for an object the failed read made (compared
+    // by address: it may be freed already).
+    static bool freedByDiscard(const VObject* object);
+    // Deletes an object its holder owns, unless the running discard frees it.
+    static void deleteHeld(VObject* object) {
+        if (!freedByDiscard(object)) delete object;
+    }
+    template <class T>
+    static void letGo(std::unique_ptr<T>& held) {
+        if (freedByDiscard(held.get())) static_cast<void>(held.release());
+    }
     bool isDamaged() const { return error_ != 0; }
 
     // Bytes left between the position and the end of the stream.
@@ -256,8 +269,7 @@ class VArchiver : public VObject {
     // As claimCreated, for an object written in its owner's record: it must
     // be the first object made since `createdBefore` were, that is the
     // record just read. A reference back to an object made before belongs to
-    // another record, which may already be gone when a damaged read is
-    // discarded in the order it was made.
+    // another record: the object would have two owners.
     bool claimOwned(VObject* object, std::size_t createdBefore);
 
     // The class of the object being written or read ("" between objects).

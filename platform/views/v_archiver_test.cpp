@@ -688,6 +688,33 @@ TEST(InMemoryArchive, StringReadersAgree) {
     }
 }
 
+// A stale count above the slots reads as stored, for the consistency check
+// to report: null slots up to it, which the walk of the slots stops at and a
+// recount leaves out.
+TEST_F(ArchiveFile, AStaleCountReadsAsStored) {
+    const Bytes head = "BcVOrdCollect\r\no";
+    const Bytes slots =
+        "BcVObjArray\r\no" + le(2) + stringRecord("a") + "BC" + le(2) + "o" + le(1) + "b" + kNul;
+    struct Case {
+        int count;
+        int walked;
+    } cases[] = {{3, 2}, {5, 2}, {2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        std::unique_ptr<VObject> root(read(head + le(c.count) + slots));
+        ASSERT_TRUE(root && root->isA(VOrdCollectCls));
+        auto* list = static_cast<VOrdCollect*>(root.get());
+        EXPECT_EQ(list->count(), c.count);
+        EXPECT_EQ(list->membersInSlots(), c.walked);
+        list->recount();
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_STREQ(static_cast<VString*>(list->idAt(1))->gs(), "b");
+        list->freeAll();
+    }
+    // A count far above what the file could still hold stays refused.
+    EXPECT_EQ(read(head + le(0x7ffffff0) + slots), nullptr);
+}
+
 // Every proper prefix of a golden file and every hostile variant fails: the
 // root reads as null, nothing leaks, nothing overflows.
 TEST_F(ArchiveFile, DamagedInputsFailCleanly) {
@@ -712,10 +739,9 @@ TEST_F(ArchiveFile, DamagedInputsFailCleanly) {
         bool throws = false;  // a nested reader throws; the read passes it on
     };
     const Case cases[] = {
-        {"count above the slots",
-         collectionHead + le(3) + arrayHead + le(2) + stringRecord("a") + "BO" + le(2)},
-        {"count below the slots",
-         collectionHead + le(1) + arrayHead + le(2) + stringRecord("a") + "BO" + le(2)},
+        {"count below the slots, a member behind it", collectionHead + le(1) + arrayHead + le(2) +
+                                                          stringRecord("a") + "BC" + le(2) + "o" +
+                                                          le(1) + "b" + kNul},
         {"negative count", collectionHead + le(-1) + arrayHead + le(-1)},
         {"slot count the file cannot hold", collectionHead + le(2) + arrayHead + le(0x7fffffff)},
         {"string length 2^31", "BcVString\r\no" + le(int(0x80000000u)) + "abc" + kNul},

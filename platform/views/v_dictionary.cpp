@@ -61,12 +61,10 @@ void VDictionary::removeAll() {
 }
 
 void VDictionary::freeAll() {
-    // A discarded read may have deleted associations it created before the
-    // dictionary (one that a damaged file names again inside it).
     for (int i = 0; i < table_.size(); ++i) {
         VObject* m = table_.at(i);
         table_.setAt(i, nullptr);
-        if (!VArchiver::alreadyDiscarded(m)) delete m;
+        VArchiver::deleteHeld(m);
     }
     count_ = 0;
 }
@@ -76,12 +74,13 @@ void VDictionary::freeKeysAndValues() {
         auto* assoc = static_cast<VAssoc*>(table_.at(i));
         if (!assoc) continue;
         table_.setAt(i, nullptr);
-        if (VArchiver::alreadyDiscarded(assoc)) continue;
+        // What a discarded read made, the discard frees, parts and all.
+        if (VArchiver::freedByDiscard(assoc)) continue;
         VObject* key = assoc->key;
         VObject* value = assoc->value;
         delete assoc;
-        if (value != key && !VArchiver::alreadyDiscarded(value)) delete value;
-        if (!VArchiver::alreadyDiscarded(key)) delete key;
+        if (value != key) VArchiver::deleteHeld(value);
+        VArchiver::deleteHeld(key);
     }
     count_ = 0;
 }

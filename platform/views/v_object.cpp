@@ -8,15 +8,7 @@
 
 const VClass VObjectCls("VObject", &VObject::createInstance, sizeof(VObject), nullptr);
 
-namespace views_detail {
-// Set while an archive discards the objects of a failed read: destructors
-// report themselves so that no object is deleted twice.
-void (*gDestroyed)(const VObject*) = nullptr;
-}  // namespace views_detail
-
-VObject::~VObject() {
-    if (views_detail::gDestroyed) views_detail::gDestroyed(this);
-}
+VObject::~VObject() = default;
 
 const VClass* VObject::getIsA() const {
     return &VObjectCls;

@@ -2,6 +2,8 @@
 
 #include "platform/views/v_archiver.h"
 
+#include <vector>
+
 VANTREL_DEFINE_CLASS(VOrdCollect, VCollection)
 
 VOrdCollect::VOrdCollect() : slots_(10) {}
@@ -100,8 +102,22 @@ void VOrdCollect::freeAll() {
     while (count_ > 0) {
         VObject* member = slots_.at(count_ - 1);
         slots_.setAt(--count_, nullptr);
-        if (!VArchiver::alreadyDiscarded(member)) delete member;
+        VArchiver::deleteHeld(member);
     }
+}
+
+int VOrdCollect::membersInSlots() const {
+    int n = 0;
+    while (n < slots_.size() && slots_.at(n)) ++n;
+    return n;
+}
+
+void VOrdCollect::recount() {
+    std::vector<VObject*> members;
+    for (int i = 0; i < slots_.size(); ++i)
+        if (VObject* m = slots_.at(i)) members.push_back(m);
+    removeAll();
+    for (VObject* m : members) add(m);
 }
 
 void VOrdCollect::copyFrom(const VOrdCollect& other) {
@@ -152,12 +168,20 @@ void VOrdCollect::getFrom(VArchiver& archive, VObject* context, bool realise) {
     removeAll();
     int count = 0;
     if (!archive.getInt(count)) return;
+    // No larger than the file could still hold, whatever the slots say.
+    if (!archive.checkCount(count, 1)) return;
     VObject* read = archive.getObject(&slots_, context, realise);
     if (archive.isDamaged()) {
         slots_.clear();
         return;
     }
-    if (read != &slots_ || count != slots_.size()) {
+    // A count above the slots (a stale one) reads as stored, with null slots
+    // up to it, for the consistency check to report and repair. Members
+    // behind a count below the slots would belong to no one: refused.
+    bool stored = read == &slots_;
+    if (stored && count > slots_.size()) stored = slots_.resize(count);
+    for (int i = count; stored && i < slots_.size(); ++i) stored = !slots_.at(i);
+    if (!stored) {
         slots_.clear();
         archive.markDamaged();
         return;

@@ -39,6 +39,12 @@ class VOrdCollect : public VCollection {
     VObject* idAt(int index) const {
         return index >= 0 && index < count_ ? slots_.at(index) : nullptr;
     }
+    // The members met walking the slots from the first up to a null one:
+    // the count, unless a stale count was read.
+    int membersInSlots() const;
+    // The members in the slots, nulls left out, become the members in
+    // order (a stale count's repair).
+    void recount();
     // Sets the slot array to n slots (members beyond are cut off).
     void resize(int capacity);
     int capacity() const { return slots_.size(); }

@@ -103,11 +103,10 @@ void VSet::removeAll() {
 }
 
 void VSet::freeAll() {
-    // A discarded read may have deleted members it created before the set.
     for (int i = 0; i < table_.size(); ++i) {
         VObject* m = table_.at(i);
         table_.setAt(i, nullptr);
-        if (!VArchiver::alreadyDiscarded(m)) delete m;
+        VArchiver::deleteHeld(m);
     }
     count_ = 0;
 }
