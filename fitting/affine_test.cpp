@@ -9,9 +9,11 @@
 #include "fitting/fitting_test_support.h"
 #include "numerics/numerics_test_support.h"
 #include "numerics/point_3d_random.h"
+#include "platform/testsupport/near_matchers.h"
 #include "services/change_agent.h"
 #include "services/version_exception.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -28,6 +30,7 @@ using numtest::ArchiveFile;
 using numtest::Bytes;
 using numtest::kCRLF;
 using numtest::le;
+using testsupport::PointNear;
 
 namespace {
 
@@ -35,10 +38,6 @@ constexpr double kPi = 3.141592653589793;
 
 Point3DDouble P(double x, double y, double z) {
     return Point3DDouble(x, y, z);
-}
-
-void ExpectNear(const Point3DDouble& got, const Point3DDouble& want, double tol) {
-    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(got(i), want(i), tol) << "coordinate " << i;
 }
 
 // Object points with coordinates, owned by the test.
@@ -97,16 +96,18 @@ TEST(BasicAffine, ForwardInverseAndTypes) {
                 const Point3DDouble x = P(u(gen), u(gen), u(gen));
                 Point3DDouble p = x;
                 ASSERT_EQ(t.ConvertPoint(p), 1);
-                if (type == 0) ExpectNear(p, x, 0.0);
+                if (type == 0) {
+                    EXPECT_THAT(p, PointNear(x, 0.0));
+                }
                 if (type == 1) {
                     Point3DDouble scaled = x;
                     scaled *= scale;
-                    ExpectNear(p, scaled, 0.0);
+                    EXPECT_THAT(p, PointNear(scaled, 0.0));
                 }
                 t.SetInverse(1);
                 ASSERT_EQ(t.ConvertPoint(p), 1);
                 t.SetInverse(0);
-                ExpectNear(p, x, 1e-12 * 50.0);
+                EXPECT_THAT(p, PointNear(x, 1e-12 * 50.0));
             }
         }
     }
@@ -120,7 +121,7 @@ TEST(BasicAffine, InverseFailures) {
         t.SetInverse(1);
         Point3DDouble p = P(1.0, 2.0, 3.0);
         EXPECT_EQ(t.ConvertPoint(p), 0) << scale;
-        ExpectNear(p, P(1.0, 2.0, 3.0), 0.0);
+        EXPECT_THAT(p, PointNear(P(1.0, 2.0, 3.0), 0.0));
         t.SetInverse(0);
         EXPECT_EQ(t.IsValid(), 1) << "the forward direction cannot fail";
     }
@@ -220,7 +221,7 @@ TEST(BasicAffine, GoldenRecords) {
         Point3DDouble x = P(0.5, -1.5, 2.0), y = x;
         t->ConvertPoint(x);
         c.t->ConvertPoint(y);
-        ExpectNear(x, y, 0.0);
+        EXPECT_THAT(x, PointNear(y, 0.0));
         EXPECT_EQ(file.write(*t), c.golden);
         for (std::size_t n = 1; n < c.golden.size(); ++n) {
             int error = 0;
@@ -244,7 +245,7 @@ TEST(Affine, WorkedExamples) {
     t.SetAxesDefinition(Affine::kXY, pts.make(2, 2, 3), pts.make(1, 5, 3), nullptr);
     Point3DDouble p = P(4, 2, 3);
     ASSERT_EQ(t.ConvertPoint(p), 1);
-    ExpectNear(p, P(3, 0, 0), 1e-15);
+    EXPECT_THAT(p, PointNear(P(3, 0, 0), 1e-15));
     MatrixDouble* R = nullptr;
     ASSERT_EQ(t.GetRotation(R), 1);
     for (int i = 1; i <= 3; ++i)
@@ -254,13 +255,13 @@ TEST(Affine, WorkedExamples) {
     t.SetAxesDefinition(Affine::kYZ, nullptr, pts.make(2, 2, 3), pts.make(1, 3, 3));
     p = P(2, 2, 3);
     ASSERT_EQ(t.ConvertPoint(p), 1);
-    ExpectNear(p, P(0, 1, 0), 1e-15);
+    EXPECT_THAT(p, PointNear(P(0, 1, 0), 1e-15));
 
     // 10 metres between points 2 units apart: scale 5, the origin fixed.
     t.SetScaleDefinition(10.0, pts.make(0, 0, 0), pts.make(0, 2, 0));
     p = P(2, 2, 3);
     ASSERT_EQ(t.ConvertPoint(p), 1);
-    ExpectNear(p, P(0, 5, 0), 1e-14);
+    EXPECT_THAT(p, PointNear(P(0, 5, 0), 1e-14));
     double s = 0;
     ASSERT_EQ(t.GetScale(s), 1);
     EXPECT_DOUBLE_EQ(s, 5.0);
@@ -268,7 +269,7 @@ TEST(Affine, WorkedExamples) {
     t.SetInverse(1);
     ASSERT_EQ(t.ConvertPoint(p), 1);
     // User (1, 2, 3) is model O + (2, 3, 1) / 5: the user's X is the model's Z.
-    ExpectNear(p, P(1.4, 2.6, 3.2), 1e-15);
+    EXPECT_THAT(p, PointNear(P(1.4, 2.6, 3.2), 1e-15));
 }
 
 // Definitions that cannot give a frame make every conversion fail: an axis
@@ -330,7 +331,7 @@ TEST(Affine, DefinitionsThatFail) {
         c.define(t, pts);
         Point3DDouble p = P(1, 2, 3);
         EXPECT_EQ(t.ConvertPoint(p), 0);
-        ExpectNear(p, P(1, 2, 3), 0.0);
+        EXPECT_THAT(p, PointNear(P(1, 2, 3), 0.0));
         EXPECT_EQ(t.IsValid(), 0);
         EXPECT_EQ(t.NeedsUpdate(), 1) << "the next conversion tries again";
     }
@@ -483,9 +484,9 @@ TEST(Affine3Point, WorkedExamples) {
         ASSERT_EQ(t.ConvertPoint(a), 1);
         ASSERT_EQ(t.ConvertPoint(b), 1);
         ASSERT_EQ(t.ConvertPoint(p), 1);
-        ExpectNear(a, t1, 1e-13);
-        ExpectNear(b, t2, 1e-13);
-        ExpectNear(p, c.to, 1e-13);
+        EXPECT_THAT(a, PointNear(t1, 1e-13));
+        EXPECT_THAT(b, PointNear(t2, 1e-13));
+        EXPECT_THAT(p, PointNear(c.to, 1e-13));
         double s = 0;
         ASSERT_EQ(t.GetScale(s), 1);
         EXPECT_DOUBLE_EQ(s, 5.0);
@@ -498,12 +499,12 @@ TEST(Affine3Point, WorkedExamples) {
     same.SetTargetPoints(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
     Point3DDouble q = P(3, -4, 5);
     ASSERT_EQ(same.ConvertPoint(q), 1);
-    ExpectNear(q, P(3, -4, 5), 1e-14);
+    EXPECT_THAT(q, PointNear(P(3, -4, 5), 1e-14));
     // The third target moved along its own line changes nothing.
     same.SetTargetPoints(P(0, 0, 0), P(1, 0, 0), P(0, 7, 0));
     q = P(3, -4, 5);
     ASSERT_EQ(same.ConvertPoint(q), 1);
-    ExpectNear(q, P(3, -4, 5), 1e-14);
+    EXPECT_THAT(q, PointNear(P(3, -4, 5), 1e-14));
 }
 
 // Against Eigen's least-squares similarity on exactly similar data, and
@@ -652,7 +653,7 @@ TEST(Affine3Point, GoldenRecord) {
     auto* a = static_cast<Affine3Point*>(back.get());
     Point3DDouble t1, t2, t3;
     a->GetTargetPoints(t1, t2, t3);
-    ExpectNear(t3, P(7, 8, 9), 0.0);
+    EXPECT_THAT(t3, PointNear(P(7, 8, 9), 0.0));
     EXPECT_EQ(a->GetType(), 3);
     EXPECT_EQ(file.write(*a), golden);
     for (std::size_t n = 1; n < golden.size(); ++n)
@@ -708,7 +709,7 @@ TEST(RotationHelpers, AgreeWithEigen) {
     Affine3Point::RotationBetween(P(1, 0, 0), P(-1, 0, 0), M);
     Point3DDouble y = P(0, 1, 0);
     Affine3Point::RotatePoint(M, y);
-    ExpectNear(y, P(0, -1, 0), 1e-15);
+    EXPECT_THAT(y, PointNear(P(0, -1, 0), 1e-15));
     EXPECT_NEAR(M(3, 3), 1.0, 1e-15);
     Affine3Point::RotationBetween(P(-1, 0, 0), P(1, 0, 0), M);
     EXPECT_NEAR(M(3, 3), 1.0, 1e-15);

@@ -1,27 +1,25 @@
 #include "services/preferences.h"
 
+#include "platform/testsupport/scoped_environment.h"
 #include "platform/win32/profile_test_file.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 
 namespace {
 
 // A settings file of its own in a fresh folder, named by VANTREL_INI.
 class PreferencesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_FALSE(file.dir.empty());
-        ::setenv("VANTREL_INI", path.c_str(), 1);
-    }
-    void TearDown() override { ::unsetenv("VANTREL_INI"); }
+    void SetUp() override { ASSERT_FALSE(file.dir.empty()); }
     void put(const std::string& text) { file.put(text); }
     std::string contents() const { return file.contents(); }
 
     win32::ProfileTestFile file{"vtrl3.ini"};
     const std::string& dir = file.dir;
     const std::string& path = file.path;
+    std::optional<testsupport::ScopedEnvironment> ini{std::in_place, "VANTREL_INI", path};
     Preferences prefs{"vtrl3.ini"};
 };
 
@@ -107,15 +105,9 @@ TEST_F(PreferencesTest, FileNames) {
     Preferences direct((dir + "/other.ini").c_str());
     EXPECT_EQ(direct.GetPath(), dir + "/other.ini");
 
-    ::unsetenv("VANTREL_INI");
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    ini.reset();
+    testsupport::ScopedEnvironment config("XDG_CONFIG_HOME", dir);
     EXPECT_EQ(prefs.GetPath(), dir + "/vtrl3.ini");
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(PreferencesTest, GlobalStoreIsTheSettingsFile) {

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_file_dialog.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/testsupport/scoped_install.h"
 #include "windows/dir_selector.h"
 #include "windows/file_select_desc.h"
 #include "windows/short_path_string.h"
@@ -44,17 +46,17 @@ class FileSelectorTest : public ::testing::Test {
     void SetUp() override {
         dir = fs::temp_directory_path() / ("vantrel-files-" + std::to_string(getpid()));
         fs::create_directories(dir);
-        previous = setFileDialogBackend(
-            std::make_unique<ScriptedFileDialog>([this](const VFileDialogRequest& r) {
-                files.requests.push_back(r);
-                if (files.answers.empty()) return VFileDialogAnswer();
-                VFileDialogAnswer a = files.answers.front();
-                files.answers.pop_front();
-                return a;
-            }));
+        backend.emplace(setFileDialogBackend,
+                        std::make_unique<ScriptedFileDialog>([this](const VFileDialogRequest& r) {
+                            files.requests.push_back(r);
+                            if (files.answers.empty()) return VFileDialogAnswer();
+                            VFileDialogAnswer a = files.answers.front();
+                            files.answers.pop_front();
+                            return a;
+                        }));
     }
     void TearDown() override {
-        setFileDialogBackend(std::move(previous));
+        backend.reset();
         std::error_code ec;
         fs::permissions(dir / "locked.zvr", fs::perms::owner_all, ec);
         fs::remove_all(dir, ec);
@@ -67,7 +69,7 @@ class FileSelectorTest : public ::testing::Test {
 
     fs::path dir;
     FileDialogUser files;
-    std::unique_ptr<VFileDialogBackend> previous;
+    std::optional<testsupport::ScopedInstall<std::unique_ptr<VFileDialogBackend>>> backend;
     t::ScriptedUser user;
 };
 
@@ -176,6 +178,7 @@ TEST_F(FileSelectorTest, SelectedFilterEntryGivesTheExtension) {
 }
 
 TEST_F(FileSelectorTest, ImageFileRemembersItsDirectory) {
+    const fs::path workingDirectory = fs::current_path();
     std::string photo = file("photo1.tif", true);
     VString path;
     files.choose(photo);
@@ -183,7 +186,9 @@ TEST_F(FileSelectorTest, ImageFileRemembersItsDirectory) {
     EXPECT_EQ(path.str(), photo);
     EXPECT_EQ(files.requests[0].filter.rfind("Image Files|*.tif;", 0), 0u);
     EXPECT_EQ(DirSelector::CurrentDirectory(), dir.string() + "/");
-    EXPECT_EQ(std::string(fs::current_path()), std::string(fs::current_path()));
+    // The folder is the selector's own: the process stays where it was.
+    EXPECT_EQ(fs::current_path(), workingDirectory);
+    EXPECT_NE(workingDirectory, dir);
 
     VString next;
     files.cancel();

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/help/help_viewer.h"
 #include "platform/views/gui/v_notifier.h"
 #include "services/preferences.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/testsupport/scoped_environment.h"
 #include "windows/oru_dialog.h"
 
 namespace t = vantrel::testing;
@@ -33,16 +35,17 @@ class HelpFiles : public ::testing::Test {
                                 "== Shades\n"
                                 "About panels.\n";
         ini_ = (dir_ / "vtrl3.ini").string();
-        setenv("VANTREL_INI", ini_.c_str(), 1);
+        ini.emplace("VANTREL_INI", ini_);
     }
     void TearDown() override {
         HelpViewer::closeViewer();
-        unsetenv("VANTREL_INI");
+        ini.reset();
         fs::remove_all(dir_);
     }
     void settings(const std::string& text) { std::ofstream(ini_) << text; }
 
     fs::path dir_;
+    std::optional<testsupport::ScopedEnvironment> ini;
     std::string help_, ini_;
 };
 
