@@ -703,7 +703,7 @@ TEST(ImageLib, PackedBitmapsAreCheckedBeforeTheyAreCopied) {
         Handle bare(imagelib::decode(dib, 0));
         EXPECT_EQ(rgbOf(bare), rgbOf(picture));
     }
-    file.resize(file.size() - 1);
+    file.pop_back();  // one byte short
     writeFile(dib, file);
     EXPECT_EQ(imagelib::decode(dib, 0), imagelib::kInvalidFile);
     EXPECT_EQ(headerOf(dib, 0, header), imagelib::kUnreadable);
