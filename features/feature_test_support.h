@@ -91,7 +91,8 @@ class Golden {
     Golden& Colour(unsigned char r, unsigned char g, unsigned char b) {
         return Head("Colour").D(1.0).C(r).C(g).C(b);
     }
-    const Bytes& bytes() const { return bytes_.bytes(); }
+    // Named as GoldenBytes names it; Bytes is the type.
+    const Bytes& bytes() const { return bytes_.bytes(); }  // NOLINT(readability-identifier-naming)
 
   private:
     testsupport::GoldenBytes bytes_;

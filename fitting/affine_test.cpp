@@ -43,14 +43,14 @@ Point3DDouble P(double x, double y, double z) {
 // Object points with coordinates, owned by the test.
 struct Points {
     std::vector<std::unique_ptr<ObjectPoint>> all;
-    ObjectPoint* make(double x, double y, double z) {
+    ObjectPoint* Make(double x, double y, double z) {
         all.push_back(std::make_unique<ObjectPoint>());
         all.back()->SetApproximation(
             Point3DRandom(RandomVariable(x), RandomVariable(y), RandomVariable(z)));
         return all.back().get();
     }
     // A point that has no coordinates at all.
-    ObjectPoint* bare() {
+    ObjectPoint* Bare() {
         all.push_back(std::make_unique<ObjectPoint>());
         return all.back().get();
     }
@@ -238,11 +238,11 @@ TEST(BasicAffine, GoldenRecords) {
 // The worked examples of the axes definition.
 TEST(Affine, WorkedExamples) {
     Points pts;
-    ObjectPoint* O = pts.make(1, 2, 3);
+    ObjectPoint* O = pts.Make(1, 2, 3);
     Affine t;
     t.SetType(2);
     t.SetOriginDefinition(P(0, 0, 0), O);
-    t.SetAxesDefinition(Affine::kXY, pts.make(2, 2, 3), pts.make(1, 5, 3), nullptr);
+    t.SetAxesDefinition(Affine::kXY, pts.Make(2, 2, 3), pts.Make(1, 5, 3), nullptr);
     Point3DDouble p = P(4, 2, 3);
     ASSERT_EQ(t.ConvertPoint(p), 1);
     EXPECT_THAT(p, PointNear(P(3, 0, 0), 1e-15));
@@ -252,13 +252,13 @@ TEST(Affine, WorkedExamples) {
         for (int j = 1; j <= 3; ++j) EXPECT_NEAR((*R)(i, j), i == j ? 1.0 : 0.0, 1e-15);
 
     // Pair Y and Z: the model X direction becomes the user's Y axis.
-    t.SetAxesDefinition(Affine::kYZ, nullptr, pts.make(2, 2, 3), pts.make(1, 3, 3));
+    t.SetAxesDefinition(Affine::kYZ, nullptr, pts.Make(2, 2, 3), pts.Make(1, 3, 3));
     p = P(2, 2, 3);
     ASSERT_EQ(t.ConvertPoint(p), 1);
     EXPECT_THAT(p, PointNear(P(0, 1, 0), 1e-15));
 
     // 10 metres between points 2 units apart: scale 5, the origin fixed.
-    t.SetScaleDefinition(10.0, pts.make(0, 0, 0), pts.make(0, 2, 0));
+    t.SetScaleDefinition(10.0, pts.Make(0, 0, 0), pts.Make(0, 2, 0));
     p = P(2, 2, 3);
     ASSERT_EQ(t.ConvertPoint(p), 1);
     EXPECT_THAT(p, PointNear(P(0, 5, 0), 1e-14));
@@ -283,42 +283,42 @@ TEST(Affine, DefinitionsThatFail) {
     } cases[] = {
         {"axis point on the origin",
          [](Affine& t, Points& p) {
-             ObjectPoint* o = p.make(1, 1, 1);
+             ObjectPoint* o = p.Make(1, 1, 1);
              t.SetOriginDefinition(P(0, 0, 0), o);
-             t.SetAxesDefinition(0, o, p.make(1, 2, 1), nullptr);
+             t.SetAxesDefinition(0, o, p.Make(1, 2, 1), nullptr);
          }},
         {"three axis points in line",
          [](Affine& t, Points& p) {
-             t.SetOriginDefinition(P(0, 0, 0), p.make(0, 0, 0));
-             t.SetAxesDefinition(0, p.make(1, 0, 0), p.make(2, 0, 0), nullptr);
+             t.SetOriginDefinition(P(0, 0, 0), p.Make(0, 0, 0));
+             t.SetAxesDefinition(0, p.Make(1, 0, 0), p.Make(2, 0, 0), nullptr);
          }},
         {"coincident scale points",
-         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.make(1, 1, 1), p.make(1, 1, 1)); }},
+         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.Make(1, 1, 1), p.Make(1, 1, 1)); }},
         {"scale point without coordinates",
-         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.make(1, 1, 1), p.bare()); }},
+         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.Make(1, 1, 1), p.Bare()); }},
         {"origin without coordinates",
-         [](Affine& t, Points& p) { t.SetOriginDefinition(P(0, 0, 0), p.bare()); }},
+         [](Affine& t, Points& p) { t.SetOriginDefinition(P(0, 0, 0), p.Bare()); }},
         {"axis point without coordinates",
          [](Affine& t, Points& p) {
-             t.SetOriginDefinition(P(0, 0, 0), p.make(0, 0, 0));
-             t.SetAxesDefinition(0, p.make(1, 0, 0), p.bare(), nullptr);
+             t.SetOriginDefinition(P(0, 0, 0), p.Make(0, 0, 0));
+             t.SetAxesDefinition(0, p.Make(1, 0, 0), p.Bare(), nullptr);
          }},
         {"one scale point removed",
          [](Affine& t, Points& p) {
-             ObjectPoint* a = p.make(0, 0, 0);
-             t.SetScaleDefinition(3.0, a, p.make(1, 0, 0));
+             ObjectPoint* a = p.Make(0, 0, 0);
+             t.SetScaleDefinition(3.0, a, p.Make(1, 0, 0));
              ASSERT_EQ(t.IsValid(), 1);
              t.ReplaceObjectPoint(a, nullptr);
          }},
         {"both scale points removed",
          [](Affine& t, Points& p) {
-             t.SetScaleDefinition(3.0, p.make(0, 0, 0), p.make(1, 0, 0));
+             t.SetScaleDefinition(3.0, p.Make(0, 0, 0), p.Make(1, 0, 0));
              ASSERT_EQ(t.IsValid(), 1);
              t.SetScaleDefinition(3.0, nullptr, nullptr);
          }},
         {"origin removed",
          [](Affine& t, Points& p) {
-             t.SetOriginDefinition(P(0, 0, 0), p.make(4, 0, 0));
+             t.SetOriginDefinition(P(0, 0, 0), p.Make(4, 0, 0));
              ASSERT_EQ(t.IsValid(), 1);
              t.SetOriginDefinition(P(0, 0, 0), nullptr);
          }},
@@ -345,14 +345,14 @@ TEST(Affine, DefinitionsThatFail) {
 // records and moves both use counts; undo puts everything back.
 TEST(Affine, ReplaceAndUndo) {
     Points pts;
-    ObjectPoint* shared = pts.make(2, 0, 0);
-    ObjectPoint* other = pts.make(0, 0, 0);
-    ObjectPoint* replacement = pts.make(4, 0, 0);
+    ObjectPoint* shared = pts.Make(2, 0, 0);
+    ObjectPoint* other = pts.Make(0, 0, 0);
+    ObjectPoint* replacement = pts.Make(4, 0, 0);
     Affine t;
     t.SetType(2);
     t.SetScaleDefinition(4.0, other, shared);
     t.SetOriginDefinition(P(0, 0, 0), other);
-    t.SetAxesDefinition(0, shared, pts.make(0, 1, 0), nullptr);
+    t.SetAxesDefinition(0, shared, pts.Make(0, 1, 0), nullptr);
     for (ObjectPoint* p : {shared, shared}) p->CountTransformUse(1);
     ChangeAgent agent;
     t.SetChangeAgent(&agent);
@@ -477,8 +477,8 @@ TEST(Affine3Point, WorkedExamples) {
         Points pts;
         Affine3Point t;
         t.SetType(3);
-        t.SetObjectPoints(pts.make(1, 1, 1), pts.make(1, 3, 1),
-                          pts.make(c.p3.x(), c.p3.y(), c.p3.z()));
+        t.SetObjectPoints(pts.Make(1, 1, 1), pts.Make(1, 3, 1),
+                          pts.Make(c.p3.x(), c.p3.y(), c.p3.z()));
         t.SetTargetPoints(t1, t2, t3);
         Point3DDouble a = P(1, 1, 1), b = P(1, 3, 1), p = c.p3;
         ASSERT_EQ(t.ConvertPoint(a), 1);
@@ -495,7 +495,7 @@ TEST(Affine3Point, WorkedExamples) {
     Points pts;
     Affine3Point same;
     same.SetType(3);
-    same.SetObjectPoints(pts.make(0, 0, 0), pts.make(1, 0, 0), pts.make(0, 1, 0));
+    same.SetObjectPoints(pts.Make(0, 0, 0), pts.Make(1, 0, 0), pts.Make(0, 1, 0));
     same.SetTargetPoints(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
     Point3DDouble q = P(3, -4, 5);
     ASSERT_EQ(same.ConvertPoint(q), 1);
@@ -524,7 +524,7 @@ TEST(Affine3Point, AgreesWithUmeyama) {
         for (int i = 0; i < 3; ++i) {
             src.col(i) = Eigen::Vector3d(u(gen), u(gen), u(gen));
             dst.col(i) = s * R * src.col(i) + shift;
-            op[i] = pts.make(src(0, i), src(1, i), src(2, i));
+            op[i] = pts.Make(src(0, i), src(1, i), src(2, i));
             targets[i] = P(dst(0, i), dst(1, i), dst(2, i));
         }
         Affine3Point t;
@@ -561,33 +561,33 @@ TEST(Affine3Point, DefinitionsThatFail) {
     } cases[] = {
         {"targets at |cos| 0.99995", 0,
          [](Affine3Point& t, Points& p, Point3DDouble (*at)(double)) {
-             t.SetObjectPoints(p.make(0, 0, 0), p.make(1, 0, 0), p.make(0, 1, 0));
+             t.SetObjectPoints(p.Make(0, 0, 0), p.Make(1, 0, 0), p.Make(0, 1, 0));
              t.SetTargetPoints(P(0, 0, 0), P(2, 0, 0), at(0.99995));
          }},
         {"targets at |cos| 0.9998", 1,
          [](Affine3Point& t, Points& p, Point3DDouble (*at)(double)) {
-             t.SetObjectPoints(p.make(0, 0, 0), p.make(1, 0, 0), p.make(0, 1, 0));
+             t.SetObjectPoints(p.Make(0, 0, 0), p.Make(1, 0, 0), p.Make(0, 1, 0));
              t.SetTargetPoints(P(0, 0, 0), P(2, 0, 0), at(-0.9998));
          }},
         {"points in line", 0,
          [](Affine3Point& t, Points& p, Point3DDouble (*)(double)) {
-             t.SetObjectPoints(p.make(0, 0, 0), p.make(1, 0, 0), p.make(-3, 0, 0));
+             t.SetObjectPoints(p.Make(0, 0, 0), p.Make(1, 0, 0), p.Make(-3, 0, 0));
              t.SetTargetPoints(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
          }},
         {"first and second point equal", 0,
          [](Affine3Point& t, Points& p, Point3DDouble (*)(double)) {
-             ObjectPoint* a = p.make(1, 1, 1);
-             t.SetObjectPoints(a, a, p.make(0, 1, 0));
+             ObjectPoint* a = p.Make(1, 1, 1);
+             t.SetObjectPoints(a, a, p.Make(0, 1, 0));
              t.SetTargetPoints(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
          }},
         {"a point missing", 0,
          [](Affine3Point& t, Points& p, Point3DDouble (*)(double)) {
-             t.SetObjectPoints(p.make(0, 0, 0), p.make(1, 0, 0), nullptr);
+             t.SetObjectPoints(p.Make(0, 0, 0), p.Make(1, 0, 0), nullptr);
              t.SetTargetPoints(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
          }},
         {"a point without coordinates", 0,
          [](Affine3Point& t, Points& p, Point3DDouble (*)(double)) {
-             t.SetObjectPoints(p.make(1, 0, 0), p.make(0, 1, 0), p.bare());
+             t.SetObjectPoints(p.Make(1, 0, 0), p.Make(0, 1, 0), p.Bare());
              t.SetTargetPoints(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
          }},
     };
@@ -604,10 +604,10 @@ TEST(Affine3Point, DefinitionsThatFail) {
 // Undo of a definition change through the transform's records.
 TEST(Affine3Point, ReplaceAndUndo) {
     Points pts;
-    ObjectPoint* a = pts.make(0, 0, 0);
-    ObjectPoint* b = pts.make(1, 0, 0);
-    ObjectPoint* c = pts.make(0, 1, 0);
-    ObjectPoint* d = pts.make(0, 2, 0);
+    ObjectPoint* a = pts.Make(0, 0, 0);
+    ObjectPoint* b = pts.Make(1, 0, 0);
+    ObjectPoint* c = pts.Make(0, 1, 0);
+    ObjectPoint* d = pts.Make(0, 2, 0);
     Affine3Point t;
     t.SetType(3);
     t.SetObjectPoints(a, b, c);

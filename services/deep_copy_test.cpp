@@ -54,7 +54,7 @@ namespace {
 
 class DeepCopyTest : public ::testing::Test {
   protected:
-    bool tempDirEmpty() const { return std::filesystem::is_empty(dir_); }
+    bool TempDirEmpty() const { return std::filesystem::is_empty(dir_); }
 
     testsupport::TempFolder folder_{"deepcopy"};
     std::filesystem::path dir_ = folder_.path();
@@ -75,7 +75,7 @@ TEST_F(DeepCopyTest, CopiesCyclesAndSharingAndLeavesNoFile) {
     DeepCopy copier;
     auto* copy = static_cast<CopyNode*>(copier.Copy(&a));
     ASSERT_TRUE(copy);
-    EXPECT_TRUE(tempDirEmpty());
+    EXPECT_TRUE(TempDirEmpty());
     EXPECT_NE(copy, &a);
     EXPECT_EQ(copy->self, copy);
     CopyNode* cb = copy->other;
@@ -104,7 +104,7 @@ TEST_F(DeepCopyTest, FailedWriteThrowsDiskFullAndRemovesTheFile) {
         EXPECT_EQ(e.osError(), -1);
     }
     win32::failNextWrites(0);
-    EXPECT_TRUE(tempDirEmpty());
+    EXPECT_TRUE(TempDirEmpty());
 }
 
 TEST_F(DeepCopyTest, VersionErrorWhileReadingRemovesTheFile) {
@@ -112,7 +112,7 @@ TEST_F(DeepCopyTest, VersionErrorWhileReadingRemovesTheFile) {
     a.version = 7.0;  // no reader accepts it
     DeepCopy copier;
     EXPECT_THROW(copier.Copy(&a), VersionException);
-    EXPECT_TRUE(tempDirEmpty());
+    EXPECT_TRUE(TempDirEmpty());
 }
 
 TEST_F(DeepCopyTest, TemporaryPathLongerThan260GivesNull) {

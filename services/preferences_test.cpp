@@ -13,8 +13,8 @@ namespace {
 class PreferencesTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(file.dir.empty()); }
-    void put(const std::string& text) { file.put(text); }
-    std::string contents() const { return file.contents(); }
+    void Put(const std::string& text) { file.put(text); }
+    std::string Contents() const { return file.contents(); }
 
     win32::ProfileTestFile file{"vtrl3.ini"};
     const std::string& dir = file.dir;
@@ -24,7 +24,7 @@ class PreferencesTest : public ::testing::Test {
 };
 
 TEST_F(PreferencesTest, TypedReadsWithDefaults) {
-    put("[General]\n"
+    Put("[General]\n"
         "path=/data\n"
         "Timer=12abc\n"
         "Word=abc\n"
@@ -68,7 +68,7 @@ TEST_F(PreferencesTest, MissingFileGivesDefaultsAndWriteCreatesIt) {
     ASSERT_TRUE(prefs.PutInt("NumCameras", 2, "Cameras"));
     ASSERT_TRUE(prefs.PutString("path", "/home/u/projects"));  // no section: General
     EXPECT_EQ(
-        contents(),
+        Contents(),
         "[Process]\nsxw=0.500000\n[Cameras]\nNumCameras=2\n[General]\npath=/home/u/projects\n");
     EXPECT_EQ(prefs.GetString("path", "", "general"), "/home/u/projects");
     EXPECT_DOUBLE_EQ(prefs.GetReal("SXW", 0, "PROCESS"), 0.5);
@@ -84,13 +84,13 @@ TEST_F(PreferencesTest, WritingAKeyKeepsEveryOtherLine) {
         "\r\n"
         "[Colors]\r\n"
         "SelectionColor = 7\r\n";
-    put(before);
+    Put(before);
     ASSERT_TRUE(prefs.PutInt("AckDDECommands(0,1)", 1));
     ASSERT_TRUE(prefs.PutInt("selectioncolor", 4, "COLORS"));
     std::string expected = before;
     expected.replace(expected.find("(0,1)=0") + 6, 1, "1");
     expected.replace(expected.find("= 7") + 2, 1, "4");
-    EXPECT_EQ(contents(), expected);
+    EXPECT_EQ(Contents(), expected);
     EXPECT_EQ(prefs.GetInt("AckDDECommands(0,1)", 0), 1);
 }
 
