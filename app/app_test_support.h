@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/main_frame.h"
@@ -20,6 +21,8 @@
 #include "model/photo_collection.h"
 #include "model/project.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/testsupport/scoped_install.h"
+#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_file_dialog.h"
 #include "services/preferences.h"
 
@@ -30,32 +33,31 @@ namespace fs = std::filesystem;
 class AppTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/vantrel-app-XXXXXX";
-        dir = mkdtemp(name);
+        folder.emplace("vantrel-app");
+        dir = folder->path();
         settings = std::make_unique<Preferences>((dir / "vtrl3.ini").c_str());
-        previous = Preferences::Install(settings.get());
+        installedSettings.emplace(Preferences::Install, settings.get());
         settings->PutString("path", dir.c_str(), "General");
         user = std::make_unique<vantrel::testing::ScriptedUser>();
-        previousFiles = setFileDialogBackend(
-            std::make_unique<ScriptedFileDialog>([this](const VFileDialogRequest& request) {
-                fileRequests.push_back(request);
-                VFileDialogAnswer answer;
-                if (!fileAnswers.empty()) {
-                    answer.path = fileAnswers.front();
-                    fileAnswers.pop_front();
-                    answer.chosen = !answer.path.empty();
-                    answer.filterIndex = 1;
-                }
-                return answer;
-            }));
+        files.emplace(setFileDialogBackend, std::make_unique<ScriptedFileDialog>(
+                                                [this](const VFileDialogRequest& request) {
+                                                    fileRequests.push_back(request);
+                                                    VFileDialogAnswer answer;
+                                                    if (!fileAnswers.empty()) {
+                                                        answer.path = fileAnswers.front();
+                                                        fileAnswers.pop_front();
+                                                        answer.chosen = !answer.path.empty();
+                                                        answer.filterIndex = 1;
+                                                    }
+                                                    return answer;
+                                                }));
     }
     void TearDown() override {
         view.reset();
         user.reset();
-        setFileDialogBackend(std::move(previousFiles));
-        Preferences::Install(previous);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        files.reset();
+        installedSettings.reset();
+        folder.reset();
     }
 
     template <class View = XqView>
@@ -101,11 +103,12 @@ class AppTest : public ::testing::Test {
     // Boxes of the string, in order.
     int BoxCount(int stringId) { return Boxes().countString(stringId); }
 
+    std::optional<testsupport::TempFolder> folder;
     fs::path dir;
     std::unique_ptr<Preferences> settings;
-    Preferences* previous = nullptr;
+    std::optional<testsupport::ScopedInstall<Preferences*>> installedSettings;
     std::unique_ptr<vantrel::testing::ScriptedUser> user;
-    std::unique_ptr<VFileDialogBackend> previousFiles;
+    std::optional<testsupport::ScopedInstall<std::unique_ptr<VFileDialogBackend>>> files;
     // Paths the next file dialogs choose; an empty one cancels.
     std::deque<std::string> fileAnswers;
     std::vector<VFileDialogRequest> fileRequests;

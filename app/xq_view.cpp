@@ -357,7 +357,7 @@ void XqView::RunKey(int keyIndex) {
 std::string XqView::ExceptionName(const std::exception& e) {
     if (dynamic_cast<const UserTerminatedException*>(&e)) return "UserTerminated";
     if (auto* m = dynamic_cast<const MathException*>(&e)) {
-        switch (m->kind()) {
+        switch (m->GetKind()) {
             case 1:
                 return "Invalid number";
             case 2:

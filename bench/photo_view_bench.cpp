@@ -143,8 +143,6 @@ void BM_PanStep50MP(benchmark::State& state) {
     const double frame = 1.0 / 60.0;
     state.counters["ref_ms"] = frame * 1000.0;
     state.counters["ratio"] = benchmark::Counter(ours / frame, benchmark::Counter::kAvgIterations);
-    photo.SetImage(nullptr);
-    delete image;
 }
 BENCHMARK(BM_PanStep50MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 

@@ -6,6 +6,9 @@
 // numbered in order of first appearance).
 
 #include "numerics/numerics_test_support.h"
+#include "platform/testsupport/golden_bytes.h"
+#include "platform/testsupport/temp_folder.h"
+#include "platform/testsupport/test_bytes.h"
 #include "platform/views/v_archiver.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +18,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 namespace ftrtest {
 
@@ -26,9 +28,7 @@ inline Bytes Le(int v) {
 }
 
 inline Bytes Le(double v) {
-    Bytes b(8, '\0');
-    std::memcpy(b.data(), &v, 8);  // the test machines are little-endian
-    return b;
+    return testsupport::leDouble(v);
 }
 
 // Builds the expected bytes of one archive in writing order.
@@ -37,38 +37,38 @@ class Golden {
     // The head of a new object record of the class; an unshared record
     // ("t") takes no object number.
     Golden& Head(const char* cls, bool unshared = false) {
-        auto it = classes_.find(cls);
-        if (it == classes_.end()) {
-            bytes_ += "Bc" + Bytes(cls) + "\r\n";
-            int n = static_cast<int>(classes_.size());
-            classes_[cls] = n;
-        } else {
-            bytes_ += "BC" + Le(it->second);
-        }
-        if (unshared) {
-            bytes_ += "t";
-        } else {
-            bytes_ += "o";
-            objects_++;
-        }
+        bytes_.record(cls, unshared);
         return *this;
     }
     // The number the next new object will get.
-    int NextObject() const { return objects_; }
-    Golden& D(double v) { return Raw(Le(v)); }
-    Golden& I(int v) { return Raw(Le(v)); }
-    Golden& C(unsigned char c) { return Raw(Bytes(1, static_cast<char>(c))); }
-    Golden& Null() { return Raw("0"); }
-    Golden& Ref(int object) { return Raw("BO" + Le(object)); }
+    int NextObject() const { return bytes_.nextObject(); }
+    Golden& D(double v) {
+        bytes_.real(v);
+        return *this;
+    }
+    Golden& I(int v) {
+        bytes_.integer(v);
+        return *this;
+    }
+    Golden& C(unsigned char c) {
+        bytes_.character(static_cast<char>(c));
+        return *this;
+    }
+    Golden& Null() {
+        bytes_.null();
+        return *this;
+    }
+    Golden& Ref(int object) {
+        bytes_.reference(object);
+        return *this;
+    }
     Golden& Raw(const Bytes& b) {
-        bytes_ += b;
+        bytes_.raw(b);
         return *this;
     }
     Golden& String(const char* text) {
-        Head("VString");
-        int n = static_cast<int>(std::strlen(text));
-        I(n);
-        if (n) Raw(Bytes(text) + Bytes(1, '\0'));
+        bytes_.record("VString");
+        bytes_.text(text);
         return *this;
     }
     Golden& Random(double value, double variance, int fixed) {
@@ -91,25 +91,17 @@ class Golden {
     Golden& Colour(unsigned char r, unsigned char g, unsigned char b) {
         return Head("Colour").D(1.0).C(r).C(g).C(b);
     }
-    const Bytes& bytes() const { return bytes_; }
+    // Named as GoldenBytes names it; Bytes is the type.
+    const Bytes& bytes() const { return bytes_.bytes(); }  // NOLINT(readability-identifier-naming)
 
   private:
-    Bytes bytes_;
-    std::map<std::string, int> classes_;
-    int objects_ = 0;
+    testsupport::GoldenBytes bytes_;
 };
 
 // Archive files in a private folder.
 class ArchiveFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("features_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        path_ = (dir_ / "archive.zvr").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    ArchiveFiles() : path_(folder_.file("archive.zvr")) {}
 
     // The bytes of an archive holding the object's record.
     Bytes Write(const VObject* object) {
@@ -120,21 +112,8 @@ class ArchiveFiles : public ::testing::Test {
         EXPECT_TRUE(a.ok());
         return Load();
     }
-    Bytes Load() const {
-        Bytes out;
-        std::FILE* f = std::fopen(path_.c_str(), "rb");
-        if (!f) return out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        std::fclose(f);
-        return out;
-    }
-    void Store(const Bytes& bytes) const {
-        std::FILE* f = std::fopen(path_.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    Bytes Load() const { return testsupport::readFile(path_); }
+    void Store(const Bytes& bytes) const { testsupport::writeFile(path_, bytes); }
     // The root record read from the bytes (the caller owns it), or null.
     VObject* Read(const Bytes& bytes) {
         Store(bytes);
@@ -151,7 +130,7 @@ class ArchiveFiles : public ::testing::Test {
             EXPECT_EQ(Read(bytes.substr(0, n)), nullptr) << n;
     }
 
-    std::filesystem::path dir_;
+    testsupport::TempFolder folder_{"features-test"};
     std::string path_;
 };
 

@@ -9,9 +9,11 @@
 #include "fitting/fitting_test_support.h"
 #include "numerics/numerics_test_support.h"
 #include "numerics/point_3d_random.h"
+#include "platform/testsupport/near_matchers.h"
 #include "services/change_agent.h"
 #include "services/version_exception.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -28,6 +30,7 @@ using numtest::ArchiveFile;
 using numtest::Bytes;
 using numtest::kCRLF;
 using numtest::le;
+using testsupport::PointNear;
 
 namespace {
 
@@ -37,21 +40,17 @@ Point3DDouble P(double x, double y, double z) {
     return Point3DDouble(x, y, z);
 }
 
-void ExpectNear(const Point3DDouble& got, const Point3DDouble& want, double tol) {
-    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(got(i), want(i), tol) << "coordinate " << i;
-}
-
 // Object points with coordinates, owned by the test.
 struct Points {
     std::vector<std::unique_ptr<ObjectPoint>> all;
-    ObjectPoint* make(double x, double y, double z) {
+    ObjectPoint* Make(double x, double y, double z) {
         all.push_back(std::make_unique<ObjectPoint>());
         all.back()->SetApproximation(
             Point3DRandom(RandomVariable(x), RandomVariable(y), RandomVariable(z)));
         return all.back().get();
     }
     // A point that has no coordinates at all.
-    ObjectPoint* bare() {
+    ObjectPoint* Bare() {
         all.push_back(std::make_unique<ObjectPoint>());
         return all.back().get();
     }
@@ -97,16 +96,18 @@ TEST(BasicAffine, ForwardInverseAndTypes) {
                 const Point3DDouble x = P(u(gen), u(gen), u(gen));
                 Point3DDouble p = x;
                 ASSERT_EQ(t.ConvertPoint(p), 1);
-                if (type == 0) ExpectNear(p, x, 0.0);
+                if (type == 0) {
+                    EXPECT_THAT(p, PointNear(x, 0.0));
+                }
                 if (type == 1) {
                     Point3DDouble scaled = x;
                     scaled *= scale;
-                    ExpectNear(p, scaled, 0.0);
+                    EXPECT_THAT(p, PointNear(scaled, 0.0));
                 }
                 t.SetInverse(1);
                 ASSERT_EQ(t.ConvertPoint(p), 1);
                 t.SetInverse(0);
-                ExpectNear(p, x, 1e-12 * 50.0);
+                EXPECT_THAT(p, PointNear(x, 1e-12 * 50.0));
             }
         }
     }
@@ -120,7 +121,7 @@ TEST(BasicAffine, InverseFailures) {
         t.SetInverse(1);
         Point3DDouble p = P(1.0, 2.0, 3.0);
         EXPECT_EQ(t.ConvertPoint(p), 0) << scale;
-        ExpectNear(p, P(1.0, 2.0, 3.0), 0.0);
+        EXPECT_THAT(p, PointNear(P(1.0, 2.0, 3.0), 0.0));
         t.SetInverse(0);
         EXPECT_EQ(t.IsValid(), 1) << "the forward direction cannot fail";
     }
@@ -220,7 +221,7 @@ TEST(BasicAffine, GoldenRecords) {
         Point3DDouble x = P(0.5, -1.5, 2.0), y = x;
         t->ConvertPoint(x);
         c.t->ConvertPoint(y);
-        ExpectNear(x, y, 0.0);
+        EXPECT_THAT(x, PointNear(y, 0.0));
         EXPECT_EQ(file.write(*t), c.golden);
         for (std::size_t n = 1; n < c.golden.size(); ++n) {
             int error = 0;
@@ -237,30 +238,30 @@ TEST(BasicAffine, GoldenRecords) {
 // The worked examples of the axes definition.
 TEST(Affine, WorkedExamples) {
     Points pts;
-    ObjectPoint* O = pts.make(1, 2, 3);
+    ObjectPoint* O = pts.Make(1, 2, 3);
     Affine t;
     t.SetType(2);
     t.SetOriginDefinition(P(0, 0, 0), O);
-    t.SetAxesDefinition(Affine::kXY, pts.make(2, 2, 3), pts.make(1, 5, 3), nullptr);
+    t.SetAxesDefinition(Affine::kXY, pts.Make(2, 2, 3), pts.Make(1, 5, 3), nullptr);
     Point3DDouble p = P(4, 2, 3);
     ASSERT_EQ(t.ConvertPoint(p), 1);
-    ExpectNear(p, P(3, 0, 0), 1e-15);
+    EXPECT_THAT(p, PointNear(P(3, 0, 0), 1e-15));
     MatrixDouble* R = nullptr;
     ASSERT_EQ(t.GetRotation(R), 1);
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) EXPECT_NEAR((*R)(i, j), i == j ? 1.0 : 0.0, 1e-15);
 
     // Pair Y and Z: the model X direction becomes the user's Y axis.
-    t.SetAxesDefinition(Affine::kYZ, nullptr, pts.make(2, 2, 3), pts.make(1, 3, 3));
+    t.SetAxesDefinition(Affine::kYZ, nullptr, pts.Make(2, 2, 3), pts.Make(1, 3, 3));
     p = P(2, 2, 3);
     ASSERT_EQ(t.ConvertPoint(p), 1);
-    ExpectNear(p, P(0, 1, 0), 1e-15);
+    EXPECT_THAT(p, PointNear(P(0, 1, 0), 1e-15));
 
     // 10 metres between points 2 units apart: scale 5, the origin fixed.
-    t.SetScaleDefinition(10.0, pts.make(0, 0, 0), pts.make(0, 2, 0));
+    t.SetScaleDefinition(10.0, pts.Make(0, 0, 0), pts.Make(0, 2, 0));
     p = P(2, 2, 3);
     ASSERT_EQ(t.ConvertPoint(p), 1);
-    ExpectNear(p, P(0, 5, 0), 1e-14);
+    EXPECT_THAT(p, PointNear(P(0, 5, 0), 1e-14));
     double s = 0;
     ASSERT_EQ(t.GetScale(s), 1);
     EXPECT_DOUBLE_EQ(s, 5.0);
@@ -268,7 +269,7 @@ TEST(Affine, WorkedExamples) {
     t.SetInverse(1);
     ASSERT_EQ(t.ConvertPoint(p), 1);
     // User (1, 2, 3) is model O + (2, 3, 1) / 5: the user's X is the model's Z.
-    ExpectNear(p, P(1.4, 2.6, 3.2), 1e-15);
+    EXPECT_THAT(p, PointNear(P(1.4, 2.6, 3.2), 1e-15));
 }
 
 // Definitions that cannot give a frame make every conversion fail: an axis
@@ -281,25 +282,25 @@ TEST(Affine, DefinitionsThatFail) {
     } cases[] = {
         {"axis point on the origin",
          [](Affine& t, Points& p) {
-             ObjectPoint* o = p.make(1, 1, 1);
+             ObjectPoint* o = p.Make(1, 1, 1);
              t.SetOriginDefinition(P(0, 0, 0), o);
-             t.SetAxesDefinition(0, o, p.make(1, 2, 1), nullptr);
+             t.SetAxesDefinition(0, o, p.Make(1, 2, 1), nullptr);
          }},
         {"three axis points in line",
          [](Affine& t, Points& p) {
-             t.SetOriginDefinition(P(0, 0, 0), p.make(0, 0, 0));
-             t.SetAxesDefinition(0, p.make(1, 0, 0), p.make(2, 0, 0), nullptr);
+             t.SetOriginDefinition(P(0, 0, 0), p.Make(0, 0, 0));
+             t.SetAxesDefinition(0, p.Make(1, 0, 0), p.Make(2, 0, 0), nullptr);
          }},
         {"coincident scale points",
-         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.make(1, 1, 1), p.make(1, 1, 1)); }},
+         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.Make(1, 1, 1), p.Make(1, 1, 1)); }},
         {"scale point without coordinates",
-         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.make(1, 1, 1), p.bare()); }},
+         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.Make(1, 1, 1), p.Bare()); }},
         {"origin without coordinates",
-         [](Affine& t, Points& p) { t.SetOriginDefinition(P(0, 0, 0), p.bare()); }},
+         [](Affine& t, Points& p) { t.SetOriginDefinition(P(0, 0, 0), p.Bare()); }},
         {"axis point without coordinates",
          [](Affine& t, Points& p) {
-             t.SetOriginDefinition(P(0, 0, 0), p.make(0, 0, 0));
-             t.SetAxesDefinition(0, p.make(1, 0, 0), p.bare(), nullptr);
+             t.SetOriginDefinition(P(0, 0, 0), p.Make(0, 0, 0));
+             t.SetAxesDefinition(0, p.Make(1, 0, 0), p.Bare(), nullptr);
          }},
     };
     for (const Case& c : cases) {
@@ -310,7 +311,7 @@ TEST(Affine, DefinitionsThatFail) {
         c.define(t, pts);
         Point3DDouble p = P(1, 2, 3);
         EXPECT_EQ(t.ConvertPoint(p), 0);
-        ExpectNear(p, P(1, 2, 3), 0.0);
+        EXPECT_THAT(p, PointNear(P(1, 2, 3), 0.0));
         EXPECT_EQ(t.IsValid(), 0);
         EXPECT_EQ(t.NeedsUpdate(), 1) << "the next conversion tries again";
     }
@@ -330,7 +331,7 @@ TEST(Affine, ParametersComputedEarlierStayInForce) {
         Point3DDouble converted;  // of (1, 2, 3)
     } cases[] = {
         {"one scale point removed",
-         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.make(0, 0, 0), p.make(1, 0, 0)); },
+         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.Make(0, 0, 0), p.Make(1, 0, 0)); },
          [](Affine& t) {
              double d;
              ObjectPoint *a, *b;
@@ -339,10 +340,10 @@ TEST(Affine, ParametersComputedEarlierStayInForce) {
          },
          P(3, 6, 9)},
         {"both scale points removed",
-         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.make(0, 0, 0), p.make(1, 0, 0)); },
+         [](Affine& t, Points& p) { t.SetScaleDefinition(3.0, p.Make(0, 0, 0), p.Make(1, 0, 0)); },
          [](Affine& t) { t.SetScaleDefinition(3.0, nullptr, nullptr); }, P(3, 6, 9)},
         {"origin removed",
-         [](Affine& t, Points& p) { t.SetOriginDefinition(P(0, 0, 0), p.make(4, 0, 0)); },
+         [](Affine& t, Points& p) { t.SetOriginDefinition(P(0, 0, 0), p.Make(4, 0, 0)); },
          [](Affine& t) { t.SetOriginDefinition(P(0, 0, 0), nullptr); }, P(-3, 2, 3)},
     };
     for (const Case& c : cases) {
@@ -353,12 +354,12 @@ TEST(Affine, ParametersComputedEarlierStayInForce) {
         c.define(t, pts);
         Point3DDouble before = P(1, 2, 3);
         ASSERT_EQ(t.ConvertPoint(before), 1);
-        ExpectNear(before, c.converted, 1e-12);
+        EXPECT_THAT(before, PointNear(c.converted, 1e-12));
         c.remove(t);
         EXPECT_EQ(t.NeedsUpdate(), 1);
         Point3DDouble after = P(1, 2, 3);
         EXPECT_EQ(t.ConvertPoint(after), 1);
-        ExpectNear(after, c.converted, 1e-12);
+        EXPECT_THAT(after, PointNear(c.converted, 1e-12));
         EXPECT_EQ(t.IsValid(), 1);
     }
 }
@@ -367,14 +368,14 @@ TEST(Affine, ParametersComputedEarlierStayInForce) {
 // records and moves both use counts; undo puts everything back.
 TEST(Affine, ReplaceAndUndo) {
     Points pts;
-    ObjectPoint* shared = pts.make(2, 0, 0);
-    ObjectPoint* other = pts.make(0, 0, 0);
-    ObjectPoint* replacement = pts.make(4, 0, 0);
+    ObjectPoint* shared = pts.Make(2, 0, 0);
+    ObjectPoint* other = pts.Make(0, 0, 0);
+    ObjectPoint* replacement = pts.Make(4, 0, 0);
     Affine t;
     t.SetType(2);
     t.SetScaleDefinition(4.0, other, shared);
     t.SetOriginDefinition(P(0, 0, 0), other);
-    t.SetAxesDefinition(0, shared, pts.make(0, 1, 0), nullptr);
+    t.SetAxesDefinition(0, shared, pts.Make(0, 1, 0), nullptr);
     for (ObjectPoint* p : {shared, shared}) p->CountTransformUse(1);
     ChangeAgent agent;
     t.SetChangeAgent(&agent);
@@ -499,16 +500,16 @@ TEST(Affine3Point, WorkedExamples) {
         Points pts;
         Affine3Point t;
         t.SetType(3);
-        t.SetObjectPoints(pts.make(1, 1, 1), pts.make(1, 3, 1),
-                          pts.make(c.p3.x(), c.p3.y(), c.p3.z()));
+        t.SetObjectPoints(pts.Make(1, 1, 1), pts.Make(1, 3, 1),
+                          pts.Make(c.p3.x(), c.p3.y(), c.p3.z()));
         t.SetTargetPoints(t1, t2, t3);
         Point3DDouble a = P(1, 1, 1), b = P(1, 3, 1), p = c.p3;
         ASSERT_EQ(t.ConvertPoint(a), 1);
         ASSERT_EQ(t.ConvertPoint(b), 1);
         ASSERT_EQ(t.ConvertPoint(p), 1);
-        ExpectNear(a, t1, 1e-13);
-        ExpectNear(b, t2, 1e-13);
-        ExpectNear(p, c.to, 1e-13);
+        EXPECT_THAT(a, PointNear(t1, 1e-13));
+        EXPECT_THAT(b, PointNear(t2, 1e-13));
+        EXPECT_THAT(p, PointNear(c.to, 1e-13));
         double s = 0;
         ASSERT_EQ(t.GetScale(s), 1);
         EXPECT_DOUBLE_EQ(s, 5.0);
@@ -517,16 +518,16 @@ TEST(Affine3Point, WorkedExamples) {
     Points pts;
     Affine3Point same;
     same.SetType(3);
-    same.SetObjectPoints(pts.make(0, 0, 0), pts.make(1, 0, 0), pts.make(0, 1, 0));
+    same.SetObjectPoints(pts.Make(0, 0, 0), pts.Make(1, 0, 0), pts.Make(0, 1, 0));
     same.SetTargetPoints(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
     Point3DDouble q = P(3, -4, 5);
     ASSERT_EQ(same.ConvertPoint(q), 1);
-    ExpectNear(q, P(3, -4, 5), 1e-14);
+    EXPECT_THAT(q, PointNear(P(3, -4, 5), 1e-14));
     // The third target moved along its own line changes nothing.
     same.SetTargetPoints(P(0, 0, 0), P(1, 0, 0), P(0, 7, 0));
     q = P(3, -4, 5);
     ASSERT_EQ(same.ConvertPoint(q), 1);
-    ExpectNear(q, P(3, -4, 5), 1e-14);
+    EXPECT_THAT(q, PointNear(P(3, -4, 5), 1e-14));
 }
 
 // Against Eigen's least-squares similarity on exactly similar data, and
@@ -546,7 +547,7 @@ TEST(Affine3Point, AgreesWithUmeyama) {
         for (int i = 0; i < 3; ++i) {
             src.col(i) = Eigen::Vector3d(u(gen), u(gen), u(gen));
             dst.col(i) = s * R * src.col(i) + shift;
-            op[i] = pts.make(src(0, i), src(1, i), src(2, i));
+            op[i] = pts.Make(src(0, i), src(1, i), src(2, i));
             targets[i] = P(dst(0, i), dst(1, i), dst(2, i));
         }
         Affine3Point t;
@@ -583,33 +584,33 @@ TEST(Affine3Point, DefinitionsThatFail) {
     } cases[] = {
         {"targets at |cos| 0.99995", 0,
          [](Affine3Point& t, Points& p, Point3DDouble (*at)(double)) {
-             t.SetObjectPoints(p.make(0, 0, 0), p.make(1, 0, 0), p.make(0, 1, 0));
+             t.SetObjectPoints(p.Make(0, 0, 0), p.Make(1, 0, 0), p.Make(0, 1, 0));
              t.SetTargetPoints(P(0, 0, 0), P(2, 0, 0), at(0.99995));
          }},
         {"targets at |cos| 0.9998", 1,
          [](Affine3Point& t, Points& p, Point3DDouble (*at)(double)) {
-             t.SetObjectPoints(p.make(0, 0, 0), p.make(1, 0, 0), p.make(0, 1, 0));
+             t.SetObjectPoints(p.Make(0, 0, 0), p.Make(1, 0, 0), p.Make(0, 1, 0));
              t.SetTargetPoints(P(0, 0, 0), P(2, 0, 0), at(-0.9998));
          }},
         {"points in line", 0,
          [](Affine3Point& t, Points& p, Point3DDouble (*)(double)) {
-             t.SetObjectPoints(p.make(0, 0, 0), p.make(1, 0, 0), p.make(-3, 0, 0));
+             t.SetObjectPoints(p.Make(0, 0, 0), p.Make(1, 0, 0), p.Make(-3, 0, 0));
              t.SetTargetPoints(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
          }},
         {"first and second point equal", 0,
          [](Affine3Point& t, Points& p, Point3DDouble (*)(double)) {
-             ObjectPoint* a = p.make(1, 1, 1);
-             t.SetObjectPoints(a, a, p.make(0, 1, 0));
+             ObjectPoint* a = p.Make(1, 1, 1);
+             t.SetObjectPoints(a, a, p.Make(0, 1, 0));
              t.SetTargetPoints(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
          }},
         {"a point missing", 0,
          [](Affine3Point& t, Points& p, Point3DDouble (*)(double)) {
-             t.SetObjectPoints(p.make(0, 0, 0), p.make(1, 0, 0), nullptr);
+             t.SetObjectPoints(p.Make(0, 0, 0), p.Make(1, 0, 0), nullptr);
              t.SetTargetPoints(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
          }},
         {"a point without coordinates", 0,
          [](Affine3Point& t, Points& p, Point3DDouble (*)(double)) {
-             t.SetObjectPoints(p.make(1, 0, 0), p.make(0, 1, 0), p.bare());
+             t.SetObjectPoints(p.Make(1, 0, 0), p.Make(0, 1, 0), p.Bare());
              t.SetTargetPoints(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
          }},
     };
@@ -626,10 +627,10 @@ TEST(Affine3Point, DefinitionsThatFail) {
 // Undo of a definition change through the transform's records.
 TEST(Affine3Point, ReplaceAndUndo) {
     Points pts;
-    ObjectPoint* a = pts.make(0, 0, 0);
-    ObjectPoint* b = pts.make(1, 0, 0);
-    ObjectPoint* c = pts.make(0, 1, 0);
-    ObjectPoint* d = pts.make(0, 2, 0);
+    ObjectPoint* a = pts.Make(0, 0, 0);
+    ObjectPoint* b = pts.Make(1, 0, 0);
+    ObjectPoint* c = pts.Make(0, 1, 0);
+    ObjectPoint* d = pts.Make(0, 2, 0);
     Affine3Point t;
     t.SetType(3);
     t.SetObjectPoints(a, b, c);
@@ -675,7 +676,7 @@ TEST(Affine3Point, GoldenRecord) {
     auto* a = static_cast<Affine3Point*>(back.get());
     Point3DDouble t1, t2, t3;
     a->GetTargetPoints(t1, t2, t3);
-    ExpectNear(t3, P(7, 8, 9), 0.0);
+    EXPECT_THAT(t3, PointNear(P(7, 8, 9), 0.0));
     EXPECT_EQ(a->GetType(), 3);
     EXPECT_EQ(file.write(*a), golden);
     for (std::size_t n = 1; n < golden.size(); ++n)
@@ -731,7 +732,7 @@ TEST(RotationHelpers, AgreeWithEigen) {
     Affine3Point::RotationBetween(P(1, 0, 0), P(-1, 0, 0), M);
     Point3DDouble y = P(0, 1, 0);
     Affine3Point::RotatePoint(M, y);
-    ExpectNear(y, P(0, -1, 0), 1e-15);
+    EXPECT_THAT(y, PointNear(P(0, -1, 0), 1e-15));
     EXPECT_NEAR(M(3, 3), 1.0, 1e-15);
     Affine3Point::RotationBetween(P(-1, 0, 0), P(1, 0, 0), M);
     EXPECT_NEAR(M(3, 3), 1.0, 1e-15);

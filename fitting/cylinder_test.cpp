@@ -331,10 +331,13 @@ TEST(Cylinder, GoldenRecordWithMarks) {
                                  le(6) + "o" + variable(40.0, 0.25) + "0";
     const Bytes mark = head("CylinderMark") + dbl(1.1) + le(0x5CB45D48) + "BO" + le(0) + "0" +
                        cylinderPoint0 + cylinderPoint1 + "0" + "0";
-    const Bytes golden = head("Cylinder") + dbl(1.3) + le(0x5CB45D47) + featureBody + "BC" + le(1) +
-                         "o" + le(1) + "BC" + le(2) + "o" + le(1) + mark + head("Point3DDouble") +
-                         PointBody(1, 2, 3) + "BC" + le(7) + "o" + PointBody(4, 5, 6) + dbl(0.5) +
-                         le(7) + le(1);
+    const Bytes body = head("Cylinder") + dbl(1.3) + le(0x5CB45D47) + featureBody + "BC" + le(1) +
+                       "o" + le(1) + "BC" + le(2) + "o" + le(1) + mark + head("Point3DDouble") +
+                       PointBody(1, 2, 3) + "BC" + le(7) + "o" + PointBody(4, 5, 6) + dbl(0.5);
+    // Number and solved flag: a fresh cylinder's, and a fitted one's of the
+    // project.
+    const Bytes fresh = body + le(0) + le(0);
+    const Bytes golden = body + le(7) + le(1);
 
     auto* c = new Cylinder;
     auto* m = new CylinderMark;
@@ -350,14 +353,7 @@ TEST(Cylinder, GoldenRecordWithMarks) {
     c->SetAxis(ends);
     c->GetRadius() = 0.5;
     ArchiveFile file;
-    Bytes written;
-    {
-        // The written solved flag and number, as a fitted cylinder of the
-        // project would have them.
-        written = file.write(*c);
-        written.replace(written.size() - 8, 8, le(7) + le(1));
-    }
-    EXPECT_EQ(written, golden);
+    EXPECT_EQ(file.write(*c), fresh);
 
     std::unique_ptr<VObject> back(file.read(golden, nullptr));
     ASSERT_TRUE(back && back->isA(CylinderCls));

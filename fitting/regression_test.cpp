@@ -25,7 +25,7 @@ struct PointList {
     ~PointList() {
         for (VObject* p : list) delete p;
     }
-    Eigen::Vector3d at(int i) const {
+    Eigen::Vector3d At(int i) const {
         auto* p = static_cast<Point3DDouble*>(list.idAt(i));
         return {p->x(), p->y(), p->z()};
     }
@@ -140,7 +140,7 @@ TEST(Colinear, BestLineAgreesWithSvd) {
         EXPECT_LE(fit.GetRms(), best * (1 + 1e-6));
         EXPECT_GE(fit.GetRms(), best * (1 - 1e-9));
         // The projections lie on one line.
-        EXPECT_LT(SingularValues({list.at(0), list.at(5), list.at(12), list.at(24)})(1), 1e-9);
+        EXPECT_LT(SingularValues({list.At(0), list.At(5), list.At(12), list.At(24)})(1), 1e-9);
     }
 }
 
@@ -164,7 +164,7 @@ TEST(Colinear, ConstrainedModes) {
         }
         const double want = std::sqrt(zVar + std::pow(BestLineRms(flat), 2));
         EXPECT_NEAR(fit.GetRms(), want, 1e-6 * want);
-        for (int i = 0; i < 30; ++i) EXPECT_NEAR(list.at(i).z(), zMean, 1e-8);
+        for (int i = 0; i < 30; ++i) EXPECT_NEAR(list.At(i).z(), zMean, 1e-8);
     }
     {
         const auto pts = NoisyLine({1, 2, 3}, {0.02, -0.03, 1}, 0.01, 30, 42);
@@ -179,8 +179,8 @@ TEST(Colinear, ConstrainedModes) {
         const double want = std::sqrt(sum / Count(pts));
         EXPECT_NEAR(fit.GetRms(), want, 1e-6 * want);
         for (int i = 0; i < 30; ++i) {
-            EXPECT_NEAR(list.at(i).x(), mean.x(), 1e-8);
-            EXPECT_NEAR(list.at(i).y(), mean.y(), 1e-8);
+            EXPECT_NEAR(list.At(i).x(), mean.x(), 1e-8);
+            EXPECT_NEAR(list.At(i).y(), mean.y(), 1e-8);
         }
     }
     {
@@ -190,8 +190,8 @@ TEST(Colinear, ConstrainedModes) {
         Colinear fit(&list.list, Colinear::kParallelAxis);
         ASSERT_EQ(fit.Solve(), 1);
         EXPECT_EQ(fit.GetConstraintType(), 4);
-        EXPECT_NEAR(list.at(0).y(), list.at(19).y(), 1e-8);
-        EXPECT_NEAR(list.at(0).z(), list.at(19).z(), 1e-8);
+        EXPECT_NEAR(list.At(0).y(), list.At(19).y(), 1e-8);
+        EXPECT_NEAR(list.At(0).z(), list.At(19).z(), 1e-8);
     }
 }
 
@@ -204,7 +204,7 @@ TEST(Colinear, ExactAndDegenerate) {
         Colinear fit(&list.list, Colinear::kBestLine);
         ASSERT_EQ(fit.Solve(), 1) << n;
         EXPECT_NEAR(fit.GetRms(), 0.0, 1e-10);
-        for (int i = 0; i < n; ++i) EXPECT_LT((list.at(i) - pts[i]).norm(), 1e-9);
+        for (int i = 0; i < n; ++i) EXPECT_LT((list.At(i) - pts[i]).norm(), 1e-9);
     }
     PointList same({{1, 2, 3}, {1, 2, 3}, {1, 2, 3}});
     VObject* first = same.list.idAt(0);
@@ -232,7 +232,7 @@ TEST(Coplanar, BestPlaneAgreesWithSvd) {
         EXPECT_LE(fit.GetRms(), best * (1 + 1e-6));
         EXPECT_GE(fit.GetRms(), best * (1 - 1e-9));
         std::vector<Eigen::Vector3d> projected;
-        for (int i = 0; i < 30; ++i) projected.push_back(list.at(i));
+        for (int i = 0; i < 30; ++i) projected.push_back(list.At(i));
         EXPECT_LT(SingularValues(projected)(2), 1e-9);
     }
 }
@@ -255,7 +255,7 @@ TEST(Coplanar, ParallelToCoordinatePlane) {
         for (const auto& p : pts) mean += p(c.axis) / Count(pts);
         for (const auto& p : pts) var += (p(c.axis) - mean) * (p(c.axis) - mean) / Count(pts);
         EXPECT_NEAR(fit.GetRms(), std::sqrt(var), 1e-6 * std::sqrt(var));
-        for (int i = 0; i < 25; ++i) EXPECT_NEAR(list.at(i)(c.axis), mean, 1e-8);
+        for (int i = 0; i < 25; ++i) EXPECT_NEAR(list.At(i)(c.axis), mean, 1e-8);
     }
 }
 

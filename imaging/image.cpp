@@ -42,7 +42,7 @@ class ReadFile {
     }
     ReadFile(const ReadFile&) = delete;
     ReadFile& operator=(const ReadFile&) = delete;
-    bool isOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_ >= 0; }
 
   private:
     int fd_;
@@ -243,7 +243,7 @@ int Image::GetBitsPerPixel() {
 
 void Image::ReadHeader() {
     ReadFile file(fileName);
-    if (!file.isOpen()) AfxThrowFileException(CFileException::fileNotFound, errno, fileName.gs());
+    if (!file.IsOpen()) AfxThrowFileException(CFileException::fileNotFound, errno, fileName.gs());
     HeaderRecord record;
     int result = imagelib::readHeader(fileName.str(), page, headerCallback, &record);
     // Only the callback's stop (-1) or a decoded handle mean that the header
@@ -284,7 +284,7 @@ void Image::Load() {
         task = std::make_unique<Progress>(ids::kReadFileTask, 1, height, 0);
 
     ReadFile file(fileName);
-    if (!file.isOpen()) AfxThrowFileException(CFileException::fileNotFound, errno, fileName.gs());
+    if (!file.IsOpen()) AfxThrowFileException(CFileException::fileNotFound, errno, fileName.gs());
 
     RowContext context;
     context.task = task.get();
@@ -362,7 +362,7 @@ void Image::SetTargetSize(int w, int h) {
 
 int Image::IsPhotoCD() {
     ReadFile file(fileName);
-    if (!file.isOpen()) return 0;
+    if (!file.IsOpen()) return 0;
     return imagelib::fileType(fileName.str()) == imagelib::kTypePhotoCD ? 1 : 0;
 }
 

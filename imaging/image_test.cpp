@@ -18,6 +18,7 @@
 #include "platform/imagelib/imagelib.h"
 #include "platform/mfc/c_file_exception.h"
 #include "platform/win32/message_box.h"
+#include "platform/testsupport/temp_folder.h"
 #include "platform/views/v_ord_collect.h"
 #include "services/progress_monitor.h"
 #include "services/progress_test_support.h"
@@ -38,21 +39,9 @@ extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reser
 namespace {
 
 // A folder of the test's own, removed when the program ends.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char pattern[] = "/tmp/image-test-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 std::string tempPath(const std::string& name) {
-    static TempDir dir;
-    return dir.path + "/" + name;
+    static testsupport::TempFolder dir("image-test");
+    return dir.file(name);
 }
 
 bool exists(const std::string& path) {

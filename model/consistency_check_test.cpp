@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,10 +24,35 @@ using win32::ScopedScriptedMessageBox;
 
 namespace {
 
+// Whether a time as the log writes it ("Sun Dec 27 08:14:22 2026") starts at
+// `at`: letters, digits and separators in their places.
+bool TimeAt(const std::string& text, std::size_t at) {
+    static const char kShape[] = "aaa aaa dd dd:dd:dd dddd";
+    const std::size_t length = sizeof kShape - 1;
+    if (text.size() - at < length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[at + i]);
+        const bool fits = kShape[i] == 'a'   ? std::isalnum(c) != 0
+                          : kShape[i] == 'd' ? std::isdigit(c) != 0
+                                             : c == static_cast<unsigned char>(kShape[i]);
+        if (!fits) return false;
+    }
+    return true;
+}
+
 // The log with each block's time replaced by "<time>".
 std::string LogWithoutTimes(const prjtest::Scratch& scratch) {
-    static const std::regex time(R"(\w{3} \w{3} \d{2} \d{2}:\d{2}:\d{2} \d{4})");
-    return std::regex_replace(scratch.Log(), time, "<time>");
+    const std::string log = scratch.Log();
+    std::string out;
+    for (std::size_t at = 0; at < log.size();) {
+        if (TimeAt(log, at)) {
+            out += "<time>";
+            at += 24;
+        } else {
+            out += log[at++];
+        }
+    }
+    return out;
 }
 
 // A sound project: a camera list with the default camera.

@@ -23,6 +23,10 @@
 class VObject;
 class VOrdCollect;
 
+// NOLINTBEGIN(readability-identifier-naming): the registry and its slots are
+// containers, named as the platform's containers name their operations
+// (count, at, index, begin, end).
+
 // A member's place in its registry, kept by the member. Copying the member
 // makes a new object, which is not registered yet: the place is not copied.
 class RegistrySlot {
@@ -160,3 +164,4 @@ class SlotSet {
     unsigned generation_;
     std::vector<std::uint64_t> bits_;
 };
+// NOLINTEND(readability-identifier-naming)

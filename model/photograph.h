@@ -62,10 +62,10 @@ class Photograph : public VObject {
     // Image file and size.
     const VString& GetFileName() const;
     void SetFileName(const char* path);
-    // The image object, made on first use; null without a file name or
-    // image hooks. A PhotoCD file gets the resolution of the stored size.
+    // The image object, made on first use; null without a file name. A
+    // PhotoCD file gets the resolution of the stored size.
     Image* GetImage();
-    // Adopts the image object and takes its size.
+    // Adopts the image object (the photograph deletes it) and takes its size.
     void SetImage(Image* image);
     bool IsPhotoCD();
     void SetImageSize(int width, int height) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+// NOLINTBEGIN(readability-identifier-naming): a container, named as the
+// platform's containers name their operations.
 class PointerTable {
   public:
     std::size_t size() const { return size_; }
@@ -35,3 +37,4 @@ class PointerTable {
     std::vector<Bucket> buckets_;
     std::size_t size_ = 0;
 };
+// NOLINTEND(readability-identifier-naming)

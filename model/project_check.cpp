@@ -76,7 +76,7 @@ const ProjectMembers& Project::GetMembers() {
     // One walk serves a pass (its repairs delete objects, which leave the
     // registries, and relink collections, but add no object to the graph)
     // unless a registry moved its members meanwhile.
-    if (!members || !inCheckPass || !members->current())
+    if (!members || !inCheckPass || !members->Current())
         members = std::make_unique<ProjectMembers>(this);
     return *members;
 }

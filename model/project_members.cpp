@@ -268,7 +268,7 @@ ProjectMembers::ProjectMembers(Project* project)
     }
 }
 
-bool ProjectMembers::current() const {
+bool ProjectMembers::Current() const {
     for (const SlotSet* set : {&photographs_, &stations_, &cameras_, &fiducials_, &fiducialMarks_,
                                &marks_, &cylinderMarks_, &points_, &notOrdinary_,
                                &listedByPhotograph_, &listedByPoint_, &strayMarks_})

@@ -8,7 +8,7 @@
 // file's reader, undo snapshots, camera templates) is never merged in.
 //
 // The members of each registry are kept as a bit per registry place: the
-// walk answers until a registry closes up its holes (see `current`).
+// walk answers until a registry closes up its holes (see `Current`).
 
 #include "model/live_registry.h"
 #include "model/pointer_table.h"
@@ -25,7 +25,7 @@ class ProjectMembers {
 
     // False once a registry's members moved to other places since the walk:
     // a new walk is needed.
-    bool current() const;
+    bool Current() const;
 
     // The live objects of each registry that belong to the project, in
     // registry order, appended to `out`.

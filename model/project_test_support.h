@@ -15,6 +15,9 @@
 #include "model/fiducial.h"
 #include "model/fiducial_point.h"
 #include "model/photograph.h"
+#include "platform/testsupport/golden_bytes.h"
+#include "platform/testsupport/scoped_install.h"
+#include "platform/testsupport/temp_folder.h"
 #include "platform/views/v_archiver.h"
 #include "services/preferences.h"
 
@@ -25,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -35,46 +39,31 @@ class Gold {
     // A record head of the class: the name at its first use, its number after.
     // Returns the object number of the record (-1 for an unshared one).
     int Record(const std::string& cls, bool unshared = false) {
-        auto it = classes_.find(cls);
-        if (it == classes_.end()) {
-            int number = static_cast<int>(classes_.size());
-            classes_[cls] = number;
-            bytes_ += "Bc" + cls + "\r\n";
-        } else {
-            bytes_ += "BC";
-            Int(it->second);
-            bytes_.resize(bytes_.size());
-        }
-        bytes_ += unshared ? 't' : 'o';
-        return unshared ? -1 : objects_++;
+        return bytes_.record(cls, unshared);
     }
     Gold& Null() {
-        bytes_ += '0';
+        bytes_.null();
         return *this;
     }
     Gold& Ref(int object) {
-        bytes_ += "BO";
-        return Int(object);
+        bytes_.reference(object);
+        return *this;
     }
     Gold& Int(int v) {
-        auto u = static_cast<std::uint32_t>(v);
-        for (int i = 0; i < 4; ++i) bytes_ += static_cast<char>((u >> (8 * i)) & 0xFF);
+        bytes_.integer(v);
         return *this;
     }
     Gold& Double(double v) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        for (int i = 0; i < 8; ++i) bytes_ += static_cast<char>((bits >> (8 * i)) & 0xFF);
+        bytes_.real(v);
         return *this;
     }
     Gold& Char(char c) {
-        bytes_ += c;
+        bytes_.character(c);
         return *this;
     }
     // A string's contents: the length, then the characters and the NUL.
     Gold& Text(const std::string& s) {
-        Int(static_cast<int>(s.size()));
-        if (!s.empty()) bytes_ += s + std::string(1, '\0');
+        bytes_.text(s);
         return *this;
     }
     // A VString record.
@@ -157,13 +146,11 @@ class Gold {
         Changable(0);
         return n;
     }
-    const std::string& Bytes() const { return bytes_; }
-    std::string& MutableBytes() { return bytes_; }
+    const std::string& Bytes() const { return bytes_.bytes(); }
+    std::string& MutableBytes() { return bytes_.mutableBytes(); }
 
   private:
-    std::string bytes_;
-    std::map<std::string, int> classes_;
-    int objects_ = 0;
+    testsupport::GoldenBytes bytes_;
 };
 
 // The items of an empty project of version 2.4 after the root record head.
@@ -229,32 +216,21 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
 // names it as the [General] path, so the check log lands there too.
 class Scratch {
   public:
-    Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "prjtestXXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
-        ini_ = dir_ / "vtrl3.ini";
+    Scratch() : dir_(folder_.path()), ini_(dir_ / "vtrl3.ini") {
         WriteFile(ini_, "[General]\npath=" + dir_.string() + "\n");
         preferences_ = std::make_unique<Preferences>(ini_.c_str());
-        previous_ = Preferences::Install(preferences_.get());
+        installed_.emplace(Preferences::Install, preferences_.get());
     }
-    ~Scratch() {
-        Preferences::Install(previous_);
-        std::error_code e;
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, e);
-        std::filesystem::remove_all(dir_, e);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
     const std::filesystem::path& Dir() const { return dir_; }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     std::string Log() const { return ReadFile(dir_ / "checklog.txt"); }
 
   private:
+    testsupport::TempFolder folder_{"prjtest"};
     std::filesystem::path dir_;
     std::filesystem::path ini_;
     std::unique_ptr<Preferences> preferences_;
-    Preferences* previous_ = nullptr;
+    std::optional<testsupport::ScopedInstall<Preferences*>> installed_;
 };
 
 // Reads a whole archive from bytes; null when refused.

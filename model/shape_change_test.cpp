@@ -1,13 +1,12 @@
 #include "model/shape_change.h"
 
+#include "platform/testsupport/scoped_file_size_limit.h"
 #include "platform/views/v_string.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -16,29 +15,6 @@ struct Shaped : VObject {
     void Undo(ChangeRecord*) {}
     void Release(ChangeRecord*) {}
     int Merge(ChangeRecord*, ChangeRecord*) { return 0; }
-};
-
-// A file-size limit for a scope: writing the temporary copy fails, for any
-// user.
-class ScopedFileSizeLimit {
-  public:
-    explicit ScopedFileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        struct rlimit small = old_;
-        small.rlim_cur = bytes;
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~ScopedFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
-  private:
-    struct rlimit old_ = {};
-    void (*handler_)(int) = nullptr;
 };
 
 }  // namespace
@@ -58,7 +34,7 @@ TEST(ShapeChange, HoldsADeepCopyOrNullWhenTheCopyFails) {
 
     // A copy whose temporary file cannot be written is no copy.
     VString large(std::string(200000, 'x'));
-    ScopedFileSizeLimit limit(1000);
+    testsupport::ScopedFileSizeLimit limit(1000);
     ShapeChange failed(&large, &client, &Shaped::Undo, &Shaped::Release, &Shaped::Merge);
     EXPECT_EQ(failed.GetSavedShape(), nullptr);
 }

@@ -148,7 +148,7 @@ TEST(MatrixDoubleSolve, EdgeCases) {
         const char* name;
         MatrixDouble A, B;
         int result;
-        MatrixDouble A_after, B_after;
+        MatrixDouble aAfter, bAfter;
     };
     const Case cases[] = {
         {"[0] is singular", fromRows(1, 1, {0}), fromRows(1, 1, {1}), 0, fromRows(1, 1, {0}),
@@ -170,8 +170,8 @@ TEST(MatrixDoubleSolve, EdgeCases) {
         SCOPED_TRACE(c.name);
         MatrixDouble A(c.A), B(c.B);
         EXPECT_EQ(A.solve(B), c.result) << c.name;
-        EXPECT_TRUE(A == c.A_after) << c.name;
-        EXPECT_TRUE(B == c.B_after) << c.name;
+        EXPECT_TRUE(A == c.aAfter) << c.name;
+        EXPECT_TRUE(B == c.bAfter) << c.name;
     }
 }
 

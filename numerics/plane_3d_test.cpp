@@ -6,7 +6,9 @@
 #include "numerics/point.h"
 #include "numerics/sym_matrix_double.h"
 #include "numerics/transform.h"
+#include "platform/testsupport/near_matchers.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,9 +17,7 @@
 namespace {
 
 void expectNear(const Point3DDouble& p, double x, double y, double z, const char* what) {
-    EXPECT_NEAR(p.x(), x, 1e-12) << what;
-    EXPECT_NEAR(p.y(), y, 1e-12) << what;
-    EXPECT_NEAR(p.z(), z, 1e-12) << what;
+    EXPECT_THAT(p, testsupport::PointNear(Point3DDouble(x, y, z), 1e-12)) << what;
 }
 
 Plane3D plane(double nx, double ny, double nz, double d) {

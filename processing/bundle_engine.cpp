@@ -293,19 +293,19 @@ void BundleEngine::SetUpStructure() {
     const int datumBlock = ns + (cc_ ? 1 : 0);
     if (cc_) sizes.push_back(cc_);
     if (dd_) sizes.push_back(dd_);
-    n_matrix_.Reset(sizes, (cc_ ? 1 : 0) + (dd_ ? 1 : 0));
+    nMatrix_.Reset(sizes, (cc_ ? 1 : 0) + (dd_ ? 1 : 0));
     for (std::size_t p = 0; p < data_.points.size(); ++p) {
         const std::vector<int>& list = pointMarks_[p];
         for (std::size_t i = 0; i < list.size(); ++i)
             for (std::size_t j = 0; j < i; ++j)
-                n_matrix_.Couple(data_.marks[list[i]].station, data_.marks[list[j]].station);
+                nMatrix_.Couple(data_.marks[list[i]].station, data_.marks[list[j]].station);
     }
     for (int s = 0; s < ns; ++s) {
-        if (cc_) n_matrix_.Couple(s, camBlock);
-        if (dd_) n_matrix_.Couple(s, datumBlock);
+        if (cc_) nMatrix_.Couple(s, camBlock);
+        if (dd_) nMatrix_.Couple(s, datumBlock);
     }
-    if (cc_ && dd_) n_matrix_.Couple(camBlock, datumBlock);
-    n_matrix_.Finish();
+    if (cc_ && dd_) nMatrix_.Couple(camBlock, datumBlock);
+    nMatrix_.Finish();
     structureReady_ = true;
 }
 
@@ -388,7 +388,7 @@ bool BundleEngine::FormPoint(int p, PointBlocks& pb) const {
 
 void BundleEngine::BuildReducedSystem() {
     if (!structureReady_) SetUpStructure();
-    n_matrix_.Zero();
+    nMatrix_.Zero();
     std::fill(b_.begin(), b_.end(), 0.0);
     const std::size_t np = data_.points.size();
     tu_.assign(np * 3, 0.0);
@@ -422,7 +422,7 @@ void BundleEngine::BuildReducedSystem() {
                 const int ra = pb.rows[a];
                 const double* ya = y.data() + pb.n1pStart[a];
                 // e_a = b1_a - N1p_a (T u)
-                double* be = b_.data() + n_matrix_.BlockStart(pb.block[a]);
+                double* be = b_.data() + nMatrix_.BlockStart(pb.block[a]);
                 const double* b1 = pb.b1.data() + pb.b1Start[a];
                 const double* n1pa = pb.n1p.data() + pb.n1pStart[a];
                 for (int i = 0; i < ra; ++i)
@@ -446,7 +446,7 @@ void BundleEngine::BuildReducedSystem() {
                     }
                     densblk::AddABt(dab.data(), ya, pb.n1p.data() + pb.n1pStart[c], ra, rc, 3,
                                     -1.0);
-                    n_matrix_.Add(pb.block[a], pb.block[c], dab.data());
+                    nMatrix_.Add(pb.block[a], pb.block[c], dab.data());
                 }
             }
         }
@@ -459,7 +459,7 @@ void BundleEngine::BuildReducedSystem() {
         for (int j = 0; j < pp_; ++j) {
             const BundleQuantity& q = j < 6 ? st.value[j] : data_.cameras[st.camera].value[j - 6];
             const double w = q.Weight();
-            n_matrix_.AddDiagonal(start + j, w);
+            nMatrix_.AddDiagonal(start + j, w);
             b_[start + j] -= w * (q.apriori - q.value);
         }
     }
@@ -467,7 +467,7 @@ void BundleEngine::BuildReducedSystem() {
         const BundleCamera& cam = data_.cameras[data_.calibCamera];
         for (int j = 0; j < cc_; ++j) {
             const double w = cam.value[j].Weight();
-            n_matrix_.AddDiagonal(CameraStart() + j, w);
+            nMatrix_.AddDiagonal(CameraStart() + j, w);
             b_[CameraStart() + j] -= w * (cam.value[j].apriori - cam.value[j].value);
         }
     }
@@ -475,8 +475,8 @@ void BundleEngine::BuildReducedSystem() {
 
 void BundleEngine::SolveAndUpdate() {
     const bool free = data_.freeNetwork != 0;
-    n_matrix_.Factor(free, free);
-    n_matrix_.Solve(b_.data(), delta_.data(), free);
+    nMatrix_.Factor(free, free);
+    nMatrix_.Solve(b_.data(), delta_.data(), free);
     for (double d : delta_)
         if (!std::isfinite(d)) throw MathException(MathException::kNumeric);
     auto correct = [](BundleQuantity& q, double d) {
@@ -495,8 +495,8 @@ void BundleEngine::SolveAndUpdate() {
             double dp[3] = {tu_[3 * p], tu_[3 * p + 1], tu_[3 * p + 2]};
             const double* ya = y_[p].data();
             for (int b : blocks) {
-                const int rb = n_matrix_.BlockSize(b);
-                const double* db = delta_.data() + n_matrix_.BlockStart(b);
+                const int rb = nMatrix_.BlockSize(b);
+                const double* db = delta_.data() + nMatrix_.BlockStart(b);
                 for (int i = 0; i < rb; ++i)
                     for (int j = 0; j < 3; ++j) dp[j] -= ya[i * 3 + j] * db[i];
                 ya += std::size_t(rb) * 3;
@@ -605,23 +605,23 @@ int BundleEngine::Iterate() {
 
 void BundleEngine::ComputeVariances() {
     Progress task(ids::kCalcStatsTask, 1, 3);
-    n_matrix_.SelectedInverse();
+    nMatrix_.SelectedInverse();
     std::vector<double> block(std::size_t(15) * 15);
     for (std::size_t s = 0; s < data_.stations.size(); ++s) {
         BundleStation& st = data_.stations[s];
         const int start = StationStart(int(s));
         for (int j = 0; j < 6; ++j)
-            st.value[j].posterior = n_matrix_.InverseAt(start + j, start + j);
+            st.value[j].posterior = nMatrix_.InverseAt(start + j, start + j);
         if (data_.selfCalibration)
             for (int j = 0; j < 9; ++j)
                 data_.cameras[st.camera].value[j].posterior =
-                    n_matrix_.InverseAt(start + 6 + j, start + 6 + j);
+                    nMatrix_.InverseAt(start + 6 + j, start + 6 + j);
     }
     task.Step(1);
     if (cc_) {
         BundleCamera& cam = data_.cameras[data_.calibCamera];
         for (int j = 0; j < cc_; ++j)
-            cam.value[j].posterior = n_matrix_.InverseAt(CameraStart() + j, CameraStart() + j);
+            cam.value[j].posterior = nMatrix_.InverseAt(CameraStart() + j, CameraStart() + j);
     }
     task.Step(2);
     int goodCount = 0;
@@ -646,7 +646,7 @@ void BundleEngine::ComputeVariances() {
                 zy.assign(std::size_t(ra) * 3, 0.0);
                 for (int b = 0; b < pb.count; ++b) {
                     const int rb = pb.rows[b];
-                    n_matrix_.InverseBlock(pb.block[a], pb.block[b], block.data());
+                    nMatrix_.InverseBlock(pb.block[a], pb.block[b], block.data());
                     densblk::AddAB(zy.data(), block.data(), y.data() + pb.n1pStart[b], ra, 3, rb,
                                    1.0);
                 }

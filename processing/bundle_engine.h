@@ -60,7 +60,7 @@ class BundleEngine {
     // Forms the reduced system at the current values: the matrix (with the
     // station and camera weights) and the right side.
     void BuildReducedSystem();
-    const BlockSymMatrix& ReducedMatrix() const { return n_matrix_; }
+    const BlockSymMatrix& ReducedMatrix() const { return nMatrix_; }
     const std::vector<double>& ReducedRightSide() const { return b_; }
     // Factors the reduced system, solves it and applies the corrections.
     void SolveAndUpdate();
@@ -106,7 +106,7 @@ class BundleEngine {
     int dd_ = 0;
     int n_ = 0;
     std::vector<std::vector<int>> pointMarks_;  // marks of each point, by station
-    BlockSymMatrix n_matrix_;
+    BlockSymMatrix nMatrix_;
     std::vector<double> b_;
     std::vector<double> delta_;
     // per point, from the last assembly: T u and Y_a = N1p_a T of each

@@ -6,16 +6,15 @@
 #include "model/project.h"
 #include "model/safe_save.h"
 #include "platform/win32/current_directory.h"
+#include "platform/testsupport/scoped_file_size_limit.h"
 #include "platform/win32/message_box.h"
 #include "services/change_agent.h"
 #include "services/preferences.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using prjtest::Gold;
@@ -259,15 +258,11 @@ TEST(ProjectSave, AFullDiskLeavesThePreviousFileByteIdentical) {
     ASSERT_EQ(view.OpenProject(path.c_str(), 1), 1);
     // A description longer than the file-size limit lets the write fail.
     view.GetProject()->SetDescription(std::string(20000, 'x').c_str());
-    struct rlimit previous;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    struct rlimit small = previous;
-    small.rlim_cur = 4096;
-    auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    int saved = view.SaveProject(path.c_str(), 1);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, handler);
+    int saved = 0;
+    {
+        testsupport::ScopedFileSizeLimit limit(4096);
+        saved = view.SaveProject(path.c_str(), 1);
+    }
     EXPECT_EQ(saved, 0);
     EXPECT_EQ(boxes->countString(405), 1);
     EXPECT_EQ(prjtest::ReadFile(path), old);

@@ -65,7 +65,7 @@ struct Model {
     Counter b{'B', &agent, true, &undoLog};
     Counter n{'N', &agent, false, &undoLog};
 
-    void run(const std::string& script) {
+    void Run(const std::string& script) {
         std::istringstream in(script);
         std::string token;
         while (in >> token) {
@@ -109,7 +109,7 @@ TEST(ChangeAgent, UndoScenarios) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         Model m;
-        m.run(c.script);
+        m.Run(c.script);
         EXPECT_EQ(m.a.value, c.a) << c.script;
         EXPECT_EQ(m.b.value, c.b) << c.script;
         EXPECT_EQ(m.n.value, c.n) << c.script;
@@ -121,11 +121,11 @@ TEST(ChangeAgent, UndoScenarios) {
 
 TEST(ChangeAgent, ReleaseOnCommitAndMergeButNotAfterUndo) {
     Model m;
-    m.run("A=1 A=2");
+    m.Run("A=1 A=2");
     EXPECT_EQ(m.a.released, 1);  // the absorbed record
-    m.run("U");
+    m.Run("U");
     EXPECT_EQ(m.a.released, 1);  // undone records are deleted unreleased
-    m.run("C");
+    m.Run("C");
     EXPECT_EQ(m.a.released, 2);  // the inverse record
 }
 
@@ -146,23 +146,23 @@ TEST(ChangeAgent, ModifiedFlagAndNotices) {
     EXPECT_FALSE(m.agent.IsModified());
     EXPECT_TRUE(m.agent.IsEmpty());
 
-    m.run("C U");  // before the first record: nobody is told
+    m.Run("C U");  // before the first record: nobody is told
     EXPECT_EQ(w.calls, 0);
 
-    m.run("A=1 B=1 A=2");
+    m.Run("A=1 B=1 A=2");
     EXPECT_TRUE(m.agent.IsModified());
     EXPECT_EQ(w.calls, 1);  // the first record only
     EXPECT_EQ(w.last, &m.agent);
 
-    m.run("C");
+    m.Run("C");
     EXPECT_TRUE(m.agent.IsModified());  // commit keeps the flag
     EXPECT_EQ(w.calls, 2);
     m.agent.ClearModified();
 
-    m.run("A=3 A=4");  // a merged record sets the flag too
+    m.Run("A=3 A=4");  // a merged record sets the flag too
     EXPECT_TRUE(m.agent.IsModified());
     m.agent.ClearModified();
-    m.run("U");  // the restoring edits are records too
+    m.Run("U");  // the restoring edits are records too
     EXPECT_TRUE(m.agent.IsModified());
     EXPECT_EQ(w.calls, 5);  // A=3, then the first restoring record and the undo
     m.agent.ClearModified();

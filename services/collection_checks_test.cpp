@@ -49,8 +49,8 @@ TEST(CollectionChecks, BadClassCodeReports) {
 TEST(SharedValues, ColoursAndAngles) {
     EXPECT_EQ(ColourFromIndex(7), VColor(255, 0, 0));
     for (int black : {0, 9, 14}) EXPECT_EQ(ColourFromIndex(black), VColor(0, 0, 0));
-    static_assert(DegToRad * 180.0 == 3.141592653589793);
-    EXPECT_DOUBLE_EQ(std::sin(30 * DegToRad), 0.5);
+    static_assert(kDegToRad * 180.0 == 3.141592653589793);
+    EXPECT_DOUBLE_EQ(std::sin(30 * kDegToRad), 0.5);
 }
 
 // Bytes free to the program on the folder's file system, as the standard

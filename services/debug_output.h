@@ -17,4 +17,4 @@ int DebugPrint(const char* format, ...)
 double FreeDiskSpace(const char* folder);
 
 // pi / 180.
-inline constexpr double DegToRad = std::numbers::pi / 180.0;
+inline constexpr double kDegToRad = std::numbers::pi / 180.0;

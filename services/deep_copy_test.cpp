@@ -1,6 +1,8 @@
 #include "services/deep_copy.h"
 
 #include "platform/mfc/c_file_exception.h"
+#include "platform/testsupport/scoped_environment.h"
+#include "platform/testsupport/temp_folder.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/views/v_string.h"
 #include "platform/win32/lfile.h"
@@ -52,26 +54,11 @@ namespace {
 
 class DeepCopyTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("deepcopy_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        const char* old = std::getenv("TMPDIR");
-        oldTmp_ = old ? old : "";
-        hadTmp_ = old != nullptr;
-        ::setenv("TMPDIR", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadTmp_)
-            ::setenv("TMPDIR", oldTmp_.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-        std::filesystem::remove_all(dir_);
-    }
-    bool tempDirEmpty() const { return std::filesystem::is_empty(dir_); }
+    bool TempDirEmpty() const { return std::filesystem::is_empty(dir_); }
 
-    std::filesystem::path dir_;
-    std::string oldTmp_;
-    bool hadTmp_ = false;
+    testsupport::TempFolder folder_{"deepcopy"};
+    std::filesystem::path dir_ = folder_.path();
+    testsupport::ScopedEnvironment tmp_{"TMPDIR", dir_.string()};
 };
 
 TEST_F(DeepCopyTest, CopiesCyclesAndSharingAndLeavesNoFile) {
@@ -88,7 +75,7 @@ TEST_F(DeepCopyTest, CopiesCyclesAndSharingAndLeavesNoFile) {
     DeepCopy copier;
     auto* copy = static_cast<CopyNode*>(copier.Copy(&a));
     ASSERT_TRUE(copy);
-    EXPECT_TRUE(tempDirEmpty());
+    EXPECT_TRUE(TempDirEmpty());
     EXPECT_NE(copy, &a);
     EXPECT_EQ(copy->self, copy);
     CopyNode* cb = copy->other;
@@ -117,7 +104,7 @@ TEST_F(DeepCopyTest, FailedWriteThrowsDiskFullAndRemovesTheFile) {
         EXPECT_EQ(e.osError(), -1);
     }
     win32::failNextWrites(0);
-    EXPECT_TRUE(tempDirEmpty());
+    EXPECT_TRUE(TempDirEmpty());
 }
 
 TEST_F(DeepCopyTest, VersionErrorWhileReadingRemovesTheFile) {
@@ -125,14 +112,14 @@ TEST_F(DeepCopyTest, VersionErrorWhileReadingRemovesTheFile) {
     a.version = 7.0;  // no reader accepts it
     DeepCopy copier;
     EXPECT_THROW(copier.Copy(&a), VersionException);
-    EXPECT_TRUE(tempDirEmpty());
+    EXPECT_TRUE(TempDirEmpty());
 }
 
 TEST_F(DeepCopyTest, TemporaryPathLongerThan260GivesNull) {
     std::filesystem::path deep = dir_;
     while (deep.string().size() <= 260) deep /= std::string(40, 'd');
     std::filesystem::create_directories(deep);
-    ::setenv("TMPDIR", deep.c_str(), 1);
+    testsupport::ScopedEnvironment deepTmp("TMPDIR", deep.string());
     VString s("x");
     DeepCopy copier;
     EXPECT_EQ(copier.Copy(&s), nullptr);

@@ -159,7 +159,7 @@ TEST(FloatingPoint, FaultsBecomeMathExceptionsOfTheirKind) {
     EXPECT_NO_THROW(CheckFloatingPoint());
     small = gTiny * 1e-10;
     EXPECT_EQ(TakeFloatingPointFault(kFpeDefault | kFpeUnderflow), MathException::kUnderflow);
-    EXPECT_EQ(MathException(0).kind(), 0);
+    EXPECT_EQ(MathException(0).GetKind(), 0);
     EXPECT_EQ(MathException(MathException::kOverflow).message(), "Overflow");
 }
 

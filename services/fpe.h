@@ -35,7 +35,7 @@ void ClearFloatingPointFaults();
 class FpeScope {
   public:
     explicit FpeScope(int faults = kFpeDefault) : faults_(faults) { ClearFloatingPointFaults(); }
-    void check() const { CheckFloatingPoint(faults_); }
+    void Check() const { CheckFloatingPoint(faults_); }
 
   private:
     int faults_;

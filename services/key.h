@@ -11,7 +11,7 @@ class Key : public VObject {
     Key() = default;
     explicit Key(const VObject* object) : object_(object) {}
 
-    const VObject* object() const { return object_; }
+    const VObject* Object() const { return object_; }
     // Another Key on the same pointer; never the object itself.
     bool isEqual(const VObject* other) const override;
     // The pointer masked with 0x7fffffff.

@@ -2,7 +2,7 @@
 
 #include "services/messages.h"
 
-int MathException::kind() const {
+int MathException::GetKind() const {
     switch (code) {
         case kInvalid:
             return kInvalidNumber;
@@ -18,5 +18,5 @@ int MathException::kind() const {
 }
 
 std::string MathException::message() const {
-    return MathKindName(kind());
+    return MathKindName(GetKind());
 }

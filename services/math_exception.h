@@ -26,8 +26,7 @@ class MathException : public CException {
     explicit MathException(int code = kNumeric) : code(code) {}
 
     // 1 invalid, 2 overflow, 3 underflow, 4 divide by zero, 0 anything else.
-    int kind() const;
-    int GetKind() const { return kind(); }
+    int GetKind() const;
 
     const char* name() const override { return "math"; }
     std::string message() const override;

@@ -1,32 +1,30 @@
 #include "services/preferences.h"
 
+#include "platform/testsupport/scoped_environment.h"
 #include "platform/win32/profile_test_file.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 
 namespace {
 
 // A settings file of its own in a fresh folder, named by VANTREL_INI.
 class PreferencesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_FALSE(file.dir.empty());
-        ::setenv("VANTREL_INI", path.c_str(), 1);
-    }
-    void TearDown() override { ::unsetenv("VANTREL_INI"); }
-    void put(const std::string& text) { file.put(text); }
-    std::string contents() const { return file.contents(); }
+    void SetUp() override { ASSERT_FALSE(file.dir.empty()); }
+    void Put(const std::string& text) { file.put(text); }
+    std::string Contents() const { return file.contents(); }
 
     win32::ProfileTestFile file{"vtrl3.ini"};
     const std::string& dir = file.dir;
     const std::string& path = file.path;
+    std::optional<testsupport::ScopedEnvironment> ini{std::in_place, "VANTREL_INI", path};
     Preferences prefs{"vtrl3.ini"};
 };
 
 TEST_F(PreferencesTest, TypedReadsWithDefaults) {
-    put("[General]\n"
+    Put("[General]\n"
         "path=/data\n"
         "Timer=12abc\n"
         "Word=abc\n"
@@ -70,7 +68,7 @@ TEST_F(PreferencesTest, MissingFileGivesDefaultsAndWriteCreatesIt) {
     ASSERT_TRUE(prefs.PutInt("NumCameras", 2, "Cameras"));
     ASSERT_TRUE(prefs.PutString("path", "/home/u/projects"));  // no section: General
     EXPECT_EQ(
-        contents(),
+        Contents(),
         "[Process]\nsxw=0.500000\n[Cameras]\nNumCameras=2\n[General]\npath=/home/u/projects\n");
     EXPECT_EQ(prefs.GetString("path", "", "general"), "/home/u/projects");
     EXPECT_DOUBLE_EQ(prefs.GetReal("SXW", 0, "PROCESS"), 0.5);
@@ -86,13 +84,13 @@ TEST_F(PreferencesTest, WritingAKeyKeepsEveryOtherLine) {
         "\r\n"
         "[Colors]\r\n"
         "SelectionColor = 7\r\n";
-    put(before);
+    Put(before);
     ASSERT_TRUE(prefs.PutInt("AckDDECommands(0,1)", 1));
     ASSERT_TRUE(prefs.PutInt("selectioncolor", 4, "COLORS"));
     std::string expected = before;
     expected.replace(expected.find("(0,1)=0") + 6, 1, "1");
     expected.replace(expected.find("= 7") + 2, 1, "4");
-    EXPECT_EQ(contents(), expected);
+    EXPECT_EQ(Contents(), expected);
     EXPECT_EQ(prefs.GetInt("AckDDECommands(0,1)", 0), 1);
 }
 
@@ -107,15 +105,9 @@ TEST_F(PreferencesTest, FileNames) {
     Preferences direct((dir + "/other.ini").c_str());
     EXPECT_EQ(direct.GetPath(), dir + "/other.ini");
 
-    ::unsetenv("VANTREL_INI");
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    ini.reset();
+    testsupport::ScopedEnvironment config("XDG_CONFIG_HOME", dir);
     EXPECT_EQ(prefs.GetPath(), dir + "/vtrl3.ini");
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(PreferencesTest, GlobalStoreIsTheSettingsFile) {

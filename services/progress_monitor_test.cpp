@@ -135,7 +135,7 @@ class FakeHost : public ProgressHost {
     void PostDeferredRequests(ProgressMonitor&) override { ++deferredPosts; }
 
     // Runs the action at the first pump at or after time t.
-    void at(int t, std::function<void()> action) { events.emplace(t, std::move(action)); }
+    void At(int t, std::function<void()> action) { events.emplace(t, std::move(action)); }
 
     int now = 0;
     int deadline = -1;
@@ -162,7 +162,7 @@ void FakeDialog::PressPause() {
 class ProgressTest : public progtest::MonitorFixture<FakeHost> {
   protected:
     // An operation of n steps, each taking ms of the fake clock.
-    void work(Progress& task, int from, int to, int ms) {
+    void Work(Progress& task, int from, int to, int ms) {
         for (int i = from; i <= to; ++i) {
             host.now += ms;
             task.Step(i);
@@ -177,7 +177,7 @@ TEST_F(ProgressTest, ShortOperationShowsNoDialog) {
         Progress task("Short", 1, 10);
         EXPECT_TRUE(monitor.IsBusy());
         EXPECT_TRUE(host.waiting);
-        work(task, 1, 10, 290);  // 2900 ms
+        Work(task, 1, 10, 290);  // 2900 ms
         EXPECT_EQ(task.GetPercent(), 100.0f);
     }
     EXPECT_EQ(host.dialogsMade, 0);
@@ -192,7 +192,7 @@ TEST_F(ProgressTest, ShortOperationShowsNoDialog) {
 TEST_F(ProgressTest, DialogAppearsAtFirstStepAfterDelayCountedFromFirstTask) {
     {
         Progress outer("Outer", 1, 10);
-        work(outer, 1, 5, 500);         // t = 2500
+        Work(outer, 1, 5, 500);         // t = 2500
         Progress inner("Inner", 1, 4);  // does not restart the delay
         host.now += 400;                // t = 2900: no step, no pump, no dialog
         EXPECT_EQ(host.dialogsMade, 0);
@@ -211,7 +211,7 @@ TEST_F(ProgressTest, DialogAppearsAtFirstStepAfterDelayCountedFromFirstTask) {
         EXPECT_EQ(d.steps[1], 4);
         EXPECT_FLOAT_EQ(d.percents[0], 50);
         EXPECT_FLOAT_EQ(d.percents[1], 25);
-        work(inner, 2, 3, 100);
+        Work(inner, 2, 3, 100);
         EXPECT_FLOAT_EQ(d.percents[1], 75);
     }
     EXPECT_EQ(host.dialogsAlive, 0);  // deleted with the last task
@@ -221,7 +221,7 @@ TEST_F(ProgressTest, DialogAppearsAtFirstStepAfterDelayCountedFromFirstTask) {
 
 TEST_F(ProgressTest, QuitMakesTheNextStepOfAnyTaskThrow) {
     boxes->answerString(457, win32::IDYES);
-    host.at(3500, [&] { host.dialog->PressQuit(); });
+    host.At(3500, [&] { host.dialog->PressQuit(); });
     int stepsDone = 0;
     bool caught = false;
     try {
@@ -249,7 +249,7 @@ TEST_F(ProgressTest, QuitMakesTheNextStepOfAnyTaskThrow) {
     // A new operation starts afresh: it may go on, with a new delay.
     Progress next("Next", 1, 3);
     EXPECT_TRUE(monitor.KeepGoing());
-    work(next, 1, 3, 100);
+    Work(next, 1, 3, 100);
     EXPECT_EQ(host.dialogsMade, 1);
 }
 
@@ -259,7 +259,7 @@ TEST_F(ProgressTest, QuitAnsweredNoGoesOn) {
     host.dialog->PressQuit();
     EXPECT_TRUE(host.dialog->enabled);
     EXPECT_TRUE(host.dialog->visible);
-    work(task, 1, 10, 10);
+    Work(task, 1, 10, 10);
     EXPECT_TRUE(monitor.KeepGoing());
 }
 
@@ -277,8 +277,8 @@ TEST_F(ProgressTest, QuitThenStepOfAnotherTaskThrowsToo) {
 TEST_F(ProgressTest, PauseHoldsTheComputationInsideItsStep) {
     int stepsDone = 0;
     int stepsAtResume = -1;
-    host.at(3500, [&] { host.dialog->PressPause(); });
-    host.at(6000, [&] {
+    host.At(3500, [&] { host.dialog->PressPause(); });
+    host.At(6000, [&] {
         stepsAtResume = stepsDone;
         host.dialog->PressResume();
     });
@@ -388,11 +388,11 @@ TEST_F(ProgressTest, RequestsOfOtherProgramsWaitForTheOperation) {
     monitor.RunOrDefer(request("idle"));
     EXPECT_EQ(ran, (std::vector<std::string>{"idle"}));
 
-    host.at(300, [&] { monitor.RunOrDefer(request("OPENPROJECT")); });
-    host.at(600, [&] { monitor.RunOrDefer(request("SAVEPROJECT")); });
+    host.At(300, [&] { monitor.RunOrDefer(request("OPENPROJECT")); });
+    host.At(600, [&] { monitor.RunOrDefer(request("SAVEPROJECT")); });
     {
         Progress task("Task", 1, 10);
-        work(task, 1, 10, 100);
+        Work(task, 1, 10, 100);
         EXPECT_EQ(ran.size(), 1u);  // none ran inside a step
         EXPECT_EQ(monitor.DeferredCount(), 2);
         EXPECT_EQ(host.deferredPosts, 0);

@@ -145,7 +145,8 @@ TEST(Units, UnitsNamesAndConversions) {
     EXPECT_EQ(found, -1);
 }
 
-// Stand-ins with the accessors of the numeric points.
+// Stand-ins with the accessors of the numeric points, named as theirs.
+// NOLINTBEGIN(readability-identifier-naming)
 struct Point3 {
     double c[3];
     double& x() { return c[0]; }
@@ -168,6 +169,7 @@ struct RandomPoint3 {
     Random& y() { return c[1]; }
     Random& z() { return c[2]; }
 };
+// NOLINTEND(readability-identifier-naming)
 
 TEST(Units, PointsFromMetres) {
     Units cm = unitOf(Units::kCentimetres);

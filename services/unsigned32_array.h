@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+// NOLINTBEGIN(readability-identifier-naming): one of the platform's
+// containers, with their operations' names.
 class Unsigned32Array : public VContainer {
     VANTREL_CLASS(Unsigned32Array)
   public:
@@ -32,5 +34,6 @@ class Unsigned32Array : public VContainer {
     const std::uint32_t* values() const { return reinterpret_cast<const std::uint32_t*>(block_); }
     int used_ = 0;
 };
+// NOLINTEND(readability-identifier-naming)
 
 VANTREL_CLASS_RECORD(Unsigned32Array);

@@ -51,8 +51,8 @@ class RibbonTest : public ::testing::Test {
         ribbon->PressButton(2);
     }
     void TearDown() override { app.reset(); }
-    void clickButton(int i) { t::click(ribbon->ButtonAt(i), 5, 5); }
-    std::vector<int> pressed() const {
+    void ClickButton(int i) { t::click(ribbon->ButtonAt(i), 5, 5); }
+    std::vector<int> Pressed() const {
         std::vector<int> p;
         for (int i = 0; i < 5; ++i) p.push_back(ribbon->ButtonAt(i)->IsPressed());
         return p;
@@ -81,39 +81,39 @@ TEST_F(RibbonTest, LaysButtonsOutFromTheTables) {
 }
 
 TEST_F(RibbonTest, RadioGroupLatchesAndFallsBackToItsFirstMember) {
-    ASSERT_EQ(pressed(), (std::vector<int>{0, 0, 1, 0, 0}));
+    ASSERT_EQ(Pressed(), (std::vector<int>{0, 0, 1, 0, 0}));
     EXPECT_TRUE(client.calls.empty()) << "PressButton calls no handler";
 
-    clickButton(3);
-    EXPECT_EQ(pressed(), (std::vector<int>{0, 0, 0, 1, 0}));
+    ClickButton(3);
+    EXPECT_EQ(Pressed(), (std::vector<int>{0, 0, 0, 1, 0}));
     ASSERT_EQ(client.calls.size(), 1u);
     EXPECT_EQ(client.calls.back(), std::make_pair(3, ribbon->ButtonAt(3)));
 
     // Clicking the pressed member selects the group's first member.
-    clickButton(3);
-    EXPECT_EQ(pressed(), (std::vector<int>{0, 0, 1, 0, 0}));
+    ClickButton(3);
+    EXPECT_EQ(Pressed(), (std::vector<int>{0, 0, 1, 0, 0}));
     ASSERT_EQ(client.calls.size(), 2u);
     EXPECT_EQ(client.calls.back(), std::make_pair(2, ribbon->ButtonAt(2)));
 
     // PressButton on a pressed button changes nothing.
     ribbon->PressButton(2);
-    EXPECT_EQ(pressed(), (std::vector<int>{0, 0, 1, 0, 0}));
+    EXPECT_EQ(Pressed(), (std::vector<int>{0, 0, 1, 0, 0}));
     ribbon->PressButton(4);
-    EXPECT_EQ(pressed(), (std::vector<int>{0, 0, 0, 0, 1}));
+    EXPECT_EQ(Pressed(), (std::vector<int>{0, 0, 0, 0, 1}));
     EXPECT_EQ(client.calls.size(), 2u);
 }
 
 TEST_F(RibbonTest, MomentaryAndUngroupedToggleButtons) {
-    clickButton(0);
+    ClickButton(0);
     EXPECT_EQ(ribbon->ButtonAt(0)->IsPressed(), 0);
     ASSERT_EQ(client.calls.size(), 1u);
     EXPECT_EQ(client.calls.back().first, 0);
 
     // A toggle outside every group: pressed, then released, its own handler
     // both times; the group keeps its state.
-    clickButton(1);
+    ClickButton(1);
     EXPECT_EQ(ribbon->ButtonAt(1)->IsPressed(), 1);
-    clickButton(1);
+    ClickButton(1);
     EXPECT_EQ(ribbon->ButtonAt(1)->IsPressed(), 0);
     ASSERT_EQ(client.calls.size(), 3u);
     EXPECT_EQ(client.calls[1].first, 1);
@@ -138,7 +138,7 @@ TEST_F(RibbonTest, StatesAndStatusTexts) {
 }
 
 TEST_F(RibbonTest, PressedButtonShowsItsPressedBitmap) {
-    clickButton(3);
+    ClickButton(3);
     std::string path = t::saveWindowPng(ribbon, "ribbon_pressed");
     VBitMap shot = VBitMap::fromFile(path);
     ASSERT_FALSE(shot.isEmpty());

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/views/gui/v_file_dialog.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/win32/current_directory.h"
+#include "platform/testsupport/scoped_install.h"
 #include "windows/dir_selector.h"
 #include "windows/file_select_desc.h"
 #include "windows/short_path_string.h"
@@ -30,14 +32,14 @@ namespace {
 struct FileDialogUser {
     std::deque<VFileDialogAnswer> answers;
     std::vector<VFileDialogRequest> requests;
-    void choose(const std::string& path, int filterIndex = 1) {
+    void Choose(const std::string& path, int filterIndex = 1) {
         VFileDialogAnswer a;
         a.chosen = true;
         a.path = path;
         a.filterIndex = filterIndex;
         answers.push_back(a);
     }
-    void cancel() { answers.push_back(VFileDialogAnswer()); }
+    void Cancel() { answers.push_back(VFileDialogAnswer()); }
 };
 
 class FileSelectorTest : public ::testing::Test {
@@ -46,23 +48,23 @@ class FileSelectorTest : public ::testing::Test {
         dir = fs::temp_directory_path() / ("vantrel-files-" + std::to_string(getpid()));
         fs::create_directories(dir);
         before = win32::currentDirectory();
-        previous = setFileDialogBackend(
-            std::make_unique<ScriptedFileDialog>([this](const VFileDialogRequest& r) {
-                files.requests.push_back(r);
-                if (files.answers.empty()) return VFileDialogAnswer();
-                VFileDialogAnswer a = files.answers.front();
-                files.answers.pop_front();
-                return a;
-            }));
+        backend.emplace(setFileDialogBackend,
+                        std::make_unique<ScriptedFileDialog>([this](const VFileDialogRequest& r) {
+                            files.requests.push_back(r);
+                            if (files.answers.empty()) return VFileDialogAnswer();
+                            VFileDialogAnswer a = files.answers.front();
+                            files.answers.pop_front();
+                            return a;
+                        }));
     }
     void TearDown() override {
-        setFileDialogBackend(std::move(previous));
+        backend.reset();
         win32::setCurrentDirectory(before);
         std::error_code ec;
         fs::permissions(dir / "locked.zvr", fs::perms::owner_all, ec);
         fs::remove_all(dir, ec);
     }
-    std::string file(const std::string& name, bool create = false) {
+    std::string File(const std::string& name, bool create = false) {
         std::string p = (dir / name).string();
         if (create) std::ofstream(p) << "x";
         return p;
@@ -71,41 +73,41 @@ class FileSelectorTest : public ::testing::Test {
     fs::path dir;
     std::string before;
     FileDialogUser files;
-    std::unique_ptr<VFileDialogBackend> previous;
+    std::optional<testsupport::ScopedInstall<std::unique_ptr<VFileDialogBackend>>> backend;
     t::ScriptedUser user;
 };
 
 }  // namespace
 
 TEST_F(FileSelectorTest, SaveAddsTheExtensionOfTheProposedName) {
-    VString path(file("project.zvr").c_str());
-    files.choose(file("second"));
+    VString path(File("project.zvr").c_str());
+    files.Choose(File("second"));
     ASSERT_EQ(chooseFileName(1, path, "Save Project As", nullptr, "zvr", "Save"), 1);
-    EXPECT_EQ(path.str(), file("second.zvr"));
+    EXPECT_EQ(path.str(), File("second.zvr"));
     ASSERT_EQ(files.requests.size(), 1u);
     EXPECT_EQ(files.requests[0].filter, "*.zvr|*.zvr");
     EXPECT_TRUE(files.requests[0].save);
-    EXPECT_EQ(files.requests[0].path, file("project.zvr"));
+    EXPECT_EQ(files.requests[0].path, File("project.zvr"));
     EXPECT_EQ(files.requests[0].title, "Save Project As");
 }
 
 TEST_F(FileSelectorTest, WithoutExtensionAllFilesAndNothingAdded) {
-    VString path(file("notes").c_str());
-    files.choose(file("other"));
+    VString path(File("notes").c_str());
+    files.Choose(File("other"));
     ASSERT_EQ(chooseFileName(1, path, "Save", nullptr, "txt", nullptr), 1);
-    EXPECT_EQ(path.str(), file("other"));
+    EXPECT_EQ(path.str(), File("other"));
     EXPECT_EQ(files.requests[0].filter, "All Files (*.*)|*.*");
 }
 
 TEST_F(FileSelectorTest, ReplaceQuestionNoAsksAgainCancelKeepsThePath) {
-    file("old.zvr", true);
-    VString path(file("project.zvr").c_str());
+    File("old.zvr", true);
+    VString path(File("project.zvr").c_str());
     user.boxes().answerString(360, win32::IDNO);
     user.boxes().answerString(360, win32::IDCANCEL);
-    files.choose(file("old.zvr"));
-    files.choose(file("old.zvr"));
+    files.Choose(File("old.zvr"));
+    files.Choose(File("old.zvr"));
     EXPECT_EQ(chooseFileName(1, path, "Save", nullptr, "zvr", "Camera File"), 0);
-    EXPECT_EQ(path.str(), file("project.zvr"));
+    EXPECT_EQ(path.str(), File("project.zvr"));
     EXPECT_EQ(files.requests.size(), 2u);
     ASSERT_EQ(user.boxes().countString(360), 2);
     const auto& box = user.boxes().shown().front().request;
@@ -115,22 +117,22 @@ TEST_F(FileSelectorTest, ReplaceQuestionNoAsksAgainCancelKeepsThePath) {
 }
 
 TEST_F(FileSelectorTest, ReplaceQuestionYesReplacesAWritableFile) {
-    file("old.zvr", true);
-    VString path(file("project.zvr").c_str());
+    File("old.zvr", true);
+    VString path(File("project.zvr").c_str());
     user.boxes().answerString(360, win32::IDYES);
-    files.choose(file("old"));
+    files.Choose(File("old"));
     ASSERT_EQ(chooseFileName(1, path, "Save", nullptr, "zvr", nullptr), 1);
-    EXPECT_EQ(path.str(), file("old.zvr"));
+    EXPECT_EQ(path.str(), File("old.zvr"));
     EXPECT_EQ(user.boxes().shown().front().request.caption, "");
 }
 
 TEST_F(FileSelectorTest, ReadOnlyFileIsRefusedWithMessage403) {
-    std::string locked = file("locked.zvr", true);
+    std::string locked = File("locked.zvr", true);
     chmod(locked.c_str(), 0444);
-    VString path(file("project.zvr").c_str());
+    VString path(File("project.zvr").c_str());
     user.boxes().answerString(360, win32::IDYES);
-    files.choose(locked);
-    files.cancel();
+    files.Choose(locked);
+    files.Cancel();
     EXPECT_EQ(chooseFileName(1, path, "Save", nullptr, "zvr", nullptr), 0);
     ASSERT_EQ(user.boxes().countString(403), 1);
     EXPECT_NE(user.boxes().shown().back().request.text.find(locked + " is a Read Only file."),
@@ -139,26 +141,26 @@ TEST_F(FileSelectorTest, ReadOnlyFileIsRefusedWithMessage403) {
 }
 
 TEST_F(FileSelectorTest, TooLongNameIsRefusedWithMessage526) {
-    std::string longName = file(std::string(256, 'n') + ".zvr");
-    VString path(file("project.zvr").c_str());
-    files.choose(longName);
-    files.cancel();
+    std::string longName = File(std::string(256, 'n') + ".zvr");
+    VString path(File("project.zvr").c_str());
+    files.Choose(longName);
+    files.Cancel();
     EXPECT_EQ(chooseFileName(1, path, "Save", nullptr, "zvr", nullptr), 0);
     EXPECT_EQ(user.boxes().countString(526), 1);
     ASSERT_EQ(files.requests.size(), 2u);
     EXPECT_EQ(files.requests[1].path, longName) << "shown again with that name";
 
     // 255 characters are still a name.
-    files.choose(file(std::string(251, 'n') + ".zvr"));
+    files.Choose(File(std::string(251, 'n') + ".zvr"));
     EXPECT_EQ(chooseFileName(1, path, "Save", nullptr, "zvr", nullptr), 1);
 }
 
 TEST_F(FileSelectorTest, OpenTakesTheNameAsItIsAndAFailingDialogThrows) {
-    file("old.zvr", true);
-    VString path(file("project.zvr").c_str());
-    files.choose(file("old"));
+    File("old.zvr", true);
+    VString path(File("project.zvr").c_str());
+    files.Choose(File("old"));
     ASSERT_EQ(chooseFileName(0, path, "Open", nullptr, "zvr", nullptr), 1);
-    EXPECT_EQ(path.str(), file("old"));
+    EXPECT_EQ(path.str(), File("old"));
     EXPECT_FALSE(files.requests[0].save);
     EXPECT_EQ(user.boxes().shown().size(), 0u);
 
@@ -172,25 +174,28 @@ TEST_F(FileSelectorTest, SelectedFilterEntryGivesTheExtension) {
     EXPECT_EQ(ExtFileSelector::FilterExtension("DXF|*.dxf|Text|*.txt", 2), "txt");
     EXPECT_EQ(ExtFileSelector::FilterExtension("*.zvr|*.zvr", 1), "zvr");
     VString* result = nullptr;
-    files.choose(file("model"), 2);
+    files.Choose(File("model"), 2);
     ExtFileSelector s(1, "Export", &result, "DXF|*.dxf|Text|*.txt", nullptr, "dxf", nullptr);
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->str(), file("model.txt"));
+    EXPECT_EQ(result->str(), File("model.txt"));
     delete result;
 }
 
 TEST_F(FileSelectorTest, ImageFileRemembersItsDirectory) {
-    std::string photo = file("photo1.tif", true);
+    const fs::path workingDirectory = fs::current_path();
+    std::string photo = File("photo1.tif", true);
     VString path;
-    files.choose(photo);
+    files.Choose(photo);
     ASSERT_EQ(ChooseImageFile(path, "Import Photographs", nullptr, 1), 1);
     EXPECT_EQ(path.str(), photo);
     EXPECT_EQ(files.requests[0].filter.rfind("Image Files|*.tga;*.tif;", 0), 0u);
     EXPECT_EQ(win32::currentDirectory(), dir.string());
-    EXPECT_EQ(std::string(fs::current_path()), std::string(fs::current_path()));
+    // The folder is the program's own: the process stays where it was.
+    EXPECT_EQ(fs::current_path(), workingDirectory);
+    EXPECT_NE(workingDirectory, dir);
 
     VString next;
-    files.cancel();
+    files.Cancel();
     EXPECT_EQ(ChooseImageFile(next, "Import Photographs", nullptr, 1), 0);
     EXPECT_EQ(files.requests[1].path, dir.string() + "/");
 }
@@ -203,17 +208,17 @@ TEST_F(FileSelectorTest, DescriptionSelectorOpensAndForwardsThePreview) {
             b = y;
         }
     } client;
-    files.choose(file("p.zvr"));
+    files.Choose(File("p.zvr"));
     VString* chosen =
         chooseFileNameWithDescription(&client, &Client::Preview, nullptr, nullptr, "Open", nullptr);
     ASSERT_NE(chosen, nullptr);
-    EXPECT_EQ(chosen->str(), file("p.zvr"));
+    EXPECT_EQ(chosen->str(), File("p.zvr"));
     EXPECT_EQ(files.requests[0].filter, "All Files (*.*)|*.*");
     EXPECT_FALSE(files.requests[0].save);
     delete chosen;
 
     VString* none = nullptr;
-    files.cancel();
+    files.Cancel();
     FileSelectDesc desc(&client, &Client::Preview, "Open", &none, "*.zvr|*.zvr", nullptr);
     EXPECT_EQ(none, nullptr);
     desc.Preview(3, 4);
@@ -230,9 +235,9 @@ TEST_F(FileSelectorTest, TypeListsSayWhatTheFilesAre) {
         for (const VFileTypeEntry& e : fileTypeEntries(r)) out.push_back(e.label);
         return out;
     };
-    VString project(file("project.zvr").c_str()), camera(file("*.cam").c_str()),
-        cloud(file("scan.ply").c_str()), notes(file("notes").c_str()), photo;
-    for (int i = 0; i < 5; ++i) files.cancel();
+    VString project(File("project.zvr").c_str()), camera(File("*.cam").c_str()),
+        cloud(File("scan.ply").c_str()), notes(File("notes").c_str()), photo;
+    for (int i = 0; i < 5; ++i) files.Cancel();
     chooseFileName(1, project, "Save Project As", nullptr, "zvr", nullptr);
     chooseFileName(1, camera, "Save Camera", nullptr, "CAM", nullptr);
     chooseFileName(0, cloud, "Import", nullptr, nullptr, nullptr);

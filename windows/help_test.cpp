@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/help/help_viewer.h"
 #include "platform/views/gui/v_notifier.h"
 #include "services/preferences.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/testsupport/scoped_environment.h"
 #include "windows/oru_dialog.h"
 
 namespace t = vantrel::testing;
@@ -33,16 +35,17 @@ class HelpFiles : public ::testing::Test {
                                 "== Shades\n"
                                 "About panels.\n";
         ini_ = (dir_ / "vtrl3.ini").string();
-        setenv("VANTREL_INI", ini_.c_str(), 1);
+        ini.emplace("VANTREL_INI", ini_);
     }
     void TearDown() override {
         HelpViewer::closeViewer();
-        unsetenv("VANTREL_INI");
+        ini.reset();
         fs::remove_all(dir_);
     }
-    void settings(const std::string& text) { std::ofstream(ini_) << text; }
+    void Settings(const std::string& text) { std::ofstream(ini_) << text; }
 
     fs::path dir_;
+    std::optional<testsupport::ScopedEnvironment> ini;
     std::string help_, ini_;
 };
 
@@ -52,7 +55,7 @@ TEST_F(HelpFiles, FileNamesComeFromTheSettingsWithDefaults) {
     VWindow owner(VFrame(0, 0, 100, 100), nullptr);
     EXPECT_STREQ(Help(&owner, 0).FileName().c_str(), "vtrl.hlp");
     EXPECT_STREQ(Help(&owner, 1).FileName().c_str(), "tutors.hlp");
-    settings("[General]\nhelpfile=" + help_ + "\ntutorHelpfile=tut.hlp\n");
+    Settings("[General]\nhelpfile=" + help_ + "\ntutorHelpfile=tut.hlp\n");
     EXPECT_EQ(Help(&owner, 0).FileName().str(), help_);
     EXPECT_STREQ(Help(&owner, 1).FileName().c_str(), "tut.hlp");
     // The settings store the program installed is the one read.
@@ -66,7 +69,7 @@ TEST_F(HelpFiles, FileNamesComeFromTheSettingsWithDefaults) {
 }
 
 TEST_F(HelpFiles, TheHelpButtonOfADialogOpensTheViewerAtItsKeyword) {
-    settings("[General]\nhelpfile=" + help_ + "\n");
+    Settings("[General]\nhelpfile=" + help_ + "\n");
     VWindow main(VFrame(0, 0, 640, 480), nullptr);
     main.show();
     t::ScriptedUser user;
@@ -97,7 +100,7 @@ TEST_F(HelpFiles, TheHelpButtonOfADialogOpensTheViewerAtItsKeyword) {
 }
 
 TEST_F(HelpFiles, AMissingHelpFileShowsMessage369AndAnEmptyKeywordNothing) {
-    settings("[General]\nhelpfile=" + (dir_ / "absent.hlp").string() + "\n");
+    Settings("[General]\nhelpfile=" + (dir_ / "absent.hlp").string() + "\n");
     VWindow main(VFrame(0, 0, 100, 100), nullptr);
     t::ScriptedUser user;
     Help help(&main, 0);

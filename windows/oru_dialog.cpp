@@ -23,7 +23,7 @@ const VColor kWhite(255, 255, 255);
 // A temporary control bound to an item, to read its rectangle.
 class ItemProbe : public VControl {
   public:
-    bool bind(int id, VDialog* dialog) { return bindItem(id, dialog); }
+    bool Bind(int id, VDialog* dialog) { return bindItem(id, dialog); }
 };
 
 void applyTo(VWindow* w, const VBrush* brush) {
@@ -71,7 +71,7 @@ void OruDialog::ApplyBackground() {
 
 void OruDialog::GetItemRect(int id, int& x, int& y, int& w, int& h) {
     auto probe = std::make_unique<ItemProbe>();
-    ItemProbe* pDummy = probe->bind(id, this) ? probe.get() : nullptr;
+    ItemProbe* pDummy = probe->Bind(id, this) ? probe.get() : nullptr;
     VANTREL_ASSERT(pDummy);
     pDummy->getRel(x, y, w, h);
     pDummy->hide();

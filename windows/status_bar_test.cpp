@@ -55,7 +55,7 @@ class StatusBarTest : public ::testing::Test {
         std::remove(iniPath);
     }
     // The text pixels of the bar: any dark pixel in the rectangle.
-    static bool hasInk(const VBitMap& shot, int x0, int y0, int x1, int y1) {
+    static bool HasInk(const VBitMap& shot, int x0, int y0, int x1, int y1) {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
                 if (shot.pixel(x, y).red() < 100) return true;
@@ -96,8 +96,8 @@ TEST_F(StatusBarTest, ShowsTextContentsAlongTheBottom) {
     ASSERT_EQ(shot.height(), 20);
     EXPECT_EQ(shot.pixel(2, 0), VColor(0, 0, 0)) << "black top line";
     EXPECT_EQ(shot.pixel(5, 10), VColor(192, 192, 192));
-    EXPECT_TRUE(hasInk(shot, 13, 4, 40, 16));
-    EXPECT_FALSE(hasInk(shot, 11, 4, 13, 16));
+    EXPECT_TRUE(HasInk(shot, 13, 4, 40, 16));
+    EXPECT_FALSE(HasInk(shot, 11, 4, 13, 16));
 
     // Resizing the parent keeps the bar along the bottom at full width.
     app->resize(500, 260);
@@ -121,8 +121,8 @@ TEST_F(StatusBarTest, ChildContentsRebuildWhenTheirObjectChanges) {
     EXPECT_EQ(counter.GetTexts()[0].text.str(), "Count 7");
     std::string path = t::saveWindowPng(bar, "status_bar_child");
     VBitMap shot = VBitMap::fromFile(path);
-    EXPECT_TRUE(hasInk(shot, cw / 2, 4, cw / 2 + 40, 16));
-    EXPECT_FALSE(hasInk(shot, 13, 4, cw / 2 - 2, 16));
+    EXPECT_TRUE(HasInk(shot, cw / 2, 4, cw / 2 + 40, 16));
+    EXPECT_FALSE(HasInk(shot, 13, 4, cw / 2 - 2, 16));
 
     // Switching contents: the old ones no longer draw into the bar.
     TextStatusBar text("Other");
@@ -151,7 +151,7 @@ TEST_F(StatusBarTest, StopwatchTicksWithTheSetting) {
     std::string path = t::saveWindowPng(bar, "status_bar_stopwatch");
     VBitMap shot = VBitMap::fromFile(path);
     int w = shot.width();
-    EXPECT_TRUE(hasInk(shot, w - 50, 4, w - 11, 16));
+    EXPECT_TRUE(HasInk(shot, w - 50, 4, w - 11, 16));
 }
 
 TEST_F(StatusBarTest, NoStopwatchWithMinusOne) {

@@ -31,13 +31,13 @@ class SpinTest : public ::testing::Test {
         dialog->showModeless();
     }
     void TearDown() override { dialog.reset(); }
-    ThumbWheel* make(int decimals, double resolution, double increment, double initial) {
+    ThumbWheel* Make(int decimals, double resolution, double increment, double initial) {
         auto* w = new ThumbWheel(kField, dialog.get(), decimals, resolution, increment, initial);
         w->SetCallbacks(&client, &Client::Step, &Client::Done);
         return w;
     }
     // A click on an arrow shorter than the first delay.
-    void clickArrow(RepeatingButton* arrow) { t::click(arrow, 3, 3); }
+    void ClickArrow(RepeatingButton* arrow) { t::click(arrow, 3, 3); }
 
     std::unique_ptr<VDialog> dialog;
     Client client;
@@ -49,7 +49,7 @@ TEST_F(SpinTest, ArrowsSitAtTheFieldsRightEdge) {
     int x, y, w, h;
     VEditLine plain(kOther, dialog.get());
     plain.getRel(x, y, w, h);
-    ThumbWheel* wheel = make(2, 1, 1, 0);
+    ThumbWheel* wheel = Make(2, 1, 1, 0);
     int ex, ey, ew, eh;
     wheel->getRel(ex, ey, ew, eh);
     int ux, uy, uw, uh, dx, dy, dw, dh;
@@ -65,7 +65,7 @@ TEST_F(SpinTest, ArrowsSitAtTheFieldsRightEdge) {
 }
 
 TEST_F(SpinTest, InitialValueIsShownUnsnappedAndUnlimited) {
-    ThumbWheel* wheel = make(2, 1, 1, 2.75);
+    ThumbWheel* wheel = Make(2, 1, 1, 2.75);
     EXPECT_EQ(wheel->getText(), "2.75");
     EXPECT_DOUBLE_EQ(wheel->GetValue(), 2.75);
 }
@@ -82,14 +82,14 @@ TEST(SpinSnap, SnapsTowardZeroOnTheGrid) {
 }
 
 TEST_F(SpinTest, ArrowClickStepsOnceAndSnaps) {
-    ThumbWheel* wheel = make(2, 0.5, 0.3, 3.0);
+    ThumbWheel* wheel = Make(2, 0.5, 0.3, 3.0);
     wheel->SuppressReleaseCallback(0);
-    clickArrow(wheel->UpArrow());
+    ClickArrow(wheel->UpArrow());
     EXPECT_EQ(wheel->getText(), "3.00") << "3.3 snaps back to 3.0";
     wheel->SetIncrement(0.6);
-    clickArrow(wheel->UpArrow());
+    ClickArrow(wheel->UpArrow());
     EXPECT_EQ(wheel->getText(), "3.50");
-    clickArrow(wheel->DownArrow());
+    ClickArrow(wheel->DownArrow());
     EXPECT_EQ(wheel->getText(), "2.50");
     // Clicks call the done callback once each and the step callback never.
     EXPECT_EQ(client.steps, 0);
@@ -99,13 +99,13 @@ TEST_F(SpinTest, ArrowClickStepsOnceAndSnaps) {
     // neither.
     client = Client();
     wheel->SuppressReleaseCallback(1);
-    clickArrow(wheel->UpArrow());
+    ClickArrow(wheel->UpArrow());
     EXPECT_EQ(client.steps, 0);
     EXPECT_EQ(client.dones, 0);
 }
 
 TEST_F(SpinTest, HeldArrowAcceleratesFromTheEighthStepAndIsLimited) {
-    ThumbWheel* wheel = make(0, 1, 1, 0);
+    ThumbWheel* wheel = Make(0, 1, 1, 0);
     wheel->SuppressReleaseCallback(0);
     t::mouseDown(wheel->UpArrow(), 3, 3);
     for (int i = 0; i < 9; ++i) wheel->UpArrow()->Tick();
@@ -124,7 +124,7 @@ TEST_F(SpinTest, HeldArrowAcceleratesFromTheEighthStepAndIsLimited) {
 
 // Typed text is limited when it is committed, not at every keystroke.
 TEST_F(SpinTest, TypedValueIsClampedOnCommitOnly) {
-    ThumbWheel* wheel = make(2, 1, 1, 12);
+    ThumbWheel* wheel = Make(2, 1, 1, 12);
     wheel->SetMinimum(10);
     wheel->SetMaximum(100);
     t::DialogDriver d(dialog.get());
@@ -149,7 +149,7 @@ TEST_F(SpinTest, TypedValueIsClampedOnCommitOnly) {
 }
 
 TEST_F(SpinTest, ZeroResolutionIsRefused) {
-    ThumbWheel* wheel = make(1, 0, 1, 2.5);
+    ThumbWheel* wheel = Make(1, 0, 1, 2.5);
     EXPECT_DOUBLE_EQ(wheel->GetResolution(), 1.0);
     wheel->SetResolution(0.5).SetResolution(0);
     EXPECT_DOUBLE_EQ(wheel->GetResolution(), 0.5);
@@ -158,11 +158,11 @@ TEST_F(SpinTest, ZeroResolutionIsRefused) {
 }
 
 TEST_F(SpinTest, DisableGreysFieldAndArrows) {
-    ThumbWheel* wheel = make(1, 1, 1, 2);
+    ThumbWheel* wheel = Make(1, 1, 1, 2);
     wheel->Disable();
     EXPECT_FALSE(wheel->isEnabled());
     EXPECT_EQ(wheel->UpArrow()->IsEnabled(), 0);
-    clickArrow(wheel->UpArrow());
+    ClickArrow(wheel->UpArrow());
     EXPECT_EQ(wheel->getText(), "2.0");
     wheel->Enable();
     EXPECT_EQ(wheel->DownArrow()->IsEnabled(), 1);

@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/testing/scripted_user.h"
+#include "platform/testsupport/scoped_environment.h"
+#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_window.h"
 
@@ -31,8 +34,6 @@ std::string shotPath(const std::string& name) {
 class HelpFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("vantrel-hvb-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
         // Lines end in CR LF, as help files from elsewhere may.
         std::ofstream(dir / "guide.hlp") << "Intro line.\r\n"
                                             "== Fiducials Dialog | fiducial marks; Marks\r\n"
@@ -40,19 +41,20 @@ class HelpFile : public ::testing::Test {
                                             "== Camera Station Dialog | stations\r\n"
                                             "Stations.\r\n";
         std::ofstream(dir / "plain.hlp") << "== One\nFirst.\n== Two\nSecond.\n";
-        setenv("VANTREL_HELP_PATH", dir.string().c_str(), 1);
+        helpPath.emplace("VANTREL_HELP_PATH", dir.string());
     }
     void TearDown() override {
         HelpViewer::closeViewer();
-        unsetenv("VANTREL_HELP_PATH");
-        fs::remove_all(dir);
+        helpPath.reset();
     }
-    fs::path dir;
+    testsupport::TempFolder folder{"vantrel-help-viewer"};
+    fs::path dir = folder.path();
+    std::optional<testsupport::ScopedEnvironment> helpPath;
 };
 }  // namespace
 
 TEST_F(HelpFile, FindsFilesOnTheHelpPathAndFallsBackToSearch) {
-    setenv("VANTREL_HELP_PATH", ("/nonexistent:" + dir.string()).c_str(), 1);
+    testsupport::ScopedEnvironment searched("VANTREL_HELP_PATH", "/nonexistent:" + dir.string());
     EXPECT_EQ(HelpViewer::resolve("guide.hlp"), (dir / "guide.hlp").string());
     EXPECT_EQ(HelpViewer::resolve("absent.hlp"), "");
     EXPECT_FALSE(HelpViewer::show(nullptr, "absent.hlp", HelpViewer::contents, ""));

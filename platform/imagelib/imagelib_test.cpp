@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/testing/scripted_user.h"
+#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_port.h"
 #include "platform/views/gui/v_view.h"
 
@@ -27,21 +28,9 @@ namespace t = vantrel::testing;
 namespace {
 
 // A folder of the test's own, removed when the program ends.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char pattern[] = "/tmp/imagelib-test-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 std::string tempDir() {
-    static TempDir dir;
-    return dir.path;
+    static testsupport::TempFolder dir("imagelib-test");
+    return dir.path();
 }
 
 std::string tempPath(const std::string& name) {
@@ -715,7 +704,7 @@ TEST(ImageLib, PackedBitmapsAreCheckedBeforeTheyAreCopied) {
         Handle bare(imagelib::decode(dib, 0));
         EXPECT_EQ(rgbOf(bare), rgbOf(picture));
     }
-    file.resize(file.size() - 1);
+    file.pop_back();  // one byte short
     writeFile(dib, file);
     EXPECT_EQ(imagelib::decode(dib, 0), imagelib::kInvalidFile);
     EXPECT_EQ(headerOf(dib, 0, header), imagelib::kUnreadable);

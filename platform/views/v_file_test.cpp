@@ -1,5 +1,6 @@
 #include "platform/views/v_file.h"
 
+#include "platform/testsupport/temp_folder.h"
 #include "platform/win32/lfile.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,12 @@ namespace {
 class FileStream : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() / ("vfile_test_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_ / "other");
         path_ = (dir_ / "data.bin").string();
     }
-    void TearDown() override {
-        win32::setWriteObserver(nullptr);
-        std::filesystem::remove_all(dir_);
-    }
-    std::filesystem::path dir_;
+    void TearDown() override { win32::setWriteObserver(nullptr); }
+    testsupport::TempFolder folder_{"vfile-test"};
+    std::filesystem::path dir_ = folder_.path();
     std::string path_;
 };
 

@@ -1,13 +1,13 @@
 #include "platform/win32/profile.h"
 
+#include "platform/testsupport/scoped_environment.h"
+#include "platform/testsupport/scoped_file_size_limit.h"
 #include "platform/win32/profile_test_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -163,15 +163,11 @@ TEST_F(ProfileTest, FailedWriteLeavesFileIntact) {
     const std::string before = "[A]\nx=1\n" + std::string(200, ';') + "\n";
     put(before);
     // A file-size limit makes the write of the new file fail, for any user.
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 100;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool written = win32::WritePrivateProfileStringA("A", "x", "2", path.c_str());
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = false;
+    {
+        testsupport::ScopedFileSizeLimit limit(100);
+        written = win32::WritePrivateProfileStringA("A", "x", "2", path.c_str());
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(contents(), before);
     for (const auto& entry : fs::directory_iterator(dir))
@@ -198,21 +194,15 @@ TEST_F(ProfileTest, WriteThroughSymbolicLinkKeepsLinkAndMode) {
 }
 
 TEST(ProfilePath, BareNamesLieInTheConfigFolder) {
-    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = oldXdg ? oldXdg : "";
-    std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
-    EXPECT_EQ(win32::profilePath("vtrl3.ini"), "/cfg/vtrl3.ini");
-    EXPECT_EQ(win32::profilePath("/tmp/x.ini"), "/tmp/x.ini");
-    EXPECT_EQ(win32::profilePath("./x.ini"), "./x.ini");
-    ::setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
-    ::setenv("HOME", "/home/u", 1);
+    {
+        testsupport::ScopedEnvironment config("XDG_CONFIG_HOME", "/cfg");
+        EXPECT_EQ(win32::profilePath("vtrl3.ini"), "/cfg/vtrl3.ini");
+        EXPECT_EQ(win32::profilePath("/tmp/x.ini"), "/tmp/x.ini");
+        EXPECT_EQ(win32::profilePath("./x.ini"), "./x.ini");
+    }
+    testsupport::ScopedEnvironment config("XDG_CONFIG_HOME", "relative");  // not absolute: ignored
+    testsupport::ScopedEnvironment home("HOME", "/home/u");
     EXPECT_EQ(win32::profilePath("vtrl3.ini"), "/home/u/.config/vtrl3.ini");
-    if (oldXdg)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
-    ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 }  // namespace
