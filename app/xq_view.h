@@ -2,13 +2,18 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_sink.h"
 #include "projectui/project_view.h"
 #include "numerics/point_3d_double.h"
 #include "projectui/processing_view.h"
+#include "projectui/selection_view.h"
 
+class Affinedlg;
 class MainFrame;
+class Measure;
+class ThreePoint;
 class PhotoControl;
 class PointAudit;
 class Residualdisplay;
@@ -27,7 +32,7 @@ class XqMdiView;
 // window with its menu, ribbon, photo list and status bar, the UI state
 // machine and the current UI mode, and carries out every command of the
 // menu, the ribbon and the keys.
-class XqView : public ProjectView, public CommandSink, public ProcessingView {
+class XqView : public ProjectView, public CommandSink, public ProcessingView, public SelectionView {
     VANTREL_CLASS(XqView)
 
   public:
@@ -118,6 +123,19 @@ class XqView : public ProjectView, public CommandSink, public ProcessingView {
     int PointAuditSelected();
     int ExportTextFile();
     int ResidualDisplayCommand();
+    // --- coordinate system, measure and object properties
+    int ObjectPropertiesCommand();
+    int ScaleRotateCommand();
+    int SwitchToThreePoint() override;
+    int SwitchToScaleRotate() override;
+    int SwitchToScaleRotateFull() override;
+    int MeasureMode();
+    Affinedlg* GetScaleRotateDialog() const { return scaleRotateDialog.get(); }
+    ThreePoint* GetThreePointDialog() const { return threePointDialog.get(); }
+    Measure* GetMeasureDialog() const { return measureDialog.get(); }
+    // --- SelectionView (the photograph windows' selection)
+    std::vector<long> GetFlaggedPointIds(int withFeaturePoints) override;
+    VOrdCollect* GetAllSelectedFeatures() override;
     PointAudit* GetPointAudit() const { return pointAudit.get(); }
     Residualdisplay* GetResidualDisplay() const { return residualDisplay.get(); }
     // The residual display the photograph windows are to show.
@@ -140,7 +158,7 @@ class XqView : public ProjectView, public CommandSink, public ProcessingView {
     void CloseResidualDisplay() override;
 
     // --- UI modes
-    int SelectItemsMode();
+    int SelectItemsMode() override;
     int ZoomInMode();
     int ZoomOutMode();
     int MarkPointsMode();
@@ -165,9 +183,9 @@ class XqView : public ProjectView, public CommandSink, public ProcessingView {
     // --- state
     void UpdateUI();
     void SetModal(int on);
-    void SuspendChildUpdates();
-    void ResumeChildUpdates();
-    void CommitChanges();
+    void SuspendChildUpdates() override;
+    void ResumeChildUpdates() override;
+    void CommitChanges() override;
 
     // --- window events
     void Resized(int w, int h);
@@ -216,6 +234,9 @@ class XqView : public ProjectView, public CommandSink, public ProcessingView {
     std::unique_ptr<VOrdCollect> pointAuditPoints;
     std::unique_ptr<PointAudit> pointAudit;
     std::unique_ptr<Residualdisplay> residualDisplay;
+    std::unique_ptr<Affinedlg> scaleRotateDialog;
+    std::unique_ptr<ThreePoint> threePointDialog;
+    std::unique_ptr<Measure> measureDialog;
     std::unique_ptr<VTimer> releaseTimer;
     int releasePointAudit = 0;
     int releaseResidualDisplay = 0;
