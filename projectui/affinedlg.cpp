@@ -200,7 +200,7 @@ void Affinedlg::NoneChosen() {
 void Affinedlg::ScaleOnlyChosen() {
     int x = 0, y = 0, w = 0, h = 0;
     getRel(x, y, w, h);
-    // The axes section lies below the first 67/121 of the template.
+    // The axes section lies below the first 67/121 of the full height.
     moveResize(x, y, stdWidth, stdHeight * 67 / 121);
     typeGroup->select(1);
 }

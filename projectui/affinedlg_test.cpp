@@ -87,6 +87,7 @@ class ScaleRotate : public prjtest::ProjectDialogTest {
 TEST_F(ScaleRotate, StoredTransformMapsThePointsAsTheSimilarityOfTheirPairs) {
     DefineAll();
     EXPECT_TRUE(view->Highlighted(1) && view->Highlighted(2) && view->Highlighted(3));
+    driver->screenshot("scale_rotate");
     driver->press(ids::kAxesOk);
     EXPECT_TRUE(dialog->isHidden());
     BasicAffine* active = project->GetActiveTransform();

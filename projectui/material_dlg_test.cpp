@@ -75,6 +75,7 @@ TEST_F(Materials, EntryZeroIsShownLocked) {
         EXPECT_EQ(d.text(ids::kMaterialShininess), "0.25");
         EXPECT_TRUE(d.isEnabled(ids::kMaterialDelete));
         EXPECT_FALSE(d.isEnabled(ids::kMaterialPhoto));  // fixed colour: no photograph
+        d.screenshot("materials");
         d.press(ids::kMaterialCancel);
     });
 }

@@ -82,6 +82,9 @@ TEST_F(Measuring, OneTwoAndThreePointsInTheProjectsUnit) {
     EXPECT_EQ(driver->text(ids::kMeasureFirstPrecision + 1), "      0.02");
     EXPECT_EQ(Measured({1, 2}, ids::kMeasureDistance), "     5.000");
     EXPECT_EQ(driver->text(ids::kMeasureDistanceStatus), "A");
+    driver->press(ids::kMeasureExpand);
+    driver->screenshot("measure_expanded");
+    driver->press(ids::kMeasureExpand);
     EXPECT_EQ(Measured({2, 2}, ids::kMeasureDistance), "0.0");
     // Legs 5 and 2 at right angles: area 5.
     EXPECT_EQ(Measured({1, 2, 3}, ids::kMeasureArea), "     5.000");

@@ -33,6 +33,7 @@ TEST_F(ObjectNames, ClearingSmoothShadingChangesTheNameOnOkOnly) {
             d.selectListEntry(ids::kNameList, 1);
             EXPECT_TRUE(d.isChecked(ids::kNameSmooth));
             d.check(ids::kNameSmooth, false);
+            if (ok) d.screenshot("object_names");
             d.press(ok ? ids::kNameOk : ids::kNameCancel);
         });
         ObjectNameDlg dialog(main.get(), &view, project.get());

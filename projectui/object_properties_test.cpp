@@ -147,6 +147,7 @@ TEST_F(Properties, NewObjectsScopeSetsTheProjectsCurrentValues) {
         EXPECT_EQ(d.text(ids::kPropertiesName), "Default");
         d.selectComboEntry(ids::kPropertiesMaterial, 1);
         d.selectComboEntry(ids::kPropertiesName, 1);
+        d.screenshot("object_properties");
         d.press(ids::kPropertiesOk);
     });
     EXPECT_EQ(project->GetCurrentMaterial(), steel);

@@ -77,6 +77,7 @@ TEST_F(ThreePoints, ThePickedPointsLandOnTheTypedCoordinates) {
     driver->setText(ids::kTarget1X + 3, x2);
     driver->setText(ids::kTarget1X + 6, "1 m");
     driver->setText(ids::kTarget1X + 7, "12 in");
+    driver->screenshot("three_point");
     driver->press(ids::kAxesOk);
     ASSERT_TRUE(dialog->isHidden());
     Affine3Point* stored = project->GetAffine3PointTransform();
