@@ -25,6 +25,12 @@
 #include "projectui/bundle_control.h"
 #include "projectui/point_audit.h"
 #include "projectui/residualdisplay.h"
+#include "features/object_point.h"
+#include "fitting/basic_affine.h"
+#include "projectui/affinedlg.h"
+#include "projectui/measure.h"
+#include "projectui/object_properties.h"
+#include "projectui/three_point.h"
 #include "platform/mfc/c_file_exception.h"
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/mfc/c_not_supported_exception.h"
@@ -114,6 +120,9 @@ XqView::~XqView() {
     releaseTimer.reset();
     pointAudit.reset();
     pointAuditPoints.reset();
+    scaleRotateDialog.reset();
+    threePointDialog.reset();
+    measureDialog.reset();
     residualDisplay.reset();
     // The base only deletes the project; the windows go with the frame.
     if (openProject) ProjectView::CloseProject();
@@ -320,6 +329,12 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::ExportTextFile;
         case 179:
             return &XqView::ResidualDisplayCommand;
+        case 196:
+            return &XqView::ObjectPropertiesCommand;
+        case 144:
+            return &XqView::ScaleRotateCommand;
+        case 156:
+            return &XqView::MeasureMode;
         case 114:
             return &XqView::HelpTopics;
         case 115:
@@ -412,6 +427,14 @@ void XqView::CloseProject() {
     }
     if (photographsDialog) photographsDialog->hide();
     photographsDialog.reset();
+    // The coordinate-system and measure dialogs hold the project.
+    for (VWindow* w : {static_cast<VWindow*>(scaleRotateDialog.get()),
+                       static_cast<VWindow*>(threePointDialog.get()),
+                       static_cast<VWindow*>(measureDialog.get())})
+        if (w) w->hide();
+    scaleRotateDialog.reset();
+    threePointDialog.reset();
+    measureDialog.reset();
     registeredObject->RemoveRegistration(
         &openProject->GetPhotoCollection()->GetPhotographs()->GetRegistration());
     for (std::vector<VMdiView*> kids = frame->mdiChildren(); !kids.empty();
@@ -870,6 +893,7 @@ int XqView::CursorDown() {
 // --- UI modes
 
 void XqView::LeaveMode() {
+    if (uiMode == 8 && measureDialog) measureDialog->hide();
     if (uiManager) uiManager->EnableReferencingHelper(0);
 }
 
@@ -1041,6 +1065,16 @@ int XqView::ProcessCommand() {
                 photographsDialog.reset();
             }
         }
+        if (openProject && openProject->IsProcessed()) {
+            if (scaleRotateDialog) {
+                scaleRotateDialog->SetProject(openProject);
+                if (!scaleRotateDialog->isHidden()) scaleRotateDialog->Show();
+            }
+            if (threePointDialog) {
+                threePointDialog->SetProject(openProject);
+                if (!threePointDialog->isHidden()) threePointDialog->Show();
+            }
+        }
         CommitChanges();
         UpdateUI();
         // A run that ended without result left the project as it was.
@@ -1184,4 +1218,104 @@ void XqView::ReleaseToolWindows() {
         releaseResidualDisplay = 0;
     });
     releaseTimer->start(0, false);
+}
+
+int XqView::ObjectPropertiesCommand() {
+    if (!openProject) return 1;
+    std::vector<long> points = GetFlaggedPointIds(0);
+    std::unique_ptr<VOrdCollect> features(GetAllSelectedFeatures());
+    VOrdCollect selection(static_cast<int>(points.size()) + features->count() + 1);
+    for (long id : points)
+        if (ObjectPoint* p = openProject->FindObjectPoint(static_cast<int>(id))) selection.add(p);
+    for (VObject* f : *features) selection.add(f);
+    features.reset();
+    try {
+        ObjectProperties dialog(this, openProject, changeAgent, &selection);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+int XqView::ScaleRotateCommand() {
+    if (!openProject) return 1;
+    SelectItemsMode();
+    try {
+        if (!scaleRotateDialog) scaleRotateDialog = std::make_unique<Affinedlg>(this);
+        if (!threePointDialog) threePointDialog = std::make_unique<ThreePoint>(this);
+        scaleRotateDialog->SetProject(openProject);
+        threePointDialog->SetProject(openProject);
+        BasicAffine* active = openProject->GetActiveTransform();
+        if (active && active->GetType() == BasicAffine::kThreePoint) {
+            threePointDialog->SetType(3);
+            threePointDialog->Show();
+            threePointDialog->SetType(3);
+        } else {
+            scaleRotateDialog->Show();
+            scaleRotateDialog->SetType(active ? active->GetType() : 0);
+        }
+        // Storing a transform records no undo.
+        changeAgent->SetModified();
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+int XqView::SwitchToThreePoint() {
+    if (!scaleRotateDialog || !threePointDialog) return 1;
+    int x = 0, y = 0, w = 0, h = 0;
+    scaleRotateDialog->getRel(x, y, w, h);
+    threePointDialog->move(x, y);
+    threePointDialog->Show();
+    threePointDialog->SetType(3);
+    scaleRotateDialog->hide();
+    return 1;
+}
+
+int XqView::SwitchToScaleRotate() {
+    if (!scaleRotateDialog || !threePointDialog) return 1;
+    int x = 0, y = 0, w = 0, h = 0;
+    threePointDialog->getRel(x, y, w, h);
+    scaleRotateDialog->move(x, y);
+    scaleRotateDialog->SetType(1);
+    scaleRotateDialog->Show();
+    threePointDialog->hide();
+    return 1;
+}
+
+int XqView::SwitchToScaleRotateFull() {
+    if (!scaleRotateDialog || !threePointDialog) return 1;
+    int x = 0, y = 0, w = 0, h = 0;
+    threePointDialog->getRel(x, y, w, h);
+    scaleRotateDialog->move(x, y);
+    scaleRotateDialog->Show();
+    scaleRotateDialog->SetType(2);
+    threePointDialog->hide();
+    return 1;
+}
+
+int XqView::MeasureMode() {
+    if (!openProject) return 1;
+    try {
+        if (!measureDialog) measureDialog = std::make_unique<Measure>(this);
+        // Left first: leaving the measure mode hides its dialog, which a
+        // second Measure must keep.
+        LeaveMode();
+        measureDialog->SetProject(openProject);
+        uiMode = 8;
+        BroadcastUiMode(8);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+std::vector<long> XqView::GetFlaggedPointIds(int /*withFeaturePoints*/) {
+    // The photograph windows hold the selection; none is open yet.
+    return {};
+}
+
+VOrdCollect* XqView::GetAllSelectedFeatures() {
+    return new VOrdCollect;
 }

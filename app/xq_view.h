@@ -2,15 +2,20 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_sink.h"
 #include "projectui/photo_windows_owner.h"
 #include "projectui/project_view.h"
 #include "numerics/point_3d_double.h"
 #include "projectui/processing_view.h"
+#include "projectui/selection_view.h"
 
+class Affinedlg;
 class Export3D;
 class MainFrame;
+class Measure;
+class ThreePoint;
 class PhotoControl;
 class PointAudit;
 class Residualdisplay;
@@ -32,7 +37,8 @@ class XqMdiView;
 class XqView : public ProjectView,
                public CommandSink,
                public ProcessingView,
-               public PhotoWindowsOwner {
+               public PhotoWindowsOwner,
+               public SelectionView {
     VANTREL_CLASS(XqView)
 
   public:
@@ -124,6 +130,19 @@ class XqView : public ProjectView,
     int PointAuditSelected();
     int ExportTextFile();
     int ResidualDisplayCommand();
+    // --- coordinate system, measure and object properties
+    int ObjectPropertiesCommand();
+    int ScaleRotateCommand();
+    int SwitchToThreePoint() override;
+    int SwitchToScaleRotate() override;
+    int SwitchToScaleRotateFull() override;
+    int MeasureMode();
+    Affinedlg* GetScaleRotateDialog() const { return scaleRotateDialog.get(); }
+    ThreePoint* GetThreePointDialog() const { return threePointDialog.get(); }
+    Measure* GetMeasureDialog() const { return measureDialog.get(); }
+    // --- SelectionView (the photograph windows' selection)
+    std::vector<long> GetFlaggedPointIds(int withFeaturePoints) override;
+    VOrdCollect* GetAllSelectedFeatures() override;
     PointAudit* GetPointAudit() const { return pointAudit.get(); }
     Residualdisplay* GetResidualDisplay() const { return residualDisplay.get(); }
     // The residual display the photograph windows are to show.
@@ -146,7 +165,7 @@ class XqView : public ProjectView,
     void CloseResidualDisplay() override;
 
     // --- UI modes
-    int SelectItemsMode();
+    int SelectItemsMode() override;
     int ZoomInMode();
     int ZoomOutMode();
     int MarkPointsMode();
@@ -176,7 +195,7 @@ class XqView : public ProjectView,
     // --- photo windows
     void OpenPhotoWindow(Photograph* photo) override;
     void OpenPhotoWindows(VOrdCollect* photos) override;
-    void CommitChanges();
+    void CommitChanges() override;
 
     // --- window events
     void Resized(int w, int h);
@@ -225,6 +244,9 @@ class XqView : public ProjectView,
     std::unique_ptr<VOrdCollect> pointAuditPoints;
     std::unique_ptr<PointAudit> pointAudit;
     std::unique_ptr<Residualdisplay> residualDisplay;
+    std::unique_ptr<Affinedlg> scaleRotateDialog;
+    std::unique_ptr<ThreePoint> threePointDialog;
+    std::unique_ptr<Measure> measureDialog;
     std::unique_ptr<VTimer> releaseTimer;
     int releasePointAudit = 0;
     int releaseResidualDisplay = 0;
