@@ -388,10 +388,11 @@ bool BundleEngine::FormPoint(int p, PointBlocks& pb) const {
     }
     if (damping_ > 0)
         for (int i = 0; i < 3; ++i) npp[i * 3 + i] *= 1.0 + damping_;
-    bool ok = data_.freeNetwork ? densblk::InvertGeneral(npp, 3, pb.T)
-                                : densblk::InvertPositive(npp, 3, pb.T);
-    if (!ok) throw MathException(MathException::kNumeric);
-    return true;
+    // A point its rays do not fix (nearly parallel rays, in a free network
+    // where nothing else weighs it) takes no part in this iteration, as a
+    // point without marks: it alone must not fail the pass.
+    return data_.freeNetwork ? densblk::InvertGeneral(npp, 3, pb.T)
+                             : densblk::InvertPositive(npp, 3, pb.T);
 }
 
 void BundleEngine::BuildReducedSystem() {

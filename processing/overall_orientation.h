@@ -30,9 +30,15 @@ class OverallOrientation : public Transform {
     // Largest absolute cosine between the optical axes of base and new
     // photograph before the narrow-angle relaxation.
     static constexpr double kMaxAxisCosine = 0.93;
-    // A scale along the base is refused when the mean reprojection error of
-    // the known points at that scale is above this (pixels).
-    static constexpr double kMaxScaleError = 25.0;
+    // A scale along the base is refused when the median reprojection error
+    // of the known points at that scale is above this share of the
+    // photograph's larger side: the median, so that a far or wrongly
+    // referenced point does not refuse a true scale, and a share large
+    // enough for the few degrees a relative orientation of real marks is
+    // out by (the adjustment mends that), small against a wrong one.
+    static constexpr double kMaxScaleError = 0.05;
+    // The largest median error of a scale on a photograph, in pixels.
+    static double MaxScaleError(Photograph* photo);
 
     OverallOrientation() = default;
     // orientAll: 1 "orient all photos", 0 "orient only unoriented photos".

@@ -270,11 +270,11 @@ TEST_F(OverallOrientationTest, Scenarios) {
          0, 0, "3 photos have oriented correctly", 0},
         {"kept stations whose points fit no scale of the third photograph", Options(3, 30, 0),
          [](Project* p) {
-             // photographs 1 and 2 keep their stations, the second one a metre off
+             // photographs 1 and 2 keep their stations, the second one 3 m off
              for (int k = 0; k < 2; ++k) PhotoAt(p, k)->GetCameraStation()->SetOriented(1);
              CameraStation* off = PhotoAt(p, 1)->GetCameraStation();
              Point3DRandom at = off->GetPosition();
-             at.x().Value() += 1.0;
+             at.x().Value() += 3.0;
              off->SetPosition(at, 0);
          },
          0, 0, "and 1 have not been oriented (#:3 )", 0, 0, 0},
