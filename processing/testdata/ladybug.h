@@ -147,6 +147,7 @@ inline Passes Process(Project* project, int iterations = 15, double tolerance = 
     out.result->GoodPointsPerPhoto(least, most, average);
     out.selfCalibration = least >= 25 ? 1 : 0;
     std::unique_ptr<Project> first = std::move(out.result);
+    first->PromoteWeakToGood();
     out.ok = run(first.get(), out.selfCalibration, tolerance / 10, 2);
     return out;
 }
