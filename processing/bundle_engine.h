@@ -97,7 +97,8 @@ class BundleEngine {
     struct Terms;
     bool Evaluate(const BundleMark& mark, Terms& t, bool derivative) const;
     // The blocks of one point at the current values: its touched blocks,
-    // couplings and its inverse block. False when no mark takes part.
+    // couplings and its inverse block. False when no mark takes part or the
+    // marks do not fix the point (its block cannot be inverted).
     bool FormPoint(int point, PointBlocks& pb) const;
     void SetUpStructure();
     int CameraOf(const BundleStation& st) const;
