@@ -706,22 +706,26 @@ void BundleEngine::ComputeVariances() {
         n_matrix_.Factor(free, free);
     }
     n_matrix_.SelectedInverse();
+    // An ill-conditioned system (a weakly determined camera on real data)
+    // can round a diagonal of the inverse below zero: no variance, as for
+    // the points below, rather than a negative one.
+    auto variance = [this](int i) {
+        const double v = n_matrix_.InverseAt(i, i);
+        return v >= 0.0 ? v : 0.0;
+    };
     std::vector<double> block(std::size_t(15) * 15);
     for (std::size_t s = 0; s < data_.stations.size(); ++s) {
         BundleStation& st = data_.stations[s];
         const int start = StationStart(int(s));
-        for (int j = 0; j < 6; ++j)
-            st.value[j].posterior = n_matrix_.InverseAt(start + j, start + j);
+        for (int j = 0; j < 6; ++j) st.value[j].posterior = variance(start + j);
         if (data_.selfCalibration)
             for (int j = 0; j < 9; ++j)
-                data_.cameras[st.camera].value[j].posterior =
-                    n_matrix_.InverseAt(start + 6 + j, start + 6 + j);
+                data_.cameras[st.camera].value[j].posterior = variance(start + 6 + j);
     }
     task.Step(1);
     if (cc_) {
         BundleCamera& cam = data_.cameras[data_.calibCamera];
-        for (int j = 0; j < cc_; ++j)
-            cam.value[j].posterior = n_matrix_.InverseAt(CameraStart() + j, CameraStart() + j);
+        for (int j = 0; j < cc_; ++j) cam.value[j].posterior = variance(CameraStart() + j);
     }
     task.Step(2);
     int goodCount = 0;

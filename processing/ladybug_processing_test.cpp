@@ -77,23 +77,29 @@ std::vector<Eigen::Vector3d> StationsOf(Project* p) {
 }
 
 // The table of starts, with its figures printed: from the given stations
-// both passes reach Ceres's optimum (the pixel RMS within 2 %, the stations
-// within 1e-3 of the project's size after a similarity); from the others a
-// pass converges or fails, and the second never ends above the first. From
-// the exact marks every photograph is oriented.
+// both passes reach Ceres's optimum from them (the pixel RMS within 2 %,
+// the stations within 1e-3 of the project's size after a similarity), from
+// the marks alone (every station cleared) its pixel RMS; with 5 %
+// of the marks moved by 20 pixels every photograph is still oriented and
+// the passes converge; from perturbed stations a pass converges or fails,
+// and the second never ends above the first.
 TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
     struct Start {
         const char* name;
         double perturb;   // of the given stations, share of the size
         bool fromMarks;   // the overall orientation of cleared stations
         double outliers;  // share of the marks moved by 20 pixels
-        bool mustReach;
+        bool sameRms;     // the pixel RMS of Ceres's optimum
+        bool sameStations;
     } starts[] = {
-        {"given stations", 0.0, false, 0.0, true},
-        {"given stations moved by 0.1", 0.1, false, 0.0, false},
-        {"given stations moved by 0.5", 0.5, false, 0.0, false},
-        {"orientation from the marks", 0.0, true, 0.0, false},
-        {"orientation from marks with outliers", 0.0, true, 0.05, false},
+        {"given stations", 0.0, false, 0.0, true, true},
+        {"given stations moved by 0.1", 0.1, false, 0.0, false, false},
+        {"given stations moved by 0.5", 0.5, false, 0.0, false, false},
+        // the stations' a-priori values lie in the orientation's own frame
+        // here: their weak pull leaves the stations 2 to 3e-3 of the size
+        // from Ceres's after the similarity
+        {"orientation from the marks", 0.0, true, 0.0, true, false},
+        {"orientation from marks with outliers", 0.0, true, 0.05, false, false},
     };
     Reference ref[2];
     bool haveRef[2] = {false, false};
@@ -108,10 +114,8 @@ TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
             int oriented = 0;
             start = ladybug::Orient(p.get(), &oriented);
             std::printf("%s: %d of 49 oriented\n", s.name, oriented);
-            if (s.outliers == 0) {
-                EXPECT_EQ(oriented, 49);
-            }
-            if (!start) continue;
+            EXPECT_EQ(oriented, 49);
+            ASSERT_TRUE(start);
         } else {
             ladybug::PerturbStations(p.get(), s.perturb, 3);
         }
@@ -119,6 +123,9 @@ TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
         ladybug::Passes r = ladybug::Process(in);
         std::printf("%-40s ok %d passes %d E %.4f %.4f iterations %d %d", s.name, r.ok, r.passes,
                     r.end[0], r.end[1], r.iterations[0], r.iterations[1]);
+        if (s.fromMarks) {
+            EXPECT_EQ(r.ok, 1);
+        }
         if (r.ok) {
             EXPECT_LE(r.end[1], r.end[0]);
             const int self = r.selfCalibration;
@@ -132,8 +139,10 @@ TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
                 p->GetApproximateSize();
             std::printf(" rms %.4f (Ceres %.4f) stations %.2e of the size", rms, ref[self].rms,
                         apart);
-            if (s.mustReach) {
+            if (s.sameRms) {
                 EXPECT_LT(std::fabs(rms - ref[self].rms), 0.02 * ref[self].rms);
+            }
+            if (s.sameStations) {
                 EXPECT_LT(apart, 1e-3);
             }
         }

@@ -139,6 +139,8 @@ int OverallOrientation::Run() {
             frameFixed = 1;
             narrowAngleSeen = 0;
             maxAxisCosine = kMaxAxisCosine;
+            scaleRefusedSeen = 0;
+            maxScaleError = kMaxScaleError;
             triedBases.removeAll();
             for (;;) {
                 if (unOrientedPhotos.count() == 0 && orientedPhotos.count() == 0) {
@@ -159,6 +161,10 @@ int OverallOrientation::Run() {
                     ++relaxations;
                     triedBases.removeAll();
                     if (absOrientedPhotos.count() == 1) scaleFree = 1;
+                } else if (scaleRefusedSeen && maxScaleError < kRelaxedScaleError) {
+                    scaleRefusedSeen = 0;
+                    maxScaleError = kRelaxedScaleError;
+                    triedBases.removeAll();
                 } else {
                     ReportFailure();
                     ok = 0;
@@ -477,18 +483,19 @@ int OverallOrientation::ScaleToKnownPoints(Photograph* photo) {
     const auto middle = errors.begin() + std::ptrdiff_t(errors.size() / 2);
     std::nth_element(errors.begin(), middle, errors.end());
     if (!(*middle <= MaxScaleError(photo))) {
+        scaleRefusedSeen = 1;
         SetStationPosition(cs, S);
         return 0;
     }
     return 1;
 }
 
-double OverallOrientation::MaxScaleError(Photograph* photo) {
+double OverallOrientation::MaxScaleError(Photograph* photo) const {
     int w = 0, h = 0;
     photo->GetImageSize(w, h);
     // Without an image size: that of 3600 pixels.
     const int side = std::max(w, h) > 0 ? std::max(w, h) : 3600;
-    return kMaxScaleError * side;
+    return maxScaleError * side;
 }
 
 void OverallOrientation::AbsoluteOrientation() {

@@ -32,13 +32,17 @@ class OverallOrientation : public Transform {
     static constexpr double kMaxAxisCosine = 0.93;
     // A scale along the base is refused when the median reprojection error
     // of the known points at that scale is above this share of the
-    // photograph's larger side: the median, so that a far or wrongly
-    // referenced point does not refuse a true scale, and a share large
-    // enough for the few degrees a relative orientation of real marks is
-    // out by (the adjustment mends that), small against a wrong one.
-    static constexpr double kMaxScaleError = 0.05;
-    // The largest median error of a scale on a photograph, in pixels.
-    static double MaxScaleError(Photograph* photo);
+    // photograph's larger side (25 pixels of 3600): the median, so that a
+    // far or wrongly referenced point does not refuse a true scale.
+    static constexpr double kMaxScaleError = 25.0 / 3600.0;
+    // When nothing more can be oriented and a scale was refused, the share
+    // is relaxed once to this: a relative orientation of real marks may be
+    // out by a few degrees (the adjustment mends that), a wrong one is out
+    // by far more. Tried last, so that what fits closely comes first.
+    static constexpr double kRelaxedScaleError = 0.05;
+    // The largest median error of a scale on a photograph, in pixels, with
+    // the share in force.
+    double MaxScaleError(Photograph* photo) const;
 
     OverallOrientation() = default;
     // orientAll: 1 "orient all photos", 0 "orient only unoriented photos".
@@ -75,6 +79,7 @@ class OverallOrientation : public Transform {
     const VOrdCollect& GetAbsOriented() const { return absOrientedPhotos; }
     const VOrdCollect& GetUnOriented() const { return unOrientedPhotos; }
     int GetRelaxations() const { return relaxations; }
+    int GetScaleRelaxed() const { return maxScaleError > kMaxScaleError; }
 
   private:
     void Setup();
@@ -118,6 +123,8 @@ class OverallOrientation : public Transform {
     int narrowAngleSeen = 0;
     double maxAxisCosine = kMaxAxisCosine;
     int relaxations = 0;
+    double maxScaleError = kMaxScaleError;  // the share in force
+    int scaleRefusedSeen = 0;  // a scale was refused for its error since the last relaxation
 };
 
 VANTREL_CLASS_RECORD(OverallOrientation);
