@@ -79,11 +79,10 @@ void BM_PlainPass(benchmark::State& state) {
         std::unique_ptr<Project> p = ladybug::Load(true);
         ProjectVariances(4, 0, 0).Load(p.get());
         const auto t0 = Clock::now();
-        Bundle pass(p.get(), 0, 0, 1, 1, 15, 0.1, 1, 1);
-        plain.ok = pass.Run();
+        ladybug::Pass pass = ladybug::RunPass(p.get(), 0, 1, 1, 15, 0.1, 1, 1);
+        plain.ok = pass.ok;
         plain.seconds = Seconds(t0);
-        std::unique_ptr<Project> result(static_cast<Project*>(pass.GetResult()));
-        plain.rms = result ? ladybug::PixelRms(result.get()) : 0.0;
+        plain.rms = pass.result ? ladybug::PixelRms(pass.result.get()) : 0.0;
         ceresPlain = Ceres(p.get(), 0, 1);
     }
 }

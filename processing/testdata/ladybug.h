@@ -124,6 +124,25 @@ struct Passes {
     std::unique_ptr<Project> result;
 };
 
+// One adjustment pass over the project: the one place that constructs a
+// Bundle here.
+struct Pass {
+    int ok = 0;
+    double error = 0.0;  // total error at its end
+    int iterations = 0;
+    std::unique_ptr<Project> result;
+};
+inline Pass RunPass(Project* in, int self, int free, int keepApproximations, int iterations,
+                    double tolerance, int passes, int pass) {
+    Bundle bundle(in, 0, self, free, keepApproximations, iterations, tolerance, passes, pass);
+    Pass out;
+    out.ok = bundle.Run();
+    out.error = bundle.GetTotalError();
+    out.iterations = bundle.GetIterationsDone();
+    out.result.reset(static_cast<Project*>(bundle.GetResult()));
+    return out;
+}
+
 // The adjustment passes of processing on an oriented project, with the
 // default settings: a plain pass, then (when every photograph shows at
 // least 25 good points) a self-calibrating one at a tenth of its
@@ -134,13 +153,12 @@ inline Passes Process(Project* project, int iterations = 15, double tolerance = 
     auto run = [&](Project* in, int self, double tol, int pass) {
         ProjectVariances(self ? 2 : 4, 0, 0).Load(in);
         const int free = in->CountKind4Points() >= 3 ? 0 : 1;
-        Bundle bundle(in, 0, self, free, 0, iterations, tol, 2, pass);
-        const int ok = bundle.Run();
-        out.end[pass - 1] = bundle.GetTotalError();
-        out.iterations[pass - 1] = bundle.GetIterationsDone();
+        Pass r = RunPass(in, self, free, 0, iterations, tol, 2, pass);
+        out.end[pass - 1] = r.error;
+        out.iterations[pass - 1] = r.iterations;
         out.passes = pass;
-        out.result.reset(static_cast<Project*>(bundle.GetResult()));
-        return ok;
+        out.result = std::move(r.result);
+        return r.ok;
     };
     if (!run(project, 0, tolerance, 1)) return out;
     int least = 0, most = 0, average = 0;
