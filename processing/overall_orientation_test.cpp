@@ -334,3 +334,28 @@ TEST_F(OverallOrientationTest, Scenarios) {
 }
 
 }  // namespace
+
+namespace {
+
+// Marks 15 pixels out: no scale fits the known points to 25 pixels of 3600,
+// so nothing more orients until the limit is relaxed; then every
+// photograph is oriented, near the truth. At 5 pixels the limit holds.
+TEST_F(OverallOrientationTest, AScaleLimitRelaxedOnlyWhenNothingMoreOrients) {
+    for (double noise : {5.0, 15.0}) {
+        SCOPED_TRACE(noise);
+        synthetic::Options o = Options(6, 40, 0);
+        o.pixelNoise = noise;
+        OrientScene scene(o);
+        OverallOrientation oo(scene.project.get(), 1);
+        int run = 0;
+        auto result = RunOn(scene.project.get(), 1, &run, &oo);
+        ASSERT_EQ(run, 1);
+        EXPECT_EQ(oo.GetAbsOriented().count(), 6);
+        EXPECT_EQ(oo.GetScaleRelaxed(), noise > 10 ? 1 : 0);
+        const Fit fit = Compare(result.get(), scene.sc.truth, true);
+        // a few degrees out at most: a wrong orientation is out by a radian
+        EXPECT_LT(fit.rotation, 0.15);
+    }
+}
+
+}  // namespace
