@@ -380,10 +380,13 @@ bool BundleEngine::FormPoint(int p, PointBlocks& pb) const {
         npp[i * 3 + i] += w;
         pb.u[i] = bp[i] - w * (qi.apriori - qi.value);
     }
-    bool ok = data_.freeNetwork ? densblk::InvertGeneral(npp, 3, pb.T)
-                                : densblk::InvertPositive(npp, 3, pb.T);
-    if (!ok) throw MathException(MathException::kNumeric);
-    return true;
+    if (damping_ > 0)
+        for (int i = 0; i < 3; ++i) npp[i * 3 + i] *= 1.0 + damping_;
+    // A point its rays do not fix (nearly parallel rays, in a free network
+    // where nothing else weighs it) takes no part in this iteration, as a
+    // point without marks: it alone must not fail the pass.
+    return data_.freeNetwork ? densblk::InvertGeneral(npp, 3, pb.T)
+                             : densblk::InvertPositive(npp, 3, pb.T);
 }
 
 void BundleEngine::BuildReducedSystem() {
@@ -565,35 +568,120 @@ int BundleEngine::ErrorTimes1000(double e) {
     return scaled >= double(INT_MAX) ? INT_MAX : int(scaled);
 }
 
+void BundleEngine::SaveValues(std::vector<double>& out) const {
+    out.clear();
+    for (const BundlePoint& p : data_.points)
+        for (const BundleQuantity& q : p.value) out.push_back(q.value);
+    for (const BundleStation& st : data_.stations)
+        for (const BundleQuantity& q : st.value) out.push_back(q.value);
+    for (const BundleCamera& c : data_.cameras)
+        for (const BundleQuantity& q : c.value) out.push_back(q.value);
+}
+
+void BundleEngine::RestoreValues(const std::vector<double>& in) {
+    std::size_t k = 0;
+    for (BundlePoint& p : data_.points)
+        for (BundleQuantity& q : p.value) q.value = in[k++];
+    for (BundleStation& st : data_.stations)
+        for (BundleQuantity& q : st.value) q.value = in[k++];
+    for (BundleCamera& c : data_.cameras)
+        for (BundleQuantity& q : c.value) q.value = in[k++];
+}
+
+void BundleEngine::Damp(double lambda) {
+    // Marquardt's scaling: each unknown's own diagonal, so the damping does
+    // not depend on the units. The points' blocks were damped as they were
+    // eliminated; the datum multipliers of a free network stay undamped:
+    // they are constraints, not unknowns.
+    const int damped = DatumStart();
+    for (int i = 0; i < damped; ++i) {
+        const double d = nMatrix_.At(i, i);
+        nMatrix_.AddDiagonal(i, lambda * (d > 0 ? d : 1.0));
+    }
+}
+
 int BundleEngine::Iterate() {
     Progress attempt(ids::kAttemptTask, 1, std::max(data_.iterations, 1));
-    double e0 = 0.0;
+    // A step that raises the total error is never taken: it is undone and
+    // tried again with Levenberg-Marquardt damping (of each point's block as
+    // it is eliminated, then of the reduced system), which shortens it
+    // toward the gradient. Plain Gauss-Newton steps are
+    // taken as long as they lower the error, so well-conditioned problems
+    // iterate as without damping.
+    constexpr double kFirstLambda = 1e-6;
+    constexpr double kSmallestLambda = 1e-12;
+    constexpr double kLargestLambda = 1e8;
+    double e0 = 0.0;     // the error of the last iteration, as the convergence test sees it
+    double eBest = 0.0;  // the error of the current values
+    double lambda = 0.0;
     int converged = 0;
     int i = 1;
+    // A rise this small is the rounding of the error's own sum, not a rise.
+    const double noise = std::max(data_.tolerance * 1e-6, 1e-12);
+    std::vector<double> before;
     do {
         Progress step(ids::kSolutionStepTask, 1, 9);
         if (i == 1) {
             if (beforeFirstIteration) beforeFirstIteration();
             for (BundlePoint& p : data_.points)
                 for (BundleQuantity& q : p.value) q.apriori = q.value;
+            eBest = TotalError();
+            if (!std::isfinite(eBest)) throw MathException(MathException::kNumeric);
+            startError_ = eBest;
         }
         step.Step(1);
+        damping_ = lambda;
         BuildReducedSystem();
+        if (lambda > 0) Damp(lambda);
         step.Step(2);
         step.Step(3);
         step.Step(4);
-        SolveAndUpdate();
+        SaveValues(before);
+        double e = 0.0;
+        bool accepted = false;
+        for (;;) {
+            bool solved = true;
+            try {
+                SolveAndUpdate();
+            } catch (const MathException&) {
+                // A pivot that is not positive definite: only damping helps.
+                solved = false;
+            }
+            e = solved ? TotalError() : 0.0;
+            if (solved && std::isfinite(e) && e <= eBest + noise) {
+                accepted = true;
+                break;
+            }
+            RestoreValues(before);
+            lambda = std::max(lambda * 10, kFirstLambda);
+            if (lambda > kLargestLambda) break;
+            damping_ = lambda;
+            BuildReducedSystem();
+            Damp(lambda);
+        }
         step.Step(5);
         step.Step(6);
         step.Step(7);
         step.Step(8);
-        const double e = TotalError();
-        lastError_ = e;
         iterationsDone_ = i;
-        if (!std::isfinite(e)) throw MathException(MathException::kNumeric);
+        if (!accepted) {
+            // No step, however short, lowers the error: the values are at a
+            // minimum to the precision the error can be computed with. That
+            // is convergence only after a step that lowered the error.
+            lastError_ = eBest;
+            converged = i > 1 ? 1 : 0;
+            if (callback && callback(i, ErrorTimes1000(eBest)) == 0)
+                throw MathException(MathException::kNumeric);
+            attempt.Step(i);
+            break;
+        }
+        lastError_ = e;
         const double d = e0 - e;
         converged = std::fabs(d) < data_.tolerance && d <= data_.tolerance / 10 ? 1 : 0;
         e0 = e;
+        eBest = e;
+        // A successful step lets the damping fall again, toward plain steps.
+        if (lambda > 0) lambda = std::max(lambda / 10, kSmallestLambda);
         step.Step(9);
         if (callback && callback(i, ErrorTimes1000(e)) == 0)
             throw MathException(MathException::kNumeric);
@@ -605,23 +693,34 @@ int BundleEngine::Iterate() {
 
 void BundleEngine::ComputeVariances() {
     Progress task(ids::kCalcStatsTask, 1, 3);
+    if (damping_ > 0) {
+        // The variances come from the undamped normal matrix.
+        damping_ = 0.0;
+        const bool free = data_.freeNetwork != 0;
+        BuildReducedSystem();
+        nMatrix_.Factor(free, free);
+    }
     nMatrix_.SelectedInverse();
+    // An ill-conditioned system (a weakly determined camera on real data)
+    // can round a diagonal of the inverse below zero: no variance, as for
+    // the points below, rather than a negative one.
+    auto variance = [this](int i) {
+        const double v = nMatrix_.InverseAt(i, i);
+        return v >= 0.0 ? v : 0.0;
+    };
     std::vector<double> block(std::size_t(15) * 15);
     for (std::size_t s = 0; s < data_.stations.size(); ++s) {
         BundleStation& st = data_.stations[s];
         const int start = StationStart(int(s));
-        for (int j = 0; j < 6; ++j)
-            st.value[j].posterior = nMatrix_.InverseAt(start + j, start + j);
+        for (int j = 0; j < 6; ++j) st.value[j].posterior = variance(start + j);
         if (data_.selfCalibration)
             for (int j = 0; j < 9; ++j)
-                data_.cameras[st.camera].value[j].posterior =
-                    nMatrix_.InverseAt(start + 6 + j, start + 6 + j);
+                data_.cameras[st.camera].value[j].posterior = variance(start + 6 + j);
     }
     task.Step(1);
     if (cc_) {
         BundleCamera& cam = data_.cameras[data_.calibCamera];
-        for (int j = 0; j < cc_; ++j)
-            cam.value[j].posterior = nMatrix_.InverseAt(CameraStart() + j, CameraStart() + j);
+        for (int j = 0; j < cc_; ++j) cam.value[j].posterior = variance(CameraStart() + j);
     }
     task.Step(2);
     int goodCount = 0;

@@ -70,9 +70,11 @@ class BundleEngine {
     // The total error of the current values: sqrt(sum of weighted squared
     // misclosures / (2 m)) over the m marks that take part.
     double TotalError() const;
-    // Runs the iterations; 1 when converged within the limit. Throws
-    // MathException on a singular block, a non-finite total error or a
-    // callback that answers 0; UserTerminatedException on a Quit.
+    // Runs the iterations; 1 when converged within the limit. No iteration
+    // raises the total error: a step that would is retried damped. Throws
+    // MathException on a non-finite total error at the start or a callback
+    // that answers 0, UserTerminatedException on a Quit; a first iteration
+    // that finds no lowering step does not converge.
     int Iterate();
     // Posterior variances into every quantity's `posterior` (after Iterate
     // converged; needs the factor of the last iteration).
@@ -87,16 +89,24 @@ class BundleEngine {
 
     int IterationsDone() const { return iterationsDone_; }
     double LastError() const { return lastError_; }
+    // The total error at the start of the last Iterate.
+    double StartError() const { return startError_; }
 
   private:
     struct PointBlocks;
     struct Terms;
     bool Evaluate(const BundleMark& mark, Terms& t, bool derivative) const;
     // The blocks of one point at the current values: its touched blocks,
-    // couplings and its inverse block. False when no mark takes part.
+    // couplings and its inverse block. False when no mark takes part or the
+    // marks do not fix the point (its block cannot be inverted).
     bool FormPoint(int point, PointBlocks& pb) const;
     void SetUpStructure();
     int CameraOf(const BundleStation& st) const;
+    void SaveValues(std::vector<double>& out) const;
+    void RestoreValues(const std::vector<double>& in);
+    // Adds lambda times each station and camera unknown's diagonal to the
+    // reduced matrix just built.
+    void Damp(double lambda);
     void PhotoCoordinates(const BundleMark& mark, const BundleCamera& cam, double* x,
                           double* y) const;
 
@@ -117,4 +127,6 @@ class BundleEngine {
     bool structureReady_ = false;
     int iterationsDone_ = 0;
     double lastError_ = 0.0;
+    double startError_ = 0.0;
+    double damping_ = 0.0;  // of the system last built: 0, or Marquardt's lambda
 };

@@ -543,3 +543,60 @@ TEST(BundleEngine, ZeroVarianceIsHeldAtTheAprioriValue) {
 }
 
 }  // namespace
+
+// Starts far from the solution, where a plain step overshoots (from each the
+// first plain step raises the total error or meets a pivot that is not
+// positive definite): no iteration raises the error, and the pass converges
+// near the noise, or (from the farthest start) ends lower than it began.
+TEST(BundleEngine, NoIterationRaisesTheError) {
+    struct Start {
+        double stationShift, angleShift, pointShift;
+        bool converges;
+    } starts[] = {{0.3, 30.0, 5.0, true}, {0.6, 30.0, 2.0, true}, {0.6, 5.0, 5.0, false}};
+    for (const Start& s : starts) {
+        SCOPED_TRACE(testing::Message()
+                     << s.stationShift << " " << s.angleShift << " " << s.pointShift);
+        synthetic::Options o;
+        o.pixelNoise = 0.5;
+        o.stationShift = s.stationShift;
+        o.angleShift = s.angleShift;
+        o.pointShift = s.pointShift;
+        synthetic::Scene sc = synthetic::Make(o);
+        {
+            BundleData plain = sc.data;
+            BundleEngine e(plain);
+            for (BundlePoint& p : plain.points)
+                for (BundleQuantity& q : p.value) q.apriori = q.value;
+            const double before = e.TotalError();
+            bool raised = true;
+            try {
+                e.BuildReducedSystem();
+                e.SolveAndUpdate();
+                raised = !(e.TotalError() <= before);
+            } catch (const MathException&) {
+            }
+            EXPECT_TRUE(raised) << "the start is too easy to show the damping";
+        }
+        BundleData d = sc.data;
+        d.iterations = 60;
+        d.tolerance = 1e-6;
+        BundleEngine e(d);
+        std::vector<double> errors;
+        e.callback = [&](int, int) {
+            errors.push_back(e.LastError());
+            return 1;
+        };
+        const int converged = e.Iterate();
+        double last = e.StartError();
+        for (double err : errors) {
+            EXPECT_LE(err, last + 1e-9);
+            last = err;
+        }
+        if (s.converges) {
+            EXPECT_EQ(1, converged);
+            EXPECT_LT(e.LastError(), 1.0);
+        } else {
+            EXPECT_LT(e.LastError(), e.StartError() / 10);
+        }
+    }
+}

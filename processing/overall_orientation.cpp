@@ -28,6 +28,7 @@
 #include "services/progress.h"
 #include "services/user_terminated_exception.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -131,6 +132,8 @@ int OverallOrientation::Run() {
             frameFixed = 1;
             narrowAngleSeen = 0;
             maxAxisCosine = kMaxAxisCosine;
+            scaleRefusedSeen = 0;
+            maxScaleError = kMaxScaleError;
             triedBases.removeAll();
             for (;;) {
                 if (unOrientedPhotos.count() == 0 && orientedPhotos.count() == 0) {
@@ -151,6 +154,10 @@ int OverallOrientation::Run() {
                     ++relaxations;
                     triedBases.removeAll();
                     if (absOrientedPhotos.count() == 1) scaleFree = 1;
+                } else if (scaleRefusedSeen && maxScaleError < kRelaxedScaleError) {
+                    scaleRefusedSeen = 0;
+                    maxScaleError = kRelaxedScaleError;
+                    triedBases.removeAll();
                 } else {
                     ReportFailure();
                     ok = 0;
@@ -464,13 +471,24 @@ int OverallOrientation::ScaleToKnownPoints(Photograph* photo) {
     scaled += B;
     SetStationPosition(cs, scaled);
     // The points stay intersected from the oriented stations alone.
-    double sum = 0.0;
-    for (VObject* o : known) sum += PointError(photo, static_cast<ObjectPoint*>(o));
-    if (sum / known.count() > kMaxScaleError) {
+    std::vector<double> errors;
+    for (VObject* o : known) errors.push_back(PointError(photo, static_cast<ObjectPoint*>(o)));
+    const auto middle = errors.begin() + std::ptrdiff_t(errors.size() / 2);
+    std::nth_element(errors.begin(), middle, errors.end());
+    if (!(*middle <= MaxScaleError(photo))) {
+        scaleRefusedSeen = 1;
         SetStationPosition(cs, S);
         return 0;
     }
     return 1;
+}
+
+double OverallOrientation::MaxScaleError(Photograph* photo) const {
+    int w = 0, h = 0;
+    photo->GetImageSize(w, h);
+    // Without an image size: that of 3600 pixels.
+    const int side = std::max(w, h) > 0 ? std::max(w, h) : 3600;
+    return maxScaleError * side;
 }
 
 void OverallOrientation::AbsoluteOrientation() {

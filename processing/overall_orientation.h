@@ -30,9 +30,19 @@ class OverallOrientation : public Transform {
     // Largest absolute cosine between the optical axes of base and new
     // photograph before the narrow-angle relaxation.
     static constexpr double kMaxAxisCosine = 0.93;
-    // A scale along the base is refused when the mean reprojection error of
-    // the known points at that scale is above this (pixels).
-    static constexpr double kMaxScaleError = 25.0;
+    // A scale along the base is refused when the median reprojection error
+    // of the known points at that scale is above this share of the
+    // photograph's larger side (25 pixels of 3600): the median, so that a
+    // far or wrongly referenced point does not refuse a true scale.
+    static constexpr double kMaxScaleError = 25.0 / 3600.0;
+    // When nothing more can be oriented and a scale was refused, the share
+    // is relaxed once to this: a relative orientation of real marks may be
+    // out by a few degrees (the adjustment mends that), a wrong one is out
+    // by far more. Tried last, so that what fits closely comes first.
+    static constexpr double kRelaxedScaleError = 0.05;
+    // The largest median error of a scale on a photograph, in pixels, with
+    // the share in force.
+    double MaxScaleError(Photograph* photo) const;
 
     OverallOrientation() = default;
     // orientAll: 1 "orient all photos", 0 "orient only unoriented photos".
@@ -69,6 +79,7 @@ class OverallOrientation : public Transform {
     const VOrdCollect& GetAbsOriented() const { return absOrientedPhotos; }
     const VOrdCollect& GetUnOriented() const { return unOrientedPhotos; }
     int GetRelaxations() const { return relaxations; }
+    int GetScaleRelaxed() const { return maxScaleError > kMaxScaleError; }
 
   private:
     void Setup();
@@ -112,6 +123,8 @@ class OverallOrientation : public Transform {
     int narrowAngleSeen = 0;
     double maxAxisCosine = kMaxAxisCosine;
     int relaxations = 0;
+    double maxScaleError = kMaxScaleError;  // the share in force
+    int scaleRefusedSeen = 0;  // a scale was refused for its error since the last relaxation
 };
 
 VANTREL_CLASS_RECORD(OverallOrientation);

@@ -270,11 +270,11 @@ TEST_F(OverallOrientationTest, Scenarios) {
          0, 0, "3 photos have oriented correctly", 0},
         {"kept stations whose points fit no scale of the third photograph", Options(3, 30, 0),
          [](Project* p) {
-             // photographs 1 and 2 keep their stations, the second one a metre off
+             // photographs 1 and 2 keep their stations, the second one 3 m off
              for (int k = 0; k < 2; ++k) PhotoAt(p, k)->GetCameraStation()->SetOriented(1);
              CameraStation* off = PhotoAt(p, 1)->GetCameraStation();
              Point3DRandom at = off->GetPosition();
-             at.x().Value() += 1.0;
+             at.x().Value() += 3.0;
              off->SetPosition(at, 0);
          },
          0, 0, "and 1 have not been oriented (#:3 )", 0, 0, 0},
@@ -330,6 +330,31 @@ TEST_F(OverallOrientationTest, Scenarios) {
             EXPECT_NEAR(model.y(), control.y().Value(), 1e-6);
             EXPECT_NEAR(model.z(), control.z().Value(), 1e-6);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Marks 15 pixels out: no scale fits the known points to 25 pixels of 3600,
+// so nothing more orients until the limit is relaxed; then every
+// photograph is oriented, near the truth. At 5 pixels the limit holds.
+TEST_F(OverallOrientationTest, AScaleLimitRelaxedOnlyWhenNothingMoreOrients) {
+    for (double noise : {5.0, 15.0}) {
+        SCOPED_TRACE(noise);
+        synthetic::Options o = Options(6, 40, 0);
+        o.pixelNoise = noise;
+        OrientScene scene(o);
+        OverallOrientation oo(scene.project.get(), 1);
+        int run = 0;
+        auto result = RunOn(scene.project.get(), 1, &run, &oo);
+        ASSERT_EQ(run, 1);
+        EXPECT_EQ(oo.GetAbsOriented().count(), 6);
+        EXPECT_EQ(oo.GetScaleRelaxed(), noise > 10 ? 1 : 0);
+        const Fit fit = Compare(result.get(), scene.sc.truth, true);
+        // a few degrees out at most: a wrong orientation is out by a radian
+        EXPECT_LT(fit.rotation, 0.15);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "services/progress.h"
 #include "services/user_terminated_exception.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -129,6 +130,7 @@ int RelativeOrientation::Attempt(Mode mode) {
         const double rtol = Preferences::Global().GetReal(settings.toleranceKey, settings.tolerance,
                                                           NLSCon::kToleranceSection);
         std::vector<double> fi(numPoints, 0.0);
+        const double maxRmsAngle = MaxRmsAngle();
         solutions = std::make_unique<MatrixDouble>(kStarts, 7);
         numSolutions = 0;
         Progress task(ids::kAttemptTask, 1, kStarts);
@@ -152,7 +154,7 @@ int RelativeOrientation::Attempt(Mode mode) {
                 if (ierr >= 0 && ierr <= settings.acceptedIERR) {
                     ToSixParameters(x);
                     const Evaluation e = Evaluate(x);
-                    if (e.sign != 0 && e.rmsAngle < kMaxRmsAngle) RecordSolution(x, e.rmsAngle);
+                    if (e.sign != 0 && e.rmsAngle < maxRmsAngle) RecordSolution(x, e.rmsAngle);
                 }
                 task.Step(k++);
             }
@@ -323,7 +325,6 @@ bool RelativeOrientation::RayIntersect(const double R[3][3], const double q1[3],
 }
 
 RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6]) {
-    Evaluation e;
     double R[3][3];
     BundleEngine::Rotation(x[0], x[1], x[2], R, nullptr);
     const double b[3] = {x[3], x[4], x[5]};
@@ -331,38 +332,74 @@ RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6]) {
     double f1 = 0, f2 = 0;
     FocalLengths(f1, f2);
     const int pairs = marks1.count();
-    if (pairs == 0) return e;
-    double sum = 0.0, sumAngle = 0.0;
-    int sign = 0;
+    if (pairs == 0) return Evaluation{};
+    // Each pair tried with either sign of the base: the sign that puts more
+    // pairs in front decides, the others are the far or wrong points.
+    struct Miss {
+        double angle2, gap;  // squared angle and squared gap
+    };
+    std::vector<Miss> front[2];
     for (int i = 0; i < pairs; ++i) {
         const auto& c = coords[i];
         const double q1[3] = {-c[0] / f1, -c[1] / f1, 1.0};
         const double q2[3] = {-c[2] / f2, -c[3] / f2, 1.0};
-        double gap = 0.0, X[3];
-        int s = 0;
-        const double* base = b;
-        if (RayIntersect(R, q1, q2, b, &gap, X)) {
-            s = 1;
-        } else if (RayIntersect(R, q1, q2, mb, &gap, X)) {
-            s = 2;
-            base = mb;
-        } else {
-            return Evaluation{};
+        for (int s = 0; s < 2; ++s) {
+            const double* base = s == 0 ? b : mb;
+            double gap = 0.0, X[3];
+            if (!RayIntersect(R, q1, q2, base, &gap, X)) continue;
+            // The miss as the angle it subtends at the nearer camera.
+            const double d2[3] = {X[0] - base[0], X[1] - base[1], X[2] - base[2]};
+            const double range2 = std::min(Dot(X, X), Dot(d2, d2));
+            front[s].push_back({range2 > 0.0 ? gap / range2 : INFINITY, gap});
+            break;  // in front with the base as given: not tried negated
         }
-        if (i == 0) sign = s;
-        if (s != sign) return Evaluation{};
-        sum += gap;
-        // The miss as the angle it subtends at the nearer camera.
-        const double d2[3] = {X[0] - base[0], X[1] - base[1], X[2] - base[2]};
-        const double range = std::sqrt(std::min(Dot(X, X), Dot(d2, d2)));
-        sumAngle += range > 0.0 ? gap / (range * range) : INFINITY;
     }
-    if (sign == 2)
+    const int s = front[1].size() > front[0].size() ? 1 : 0;
+    std::vector<Miss>& kept = front[s];
+    Evaluation e;
+    e.frontShare = double(kept.size()) / pairs;
+    if (kept.empty() || e.frontShare < kMinFrontShare) return e;
+    // The RMS of the closest share of all pairs, so that the few wrong
+    // points that meet in front weigh no more than those that do not.
+    const std::size_t n = std::min(
+        kept.size(), std::max<std::size_t>(1, std::size_t(std::ceil(kMinFrontShare * pairs))));
+    std::nth_element(kept.begin(), kept.begin() + std::ptrdiff_t(n - 1), kept.end(),
+                     [](const Miss& l, const Miss& r) { return l.angle2 < r.angle2; });
+    double sum = 0.0, sumAngle = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += kept[i].gap;
+        sumAngle += kept[i].angle2;
+    }
+    if (s == 1)
         for (int i = 3; i < 6; ++i) x[i] = -x[i];
-    e.sign = sign;
-    e.rms = std::sqrt(sum / pairs);
-    e.rmsAngle = std::sqrt(sumAngle / pairs);
+    e.sign = s + 1;
+    e.rms = std::sqrt(sum / double(n));
+    e.rmsAngle = std::sqrt(sumAngle / double(n));
     return e;
+}
+
+double RelativeOrientation::MaxRmsAngle() const {
+    // The angle of a pixel at each camera: its pixel over its focal length.
+    double sum = 0.0;
+    int n = 0;
+    for (CameraStation* cs : {cs1, cs2}) {
+        Photograph* photo = cs->GetPhotograph();
+        Camera* camera = photo ? photo->GetCamera() : nullptr;
+        if (!camera) continue;
+        int w = 0, h = 0;
+        photo->GetImageSize(w, h);
+        RandomVariable f;
+        camera->GetFocalLength(f, 1);
+        Point2DRandom format;
+        camera->GetFormatSize(format, 1);
+        const double pixel = w > 0 ? format.x().Value() / w : 0.0;
+        if (!(pixel > 0.0) || !(f.Value() > 0.0)) continue;
+        sum += pixel / f.Value();
+        ++n;
+    }
+    // Without an image size: 0.01 mm pixels behind a 50 mm lens.
+    const double perPixel = n > 0 ? sum / n : 0.01 / 50.0;
+    return kMaxRmsPixels * perPixel;
 }
 
 void RelativeOrientation::RecordSolution(const double x[6], double rms) {

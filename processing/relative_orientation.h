@@ -6,8 +6,9 @@
 // components, the largest base component held at +1 or -1 in the first
 // camera's frame) are fitted to the coplanarity condition of each pair of
 // rays, from a table of 77 starts in two groups; every converged solution
-// that puts all tested points in front of both cameras is kept, sorted by
-// its angular RMS, and the best is applied to the second station.
+// that puts nearly all tested points in front of both cameras, with one
+// sign of the base, is kept, sorted by its angular RMS, and the best is
+// applied to the second station.
 //
 // Parameters, in this order everywhere: omega, phi, kappa (radians) and the
 // base bx, by, bz, all in the first camera's frame; M(omega, phi, kappa)
@@ -34,8 +35,13 @@ class RelativeOrientation : public Transform {
     static const std::array<Start, kStarts>& StartTable();
     // A converged solution is accepted when the RMS of its rays' misses,
     // each taken as the angle it subtends at the nearer camera, is below
-    // this (radians; some 25 pixels of a 50 mm lens on 0.01 mm pixels).
-    static constexpr double kMaxRmsAngle = 0.005;
+    // this many of the cameras' angles per pixel: a true orientation on
+    // marks a pixel or two out passes with any lens, a wrong one does not.
+    static constexpr double kMaxRmsPixels = 25.0;
+    // ... and when at least this share of the tested pairs meet in front of
+    // both cameras with one sign of the base: a far point whose rays are
+    // nearly parallel, or a wrongly referenced one, may meet behind them.
+    static constexpr double kMinFrontShare = 0.9;
 
     RelativeOrientation() = default;
     // Both stations must be given.
@@ -53,13 +59,18 @@ class RelativeOrientation : public Transform {
     int Residual(const double* x, double* f);
 
     struct Evaluation {
-        int sign = 0;           // 0 refused, 1 base as given, 2 base negated
-        double rms = 0.0;       // RMS miss of the rays, in base units
-        double rmsAngle = 0.0;  // RMS angle of the misses (radians)
+        int sign = 0;             // 0 refused, 1 base as given, 2 base negated
+        double rms = 0.0;         // RMS miss of the closest kMinFrontShare of
+                                  // the pairs, in base units
+        double rmsAngle = 0.0;    // RMS angle of those misses (radians)
+        double frontShare = 0.0;  // share of the pairs in front with that sign
     };
     // Tests all retained pairs at the six parameters x (negating the base in
-    // x for sign 2).
+    // x for sign 2): the sign is the one that puts more pairs in front, 0
+    // when fewer than kMinFrontShare of them are.
     Evaluation Evaluate(double x[6]);
+    // The RMS angle below which a solution is accepted (radians).
+    double MaxRmsAngle() const;
 
     // The midpoint of two rays in the first camera's frame (first camera at
     // the origin looking along -z, second at b): false when the point lies

@@ -76,6 +76,23 @@ void Relative(const Pose& a, const Pose& b, double M[3][3], double base[3]) {
     }
 }
 
+// The six parameters of the true relative pose, the base's largest
+// component held at magnitude 1.
+void TrueParameters(const Pose& a, const Pose& b, double x[6]) {
+    double M[3][3], base[3];
+    Relative(a, b, M, base);
+    Point3DDouble angles;
+    MatrixDouble mm(3, 3);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) mm(i + 1, j + 1) = M[i][j];
+    CameraStation::MatrixToAngles(mm, angles);
+    const double h = std::max({std::fabs(base[0]), std::fabs(base[1]), std::fabs(base[2])});
+    x[0] = angles.x();
+    x[1] = angles.y();
+    x[2] = angles.z();
+    for (int i = 0; i < 3; ++i) x[3 + i] = base[i] / h;
+}
+
 void Normalise(double v[3]) {
     const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     for (int i = 0; i < 3; ++i) v[i] /= n;
@@ -293,23 +310,42 @@ TEST_F(RelativeOrientationTest, AcceptanceIsAnAngle) {
     EXPECT_EQ(MaxDiff3(after.s, truth2.s), 0.0);
 
     // At the true pose itself: a small RMS in base units, a large angle.
-    double M[3][3], base[3];
-    Relative(truth1, truth2, M, base);
     double x[6];
-    Point3DDouble angles;
-    MatrixDouble mm(3, 3);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) mm(i + 1, j + 1) = M[i][j];
-    CameraStation::MatrixToAngles(mm, angles);
-    const double h = std::max({std::fabs(base[0]), std::fabs(base[1]), std::fabs(base[2])});
-    x[0] = angles.x();
-    x[1] = angles.y();
-    x[2] = angles.z();
-    for (int i = 0; i < 3; ++i) x[3 + i] = base[i] / h;
+    TrueParameters(truth1, truth2, x);
     const RelativeOrientation::Evaluation e = ro.Evaluate(x);
     ASSERT_EQ(e.sign, 1);
     EXPECT_LT(e.rms, 1.0);
-    EXPECT_GT(e.rmsAngle, RelativeOrientation::kMaxRmsAngle);
+    EXPECT_GT(e.rmsAngle, ro.MaxRmsAngle());
+}
+
+// A wrongly referenced point, its mark 600 pixels off, no longer refuses
+// the orientation (its miss alone, counted in the RMS of all pairs, was
+// well above the limit): the RMS is that of the closest share of the
+// pairs, and the solution stays close to the truth.
+TEST_F(RelativeOrientationTest, AWrongPointDoesNotRefuseTheTrueOrientation) {
+    TightTolerance();
+    PairScene scene(30, 0.5);
+    double Mt[3][3], bt[3];
+    Relative(scene.truth1, scene.truth2, Mt, bt);
+    // The mark of one point on the second photograph, moved.
+    auto* moved = static_cast<MarkedPoint*>(scene.b->GetMarkedPoints()->idAt(3));
+    Point2DRandom pos;
+    moved->GetPosition(pos);
+    pos.x().Value() += 600.0;
+    moved->SetPosition(pos);
+    Misplace(scene.b->GetCameraStation());
+    RelativeOrientation ro(scene.a->GetCameraStation(), scene.b->GetCameraStation());
+    ASSERT_EQ(ro.Run(), 1);
+    double M[3][3], base[3];
+    Relative(scene.truth1, StationOf(scene.b->GetCameraStation()), M, base);
+    // pulled a little by the wrong point, far from any mirrored solution
+    EXPECT_LT(MaxDiff(M, Mt), 0.1);
+
+    double x[6];
+    TrueParameters(scene.truth1, scene.truth2, x);
+    const RelativeOrientation::Evaluation e = ro.Evaluate(x);
+    EXPECT_EQ(e.sign, 1);
+    EXPECT_LT(e.rmsAngle, ro.MaxRmsAngle() / 10);
 }
 
 // Which pairs enter the equations: all of up to "UseOrientationPoints",

@@ -246,11 +246,12 @@ TEST_F(Processing, EveryFailingStageLeavesTheProjectAsItWas) {
          1, 0},
         {"total error above 5000 from a bad start",
          [this] {
-             // Oriented stations pointing anywhere: orientation optional and of
+             // Oriented stations pointing anywhere from far below the object,
+             // where even damped steps keep the total error above 5000.
              for (int i = 0; i < 6; ++i) {
                  CameraStation* s = PhotoAt(project(), i)->GetCameraStation();
                  Point3DRandom p = s->GetPosition();
-                 s->SetPosition(Point3DRandom(p.x() * 0.05, p.y() * 0.05, p.z() * 0.05), 0);
+                 s->SetPosition(Point3DRandom(p.x() * -0.05, p.y() * -0.05, p.z() * -40.0), 0);
                  s->SetAngles(Point3DRandom(RandomVariable(0.3 * i), RandomVariable(1.0 + i),
                                             RandomVariable(0.5)));
                  s->SetOriented(1);

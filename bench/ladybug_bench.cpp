@@ -1,0 +1,112 @@
+// The whole chain of processing on the BAL Ladybug problem (49 photographs,
+// 7776 points, 31843 marks) against Ceres in the same run: the orientation
+// of every photograph from the marks alone and both passes, against Ceres
+// solving the second pass's cost with SPARSE_SCHUR on one thread from the
+// given stations; and the plain pass from the given stations against Ceres
+// on its cost from them. Prints the times, their ratios and the pixel RMS each
+// reaches.
+
+#include "processing/testdata/ceres_reference.h"
+#include "processing/testdata/ladybug.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+struct Figures {
+    double seconds = 0, rms = 0;
+    int ok = 0;
+};
+Figures chain, ceresChain, plain, ceresPlain;
+
+// Ceres on a pass's problem over the project as it stands.
+Figures Ceres(Project* p, int self, int free) {
+    ProjectVariances(self ? 2 : 4, 0, 0).Load(p);
+    BundleData d = ladybug::Data(p, self, free);
+    ceresref::Problem pr = ceresref::Build(d);
+    ceres::Solver::Options o = ceresref::Options(ceresref::Solver::kSparseSchur);
+    ceres::Solver::Summary summary;
+    const auto t0 = Clock::now();
+    ceres::Solve(o, pr.problem.get(), &summary);
+    Figures f;
+    f.seconds = Seconds(t0);
+    f.ok = summary.IsSolutionUsable();
+    for (std::size_t k = 0; k < d.stations.size(); ++k)
+        for (int j = 0; j < kBundleStationValues; ++j)
+            d.stations[k].value[j].value = pr.stations[k][j];
+    for (std::size_t c = 0; c < d.cameras.size(); ++c)
+        for (int j = 0; j < kBundleCameraValues; ++j)
+            d.cameras[c].value[j].value = pr.cameras[c][j];
+    for (std::size_t i = 0; i < d.points.size(); ++i)
+        for (int j = 0; j < 3; ++j) d.points[i].value[j].value = pr.points[i][j];
+    f.rms = ladybug::PixelRms(d);
+    return f;
+}
+
+void BM_Chain(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<Project> p = ladybug::Load(true);
+        ladybug::ClearStations(p.get());
+        const auto t0 = Clock::now();
+        int oriented = 0;
+        std::unique_ptr<Project> o = ladybug::Orient(p.get(), &oriented);
+        ladybug::Passes r;
+        if (o) r = ladybug::Process(o.get());
+        chain.seconds = Seconds(t0);
+        chain.ok = r.ok;
+        chain.rms = r.result ? ladybug::PixelRms(r.result.get()) : 0.0;
+        state.counters["oriented"] = oriented;
+        state.counters["E1"] = r.end[0];
+        state.counters["E2"] = r.end[1];
+        // Ceres on the second pass's cost from the given stations: the
+        // oriented start has no point coordinates of its own to give it.
+        std::unique_ptr<Project> given = ladybug::Load(true);
+        ceresChain = Ceres(given.get(), r.selfCalibration, 1);
+    }
+}
+
+void BM_PlainPass(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<Project> p = ladybug::Load(true);
+        ProjectVariances(4, 0, 0).Load(p.get());
+        const auto t0 = Clock::now();
+        ladybug::Pass pass = ladybug::RunPass(p.get(), 0, 1, 1, 15, 0.1, 1, 1);
+        plain.ok = pass.ok;
+        plain.seconds = Seconds(t0);
+        plain.rms = pass.result ? ladybug::PixelRms(pass.result.get()) : 0.0;
+        ceresPlain = Ceres(p.get(), 0, 1);
+    }
+}
+
+BENCHMARK(BM_Chain)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlainPass)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%-34s %8s %8s %4s\n", "", "seconds", "rms px", "ok");
+    auto row = [](const char* name, const Figures& f) {
+        std::printf("%-34s %8.3f %8.4f %4d\n", name, f.seconds, f.rms, f.ok);
+    };
+    row("chain (orientation, two passes)", chain);
+    row("Ceres, second pass, given start", ceresChain);
+    row("plain pass from given stations", plain);
+    row("Ceres from given stations", ceresPlain);
+    if (ceresChain.seconds > 0)
+        std::printf("chain / Ceres %.2f (target 1.5)\n", chain.seconds / ceresChain.seconds);
+    if (ceresPlain.seconds > 0)
+        std::printf("plain pass / Ceres %.2f (target 0.5)\n", plain.seconds / ceresPlain.seconds);
+    benchmark::Shutdown();
+    return 0;
+}
