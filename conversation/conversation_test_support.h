@@ -97,11 +97,9 @@ class Fixture {
         return point;
     }
 
-    // Takes a point without marks out of the project and deletes it.
-    void DeletePoint(ObjectPoint* point) {
-        project.GetObjectPoints()->removeSame(point);
-        delete point;
-    }
+    // Takes a point without marks out of the project; without a change
+    // agent the collection deletes it.
+    void DeletePoint(ObjectPoint* point) { project.GetObjectPoints()->removeSame(point); }
 
     prjtest::Scratch scratch;
     cyltest::Scene scene;
