@@ -330,11 +330,14 @@ std::string DDEManager::GetNextPoint() {
     return "0";
 }
 
+// Unsolved cylinders are skipped as points without a position are: their 0
+// would read as the end of the walk.
 std::string DDEManager::GetNextCylinder() {
     if (!cylinderIterator.started) StartCylinderIteration();
-    while (cylinderIterator.next < cylinderIterator.ids.size())
-        if (Cylinder* cylinder = FindCylinder(cylinderIterator.ids[cylinderIterator.next++]))
-            return CylinderReply(cylinder);
+    while (cylinderIterator.next < cylinderIterator.ids.size()) {
+        Cylinder* cylinder = FindCylinder(cylinderIterator.ids[cylinderIterator.next++]);
+        if (cylinder && cylinder->IsSolved()) return CylinderReply(cylinder);
+    }
     return "0";
 }
 

@@ -116,9 +116,10 @@ TEST(DDEManager, IterationsSkipPointsWithoutPositionAndPointsDeletedMeanwhile) {
     EXPECT_EQ(manager.Execute("RESETLISTS").data, "1");
     EXPECT_EQ(manager.Execute("GETNEXTPOINT").data.substr(0, 4), "1 1 ");
 
-    EXPECT_EQ(manager.Execute("GETNEXTCYLINDER").data.substr(0, 2), "1 ");
-    // The unsolved one has nothing to give.
-    EXPECT_EQ(manager.Execute("GETNEXTCYLINDER").data, "0");
+    // Unsolved cylinders anywhere in the walk are passed over.
+    f.project.GetFeatures()->insertAt(0, new Cylinder(&f.project, nullptr));
+    EXPECT_EQ(manager.Execute("RESETLISTS").data, "1");
+    EXPECT_EQ(manager.Execute("GETNEXTCYLINDER").data.substr(0, 4), "1 " + Id(f.solved) + " ");
     EXPECT_EQ(manager.Execute("GETNEXTCYLINDER").data, "0");
 }
 
