@@ -6,6 +6,7 @@
 
 #include "app/app_test_support.h"
 #include "conversation/dde_manager.h"
+#include "platform/views/gui/v_notifier.h"
 #include "services/change_agent.h"
 
 namespace {
@@ -45,6 +46,20 @@ TEST_F(AppTest, TheConversationOpensAndSavesThroughTheMainView) {
     EXPECT_EQ(Reply(view, "OPENPROJECT " + copy), "1");
     EXPECT_EQ(Reply(view, "GETNUM3DPOINTS"), "1 1");
     for (const auto& box : Boxes().shown()) ADD_FAILURE() << box.request.text;
+}
+
+// Requests wait while a long operation or a modal tool runs.
+TEST_F(AppTest, TheConversationWaitsWhileTheProgramIsBusy) {
+    XqView& view = Make();
+    ConversationLink* link = view.GetConversation();
+    EXPECT_FALSE(link->IsBusy());
+    VNotifier::instance()->beginWait();
+    EXPECT_TRUE(link->IsBusy());
+    VNotifier::instance()->endWait();
+    view.SetModal(1);
+    EXPECT_TRUE(link->IsBusy());
+    view.SetModal(0);
+    EXPECT_FALSE(link->IsBusy());
 }
 
 // The real program under a virtual display, driven by gdbus and a Python
