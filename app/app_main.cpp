@@ -1,5 +1,6 @@
 #include "app/app_main.h"
 
+#include "app/conversation_link.h"
 #include "app/main_frame.h"
 #include "app/image_resolutions.h"
 #include "app/xq_view.h"
@@ -43,6 +44,9 @@ int AppMain(int argc, char** argv) {
         WorkReporter::Install(view->Frame());
         ProgressMonitor::Global().SetAppView(progressWindows.get());
         if (argc >= 2) view->OpenStartupArgument(argv[1]);
+        // Other programs may talk to us from here on; without a session bus,
+        // or with another instance answering, the program runs without.
+        view->GetConversation()->Start();
         SetMessageOwner(static_cast<VWindow*>(view->Frame()));
         view->ShowWithSplash();
         notifier->run();

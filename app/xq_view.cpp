@@ -2,6 +2,7 @@
 
 #include "app/about_dlg.h"
 #include "app/command_table.h"
+#include "app/conversation_link.h"
 #include "app/main_frame.h"
 #include "app/splash.h"
 #include "app/ui_manager.h"
@@ -113,10 +114,13 @@ XqView::XqView() : positionWeights(100.0, 100.0, 100.0), angleWeights(20.0, 20.0
     frame->setTitle(GetAppTitle());
     CheckConfiguration();
     SetMessageCaption(GetAppTitle().c_str());
+    conversation = std::make_unique<ConversationLink>(this);
 }
 
 XqView::~XqView() {
     frame->hide();
+    // No request may reach the project while it goes.
+    conversation.reset();
     releaseTimer.reset();
     pointAudit.reset();
     pointAuditPoints.reset();
@@ -410,6 +414,7 @@ void XqView::Dispatch(Handler handler) {
 
 void XqView::SetProject(Project* project) {
     ProjectView::SetProject(project);
+    if (conversation) conversation->SetProject(project);
     GiveWeights(project);
     if (project)
         registeredObject->AddRegistration(
@@ -419,6 +424,7 @@ void XqView::SetProject(Project* project) {
 
 void XqView::CloseProject() {
     if (!openProject) return;
+    if (conversation) conversation->ClearProject();
     // The tool windows hold the project's points.
     if (pointAudit) {
         pointAudit.reset();

@@ -13,6 +13,7 @@
 
 class Affinedlg;
 class Export3D;
+class ConversationLink;
 class MainFrame;
 class Measure;
 class ThreePoint;
@@ -210,6 +211,10 @@ class XqView : public ProjectView,
     void Dispatch(int (XqView::*handler)());
     static std::string ExceptionName(const std::exception& e);
 
+    // The conversation with other programs; its server starts with the
+    // program.
+    ConversationLink* GetConversation() const { return conversation.get(); }
+
     // Whether the main window was closed (Exit, the close box).
     bool IsClosed() const { return closed; }
 
@@ -239,6 +244,7 @@ class XqView : public ProjectView,
     void ReleaseToolWindows();
 
     std::unique_ptr<MainFrame> frame;
+    std::unique_ptr<ConversationLink> conversation;
     std::unique_ptr<Splash> splash;
     std::unique_ptr<PhotoControl> photographsDialog;
     std::unique_ptr<VOrdCollect> pointAuditPoints;
