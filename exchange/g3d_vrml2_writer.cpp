@@ -14,10 +14,6 @@
 #include "services/progress.h"
 #include "services/text_file_writer.h"
 
-namespace {
-constexpr auto Format = TextFileWriter::Format;
-}  // namespace
-
 void G3DVrml2Writer::WriteLine(int depth, const std::string& text) {
     VANTREL_ASSERT(mainFile);
     mainFile->Write(std::string(static_cast<std::size_t>(depth), '\t') + text + "\n");
@@ -44,13 +40,13 @@ void G3DVrml2Writer::BeginLineSet(const std::string& materialName, const PointLi
     WriteLine(d + 1, "geometry IndexedLineSet {");
     WriteLine(d + 2, "coord Coordinate { point [");
     for (const Point3DDouble& p : points)
-        WriteLine(d + 3, Format("%lf %lf %lf,", p.x(), p.y(), p.z()));
+        WriteLine(d + 3, TextFileWriter::Format("%lf %lf %lf,", p.x(), p.y(), p.z()));
     WriteLine(d + 2, "] }");
     WriteLine(d + 2, "coordIndex [");
 }
 
 void G3DVrml2Writer::WriteLineSegment(int first, int second) {
-    WriteLine(indent + 3, Format("%d,%d,-1,", first, second));
+    WriteLine(indent + 3, TextFileWriter::Format("%d,%d,-1,", first, second));
 }
 
 void G3DVrml2Writer::EndLineSet() {
@@ -69,8 +65,8 @@ void G3DVrml2Writer::WriteCylinder(int asLine, int, int asSolid, int, const Poin
         WriteLine(d, "Shape {");
         WriteLine(d + 1, "appearance USE " + materialName);
         WriteLine(d + 1, "geometry IndexedLineSet {");
-        WriteLine(d + 2, Format("coord Coordinate { point [ %g %g %g, %g %g %g] }", P0.x(), P0.y(),
-                                P0.z(), P1.x(), P1.y(), P1.z()));
+        WriteLine(d + 2, TextFileWriter::Format("coord Coordinate { point [ %g %g %g, %g %g %g] }",
+                                                P0.x(), P0.y(), P0.z(), P1.x(), P1.y(), P1.z()));
         WriteLine(d + 2, "coordIndex [ 0,1,-1 ]");
         WriteLine(d + 1, "}");
         WriteLine(d, "}");
@@ -80,15 +76,15 @@ void G3DVrml2Writer::WriteCylinder(int asLine, int, int asSolid, int, const Poin
         const double height = D.norm();
         if (!D.normalize()) return;
         WriteLine(d, "Transform {");
-        WriteLine(d + 1, Format("translation %lf %lf %lf", (P0.x() + P1.x()) / 2,
-                                (P0.y() + P1.y()) / 2, (P0.z() + P1.z()) / 2));
-        WriteLine(d + 1, Format("rotation %lf %lf %lf %lf", D.z(), 0.0, 0.0 - D.x(),
-                                std::acos(std::clamp(D.y(), -1.0, 1.0))));
+        WriteLine(d + 1, TextFileWriter::Format("translation %lf %lf %lf", (P0.x() + P1.x()) / 2,
+                                                (P0.y() + P1.y()) / 2, (P0.z() + P1.z()) / 2));
+        WriteLine(d + 1, TextFileWriter::Format("rotation %lf %lf %lf %lf", D.z(), 0.0, 0.0 - D.x(),
+                                                std::acos(std::clamp(D.y(), -1.0, 1.0))));
         WriteLine(d + 1, "children [ Shape {");
         WriteLine(d + 2, "appearance USE " + materialName);
         WriteLine(d + 2, "geometry Cylinder {");
-        WriteLine(d + 3, Format("radius %lf", radius));
-        WriteLine(d + 3, Format("height %lf", height));
+        WriteLine(d + 3, TextFileWriter::Format("radius %lf", radius));
+        WriteLine(d + 3, TextFileWriter::Format("height %lf", height));
         WriteLine(d + 2, "}");
         WriteLine(d + 1, "} ]");
         WriteLine(d, "} #end of cylinder transform");
@@ -104,7 +100,8 @@ void G3DVrml2Writer::WriteMaterial(Material* material, std::string& name,
     double shininess = 0.0;
     material->GetColours(ambient, diffuse, specular, emissive, shininess);
     auto colour = [](const char* key, const Colour& c) {
-        return Format("%s %lf %lf %lf", key, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0);
+        return TextFileWriter::Format("%s %lf %lf %lf", key, c.Red() / 255.0, c.Green() / 255.0,
+                                      c.Blue() / 255.0);
     };
     const int d = indent;
     WriteLine(d, "Shape { ");
@@ -114,10 +111,11 @@ void G3DVrml2Writer::WriteMaterial(Material* material, std::string& name,
     WriteLine(d + 3, colour("diffuseColor", diffuse));
     WriteLine(d + 3, colour("specularColor", specular));
     WriteLine(d + 3, colour("emissiveColor", emissive));
-    WriteLine(d + 3, Format("shininess %lf", ScaleShininess(shininess)));
+    WriteLine(d + 3, TextFileWriter::Format("shininess %lf", ScaleShininess(shininess)));
     WriteLine(d + 2, "}");
     if (textureFileName)
-        WriteLine(d + 2, Format("texture ImageTexture { url \"%s\" }", textureFileName));
+        WriteLine(d + 2,
+                  TextFileWriter::Format("texture ImageTexture { url \"%s\" }", textureFileName));
     WriteLine(d + 1, "}");
     WriteLine(d, "}");
 }
@@ -155,7 +153,7 @@ void G3DVrml2Writer::WriteFaceSet(const FeatureList& features, Material* materia
     WriteLine(d + 1, "geometry IndexedFaceSet {");
     WriteLine(d + 2, "normalPerVertex FALSE");
     WriteLine(d + 2, "solid FALSE");
-    WriteLine(d + 2, Format("creaseAngle %f", smooth ? 3.14 : 0.0));
+    WriteLine(d + 2, TextFileWriter::Format("creaseAngle %f", smooth ? 3.14 : 0.0));
     WriteFaceCoords(features, d + 2);
     if (photo) WriteTexCoords(features, photo, d + 2);
     WriteLine(d + 2, "coordIndex [");
@@ -166,7 +164,7 @@ void G3DVrml2Writer::WriteFaceSet(const FeatureList& features, Material* materia
             v[i] = curOps->IndexOf(f->GetObjectPoint(i));
             VANTREL_ASSERT(v[i] >= 0);
         }
-        WriteLine(d + 3, Format("%i,%i,%i,-1,", v[0], v[1], v[2]));
+        WriteLine(d + 3, TextFileWriter::Format("%i,%i,%i,-1,", v[0], v[1], v[2]));
     }
     WriteLine(d + 2, "]");
     if (photo) {
@@ -174,7 +172,7 @@ void G3DVrml2Writer::WriteFaceSet(const FeatureList& features, Material* materia
         int k = 0;
         for (Feature* f : features) {
             if (!f->isA(SurfaceElementCls)) continue;
-            WriteLine(d + 3, Format("%i,%i,%i,-1,", k, k + 1, k + 2));
+            WriteLine(d + 3, TextFileWriter::Format("%i,%i,%i,-1,", k, k + 1, k + 2));
             k += 3;
         }
         WriteLine(d + 2, "]");
@@ -193,7 +191,7 @@ void G3DVrml2Writer::WriteFaceCoords(const FeatureList& features, int e) {
     for (ObjectPoint* op : faceSetPoints.Points()) {
         Point3DDouble p;
         VANTREL_ASSERT(op->HasApproximation() && ExportPosition(op, p));
-        WriteLine(e + 2, Format("%g %g %g,", p.x(), p.y(), p.z()));
+        WriteLine(e + 2, TextFileWriter::Format("%g %g %g,", p.x(), p.y(), p.z()));
     }
     WriteLine(e + 1, "]");
     WriteLine(e, "}");
@@ -209,7 +207,7 @@ void G3DVrml2Writer::WriteTexCoords(const FeatureList& features, Photograph* pho
             // The object pass textures only faces whose corners all map.
             Point2DDouble uv(0, 0);
             TextureCoordinates(f->GetObjectPoint(i), photo, uv);
-            WriteLine(e + 2, Format("%g %g,", uv.x(), 1.0 - uv.y()));
+            WriteLine(e + 2, TextFileWriter::Format("%g %g,", uv.x(), 1.0 - uv.y()));
         }
     }
     WriteLine(e + 1, "]");

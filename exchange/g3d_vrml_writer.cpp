@@ -15,10 +15,6 @@
 #include "services/progress.h"
 #include "services/text_file_writer.h"
 
-namespace {
-constexpr auto Format = TextFileWriter::Format;
-}  // namespace
-
 void G3DVrmlWriter::BeginFile() {
     mainFile = &OpenTextFile(path);
     mainFile->Write("#VRML V1.0 ascii\nSeparator {\n");
@@ -173,17 +169,17 @@ void G3DVrmlWriter::WriteMaterial(Material* material, std::string& name,
     double shininess = 0.0;
     material->GetColours(ambient, diffuse, specular, emissive, shininess);
     auto colour = [](const char* key, const Colour& c) {
-        return Format("%s %lf %lf %lf\n", key, c.Red() / 255.0, c.Green() / 255.0,
-                      c.Blue() / 255.0);
+        return TextFileWriter::Format("%s %lf %lf %lf\n", key, c.Red() / 255.0, c.Green() / 255.0,
+                                      c.Blue() / 255.0);
     };
-    std::string text = Format("DEF %s Material {\n", name.c_str());
+    std::string text = TextFileWriter::Format("DEF %s Material {\n", name.c_str());
     text += colour("ambientColor", ambient);
     text += colour("diffuseColor", diffuse);
     text += colour("specularColor", specular);
     text += colour("emissiveColor", emissive);
-    text += Format("shininess %lf\n}\n", ScaleShininess(shininess));
+    text += TextFileWriter::Format("shininess %lf\n}\n", ScaleShininess(shininess));
     if (textureFileName) {
-        text += Format("Texture2 { filename \"%s\" }\n", textureFileName);
+        text += TextFileWriter::Format("Texture2 { filename \"%s\" }\n", textureFileName);
         textureOf[name] = textureFileName;
     }
     pendingDefinitions[name] = text;

@@ -38,7 +38,10 @@ class IdentityDictionary {
         entries_.clear();
         index_.clear();
     }
+    // For range-for, which asks for these names.
+    // NOLINTNEXTLINE(readability-identifier-naming)
     typename std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+    // NOLINTNEXTLINE(readability-identifier-naming)
     typename std::vector<Entry>::const_iterator end() const { return entries_.end(); }
 
   private:

@@ -102,8 +102,8 @@ class Processing : public progtest::MonitorTest {
         for (const BundlePoint& p : sc.truth.points)
             truth.points.emplace_back(p.value[0].value, p.value[1].value, p.value[2].value);
     }
-    Project* project() const { return view->project.get(); }
-    std::string Bytes() const { return archive.write(*project()); }
+    Project* TheProject() const { return view->project.get(); }
+    std::string Bytes() const { return archive.write(*TheProject()); }
 
     void Proceed() {
         user.onDialog("AuditSummary", [](t::DialogDriver& d) { d.press(kProceed); });
@@ -114,7 +114,7 @@ class Processing : public progtest::MonitorTest {
     }
     int Process() {
         BundleControl control(view.get());
-        const int result = control.Process(project());
+        const int result = control.Process(TheProject());
         changed = control.ChangedProject();
         EXPECT_EQ(0, user.pendingHandlers());
         EXPECT_EQ(0, view->suspended);
@@ -177,10 +177,10 @@ TEST_F(Processing, TheWholeRoadGivesASolvedProjectThatSavesAndOpensAlike) {
     EXPECT_EQ(1, user.boxes().countString(343));
     EXPECT_EQ(1, view->installs);
     EXPECT_EQ(1, changed);
-    ASSERT_TRUE(project());
-    EXPECT_EQ(1, project()->IsProcessed());
+    ASSERT_TRUE(TheProject());
+    EXPECT_EQ(1, TheProject()->IsProcessed());
     // Half a pixel of noise at 10 m on a 50 mm lens: a few millimetres.
-    ExpectShapeOfTruth(project(), truth, 0.02);
+    ExpectShapeOfTruth(TheProject(), truth, 0.02);
 
     const std::string saved = Bytes();
     std::unique_ptr<VObject> reopened(archive.read(saved));
@@ -224,7 +224,7 @@ TEST_F(Processing, EveryFailingStageLeavesTheProjectAsItWas) {
          0, 0},
         {"station far out",
          [this] {
-             PhotoAt(project(), 2)
+             PhotoAt(TheProject(), 2)
                  ->GetCameraStation()
                  ->SetPosition(Point3DRandom(RandomVariable(-2000000.0), RandomVariable(0.0),
                                              RandomVariable(0.0)),
@@ -249,7 +249,7 @@ TEST_F(Processing, EveryFailingStageLeavesTheProjectAsItWas) {
              // Oriented stations pointing anywhere from far below the object,
              // where even damped steps keep the total error above 5000.
              for (int i = 0; i < 6; ++i) {
-                 CameraStation* s = PhotoAt(project(), i)->GetCameraStation();
+                 CameraStation* s = PhotoAt(TheProject(), i)->GetCameraStation();
                  Point3DRandom p = s->GetPosition();
                  s->SetPosition(Point3DRandom(p.x() * -0.05, p.y() * -0.05, p.z() * -40.0), 0);
                  s->SetAngles(Point3DRandom(RandomVariable(0.3 * i), RandomVariable(1.0 + i),
@@ -303,14 +303,14 @@ TEST_F(Processing, ASecondPassThatFailsCanKeepTheFirstPassSolution) {
     EXPECT_EQ(1, Process());
     BundleControl::InjectPassFailure(0);
     EXPECT_EQ(1, view->installs);
-    EXPECT_EQ(1, project()->IsProcessed());
+    EXPECT_EQ(1, TheProject()->IsProcessed());
     EXPECT_EQ(1, user.boxes().countString(343));
 }
 
 TEST_F(Processing, ASizeThatIsNoPositiveNumberIsRefusedBeforeAnything) {
     for (double size : {0.0, -3.0, std::nan(""), HUGE_VAL}) {
         MakeProject();
-        project()->SetApproximateSize(size);
+        TheProject()->SetApproximateSize(size);
         view->modified = 1;
         user.boxes().clear();
         EXPECT_EQ(0, Process());

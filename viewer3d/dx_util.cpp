@@ -120,8 +120,8 @@ const GUID* FindD3DDeviceAtDepth(IDirectDraw* lpDD, int softwareOnly, int bitsPe
 }
 
 D3DRMBOX GetSceneBox(IDirect3DRMFrame* frame) {
-    constexpr float big = std::numeric_limits<float>::max();
-    D3DRMBOX box{{big, big, big}, {-big, -big, -big}};
+    constexpr float kBig = std::numeric_limits<float>::max();
+    D3DRMBOX box{{kBig, kBig, kBig}, {-kBig, -kBig, -kBig}};
 
     IDirect3DRMFrameArray* frames = nullptr;
     checkD3DResult(frame->GetChildren(&frames), __FILE__, __LINE__);

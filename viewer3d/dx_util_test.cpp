@@ -21,13 +21,13 @@ struct Rm {
     IDirect3DRM* rm = nullptr;
     Rm() { Direct3DRMCreate(&rm); }
     ~Rm() { EXPECT_EQ(rm->Release(), 0u); }
-    IDirect3DRMFrame* frame(IDirect3DRMFrame* parent = nullptr) {
+    IDirect3DRMFrame* Frame(IDirect3DRMFrame* parent = nullptr) {
         IDirect3DRMFrame* f = nullptr;
         rm->CreateFrame(parent, &f);
         return f;
     }
     // A mesh whose box is lo..hi.
-    IDirect3DRMMesh* mesh(D3DVECTOR lo, D3DVECTOR hi) {
+    IDirect3DRMMesh* Mesh(D3DVECTOR lo, D3DVECTOR hi) {
         IDirect3DRMMesh* m = nullptr;
         rm->CreateMesh(&m);
         D3DVECTOR c{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
@@ -50,23 +50,23 @@ TEST(SceneBox, Cases) {
     {
         Rm r;
         // Nothing under the frame: zeros.
-        IDirect3DRMFrame* empty = r.frame();
+        IDirect3DRMFrame* empty = r.Frame();
         expectBox(GetSceneBox(empty), {});
         // An empty child counts as the origin in its parent's merge.
-        IDirect3DRMFrame* parent = r.frame();
-        IDirect3DRMFrame* child = r.frame(parent);
-        IDirect3DRMMesh* far = r.mesh({5, 5, 5}, {6, 6, 6});
+        IDirect3DRMFrame* parent = r.Frame();
+        IDirect3DRMFrame* child = r.Frame(parent);
+        IDirect3DRMMesh* far = r.Mesh({5, 5, 5}, {6, 6, 6});
         parent->AddVisual(far);
         expectBox(GetSceneBox(parent), {{0, 0, 0}, {6, 6, 6}});
         // A mesh of (1,1,1)-(2,2,2) under a frame moved by (10,0,0).
-        IDirect3DRMFrame* moved = r.frame();
+        IDirect3DRMFrame* moved = r.Frame();
         moved->AddTranslation(D3DRMCOMBINE_REPLACE, 10, 0, 0);
-        IDirect3DRMMesh* unit = r.mesh({1, 1, 1}, {2, 2, 2});
+        IDirect3DRMMesh* unit = r.Mesh({1, 1, 1}, {2, 2, 2});
         moved->AddVisual(unit);
         expectBox(GetSceneBox(moved), {{11, 1, 1}, {12, 2, 2}});
         // Mesh builders count as meshes do; only the two corners are moved,
         // so a turned box is the box of its turned corners.
-        IDirect3DRMFrame* turned = r.frame();
+        IDirect3DRMFrame* turned = r.Frame();
         turned->AddRotation(D3DRMCOMBINE_REPLACE, 0, 0, 1, float(M_PI / 2));
         IDirect3DRMMeshBuilder* b = nullptr;
         r.rm->CreateMeshBuilder(&b);

@@ -29,27 +29,27 @@ class ModelViewerControl : public VView {
 
     template <class C>
     void SetRotateCallback(C* client, void (C::*op)(int, int)) {
-        rotate_ = bind2(client, op);
+        rotate_ = Bind2(client, op);
     }
     template <class C>
     void SetZoomCallback(C* client, void (C::*op)(int, int)) {
-        zoom_ = bind2(client, op);
+        zoom_ = Bind2(client, op);
     }
     template <class C>
     void SetPanCallback(C* client, void (C::*op)(int, int)) {
-        pan_ = bind2(client, op);
+        pan_ = Bind2(client, op);
     }
     template <class C>
     void SetResetCallback(C* client, void (C::*op)()) {
-        reset_ = bind0(client, op);
+        reset_ = Bind0(client, op);
     }
     template <class C>
     void SetOptionsCallback(C* client, void (C::*op)()) {
-        options_ = bind0(client, op);
+        options_ = Bind0(client, op);
     }
     template <class C>
     void SetRedrawCallback(C* client, void (C::*op)()) {
-        redraw_ = bind0(client, op);
+        redraw_ = Bind0(client, op);
     }
 
     int IsDragging() const { return dragging; }
@@ -66,12 +66,12 @@ class ModelViewerControl : public VView {
 
   private:
     template <class C>
-    static std::function<void(int, int)> bind2(C* client, void (C::*op)(int, int)) {
+    static std::function<void(int, int)> Bind2(C* client, void (C::*op)(int, int)) {
         if (!client || !op) return nullptr;
         return [client, op](int dx, int dy) { (client->*op)(dx, dy); };
     }
     template <class C>
-    static std::function<void()> bind0(C* client, void (C::*op)()) {
+    static std::function<void()> Bind0(C* client, void (C::*op)()) {
         if (!client || !op) return nullptr;
         return [client, op] { (client->*op)(); };
     }

@@ -53,15 +53,15 @@ class ViewerTest : public ::testing::Test {
         VNotifier::instance()->enableMouseMoves(0);
         ::unsetenv("VANTREL_INI");
     }
-    void settings(const std::string& text) {
+    void Settings(const std::string& text) {
         std::ofstream(ini) << "[ProjectViewer(3D_Viewer)]\n" << text;
     }
     // A viewer over the host with a scene of cubes: the model's x, y and z
     // axes (scene z is the model's -z) each end in a cube of its own colour.
-    TestViewer* makeViewer(bool withCubes = true, int options = 0) {
+    TestViewer* MakeViewer(bool withCubes = true, int options = 0) {
         auto* v = new TestViewer(&host, options);
         v->Init3D();
-        if (withCubes) fill(v);
+        if (withCubes) Fill(v);
         v->ResetView(0);
         // A window system shows the window when it is ready, not at once.
         for (int i = 0; i < 200 && v->RenderCount() == 0; ++i) {
@@ -70,7 +70,7 @@ class ViewerTest : public ::testing::Test {
         }
         return v;
     }
-    static void fill(ModelViewer* v, bool axes = true) {
+    static void Fill(ModelViewer* v, bool axes = true) {
         IDirect3DRM* rm = nullptr;
         Direct3DRMCreate(&rm);
         IDirect3DRMMesh* mesh = nullptr;
@@ -92,26 +92,26 @@ class ViewerTest : public ::testing::Test {
         rm->Release();
     }
     // Where the view sends a scene direction.
-    static D3DVECTOR turn(ModelViewer* v, D3DVECTOR d) {
+    static D3DVECTOR Turn(ModelViewer* v, D3DVECTOR d) {
         D3DRMMATRIX4D m;
         v->GetModelRotation(m);
         return {d.x * m[0][0] + d.y * m[1][0] + d.z * m[2][0],
                 d.x * m[0][1] + d.y * m[1][1] + d.z * m[2][1],
                 d.x * m[0][2] + d.y * m[1][2] + d.z * m[2][2]};
     }
-    static void expectNear(D3DVECTOR a, D3DVECTOR b, const std::string& what) {
+    static void ExpectNear(D3DVECTOR a, D3DVECTOR b, const std::string& what) {
         EXPECT_NEAR(a.x, b.x, 1e-5) << what;
         EXPECT_NEAR(a.y, b.y, 1e-5) << what;
         EXPECT_NEAR(a.z, b.z, 1e-5) << what;
     }
-    static unsigned pixel(ModelViewer* v, int x, int y) {
+    static unsigned Pixel(ModelViewer* v, int x, int y) {
         v->GetDevice();
         std::vector<std::uint32_t> img = v->GetDevice()->GetImage();
         return img[size_t(y) * v->GetDevice()->GetWidth() + size_t(x)];
     }
     // A drag on a strip button by dx pixels, in steps of at most 10, as a
     // person moves the mouse.
-    static void drag(ModelViewer* v, int button, int dx, int dy) {
+    static void Drag(ModelViewer* v, int button, int dx, int dy) {
         ResourceButton* b = v->GetControl()->Button(button);
         vantrel::testing::mouseDown(b, 15, 15);
         drain();
@@ -132,15 +132,15 @@ class ViewerTest : public ::testing::Test {
 };
 
 TEST_F(ViewerTest, SettingsAreReadByTheirExactTexts) {
-    settings(
+    Settings(
         "UseSoftwareDriver(yes/no)=Yes\nNavigateWireframe(yes/no)=no\n"
         "TextureRenderQuality(0-5)=9\nBackgroundColor(RRRGGGBBB_0-255)=128064000\n");
-    TestViewer* v = makeViewer(false);
+    TestViewer* v = MakeViewer(false);
     EXPECT_EQ(v->UsesSoftwareDriver(), 0);  // "Yes" is not "yes"
     EXPECT_EQ(v->NavigatesWireframe(), 0);
     EXPECT_EQ(v->AmbientOnlyWhenTextured(), 1);
     EXPECT_EQ(v->GetTextureQuality(), 5);
-    settings("TextureRenderQuality(0-5)=-2\n");
+    Settings("TextureRenderQuality(0-5)=-2\n");
     v->LoadSettings();
     EXPECT_EQ(v->GetTextureQuality(), 0);
     delete v;
@@ -156,13 +156,13 @@ TEST_F(ViewerTest, PaintsNothingBeforeItsSetUp) {
 }
 
 TEST_F(ViewerTest, EmptySceneShowsTheBackgroundOnly) {
-    settings("BackgroundColor(RRRGGGBBB_0-255)=128064000\n");
-    TestViewer* v = makeViewer(false);
+    Settings("BackgroundColor(RRRGGGBBB_0-255)=128064000\n");
+    TestViewer* v = MakeViewer(false);
     ASSERT_NE(v->GetDevice(), nullptr);
     EXPECT_EQ(v->IsSceneBoxValid(), 1);
     D3DRMBOX b = v->GetSceneBoxValue();
     EXPECT_EQ(b.max.x - b.min.x, 0);
-    EXPECT_EQ(pixel(v, 200, 100), 0x804000u);
+    EXPECT_EQ(Pixel(v, 200, 100), 0x804000u);
     // A perspective reset of an empty scene stands just in front of it; an
     // orthographic one shows the least width.
     float tx, ty, tz;
@@ -175,7 +175,7 @@ TEST_F(ViewerTest, EmptySceneShowsTheBackgroundOnly) {
 }
 
 TEST_F(ViewerTest, ResetFitsTheSceneToTheSmallerSide) {
-    TestViewer* v = makeViewer();
+    TestViewer* v = MakeViewer();
     int w, h;
     v->getClientSize(w, h);
     ASSERT_EQ(w, 400);
@@ -215,7 +215,7 @@ TEST_F(ViewerTest, ResetFitsTheSceneToTheSmallerSide) {
 }
 
 TEST_F(ViewerTest, SixResetsLookAlongTheirAxes) {
-    TestViewer* v = makeViewer();
+    TestViewer* v = MakeViewer();
     // Scene directions of the model's axes: x, y and up (model z = scene -z).
     const D3DVECTOR x{1, 0, 0}, y{0, 1, 0}, up{0, 0, -1};
     const D3DVECTOR into{0, 0, 1}, screenUp{0, 1, 0}, out{0, 0, -1};
@@ -238,27 +238,27 @@ TEST_F(ViewerTest, SixResetsLookAlongTheirAxes) {
         v->SetResetDirection(c.direction);
         v->ResetView(0);
         v->Redraw();
-        expectNear(turn(v, c.alongView), into, std::string(c.name) + " view axis");
-        expectNear(turn(v, c.shownUp), screenUp, std::string(c.name) + " up");
+        ExpectNear(Turn(v, c.alongView), into, std::string(c.name) + " view axis");
+        ExpectNear(Turn(v, c.shownUp), screenUp, std::string(c.name) + " up");
         vantrel::testing::saveWindowPng(&host, std::string("viewer_reset_") + c.name);
     }
     delete v;
 }
 
 TEST_F(ViewerTest, DraggingTheRotateButtonNinetyPixelsIsAQuarterTurn) {
-    TestViewer* v = makeViewer();
+    TestViewer* v = MakeViewer();
     v->SetResetDirection(2);
     v->ResetView(0);
     int rendersBefore = v->RenderCount();
-    drag(v, 0, 90, 0);
+    Drag(v, 0, 90, 0);
     // The front of the model (scene -z) turns to the right; +x goes away.
-    expectNear(turn(v, {0, 0, -1}), {1, 0, 0}, "front");
-    expectNear(turn(v, {1, 0, 0}), {0, 0, 1}, "x");
+    ExpectNear(Turn(v, {0, 0, -1}), {1, 0, 0}, "front");
+    ExpectNear(Turn(v, {1, 0, 0}), {0, 0, 1}, "x");
     EXPECT_GT(v->RenderCount(), rendersBefore + 5);  // each step draws at once
     EXPECT_FALSE(v->GetControl()->IsDragging());
     // Zoom: dragging down lengthens the lens.
     float lens = v->GetLens();
-    drag(v, 1, 0, 40);
+    Drag(v, 1, 0, 40);
     EXPECT_NEAR(v->GetLens(), lens + 4.0f, 1e-4);
     delete v;
 }
@@ -300,7 +300,7 @@ TEST_F(ViewerTest, TheVirtualPointerWrapsWithoutMovingThePointer) {
 }
 
 TEST_F(ViewerTest, OptionsAndResetActOncePerClick) {
-    TestViewer* v = makeViewer(true, 1);
+    TestViewer* v = MakeViewer(true, 1);
     ModelViewerControl* strip = v->GetControl();
     EXPECT_EQ(strip->ButtonCount(), 5);
     int fx, fy, fw, fh;
@@ -317,7 +317,7 @@ TEST_F(ViewerTest, OptionsAndResetActOncePerClick) {
     EXPECT_EQ(v->options, 1);
     delete v;
 
-    TestViewer* four = makeViewer(false, 0);
+    TestViewer* four = MakeViewer(false, 0);
     four->GetControl()->getRel(fx, fy, fw, fh);
     EXPECT_EQ(fw, 120);
     EXPECT_EQ(four->GetControl()->Button(4), nullptr);
@@ -325,15 +325,15 @@ TEST_F(ViewerTest, OptionsAndResetActOncePerClick) {
 }
 
 TEST_F(ViewerTest, TexturedSceneIsLitByAmbientOnly) {
-    TestViewer* v = makeViewer(false);
-    fill(v, false);
+    TestViewer* v = MakeViewer(false);
+    Fill(v, false);
     EXPECT_EQ(v->LastAmbient() & 0xFFFFFF, 0x646464u);
     EXPECT_EQ(v->LastDirectional() & 0xFFFFFF, 0x9B9B9Bu);
     // Face on from the top, the big cube is lit by both: 100 + 155.
     v->SetResetDirection(2);
     v->ResetView(0);
     v->Redraw();
-    unsigned centre = pixel(v, 200, 100);
+    unsigned centre = Pixel(v, 200, 100);
     EXPECT_NEAR(int(centre & 0xFF), 0xC0, 2);
     IDirect3DRMFrame* scene = nullptr;
     v->GetScene(&scene);
@@ -346,7 +346,7 @@ TEST_F(ViewerTest, TexturedSceneIsLitByAmbientOnly) {
 }
 
 TEST_F(ViewerTest, NavigatingATexturedSceneDrawsFlatAndNearest) {
-    TestViewer* v = makeViewer();
+    TestViewer* v = MakeViewer();
     IDirect3DRMFrame* scene = nullptr;
     v->GetScene(&scene);
     v->ReleaseScene(scene, 1);
@@ -364,7 +364,7 @@ TEST_F(ViewerTest, NavigatingATexturedSceneDrawsFlatAndNearest) {
 }
 
 TEST_F(ViewerTest, MouseModeChoosesTheCursor) {
-    TestViewer* v = makeViewer(false);
+    TestViewer* v = MakeViewer(false);
     v->SetMouseMode(1);
     v->mouseEnter(0);
     ASSERT_NE(v->getCursor(), nullptr);
@@ -380,7 +380,7 @@ TEST_F(ViewerTest, MouseModeChoosesTheCursor) {
 }
 
 TEST_F(ViewerTest, ResizeRecreatesTheDeviceAndKeepsTheDisplay) {
-    TestViewer* v = makeViewer();
+    TestViewer* v = MakeViewer();
     IDirectDraw* dd = v->GetDirectDraw();
     ASSERT_NE(dd, nullptr);
     EXPECT_EQ(v->GetDevice()->GetWidth(), 400u);
@@ -422,7 +422,7 @@ TEST_F(ViewerTest, ResizeRecreatesTheDeviceAndKeepsTheDisplay) {
 
 TEST_F(ViewerTest, EveryObjectIsGoneWithTheViewer) {
     long live = IUnknown::LiveObjects();
-    TestViewer* v = makeViewer();
+    TestViewer* v = MakeViewer();
     v->Redraw();
     EXPECT_GT(IUnknown::LiveObjects(), live);
     delete v;  // asserts each owner-only release reaches 0
@@ -431,7 +431,7 @@ TEST_F(ViewerTest, EveryObjectIsGoneWithTheViewer) {
 
 TEST_F(ViewerTest, LentSceneMisuseIsAnInternalFailure) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TestViewer* v = makeViewer(false);
+    TestViewer* v = MakeViewer(false);
     IDirect3DRMFrame* s = nullptr;
     v->GetScene(&s);
     EXPECT_DEATH(v->GetScene(&s), "inGetScene");

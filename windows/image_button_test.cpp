@@ -27,14 +27,14 @@ struct Folder {
         std::error_code e;
         fs::remove_all(path, e);
     }
-    std::string file(const char* name) const { return (path / name).string(); }
+    std::string File(const char* name) const { return (path / name).string(); }
     fs::path path;
 };
 
 TEST(ImageButton, TheSmallCopyFitsItsBoxKeepsProportionsAndRefusesNonImages) {
     Folder dir;
-    imagetest::WriteColourFile(dir.file("wide.ppm"), 40, 20, 60, 90, 120);
-    std::unique_ptr<VBitMap> copy = ImageButton::SmallCopy(dir.file("wide.ppm"));
+    imagetest::WriteColourFile(dir.File("wide.ppm"), 40, 20, 60, 90, 120);
+    std::unique_ptr<VBitMap> copy = ImageButton::SmallCopy(dir.File("wide.ppm"));
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->width(), 96);
     EXPECT_EQ(copy->height(), 48);
@@ -42,13 +42,13 @@ TEST(ImageButton, TheSmallCopyFitsItsBoxKeepsProportionsAndRefusesNonImages) {
     EXPECT_EQ(c.red(), 60);
     EXPECT_EQ(c.green(), 90);
     EXPECT_EQ(c.blue(), 120);
-    imagetest::WriteColourFile(dir.file("tall.ppm"), 10, 30, 0, 0, 0);
-    copy = ImageButton::SmallCopy(dir.file("tall.ppm"));
+    imagetest::WriteColourFile(dir.File("tall.ppm"), 10, 30, 0, 0, 0);
+    copy = ImageButton::SmallCopy(dir.File("tall.ppm"));
     EXPECT_EQ(copy->width(), 24);
     EXPECT_EQ(copy->height(), 72);
-    std::ofstream(dir.file("text.ppm")) << "no image";
-    EXPECT_THROW(ImageButton::SmallCopy(dir.file("text.ppm")), CFileException);
-    EXPECT_THROW(ImageButton::SmallCopy(dir.file("missing.ppm")), CFileException);
+    std::ofstream(dir.File("text.ppm")) << "no image";
+    EXPECT_THROW(ImageButton::SmallCopy(dir.File("text.ppm")), CFileException);
+    EXPECT_THROW(ImageButton::SmallCopy(dir.File("missing.ppm")), CFileException);
 }
 
 }  // namespace
