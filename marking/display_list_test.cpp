@@ -46,8 +46,8 @@ class DisplayListTest : public ::testing::Test {
         return points.back().get();
     }
     MarkedPoint* Mark(ObjectPoint* op, double x, double y, int type = 0) {
-        auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)), nullptr,
-                                     type);
+        auto* mark =
+            new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)), nullptr, type);
         if (type == 1)
             photo->AddEpipolarMark(mark);
         else if (type == 2)
