@@ -13,6 +13,7 @@
 #include "features/surface_element.h"
 #include "imaging/image.h"
 #include "marking/display_list.h"
+#include "marking/epipolar_line.h"
 #include "marking/image_graphic_view.h"
 #include "marking/photo_view.h"
 #include "model/photograph.h"
@@ -141,6 +142,31 @@ TEST_F(DisplayListDrawTest, RubberLineDrawnTwiceLeavesTheImage) {
     EXPECT_NE(during, before);
     dl.MoveRubberLines(Point2DDouble(30, 110));
     dl.EndRubberLines();
+    EXPECT_EQ(Pixels(), before);
+}
+
+TEST_F(DisplayListDrawTest, EpipolarLineDrawnTwiceLeavesTheImage) {
+    Show();
+    std::vector<unsigned> before = Pixels();
+    Point2DDouble tick(80, 60);
+    EpipolarLine line(view->GetImagePane(), Point2DDouble(5, 10), Point2DDouble(150, 110), &tick);
+    std::vector<unsigned> drawn = Pixels();
+    EXPECT_NE(drawn, before);
+    line.Draw();
+    // The tick crosses the line 12 pixels to each side: some 19 pixels more.
+    auto changed = [&before](const std::vector<unsigned>& now) {
+        int n = 0;
+        for (size_t i = 0; i < now.size(); ++i) n += now[i] != before[i];
+        return n;
+    };
+    EpipolarLine bare(view->GetImagePane(), Point2DDouble(5, 10), Point2DDouble(150, 110), nullptr);
+    int withoutTick = changed(Pixels());
+    bare.Draw();
+    EXPECT_GE(changed(drawn) - withoutTick, 18);
+    EXPECT_EQ(Pixels(), before);
+    // Without length there is no tick to draw, and nothing breaks.
+    EpipolarLine dot(view->GetImagePane(), Point2DDouble(40, 40), Point2DDouble(40, 40), &tick);
+    dot.Draw();
     EXPECT_EQ(Pixels(), before);
 }
 

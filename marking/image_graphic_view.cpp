@@ -1,6 +1,7 @@
 #include "marking/image_graphic_view.h"
 
 #include "marking/display_list.h"
+#include "marking/epipolar_line.h"
 #include "platform/views/gui/v_notifier.h"
 
 VANTREL_DEFINE_CLASS(ImageGraphicView, ImageView)
@@ -18,6 +19,7 @@ int ImageGraphicView::paint() {
             // The image has covered the rubber lines; show them again.
             displayList->XorRubberLines();
         }
+        if (epipolarLine) epipolarLine->Draw();
     } catch (...) {
         VNotifier::instance()->endWait();
     }

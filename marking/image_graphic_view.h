@@ -3,6 +3,7 @@
 #include "marking/image_view.h"
 
 class DisplayList;
+class EpipolarLine;
 
 // The image pane of the photo windows: the image view that the marks and
 // lines of a photograph are drawn over. Its paints wait while updates are
@@ -21,9 +22,12 @@ class ImageGraphicView : public ImageView {
     // owned.
     void SetDisplayList(DisplayList* list) { displayList = list; }
     DisplayList* GetDisplayList() const { return displayList; }
+    // A drawn epipolar line, drawn again over each paint; not owned.
+    void SetEpipolarLine(EpipolarLine* line) { epipolarLine = line; }
 
   private:
     DisplayList* displayList = nullptr;
+    EpipolarLine* epipolarLine = nullptr;
 };
 
 VANTREL_CLASS_RECORD(ImageGraphicView);
