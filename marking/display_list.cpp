@@ -498,14 +498,18 @@ void DisplayList::Draw() {
     p.setPen(VPen());
     VPen outline(kBlack, 2, VPen::solid);
     p.setOpaque(true);
+    const VColor colours[4] = {normal, selection, reference, scale};
+    const VPen pens[4] = {VPen(normal), VPen(selection), VPen(reference), VPen(scale)};
+    const VBrush brushes[4] = {VBrush(normal), VBrush(selection), VBrush(reference), VBrush(scale)};
     for (DisplayPoint* item : pointItems) {
         if (!IsShown(item)) continue;
         item->SetShowId((visibleBits & kShowIds) != 0);
         item->SetShowTag((visibleBits & kShowTags) != 0);
         item->SetResidual((visibleBits & kShowResiduals) != 0, residualFactor);
         VColor c = item->GetColour();
-        VColor use = c == normal || c == selection || c == reference ? c : scale;
-        item->DrawWith(p, VPen(use, 1, VPen::solid), outline, VBrush(use, VBrush::solid));
+        int k = 0;
+        while (k < 3 && !(c == colours[k])) ++k;
+        item->DrawWith(p, pens[k], outline, brushes[k]);
     }
     p.removeClip();
     ClosePort();

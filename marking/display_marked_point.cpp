@@ -70,6 +70,10 @@ int DisplayMarkedPoint::IsControl() {
 std::string DisplayMarkedPoint::BuildLabel(VRect& out, const VPort* port) {
     ObjectPoint* op = GetMark() ? GetMark()->GetObjectPoint() : nullptr;
     VANTREL_ASSERT(op && "op");
+    if (!showId && !showTag) {
+        out = VRect::fromSize(pixelX + 2, pixelY + 2, 0, 0);
+        return std::string();
+    }
     char text[300] = "";
     long id = op->GetId();
     bool tagged = showTag && op->IsTagged();
@@ -91,13 +95,12 @@ std::string DisplayMarkedPoint::BuildLabel(VRect& out, const VPort* port) {
 }
 
 void DisplayMarkedPoint::DrawLabel(VPort& port, const VBrush& brush) {
-    port.setBrush(brush);
     std::string text = BuildLabel(labelRect, &port);
     labelValid = 1;
-    if (!text.empty()) {
-        port.setBackColor(brush.color());
-        port.textOut(pixelX + 2, pixelY + 2, text);
-    }
+    if (text.empty()) return;
+    port.setBrush(brush);
+    port.setBackColor(brush.color());
+    port.textOut(pixelX + 2, pixelY + 2, text);
     port.setBrush(VBrush());
 }
 
