@@ -5,6 +5,7 @@
 #include "app/xq_view.h"
 #include "imaging/chip_cache.h"
 #include "imaging/photo_cd_resolutions.h"
+#include "marking/display_bitmaps.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/win32/resources.h"
 #include "services/fpe.h"
@@ -45,6 +46,8 @@ int AppMain(int argc, char** argv) {
         if (argc >= 2) view->OpenStartupArgument(argv[1]);
         SetMessageOwner(static_cast<VWindow*>(view->Frame()));
         view->ShowWithSplash();
+        // The overlay symbols in every colour, before the first photo window.
+        DisplayBitmaps::Global().LoadSymbols();
         notifier->run();
     } catch (const std::exception& e) {
         ShowWarning(lastResort.c_str(), XqView::ExceptionName(e).c_str());
