@@ -63,6 +63,7 @@ void DisplayCylinder::DrawWith(VPort& port, const VPen& pen, const VPen& outline
 
 void DisplayCylinder::DrawSelf(VPort& port) {
     port.setRop(VPort::copy);
+    port.setOpaque(false);
     DrawWith(port, VPen(GetColour(), 1, VPen::dash), VPen(VColor(0, 0, 0), 1, VPen::solid));
 }
 

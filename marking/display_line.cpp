@@ -52,6 +52,7 @@ void DisplayLine::DrawWith(VPort& port, const VPen& pen, const VPen& outline) {
 
 void DisplayLine::DrawSelf(VPort& port) {
     port.setRop(VPort::copy);
+    port.setOpaque(false);
     DrawWith(port, VPen(GetColour(), 1, VPen::dot), VPen(VColor(0, 0, 0), 1, VPen::solid));
     port.setPen(VPen());
 }

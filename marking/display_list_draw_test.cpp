@@ -11,6 +11,10 @@
 #include "features/marked_point.h"
 #include "features/object_point.h"
 #include "features/surface_element.h"
+#include "fitting/cylinder.h"
+#include "fitting/cylinder_mark.h"
+#include "fitting/cylinder_point.h"
+#include "marking/display_sel.h"
 #include "imaging/image.h"
 #include "marking/display_list.h"
 #include "marking/epipolar_line.h"
@@ -102,7 +106,7 @@ class DisplayListDrawTest : public ::testing::Test {
         return out;
     }
 
-    static constexpr int kW = 160, kH = 120;
+    static constexpr int kW = 220, kH = 120;
     testsupport::TempFolder folder{"display-list-draw-test"};
     std::unique_ptr<Preferences> prefs;
     Preferences* previousPrefs = nullptr;
@@ -200,8 +204,19 @@ TEST_F(DisplayListDrawTest, DrawsTheGoldenPicture) {
     element->AddObjectPoint(e);
     element->AddObjectPoint(f);
     features->add(element);
+    auto* cylinder = new Cylinder();
+    features->add(cylinder);
+    auto* cylinderMark = new CylinderMark();
+    cylinderMark->SetCylinder(cylinder);
+    const double edges[4][2] = {{170, 15}, {205, 20}, {172, 95}, {208, 100}};
+    for (int i = 0; i < 4; ++i)
+        cylinderMark->SetPoint(i, new CylinderPoint(Point2DRandom(RandomVariable(edges[i][0]),
+                                                                  RandomVariable(edges[i][1])),
+                                                    nullptr));
+    photo->AddCylinderMark(cylinderMark);
     prefs->PutString("SelPatternOpacity", "2", "General");
     DisplayList& dl = Show();
+    ASSERT_EQ(dl.CylinderItems().size(), 1u);
     dl.SetVisible(kShowIds, 0);
     dl.SetMarkFlag(sel, kItemSelected);
     dl.SetMarkFlag(ref, kItemReference);
@@ -220,6 +235,40 @@ TEST_F(DisplayListDrawTest, DrawsTheGoldenPicture) {
     int differing = 0;
     for (size_t i = 0; i < got.rgb.size(); ++i) differing += got.rgb[i] != want.rgb[i];
     EXPECT_EQ(differing, 0) << shot;
+}
+
+// Each opacity tints its share of the triangle: all, one in four, one in
+// sixteen, one in sixty-four; none a cross hatch.
+TEST_F(DisplayListDrawTest, SurfaceTintDensityFollowsTheSetting) {
+    ObjectPoint *a = Point(1), *b = Point(2), *c = Point(3);
+    Mark(a, 10, 10);
+    Mark(b, 210, 10);
+    Mark(c, 10, 110);
+    auto* element = new SurfaceElement();
+    element->AddObjectPoint(a);
+    element->AddObjectPoint(b);
+    element->AddObjectPoint(c);
+    features->add(element);
+    DisplayList& dl = Show();
+    int counts[5] = {};
+    for (int opacity = 0; opacity <= 4; ++opacity) {
+        // The bare photograph, then the surface alone at this opacity.
+        dl.SetVisibleBits(0);
+        view->GetImagePane()->RepaintAll();
+        t::drain();
+        dl.SetVisibleBits(kShowSurfaces);
+        prefs->PutString("SelPatternOpacity", std::to_string(opacity).c_str(), "General");
+        std::vector<unsigned> before = Pixels();
+        dl.DrawFeatureItem(dl.SurfaceItems()[0]);
+        std::vector<unsigned> after = Pixels();
+        for (size_t i = 0; i < after.size(); ++i) counts[opacity] += after[i] != before[i];
+    }
+    EXPECT_GT(counts[1], 7000);  // about 200 x 100 / 2 within the pane
+    for (int k = 2; k <= 4; ++k) {
+        EXPECT_NEAR(double(counts[k - 1]) / counts[k], 4, 0.8) << k;
+    }
+    EXPECT_GT(counts[0], 0);  // the cross hatch
+    EXPECT_LT(counts[0], counts[1]);
 }
 
 }  // namespace

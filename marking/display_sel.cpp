@@ -53,6 +53,8 @@ void DisplaySEL::DrawWith(VPort& port, const VBrush& brush) {
 void DisplaySEL::DrawSelf(VPort& port) {
     VColor c = GetColour();
     VPort::Rop rop = port.rop();
+    // An opaque background would fill the pattern's black with the back colour.
+    port.setOpaque(false);
     if (!(c == VColor(255, 255, 255))) {
         port.setRop(VPort::maskNotPen);
         DrawWith(port, DotDotBrush(-1, VColor(255, 255, 255)));
