@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
+
 #include <cmath>
 #include <memory>
 
@@ -10,6 +13,24 @@
 #include "platform/views/v_ord_collect.h"
 
 namespace {
+
+// The fundamental matrix of pixels of A to pixels of B for the scene's
+// camera, made anew from the stations.
+cv::Matx33d Fundamental(const ftrtest::View& a, const ftrtest::View& b) {
+    using namespace ftrtest;
+    cv::Matx33d k(-kFocal / kSx, 0, kPpx / kSx, 0, kFocal / kSy, kPpy / kSy, 0, 0, 1);
+    auto rot = [](const M3& m) {
+        return cv::Matx33d(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1],
+                           m[2][2]);
+    };
+    cv::Matx33d ra = rot(a.r), rb = rot(b.r);
+    cv::Matx31d ca(a.position[0], a.position[1], a.position[2]);
+    cv::Matx31d cb(b.position[0], b.position[1], b.position[2]);
+    cv::Matx33d r = rb * ra.t();
+    cv::Matx31d t = rb * (ca - cb);
+    cv::Matx33d tx(0, -t(2), t(1), t(2), 0, -t(0), -t(1), t(0), 0);
+    return k.inv().t() * tx * r * k.inv();
+}
 
 class EpipolarTest : public ftrtest::Scene {
   protected:
@@ -46,6 +67,12 @@ TEST_F(EpipolarTest, LineOnBPassesThroughTheProjectionOfThePoint) {
         Point2DDouble b0 = Pixel(b.photo, mm[2]), b1 = Pixel(b.photo, mm[3]);
         EXPECT_GT(std::hypot(b1.x() - b0.x(), b1.y() - b0.y()), 1000);  // crosses the frame
         EXPECT_LT(Off(b0, b1, ProjectPixel(b, p, lens)), 0.01);
+        // Both ends lie on the line OpenCV finds from the fundamental matrix.
+        std::vector<cv::Point2d> from{cv::Point2d(onA.x(), onA.y())};
+        std::vector<cv::Vec3d> lines;
+        cv::computeCorrespondEpilines(from, 1, cv::Mat(Fundamental(a, b)), lines);
+        for (const Point2DDouble& e : {b0, b1})
+            EXPECT_LT(std::fabs(lines[0][0] * e.x() + lines[0][1] * e.y() + lines[0][2]), 0.01);
         // The line on A passes through the point itself.
         EXPECT_LT(Off(Pixel(a.photo, mm[0]), Pixel(a.photo, mm[1]), onA), 0.01);
     }
