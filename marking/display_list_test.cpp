@@ -12,6 +12,9 @@
 #include "features/marked_point.h"
 #include "features/object_point.h"
 #include "features/surface_element.h"
+#include "fitting/cylinder.h"
+#include "fitting/cylinder_mark.h"
+#include "fitting/cylinder_point.h"
 #include "marking/display_line.h"
 #include "marking/display_marked_point.h"
 #include "marking/display_sel.h"
@@ -230,6 +233,36 @@ TEST_F(DisplayListTest, ChangesKeepItemsAndReferencesConsistent) {
     EXPECT_GE(rect.bottom, 106);
     dl.Rebuild();
     EXPECT_EQ(dl.RubberCount(), 0);
+}
+
+TEST_F(DisplayListTest, CylinderItemsOwnTheirEdgePoints) {
+    auto* cylinder = new Cylinder();
+    features->add(cylinder);
+    auto* mark = new CylinderMark();
+    mark->SetCylinder(cylinder);
+    // Only the first end is marked.
+    mark->SetPoint(
+        0, new CylinderPoint(Point2DRandom(RandomVariable(100.0), RandomVariable(100.0)), nullptr));
+    mark->SetPoint(
+        1, new CylinderPoint(Point2DRandom(RandomVariable(200.0), RandomVariable(100.0)), nullptr));
+    photo->AddCylinderMark(mark);
+    MarkedPoint* over = Mark(Point(1), 102, 100);
+    DisplayList& dl = List();
+    ASSERT_EQ(dl.CylinderItems().size(), 1u);
+    EXPECT_EQ(dl.PointItems().size(), 3u);
+    // Any mark wins over a cylinder point under it.
+    EXPECT_EQ(dl.HitTestPoints(Point2DDouble(100, 100), kHitMarks | kHitCylinderPoints), over);
+    EXPECT_EQ(dl.HitTestPoints(Point2DDouble(200, 100), kHitMarks | kHitCylinderPoints),
+              mark->GetPoints()[1]);
+    EXPECT_EQ(dl.HitTestFeatures(Point2DDouble(150, 104), kHitCylinders), cylinder);
+    EXPECT_EQ(dl.HitTestFeatures(Point2DDouble(150, 150), kHitCylinders), nullptr);
+    dl.SetFeatureFlag(cylinder, kItemSelected);
+    EXPECT_EQ(dl.SelectedFeatureCount(), 1);
+    EXPECT_FALSE(dl.RemoveFeature(cylinder).isEmpty());
+    EXPECT_EQ(dl.CylinderItems().size(), 0u);
+    EXPECT_EQ(dl.PointItems().size(), 1u);
+    EXPECT_EQ(dl.SelectedFeatureCount(), 0);
+    EXPECT_EQ(dl.GetHitPointItem(), nullptr);
 }
 
 TEST(DotDotBrushTest, OpacityGivesTheDotDensity) {
