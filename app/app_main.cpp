@@ -6,6 +6,7 @@
 #include "app/xq_view.h"
 #include "imaging/chip_cache.h"
 #include "imaging/photo_cd_resolutions.h"
+#include "marking/display_bitmaps.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/win32/resources.h"
 #include "services/fpe.h"
@@ -49,6 +50,8 @@ int AppMain(int argc, char** argv) {
         view->GetConversation()->Start();
         SetMessageOwner(static_cast<VWindow*>(view->Frame()));
         view->ShowWithSplash();
+        // The overlay symbols in every colour, before the first photo window.
+        DisplayBitmaps::Global().LoadSymbols();
         notifier->run();
     } catch (const std::exception& e) {
         ShowWarning(lastResort.c_str(), XqView::ExceptionName(e).c_str());

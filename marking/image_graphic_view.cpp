@@ -1,5 +1,7 @@
 #include "marking/image_graphic_view.h"
 
+#include "marking/display_list.h"
+#include "marking/epipolar_line.h"
 #include "platform/views/gui/v_notifier.h"
 
 VANTREL_DEFINE_CLASS(ImageGraphicView, ImageView)
@@ -12,6 +14,12 @@ int ImageGraphicView::paint() {
     }
     try {
         PaintImage();
+        if (displayList) {
+            displayList->Draw();
+            // The image has covered the rubber lines; show them again.
+            displayList->XorRubberLines();
+        }
+        if (epipolarLine) epipolarLine->Draw();
     } catch (...) {
         VNotifier::instance()->endWait();
     }

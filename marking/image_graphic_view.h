@@ -2,6 +2,9 @@
 
 #include "marking/image_view.h"
 
+class DisplayList;
+class EpipolarLine;
+
 // The image pane of the photo windows: the image view that the marks and
 // lines of a photograph are drawn over. Its paints wait while updates are
 // held, so that multi-step changes show once.
@@ -14,6 +17,17 @@ class ImageGraphicView : public ImageView {
         : ImageView(frame, parent, style, image) {}
 
     int paint() override;
+
+    // The marks and features drawn over the image after each paint; not
+    // owned.
+    void SetDisplayList(DisplayList* list) { displayList = list; }
+    DisplayList* GetDisplayList() const { return displayList; }
+    // A drawn epipolar line, drawn again over each paint; not owned.
+    void SetEpipolarLine(EpipolarLine* line) { epipolarLine = line; }
+
+  private:
+    DisplayList* displayList = nullptr;
+    EpipolarLine* epipolarLine = nullptr;
 };
 
 VANTREL_CLASS_RECORD(ImageGraphicView);

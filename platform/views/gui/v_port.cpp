@@ -334,10 +334,11 @@ void VPort::textExtent(const std::string& text, int& w, int& h) const {
 void VPort::drawBitmap(const VBitMap& bitmap, int x, int y, Rop rop) {
     if (!isOpen() || bitmap.isEmpty()) return;
     QPainter& p = d_->painter;
-    p.save();
+    // Only the mode changes; a full save would dominate drawing many symbols.
+    QPainter::CompositionMode before = p.compositionMode();
     p.setCompositionMode(rop == copy ? QPainter::CompositionMode_Source : modeOf(rop));
     p.drawImage(x, y, bitmap.data()->image);
-    p.restore();
+    p.setCompositionMode(before);
 }
 
 void VPort::stretchBitmap(const VBitMap& bitmap, const VRect& dst) {

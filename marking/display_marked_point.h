@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+
+#include "marking/display_point.h"
+
+class MarkedPoint;
+class ObjectPoint;
+
+// An ordinary mark: its symbol (control points their own), the id and tag
+// label and the residual vector to the projection of its object point.
+class DisplayMarkedPoint : public DisplayPoint {
+    VANTREL_CLASS(DisplayMarkedPoint)
+
+  public:
+    DisplayMarkedPoint() = default;
+    explicit DisplayMarkedPoint(MarkedPoint* mark);
+
+    void SetResidual(int show, int factor) override {
+        showResidual = show;
+        residualFactor = factor;
+    }
+    void UpdateFromObject() override;
+    void SetShowTag(int show) override { showTag = show; }
+    void SetShowId(int show) override { showId = show; }
+    void SetViewPosition(const Point2DDouble& position) override;
+    PhotoPoint* HitTest(const Point2DDouble& position) override;
+    void GetBounds(VRect& out, VPort* port) override;
+    VColor GetColour() const override;
+    void DrawWith(VPort& port, const VPen& pen, const VPen& outline, const VBrush& brush) override;
+    void DrawSelf(VPort& port) override;
+    virtual int IsControl();
+    virtual void DrawLabel(VPort& port, const VBrush& brush);
+    virtual void DrawResidual(VPort& port, const VPen& pen, const VPen& outline);
+
+    MarkedPoint* GetMark() const;
+    bool IsOfObjectPoint(const ObjectPoint* op) const;
+    std::string BuildLabel(VRect& out, const VPort* port);
+    void LabelOrigin(int& x, int& y) const {
+        x = pixelX + 2;
+        y = pixelY + 2;
+    }
+
+  protected:
+    // Symbol, label and residual with the given symbol.
+    void DrawMark(VPort& port, const VPen& pen, const VBrush& brush, const VPen& outline,
+                  DisplayBitmaps::Shape shape, int offset);
+
+    int lastControl = 0;
+    int residualValid = 0;
+    VRect residualRect;
+    int residualFactor = 1;
+    int showTag = 0;
+    VRect labelRect;
+    int labelValid = 0;
+    int showId = 0;
+    VColor scaleColour;
+    VColor referenceColour;
+    int showResidual = 0;
+};
+
+VANTREL_CLASS_RECORD(DisplayMarkedPoint);

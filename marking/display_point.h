@@ -1,0 +1,106 @@
+#pragma once
+
+#include "marking/display_bitmaps.h"
+#include "marking/selectable_object.h"
+#include "numerics/point_2d_double.h"
+#include "platform/views/gui/v_rect.h"
+#include "platform/views/v_color.h"
+
+class ImageView;
+class PhotoPoint;
+class VBrush;
+class VPen;
+class VPort;
+
+// Photo units to view pixels, in place.
+using PointConverter = void (*)(ImageView* view, Point2DDouble& point);
+
+// Display item flags.
+enum DisplayItemFlag {
+    kItemMade = 1,
+    kItemSelected = 2,
+    kItemScale = 4,
+    kItemReference = 8,
+};
+
+// What the display list keeps for one point-like thing on a photograph: its
+// view position, its symbol, hit test, bounds, flags and rubber line.
+class DisplayPoint : public SelectableObject {
+    VANTREL_CLASS(DisplayPoint)
+
+  public:
+    DisplayPoint() = default;
+    explicit DisplayPoint(PhotoPoint* object);
+
+    // Integer part toward zero, plus one when the fraction exceeds a half.
+    static int Round(double value);
+    static void Join(VRect& into, const VRect& rect);
+
+    bool IsSelected() const override { return (flags & kItemSelected) != 0; }
+    virtual void SetResidual(int show, int factor) {}
+    virtual void UpdateFromObject();
+    virtual void SetShowTag(int show) {}
+    virtual void SetShowId(int show) {}
+    virtual void SetViewPosition(const Point2DDouble& position);
+    virtual PhotoPoint* HitTest(const Point2DDouble& position);
+    virtual void GetBounds(VRect& out, VPort* port);
+    virtual VColor GetColour() const;
+    virtual void DrawWith(VPort& port, const VPen& pen, const VPen& outline, const VBrush& brush) {}
+    virtual void DrawSelf(VPort& port) {}
+
+    PhotoPoint* GetObject() const { return object; }
+    bool IsOfObject(const VObject* o) const { return o == (const VObject*)object; }
+    void SetConverter(PointConverter c, ImageView* view) {
+        converter = c;
+        converterView = view;
+    }
+    void SetShown(int s) { shown = s; }
+    int GetShown() const { return shown; }
+    void SetFlag(int bits) {
+        flags |= bits;
+        dirty = 1;
+    }
+    void ClearFlag(int bits) {
+        if (flags & bits) dirty = 1;
+        flags &= ~bits;
+    }
+    bool HasFlag(int bits) const { return (flags & bits) != 0; }
+    void ToggleSelected() {
+        flags ^= kItemSelected;
+        dirty = 1;
+    }
+    int IsDirty() const { return dirty; }
+    void DrawIfDirty(VPort& port) {
+        if (dirty) DrawSelf(port);
+    }
+    bool IsInRect(const VRect& rect) const;
+    const Point2DDouble& GetViewPosition() const { return viewPos; }
+    int PixelX() const { return pixelX; }
+    int PixelY() const { return pixelY; }
+
+    // Rubber line from the point to the mouse, drawn in XOR.
+    void StartRubber();
+    void MoveRubber(const Point2DDouble& position, VPort& port);
+    void XorRubber(VPort& port);
+    void EndRubber(VPort& port);
+    int IsRubberShown() const { return rubberShown; }
+
+    void DrawSymbol(VPort& port, const VColor& colour, DisplayBitmaps::Shape shape, int dx, int dy);
+
+  protected:
+    int pixelY = 0;
+    int pixelX = 0;
+    int rubberShown = 0;
+    Point2DDouble rubberEnd{0, 0};
+    PointConverter converter = nullptr;
+    ImageView* converterView = nullptr;
+    VColor normalColour;
+    VColor selectionColour;
+    PhotoPoint* object = nullptr;
+    Point2DDouble viewPos{0, 0};
+    int shown = 1;
+    int dirty = 1;
+    int flags = kItemMade;
+};
+
+VANTREL_CLASS_RECORD(DisplayPoint);
