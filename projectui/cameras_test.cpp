@@ -185,9 +185,10 @@ TEST_F(CameraDialogs, ACameraSavedAndLoadedAgainHasItsValuesWithoutMarksOrPhotog
     }
     // The project's own camera keeps its marks.
     EXPECT_EQ(static_cast<Fiducial*>(camera->GetFiducials()->idAt(0))->GetMarks()->count(), 2);
-    // Both choosers started in the current directory.
+    // Both choosers started in the current directory, the pattern only a
+    // filter.
     ASSERT_EQ(files.requests.size(), 2u);
-    for (const VFileDialogRequest& r : files.requests) EXPECT_EQ(r.path, (dir / "*.cam").string());
+    for (const VFileDialogRequest& r : files.requests) EXPECT_EQ(r.path, dir.string());
     win32::setCurrentDirectory(before);
 }
 
