@@ -37,10 +37,11 @@ fail() {
   failures=$((failures + 1))
 }
 active() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
-# Waits until the active window has this title.
+# Waits until the active window's title matches the pattern.
 wait_active() {
   for _ in $(seq 100); do
-    [ "$(active)" = "$1" ] && return 0
+    # shellcheck disable=SC2053
+    [[ "$(active)" == $1 ]] && return 0
     sleep 0.1
   done
   fail "the active window is \"$(active)\", not \"$1\""
@@ -103,6 +104,20 @@ xdotool key shift+Tab shift+Tab ctrl+a
 xdotool type --delay 20 "3 m"
 expect_field "3 m" "typing after a nested dialog"
 shot window_manager_nested_dialog
+
+# The main window, restored from maximized, keeps its title bar on the
+# screen.
+xdotool key Escape
+wait_active "Vantrel Apex*"
+width="$(xwininfo -root | awk '/Width:/ {print $2}')"
+xdotool mousemove $((width / 2)) 8 click --repeat 2 --delay 80 1
+sleep 1
+if xprop -id "$main" _NET_WM_STATE | grep -q MAXIMIZED; then
+  fail "the main window did not leave the maximized state"
+fi
+top="$(xwininfo -id "$main" | awk '/Absolute upper-left Y:/ {print $4}')"
+[ "${top:-0}" -gt 0 ] || fail "the restored main window's title bar is off the screen (client at y = $top)"
+shot window_manager_restored
 
 [ "$failures" -eq 0 ] || exit 1
 echo "window manager test passed"

@@ -174,7 +174,14 @@ void VWindow::applyFrame() {
     }
     int x, y, fw, fh;
     frame_.toPixels(pw, ph, x, y, fw, fh);
-    w->setGeometry(x, y, std::max(fw, 0), std::max(fh, 0));
+    if (w->isWindow() && !parent_) {
+        // A window of its own is placed by its outer frame, title bar
+        // included, so that the title bar stays on the screen.
+        w->resize(std::max(fw, 0), std::max(fh, 0));
+        w->move(x, y);
+    } else {
+        w->setGeometry(x, y, std::max(fw, 0), std::max(fh, 0));
+    }
     // A hidden window gets no resize event until it is shown.
     if (!w->isVisible()) layoutChildren(this);
 }
