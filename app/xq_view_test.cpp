@@ -496,6 +496,8 @@ TEST_F(ProjectFilesTest, ProjectInformationMarksModifiedOnlyWhenAccepted) {
     EXPECT_EQ(User().pendingHandlers(), 0);
     EXPECT_EQ(v.GetProject()->GetDescription()->str(), "after");
     EXPECT_TRUE(v.IsModified());
+    // The dialog's changes are committed: Undo is not offered for them.
+    EXPECT_FALSE(ui.FindItem(140)->isEnabled());
 }
 
 }  // namespace
