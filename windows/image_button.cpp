@@ -1,6 +1,7 @@
 #include "windows/image_button.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -88,7 +89,15 @@ std::unique_ptr<VBitMap> ImageButton::LoadThumbnail(const VString* path) {
         if (copy && !copy->isEmpty()) return copy;
         return nullptr;
     } catch (const CFileException&) {
-        ShowStringMessage(ids::kCannotOpen, namePart(path->str()).c_str(), "image");
+        // The kind is named by the extension, as for projects ("a JPG file").
+        const std::string name = namePart(path->str());
+        std::string kind = "bitmap";
+        if (const std::size_t dot = name.rfind('.');
+            dot != std::string::npos && dot + 1 < name.size()) {
+            kind = name.substr(dot + 1);
+            for (char& c : kind) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        ShowStringMessage(ids::kCannotOpen, name.c_str(), kind.c_str());
     } catch (const CException&) {
     }
     return nullptr;

@@ -97,7 +97,7 @@ TEST_F(Tiles, AnUnreadableFileGivesAFourPixelTileAndOneMessageWithItsName) {
     EXPECT_EQ(b->Thumbnail(), nullptr);
     ASSERT_EQ(user.boxes().countString(404), 1);
     EXPECT_NE(user.boxes().last()->request.text.find("Cannot open bad.jpg."), std::string::npos);
-    EXPECT_NE(user.boxes().last()->request.text.find("for a image file"), std::string::npos);
+    EXPECT_NE(user.boxes().last()->request.text.find("for a JPG file"), std::string::npos);
     EXPECT_STREQ(b->GetImagePath()->c_str(), "/tmp/photos/bad.jpg");
 }
 
