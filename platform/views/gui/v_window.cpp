@@ -157,6 +157,15 @@ void VWindow::setTitle(const std::string& title) {
     if (QWidget* w = outerOf(this)) w->setWindowTitle(toQString(title));
 }
 
+void VWindow::setToolTip(const std::string& text) {
+    if (QWidget* w = outerOf(this)) w->setToolTip(toQString(text));
+}
+
+std::string VWindow::toolTip() const {
+    QWidget* w = outerOf(this);
+    return w ? fromQString(w->toolTip()) : std::string();
+}
+
 std::string VWindow::getTitle() const {
     QWidget* w = outerOf(this);
     return w ? fromQString(w->windowTitle()) : std::string();

@@ -56,6 +56,9 @@ class VWindow : public VObject {
     void bringToTop();
     void setTitle(const std::string& title);
     std::string getTitle() const;
+    // The text that pops up while the mouse rests on the window.
+    void setToolTip(const std::string& text);
+    std::string toolTip() const;
 
     // --- geometry (pixels)
     void setFrame(const VFrame& frame);
