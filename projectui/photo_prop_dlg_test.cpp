@@ -107,6 +107,7 @@ TEST_F(PhotoProperties, AQualityThatIsNoNumberIsRefusedAndNeverStored) {
         EXPECT_EQ(user.boxes().countString(ids::kBadNumber), 1);
         EXPECT_EQ(photos[0]->GetQuality(), 3);
         d.setText(54, "5");
+        d.screenshot("photo_properties_changed_row");
         d.press(ids::kPhotoPropertiesOk);
     });
     EXPECT_EQ(photos[0]->GetQuality(), 5);
