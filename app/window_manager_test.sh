@@ -72,6 +72,7 @@ if [ -z "$main" ]; then
   cat "$work/program.log" >&2
   exit 1
 fi
+shot window_manager_splash
 xdotool windowactivate --sync "$main"
 sleep 1
 xdotool windowactivate --sync "$main"
