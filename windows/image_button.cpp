@@ -10,6 +10,7 @@
 #include "platform/mfc/c_exception.h"
 #include "platform/mfc/c_file_exception.h"
 #include "platform/views/gui/v_bit_map.h"
+#include "platform/views/gui/v_brush.h"
 #include "platform/views/gui/v_port.h"
 #include "platform/views/gui/v_text_box.h"
 #include "platform/views/v_ord_collect.h"
@@ -55,6 +56,9 @@ ImageButton::ImageButton(VWindow* parent, const VString* path, int n,
     try {
         numberLabel = std::make_unique<VTextBox>(
             VFrame(kBorder, kBorder, kNarrowLabel, kLabelHeight), this, "");
+        // On a plate of its own: legible on dark pictures too.
+        static const VBrush plate(VColor(255, 255, 255));
+        numberLabel->setBackground(&plate);
         numberLabel->hide();
         SetNumber(n);
     } catch (const CException&) {
