@@ -24,6 +24,9 @@ VFrame AboutDlg::BitmapFrame(OruDialog* dialog, int itemId, const VBitMap& bitma
     dialog->getClientSize(cw, ch);
     cw = std::max(cw, 1);
     ch = std::max(ch, 1);
+    // Centred in its frame.
+    x += (w - bitmap.width()) / 2;
+    y += (h - bitmap.height()) / 2;
     return VFrame(FrameFraction(double(x) / cw), FrameFraction(double(y) / ch),
                   FrameFraction(double(bitmap.width()) / cw),
                   FrameFraction(double(bitmap.height()) / ch));

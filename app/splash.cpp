@@ -1,6 +1,10 @@
 #include "app/splash.h"
 
 #include "app/about_dlg.h"
+
+#include <algorithm>
+
+#include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_bit_map.h"
 #include "windows/bit_map_view.h"
 
@@ -35,7 +39,11 @@ Splash::Splash(VWindow* parent, TimerStart start, TimerStop stop)
     SetShades(200, 1);
     new SplashPicture(this, 10, "UB_Vantrel");
     new SplashPicture(this, 11, "UB_Company");
-    CenterOnParent();
+    // Centred on the screen, whatever the main window's state.
+    int sw = 0, sh = 0, x = 0, y = 0, w = 0, h = 0;
+    VNotifier::instance()->screenSize(sw, sh);
+    getRel(x, y, w, h);
+    move(std::max(0, (sw - w) / 2), std::max(0, (sh - h) / 2));
     if (startTimer(kShowMilliseconds, [this] { TimerExpired(); })) showModeless();
 }
 

@@ -172,8 +172,27 @@ void UIManager::SetButtonMomentary(int index, int flag) {
 void UIManager::SetRibbonHelpTexts() {
     if (!toolBar) return;
     for (int i = 0; i < cmd::kNumButtons; ++i)
-        if (ResourceButton* b = toolBar->ButtonAt(i))
-            b->setStatusText(win32::loadString(cmd::kRibbon[i].command));
+        if (ResourceButton* b = toolBar->ButtonAt(i)) {
+            const int command = cmd::kRibbon[i].command;
+            b->setStatusText(win32::loadString(command));
+            b->setToolTip(CommandName(command));
+        }
+}
+
+std::string UIManager::CommandName(int command) const {
+    // The menu item's text without its mnemonic, dots and accelerator.
+    std::string name;
+    if (VMenuItem* item = FindItem(command)) {
+        const std::string text = item->text();
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\t') break;
+            if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
+            name += text[i];
+        }
+        while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    }
+    // A command of the ribbon alone is named by its status text.
+    return name.empty() ? win32::loadString(command) : name;
 }
 
 // --- dynamic menus

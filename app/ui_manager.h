@@ -57,6 +57,8 @@ class UIManager : public VObject {
     int IsRibbonButtonPressed(int index) const;
     void SetButtonMomentary(int index, int flag);
     void SetRibbonHelpTexts();
+    // The name of a command as its menu item reads, for the ribbon's tooltips.
+    std::string CommandName(int command) const;
 
     // --- dynamic menus
     // Refills the first sub-menu of the top-level menu: one item per text

@@ -184,6 +184,14 @@ TEST_F(UiStateTest, MenuResourceMatchesTheCommandListAndHelpTexts) {
     EXPECT_EQ(fromMenu, std::vector<int>(cmd::kMenuCommands, cmd::kMenuCommands + fromMenu.size()));
     EXPECT_EQ(ui.FindItem(124)->statusText(), "Open an existing project.");
     EXPECT_EQ(ui.GetRibbon()->ButtonAt(22)->statusText(), win32::loadString(159));
+    // Tooltips name the command as its menu item does; the status text stays.
+    for (auto [button, name] : std::vector<std::pair<int, std::string>>{{1, "Open Project"},
+                                                                        {3, "Open Photographs"},
+                                                                        {8, "Mark Points"},
+                                                                        {22, "Reference Mode"}})
+        EXPECT_EQ(ui.GetRibbon()->ButtonAt(button)->toolTip(), name) << button;
+    for (int b = 0; b < cmd::kNumButtons; ++b)
+        EXPECT_FALSE(ui.GetRibbon()->ButtonAt(b)->toolTip().empty()) << b;
     const auto& popups = ui.GetMenu()->popups();
     ASSERT_EQ(popups.size(), 8u);
     EXPECT_EQ(popups[4]->id(), 2006);

@@ -318,6 +318,12 @@ TEST_F(ProjectFilesTest, MainWindowMaximisedWithNormalSizeAndSplashOnItsClock) {
         Splash splash(v.Frame(), clock, [&] { ++stops; });
         EXPECT_EQ(started, std::vector<int>{6000});
         EXPECT_FALSE(splash.isHidden());
+        // Centred on the screen.
+        int sw = 0, sh = 0, x = 0, y = 0, sw2 = 0, sh2 = 0;
+        VNotifier::instance()->screenSize(sw, sh);
+        splash.getRel(x, y, sw2, sh2);
+        EXPECT_NEAR(x, (sw - sw2) / 2, 1);
+        EXPECT_NEAR(y, (sh - sh2) / 2, 1);
         expire();
         EXPECT_TRUE(splash.isHidden());
         EXPECT_EQ(stops, 1);
@@ -518,6 +524,8 @@ TEST_F(ProjectFilesTest, ProjectInformationMarksModifiedOnlyWhenAccepted) {
     EXPECT_EQ(User().pendingHandlers(), 0);
     EXPECT_EQ(v.GetProject()->GetDescription()->str(), "after");
     EXPECT_TRUE(v.IsModified());
+    // The dialog's changes are committed: Undo is not offered for them.
+    EXPECT_FALSE(ui.FindItem(140)->isEnabled());
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ TEST_F(ExportModelTest, WritesTheChosenTypeWhereThePersonChose) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].save);
     EXPECT_EQ(requests[0].title, "Choose name for OBJ file");
-    EXPECT_EQ(fs::path(requests[0].path).filename(), "*.OBJ");
+    // The pattern is the chooser's filter, never a proposed name.
+    EXPECT_EQ(fs::path(requests[0].path).filename(), "");
     EXPECT_EQ(located, 1);
     EXPECT_TRUE(user.boxes().shown().empty());
     // TIFF, the first of the texture formats.

@@ -30,8 +30,9 @@ VANTREL_DEFINE_CLASS(Image, VObject)
 namespace {
 constexpr int kProgressRows = 200;  // taller images decode under a progress task
 
-const char* const kFilePatterns[] = {"*.tga", "*.tif", "*.gif", "*.pcx", "*.dcx", "*.wmf", "*.pct",
-                                     "*.bmp", "*.jpg", "*.pcd", "*.psd", "*.dib", "*.iff"};
+const char* const kFilePatterns[] = {"*.tga",  "*.tif", "*.tiff", "*.gif", "*.pcx",
+                                     "*.dcx",  "*.wmf", "*.pct",  "*.bmp", "*.jpg",
+                                     "*.jpeg", "*.pcd", "*.psd",  "*.dib", "*.iff"};
 
 // A file opened for reading, closed on every way out.
 class ReadFile {

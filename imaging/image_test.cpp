@@ -306,9 +306,12 @@ TEST_F(ImageTest, BlankCopiedAndBitmapImages) {
 
     VOrdCollect patterns;
     Image::AddFilePatterns(patterns);
-    ASSERT_EQ(patterns.count(), 13);
+    // The long forms of JPEG and TIFF files beside the short ones.
+    ASSERT_EQ(patterns.count(), 15);
     EXPECT_STREQ(static_cast<VString*>(patterns.idAt(0))->gs(), "*.tga");
-    EXPECT_STREQ(static_cast<VString*>(patterns.idAt(12))->gs(), "*.iff");
+    EXPECT_STREQ(static_cast<VString*>(patterns.idAt(14))->gs(), "*.iff");
+    EXPECT_NE(Image::FilePatternText().find(";*.jpeg;"), std::string::npos);
+    EXPECT_NE(Image::FilePatternText().find(";*.tiff;"), std::string::npos);
     for (int i = 0; i < patterns.count(); ++i) delete patterns.idAt(i);
     EXPECT_EQ(Image::FilePatternText().substr(0, 12), "*.tga;*.tif;");
 }

@@ -204,6 +204,12 @@ void CameraInfo::ShowCamera() {
     const int type = workingCamera->GetCameraType();
     VANTREL_ASSERT(type >= 0);
     typeCombo->select(type);
+    ShowFiducials();
+    calibrated->setText(win32::loadString(workingCamera->IsCalibrated() ? ids::kYes : ids::kNo));
+    filling = 0;
+}
+
+void CameraInfo::ShowFiducials() {
     fiducialList->clear();
     const bool has = workingCamera->HasFiducials() != 0;
     fiducialList->enable(has);
@@ -214,8 +220,6 @@ void CameraInfo::ShowCamera() {
         if (VOrdCollect* fids = workingCamera->GetFiducials())
             for (VObject* o : *fids)
                 if (o) fiducialList->add(FiducialsDlg::EntryText(static_cast<Fiducial*>(o)));
-    calibrated->setText(win32::loadString(workingCamera->IsCalibrated() ? ids::kYes : ids::kNo));
-    filling = 0;
 }
 
 void CameraInfo::ReadUserTemplates() {
@@ -307,7 +311,8 @@ void CameraInfo::ModifyFiducials() {
     if (!workingCamera) return;
     FiducialsDlg dialog(this, workingCamera);
     if (!dialog.WasCancelled()) fiducialsModified = 1;
-    ShowCamera();
+    // Only the list: the fields keep what the user has typed.
+    ShowFiducials();
 }
 
 void CameraInfo::EditChanged() {

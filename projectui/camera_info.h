@@ -44,6 +44,7 @@ class CameraInfo : public OruDialog {
     void BuildTemplateCameras();
     void SetCamera(Camera* camera);
     void ShowCamera();
+    void ShowFiducials();
     void ReadUserTemplates();
     int ReadFields();
     void SampleCameras();

@@ -185,9 +185,10 @@ TEST_F(CameraDialogs, ACameraSavedAndLoadedAgainHasItsValuesWithoutMarksOrPhotog
     }
     // The project's own camera keeps its marks.
     EXPECT_EQ(static_cast<Fiducial*>(camera->GetFiducials()->idAt(0))->GetMarks()->count(), 2);
-    // Both choosers started in the current directory.
+    // Both choosers started in the current directory, the pattern only a
+    // filter.
     ASSERT_EQ(files.requests.size(), 2u);
-    for (const VFileDialogRequest& r : files.requests) EXPECT_EQ(r.path, (dir / "*.cam").string());
+    for (const VFileDialogRequest& r : files.requests) EXPECT_EQ(r.path, dir.string());
     win32::setCurrentDirectory(before);
 }
 
@@ -374,6 +375,30 @@ TEST_F(CameraDialogs, TypesKeepWhatWasTypedAndABadCameraTypeIsShownAsDigital) {
     CameraInfo info(main.get(), &slot, 1, &cancelled);
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(odd.GetCameraType(), 12);
+}
+
+TEST_F(CameraDialogs, TypedValuesSurviveTheFiducialsDialog) {
+    // A new camera: type 0, a film camera with two fiducials.
+    Camera* slot = nullptr;
+    int cancelled = 0;
+    for (int closer : {101, 102}) {  // OK, then Cancel
+        user.onDialog("FiducialsDlg", [closer](t::DialogDriver& f) { f.press(closer); });
+    }
+    user.onDialog("NewCameraInfo", [&](t::DialogDriver& c) {
+        c.setText(103, "61.5");
+        c.setText(106, "1.25");
+        c.setText(107, "-0.5");
+        for (int round = 0; round < 2; ++round) {
+            c.press(15);
+            EXPECT_EQ(c.text(103), "61.5");
+            EXPECT_EQ(c.text(106), "1.25");
+            EXPECT_EQ(c.text(107), "-0.5");
+        }
+        c.press(ids::kCameraInfoCancel);
+    });
+    CameraInfo info(main.get(), &slot, 1, &cancelled);
+    EXPECT_EQ(user.pendingHandlers(), 0);
+    EXPECT_EQ(slot, nullptr);
 }
 
 TEST_F(CameraDialogs, RemoveAsksAndRefusesCamerasInUse) {

@@ -48,8 +48,8 @@ constexpr int kShortPath = 37;
 
 // The image files the dialog lists, by extension (compared without regard
 // to case, as the patterns match on the original platform).
-constexpr const char* kPatterns[] = {"tga", "tif", "gif", "pcx", "dcx", "wmf", "pct",
-                                     "bmp", "jpg", "pcd", "psd", "dib", "iff"};
+constexpr const char* kPatterns[] = {"tga", "tif", "tiff", "gif", "pcx", "dcx", "wmf", "pct",
+                                     "bmp", "jpg", "jpeg", "pcd", "psd", "dib", "iff"};
 
 bool isImageName(const std::string& name) {
     std::size_t dot = name.rfind('.');

@@ -160,6 +160,7 @@ TEST_F(PhotoImport, FilesKeepTheirCaseAndOkGivesEachACameraAndAStation) {
                   (std::vector<std::string>{Path("A.tif"), Path("a.bmp"), Path("b.JPG")}));
         EXPECT_FALSE(d.isEnabled(ids::kPhotoImportAdd));
         SelectAll(dialog, false);
+        d.screenshot("photo_import_folder");
         d.press(ids::kPhotoImportAdd);
         EXPECT_TRUE(dialog->DirectoryPaths().empty());
         EXPECT_EQ(dialog->ProjectPaths().size(), 3u);

@@ -115,7 +115,7 @@ void PhotoControl::ThumbnailClick(HighlightButton* tile) {
         Photograph* photo = PhotoOfTile(static_cast<HighlightButton*>(selected->idAt(0)));
         if (!photo) AssertionFailure("photo", __FILE__, __LINE__);
         const bool camera = photo->GetCamera() != nullptr;
-        openButton->enable(camera);
+        openButton->enable(camera && owner);
         stationButton->enable(camera);
         currentPhoto = photo;
     } else {
@@ -125,14 +125,15 @@ void PhotoControl::ThumbnailClick(HighlightButton* tile) {
         for (VObject* o : *selected)
             if (Photograph* p = PhotoOfTile(static_cast<HighlightButton*>(o)); p && p->GetCamera())
                 any = true;
-        openButton->enable(any);
+        // Grey while there is no view to open photo windows in.
+        openButton->enable(any && owner);
     }
     ShowDetails();
     if (tile) DoubleClickTest(tile);
 }
 
 void PhotoControl::OpenSelected() {
-    if (opening || !strip) return;
+    if (opening || !strip || !owner) return;
     opening = 1;
     try {
         std::unique_ptr<VOrdCollect> selected(strip->GetSelected());

@@ -147,4 +147,19 @@ TEST_F(ProjectPhotographs, ADoubleClickOpensTheSelectionAndHidesTheDialog) {
     EXPECT_FALSE(control.isHidden());
 }
 
+TEST_F(ProjectPhotographs, WithoutPhotoWindowsOpenPhotosIsGreyAndADoubleClickKeepsTheDialog) {
+    Add("a.jpg", true);
+    PhotoControl control(project.get(), main.get());
+    auto* first = static_cast<VWindow*>(control.GetStrip()->GetThumbnails()->idAt(0));
+    t::click(first, 20, 20);
+    t::drain();
+    EXPECT_NE(control.CurrentPhotograph(), nullptr);
+    EXPECT_FALSE(static_cast<VControl*>(control.itemWindow(101))->isEnabled());
+    t::doubleClick(first, 20, 20);
+    t::drain();
+    EXPECT_FALSE(control.isHidden());
+    control.OpenSelected();
+    EXPECT_FALSE(control.isHidden());
+}
+
 }  // namespace

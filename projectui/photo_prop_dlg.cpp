@@ -174,7 +174,8 @@ void PhotoPropDlg::Changed() {
     r.inverseFlags = 0;
     for (int i = 0; i < 3; ++i)
         if (solveFor[i]->isChecked()) r.inverseFlags += kFlagBits[i];
-    r.quality = static_cast<int>(quality->GetValue());
+    // A quality being typed is taken once it reads as a number.
+    if (quality->HoldsNumber()) r.quality = static_cast<int>(quality->GetValue());
     BuildTable();
 }
 
@@ -244,6 +245,10 @@ int PhotoPropDlg::CameraChange(Record& r, int apply) {
 }
 
 void PhotoPropDlg::Ok() {
+    if (quality->isEnabled() && !quality->HoldsNumber()) {
+        ShowStringMessage(ids::kBadNumber);
+        return;
+    }
     bool failed = false;
     bool anyChanged = false;
     for (Record& r : records) {

@@ -98,4 +98,19 @@ TEST_F(PhotoProperties, APhotographWithoutACameraMustGetOne) {
     EXPECT_EQ(bare->GetCamera(), nullptr);
 }
 
+TEST_F(PhotoProperties, AQualityThatIsNoNumberIsRefusedAndNeverStored) {
+    photos[0]->SetQuality(3);
+    agent.Commit();
+    Run(photos[0], [&](t::DialogDriver& d) {
+        d.setText(54, "high");
+        d.press(ids::kPhotoPropertiesOk);
+        EXPECT_EQ(user.boxes().countString(ids::kBadNumber), 1);
+        EXPECT_EQ(photos[0]->GetQuality(), 3);
+        d.setText(54, "5");
+        d.screenshot("photo_properties_changed_row");
+        d.press(ids::kPhotoPropertiesOk);
+    });
+    EXPECT_EQ(photos[0]->GetQuality(), 5);
+}
+
 }  // namespace

@@ -32,14 +32,17 @@ VString* ProjectOpenDialog::Choose(VWindow* parent) {
 
 int ProjectOpenDialog::Preview(const char* path, std::string& description) {
     try {
-        if (!path || !VPathString(path).exists()) return 1;
+        if (!path) return 1;
+        // What the field showed belonged to the file highlighted before.
+        description.clear();
+        if (!VPathString(path).exists()) return 1;
         VArchiver archive(path, 0);
         archive.setReportErrors(false);
         archive.setText(true);
         if (!archive.open(VArchiver::kRead)) return 1;
         VString read;
         // Only the head is read: a version 1.0 project or a file of another
-        // kind gives nothing, and the field keeps its text.
+        // kind has no description.
         const bool found =
             ReadArchiveDescription(archive, "Project", kFirstDescribedVersion, &read) != nullptr;
         archive.close();

@@ -56,7 +56,7 @@ class OpenPreview : public ::testing::Test {
     fs::path dir;
 };
 
-TEST_F(OpenPreview, AProjectShowsItsDescriptionAndOtherFilesLeaveTheField) {
+TEST_F(OpenPreview, AProjectShowsItsDescriptionAndOtherFilesClearTheField) {
     WriteProject("new.zvr", "Facade survey, north wing");
     WriteOldProject("old.zvr");
     WriteCamera("body.cam");
@@ -66,9 +66,9 @@ TEST_F(OpenPreview, AProjectShowsItsDescriptionAndOtherFilesLeaveTheField) {
     EXPECT_EQ(ProjectOpenDialog::Preview(File("new.zvr").c_str(), field), 1);
     EXPECT_EQ(field, "Facade survey, north wing");
     for (const char* other : {"old.zvr", "body.cam", "junk.zvr", "missing.zvr"}) {
-        field = "kept";
+        field = "Facade survey, north wing";
         EXPECT_EQ(ProjectOpenDialog::Preview(File(other).c_str(), field), 1);
-        EXPECT_EQ(field, "kept") << other;
+        EXPECT_EQ(field, "") << other;
     }
 }
 
@@ -97,7 +97,7 @@ TEST_F(OpenPreview, TheSelectorAsksForProjectFilesUnderItsTitle) {
 
 // The dialog's description field, as the user highlights one file after
 // another: a project shows its description, a version 1.0 project and a
-// camera file leave what the field showed.
+// camera file have none.
 TEST_F(OpenPreview, HighlightingFilesInTheSelectorFillsItsDescriptionField) {
     WriteProject("pier.zvr", "Bridge pier, spring");
     WriteOldProject("old.zvr");
@@ -114,8 +114,7 @@ TEST_F(OpenPreview, HighlightingFilesInTheSelectorFillsItsDescriptionField) {
         }));
     EXPECT_EQ(ProjectOpenDialog::Choose(nullptr), nullptr);
     setFileDialogBackend(std::move(previous));
-    EXPECT_EQ(shown, (std::vector<std::string>{"Bridge pier, spring", "Bridge pier, spring",
-                                               "Bridge pier, spring"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Bridge pier, spring", "", ""}));
 }
 
 }  // namespace

@@ -253,8 +253,9 @@ TEST_F(FileSelectorTest, TypeListsSayWhatTheFilesAre) {
     EXPECT_EQ(images[0].rfind("Image Files (*.tga *.tif ", 0), 0u) << images[0];
     EXPECT_EQ(images[0].back(), ')');
     const std::vector<std::string> formats(images.begin() + 1, images.end());
-    for (const char* f : {"Targa images (*.tga)", "TIFF images (*.tif)", "JPEG images (*.jpg)",
-                          "PICT images (*.pct)", "Photo CD images (*.pcd)"})
+    for (const char* f :
+         {"Targa images (*.tga)", "TIFF images (*.tif *.tiff)", "JPEG images (*.jpg *.jpeg)",
+          "PICT images (*.pct)", "Photo CD images (*.pcd)"})
         EXPECT_NE(std::find(formats.begin(), formats.end(), f), formats.end()) << f;
     for (const VFileTypeEntry& e : fileTypeEntries(files.requests[4])) EXPECT_EQ(e.filterEntry, 1);
 }

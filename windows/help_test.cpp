@@ -7,10 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/help/help_viewer.h"
 #include "platform/views/gui/v_notifier.h"
+#include "platform/win32/resources.h"
 #include "services/preferences.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testsupport/scoped_environment.h"
@@ -120,4 +125,114 @@ TEST_F(HelpFiles, AMissingHelpFileShowsMessage369AndAnEmptyKeywordNothing) {
 TEST(HelpDeath, AHelpCallWithoutOwnerStopsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(Help().ShowKey(9002), "win");
+}
+
+namespace {
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The string numbers of every help keyword the program's code opens: a
+// named id of the resource scripts, a constant of the file, or a number.
+std::set<int> helpKeysUsed() {
+    const fs::path root = VANTREL_SOURCE_DIR;
+    std::map<std::string, int> named;
+    const std::regex define(R"(#define\s+(\w+)\s+(\d+))");
+    for (const auto& e : fs::directory_iterator(root / "resources")) {
+        if (e.path().extension() != ".rc") continue;
+        const std::string text = readAll(e.path());
+        for (std::sregex_iterator m(text.begin(), text.end(), define), end; m != end; ++m)
+            named[(*m)[1]] = std::stoi((*m)[2]);
+    }
+    const std::regex use(
+        R"((?:ShowHelpKey|ShowKey|ShowHelp)\((?:win32::loadString\()?\s*(?:ids::)?(\w+))");
+    // The help calls' own declarations and parameters.
+    const std::set<std::string> passedOn = {"const",           "int",      "char",
+                                            "keywordStringId", "stringId", "keyword"};
+    std::set<int> keys;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const fs::path& p = e.path();
+        const std::string rel = p.lexically_relative(root).string();
+        if (rel.rfind("build", 0) == 0 || rel.rfind(".", 0) == 0 || rel.rfind("bench", 0) == 0)
+            continue;
+        if (p.extension() != ".cpp" && p.extension() != ".h") continue;
+        if (p.stem().string().ends_with("_test")) continue;
+        const std::string text = readAll(p);
+        for (std::sregex_iterator m(text.begin(), text.end(), use), end; m != end; ++m) {
+            const std::string arg = (*m)[1];
+            if (passedOn.count(arg)) continue;
+            // A key chosen by a condition: every named id in the call.
+            const std::size_t open = std::size_t(m->position(0) + m->length(0));
+            const std::string call = text.substr(open, text.find(';', open) - open);
+            if (call.find('?') != std::string::npos) {
+                const std::regex alternative(R"(ids::(\w+))");
+                for (std::sregex_iterator a(call.begin(), call.end(), alternative), none; a != none;
+                     ++a) {
+                    const auto found = named.find((*a)[1]);
+                    EXPECT_NE(found, named.end())
+                        << rel << ": help key " << (*a)[1] << " not found";
+                    if (found != named.end()) keys.insert(found->second);
+                }
+                continue;
+            }
+            int id = 0;
+            std::smatch c;
+            if (std::isdigit(static_cast<unsigned char>(arg[0]))) {
+                id = std::stoi(arg);
+            } else if (std::regex_search(text, c,
+                                         std::regex("constexpr int " + arg + R"( = (\d+);)"))) {
+                id = std::stoi(c[1]);
+            } else if (named.count(arg)) {
+                id = named[arg];
+            }
+            EXPECT_NE(id, 0) << rel << ": help key " << arg << " not found";
+            if (id) keys.insert(id);
+        }
+    }
+    return keys;
+}
+
+bool sameWords(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+}  // namespace
+
+// The program's own help files, as the build makes them.
+TEST(ProgramHelp, EveryHelpKeyOfTheProgramOpensItsTopic) {
+    VWindow owner(VFrame(0, 0, 200, 200), nullptr);
+    const std::string help = std::string(VANTREL_HELP_DIR) + "/vtrl.hlp";
+    const std::set<int> keys = helpKeysUsed();
+    // The dialogs of the project, the processing and the image layers.
+    EXPECT_GE(keys.size(), 17u);
+    for (int id : keys) {
+        const std::string keyword = win32::loadString(id);
+        ASSERT_FALSE(keyword.empty()) << id;
+        ASSERT_TRUE(HelpViewer::show(&owner, help, HelpViewer::key, keyword));
+        HelpViewer* v = HelpViewer::current();
+        EXPECT_EQ(v->page(), HelpViewer::topicPage) << id << " " << keyword;
+        EXPECT_TRUE(sameWords(v->topicTitle(), keyword)) << v->topicTitle() << " / " << keyword;
+        EXPECT_FALSE(v->shownText().empty()) << keyword;
+    }
+    // Contents and index, and the tutorials' first tutorial.
+    ASSERT_TRUE(HelpViewer::show(&owner, help, HelpViewer::contents, ""));
+    HelpViewer* v = HelpViewer::current();
+    EXPECT_GE(v->listedKeywords().size(), keys.size());
+    EXPECT_EQ(v->listedKeywords().front(), "Getting Started");
+    EXPECT_TRUE(v->press("Search"));
+    EXPECT_EQ(v->page(), HelpViewer::searchPage);
+    EXPECT_GT(v->listedKeywords().size(), 2 * keys.size());
+    const std::string tutors = std::string(VANTREL_HELP_DIR) + "/tutors.hlp";
+    ASSERT_TRUE(HelpViewer::show(&owner, tutors, HelpViewer::contents, ""));
+    v = HelpViewer::current();
+    ASSERT_FALSE(v->listedKeywords().empty());
+    EXPECT_EQ(v->listedKeywords().front(), "Tutorial 1: From Photographs to a Saved Project");
+    ASSERT_TRUE(v->showKeyword("tutorial"));
+    EXPECT_NE(v->shownText().find("Save Project As"), std::string::npos);
+    HelpViewer::closeViewer();
 }

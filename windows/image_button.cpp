@@ -1,6 +1,7 @@
 #include "windows/image_button.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/mfc/c_exception.h"
 #include "platform/mfc/c_file_exception.h"
 #include "platform/views/gui/v_bit_map.h"
+#include "platform/views/gui/v_brush.h"
 #include "platform/views/gui/v_port.h"
 #include "platform/views/gui/v_text_box.h"
 #include "platform/views/v_ord_collect.h"
@@ -54,6 +56,9 @@ ImageButton::ImageButton(VWindow* parent, const VString* path, int n,
     try {
         numberLabel = std::make_unique<VTextBox>(
             VFrame(kBorder, kBorder, kNarrowLabel, kLabelHeight), this, "");
+        // On a plate of its own: legible on dark pictures too.
+        static const VBrush plate(VColor(255, 255, 255));
+        numberLabel->setBackground(&plate);
         numberLabel->hide();
         SetNumber(n);
     } catch (const CException&) {
@@ -88,7 +93,15 @@ std::unique_ptr<VBitMap> ImageButton::LoadThumbnail(const VString* path) {
         if (copy && !copy->isEmpty()) return copy;
         return nullptr;
     } catch (const CFileException&) {
-        ShowStringMessage(ids::kCannotOpen, namePart(path->str()).c_str(), "image");
+        // The kind is named by the extension, as for projects ("a JPG file").
+        const std::string name = namePart(path->str());
+        std::string kind = "bitmap";
+        if (const std::size_t dot = name.rfind('.');
+            dot != std::string::npos && dot + 1 < name.size()) {
+            kind = name.substr(dot + 1);
+            for (char& c : kind) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        ShowStringMessage(ids::kCannotOpen, name.c_str(), kind.c_str());
     } catch (const CException&) {
     }
     return nullptr;

@@ -19,15 +19,18 @@ namespace {
 using namespace progress_colours;
 
 // Bars (left, top, right, bottom) and labels (x, y, width, height) as
-// fractions of the client area; each lower row is indented further.
-constexpr double kBars[4][4] = {{0.028169, 0.051282, 0.957746, 0.212482},
-                                {0.323944, 0.224482, 0.957746, 0.385682},
-                                {0.436620, 0.397682, 0.957746, 0.558882},
-                                {0.535211, 0.570882, 0.957746, 0.732082}};
-constexpr double kLabels[4][4] = {{0, 0, 0, 0},
-                                  {0.028169, 0.224482, 0.288732, 0.1612},
-                                  {0.028169, 0.397682, 0.401408, 0.1612},
-                                  {0.028169, 0.570882, 0.5, 0.1612}};
+// fractions of the client area: a column of labels, each beside its bar.
+constexpr double kBars[4][4] = {{0.42, 0.051282, 0.957746, 0.212482},
+                                {0.42, 0.224482, 0.957746, 0.385682},
+                                {0.42, 0.397682, 0.957746, 0.558882},
+                                {0.42, 0.570882, 0.957746, 0.732082}};
+constexpr double kLabels[4][4] = {{0.028169, 0.051282, 0.37, 0.1612},
+                                  {0.028169, 0.224482, 0.37, 0.1612},
+                                  {0.028169, 0.397682, 0.37, 0.1612},
+                                  {0.028169, 0.570882, 0.37, 0.1612}};
+
+// The program's name, the caption while the first task has no label.
+constexpr int kProgramTitle = 329;
 
 }  // namespace
 
@@ -89,17 +92,15 @@ void ProgressDialog::ResetRows() {
         steps_[r] = 0;
         labels_[r].clear();
     }
-    setTitle(labels_[0]);
+    ShowTitle();
     invalidate();
 }
 
 void ProgressDialog::SetRowLabel(int row, const char* text) {
     if (row < 0 || row >= kRows) return;
     labels_[row] = text ? text : "";
-    if (row == 0)
-        setTitle(paused_ ? labels_[0] + win32::loadString(ids::kPausedSuffix) : labels_[0]);
-    else
-        DrawLabel(row);
+    if (row == 0) ShowTitle();
+    DrawLabel(row);
 }
 
 void ProgressDialog::SetRowSteps(int row, int steps) {
@@ -124,10 +125,14 @@ void ProgressDialog::ClearRow(int row) {
     labels_[row].clear();
     DrawBar(row, 0.0f);
     fractions_[row] = 2.0f;
-    if (row == 0)
-        setTitle(labels_[0]);
-    else
-        DrawLabel(row);
+    if (row == 0) ShowTitle();
+    DrawLabel(row);
+}
+
+void ProgressDialog::ShowTitle() {
+    std::string title = labels_[0].empty() ? win32::loadString(kProgramTitle) : labels_[0];
+    if (paused_) title += win32::loadString(ids::kPausedSuffix);
+    setTitle(title);
 }
 
 void ProgressDialog::ShowDialog() {
@@ -199,7 +204,7 @@ int ProgressDialog::paint() {
         DrawBar(r, f > 1.0f ? 0.0f : f);
         if (f > 1.0f) fractions_[r] = f;
     }
-    for (int r = 1; r < kRows; ++r)
+    for (int r = 0; r < kRows; ++r)
         if (!labels_[r].empty()) DrawLabel(r);
     return 1;
 }
@@ -221,9 +226,9 @@ void ProgressDialog::AdvanceIndicator() {
 
 void ProgressDialog::PauseResume() {
     if (!paused_) {
-        setTitle(labels_[0] + win32::loadString(ids::kPausedSuffix));
-        pauseButton_->setText(win32::loadString(ids::kResume));
         paused_ = 1;
+        ShowTitle();
+        pauseButton_->setText(win32::loadString(ids::kResume));
         // The computation that called the step waits here; Resume, or a
         // Quit that hides the dialog, ends the loop.
         while (paused_) {
@@ -234,8 +239,8 @@ void ProgressDialog::PauseResume() {
         }
     } else {
         pauseButton_->setText(win32::loadString(ids::kPause));
-        setTitle(labels_[0]);
         paused_ = 0;
+        ShowTitle();
     }
 }
 

@@ -63,6 +63,9 @@ class ProgressDialog : public VDialog, public ProgressDialogView {
     void ComputeGeometry();
     void DrawBar(int row, float fraction);
     void DrawLabel(int row);
+    // The caption: the first task's label (the program's name while it has
+    // none), marked while paused.
+    void ShowTitle();
     void AdvanceIndicator();
     void HideIndicator();
     void Help();

@@ -240,6 +240,12 @@ TEST_F(ProgressWindowsTest, RowsFillAndOverflowIndicatorRuns) {
     EXPECT_EQ(dialog->LitMark(), 1);
     e.Step(2);
     EXPECT_EQ(dialog->LitMark(), 2);
+    // The rows are a column: every label beside its bar, the bars aligned.
+    for (int row = 0; row < ProgressDialog::kRows; ++row) {
+        EXPECT_EQ(dialog->BarRect(row).left, dialog->BarRect(0).left) << row;
+        EXPECT_EQ(dialog->BarRect(row).right, dialog->BarRect(0).right) << row;
+        EXPECT_LE(dialog->LabelRect(row).right, dialog->BarRect(row).left) << row;
+    }
     std::string path = t::saveWindowPng(dialog, "progress_dialog_rows");
     VBitMap shot = VBitMap::fromFile(path);
     ASSERT_FALSE(shot.isEmpty());

@@ -111,7 +111,9 @@ void ThumbGroup::SelectAt(int index) {
 
 void ThumbGroup::ThumbClicked(HighlightButton* tile) {
     if (!tile) return;
-    if (multiSelect && VNotifier::instance()->isKeyDown(kVkShift)) {
+    // Shift toggles a tile, and so does Ctrl, as on the desktop.
+    VNotifier* n = VNotifier::instance();
+    if (multiSelect && (n->isKeyDown(kVkShift) || n->isKeyDown(kVkControl))) {
         tile->ToggleSelection();
     } else {
         if (thumbNails)
@@ -120,7 +122,31 @@ void ThumbGroup::ThumbClicked(HighlightButton* tile) {
                     t->Deselect();
         tile->Select();
     }
+    ScrollIntoView(tile);
     if (onClick_) onClick_(tile);
+}
+
+void ThumbGroup::ScrollIntoView(HighlightButton* tile) {
+    if (!scrollBar || !thumbNails || columns <= 0 || rows <= 0) return;
+    const int index = thumbNails->indexOfSame(tile);
+    if (index < 0) return;
+    const int row = index / columns;
+    int first = firstVisibleRow;
+    if (row < first) first = row;
+    if (row >= first + rows) first = row - rows + 1;
+    if (first == firstVisibleRow) return;
+    scrollBar->setPosition(first);
+    ScrollToRow(first);
+}
+
+int ThumbGroup::mouseWheel(int notches) {
+    if (!scrollBar) return 0;
+    int low = 0, last = 0;
+    scrollBar->getRange(low, last);
+    const int first = std::clamp(firstVisibleRow - notches, 0, std::max(last, 0));
+    scrollBar->setPosition(first);
+    ScrollToRow(first);
+    return 1;
 }
 
 int ThumbGroup::resized(int w, int h) {

@@ -37,6 +37,9 @@ class ThumbGroup : public VView {
     VOrdCollect* GetSelected() const;
     HighlightButton* GetFirstSelected() const;
     void SelectAt(int index);
+    // Scrolls the strip so that the tile's row shows.
+    void ScrollIntoView(HighlightButton* tile);
+    int mouseWheel(int notches) override;
     void SetMultiSelect(int flag) { multiSelect = flag; }
 
     template <class C>

@@ -64,6 +64,31 @@ int yOf(VWindow* w) {
     return y;
 }
 
+// The number reads on a dark picture: it sits on a light plate.
+TEST_F(Tiles, TheNumberIsLegibleOnADarkPicture) {
+    auto g = std::unique_ptr<ThumbGroup>(Group(200, 100));
+    VString path("80x60.jpg");
+    auto* tile =
+        new ImageButton(g.get(), &path, 7, std::make_unique<VBitMap>(80, 60, VColor(20, 20, 20)));
+    VOrdCollect tiles;
+    tiles.add(tile);
+    g->SetThumbnails(&tiles);
+    t::drain();
+    const t::PngPixels shot = t::readPng(t::saveWindowPng(tile, "thumbnail_dark_number"));
+    ASSERT_FALSE(shot.empty());
+    // Light pixels around the digit, dark ones in it, near the corner.
+    int light = 0, dark = 0;
+    for (int y = 2; y < 14; ++y)
+        for (int x = 2; x < 12; ++x) {
+            const unsigned c = shot.at(x, y);
+            const int grey = ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3;
+            if (grey > 200) ++light;
+            if (grey < 60) ++dark;
+        }
+    EXPECT_GT(light, 20);
+    EXPECT_GT(dark, 3);
+}
+
 TEST_F(Tiles, TheNumberLabelWidensForTwoDigitsAndHidesForNone) {
     std::unique_ptr<ImageButton> b(Tile(parent.get(), "84x64.jpg", 3));
     int x, y, w, h;
@@ -97,7 +122,7 @@ TEST_F(Tiles, AnUnreadableFileGivesAFourPixelTileAndOneMessageWithItsName) {
     EXPECT_EQ(b->Thumbnail(), nullptr);
     ASSERT_EQ(user.boxes().countString(404), 1);
     EXPECT_NE(user.boxes().last()->request.text.find("Cannot open bad.jpg."), std::string::npos);
-    EXPECT_NE(user.boxes().last()->request.text.find("for a image file"), std::string::npos);
+    EXPECT_NE(user.boxes().last()->request.text.find("for a JPG file"), std::string::npos);
     EXPECT_STREQ(b->GetImagePath()->c_str(), "/tmp/photos/bad.jpg");
 }
 
@@ -208,6 +233,19 @@ TEST_F(Tiles, ScrollingMovesTilesByWholeRows) {
     // The bar drives it as the user would.
     g->ScrollBar()->setPosition(0);
     t::drain();
+    // So does the wheel, over a tile or the strip, within the rows there are.
+    g->ScrollToRow(0);
+    t::mouseWheel(last, 40, 40, -1);
+    EXPECT_EQ(g->FirstVisibleRow(), 1);
+    t::mouseWheel(g.get(), 5, 5, -5);
+    EXPECT_EQ(g->FirstVisibleRow(), 1);
+    t::mouseWheel(g.get(), 5, 5, 3);
+    EXPECT_EQ(g->FirstVisibleRow(), 0);
+    // A tile selected out of sight is scrolled into view.
+    g->ThumbClicked(static_cast<HighlightButton*>(last));
+    EXPECT_EQ(g->FirstVisibleRow(), 1);
+    g->ThumbClicked(static_cast<HighlightButton*>(g->GetThumbnails()->idAt(0)));
+    EXPECT_EQ(g->FirstVisibleRow(), 0);
 }
 
 TEST_F(Tiles, ClicksSelectOneOrWithShiftSeveral) {
@@ -241,6 +279,14 @@ TEST_F(Tiles, ClicksSelectOneOrWithShiftSeveral) {
     g->ThumbClicked(tile(3));
     EXPECT_EQ(selected(), std::vector<int>{4});
     EXPECT_EQ(g->GetFirstSelected(), tile(3));
+    // Ctrl toggles as Shift does.
+    t::keyDown(tile(0), 0x11, t::kCtrl);
+    g->ThumbClicked(tile(0));
+    EXPECT_EQ(selected(), (std::vector<int>{1, 4}));
+    g->ThumbClicked(tile(3));
+    EXPECT_EQ(selected(), std::vector<int>{1});
+    t::keyUp(tile(0), 0x11);
+    t::drain();
 }
 
 TEST_F(Tiles, TilesMoveBetweenGroupsAndAnEmptySetDeletesThemAll) {

@@ -58,6 +58,16 @@ double ThumbWheel::GetValue() {
     return value_;
 }
 
+bool ThumbWheel::HoldsNumber() {
+    const std::string text = getText();
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(begin, &end);
+    if (end == begin || !std::isfinite(v)) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    return *end == '\0';
+}
+
 double ThumbWheel::Snap(double value, double resolution) {
     double q = value / resolution;
     double whole = std::round(q);

@@ -29,6 +29,8 @@ class ThumbWheel : public VEditLine {
 
     // The text as a number (0 for text that is no number); also stored.
     double GetValue();
+    // Whether the field's text reads whole as a number.
+    bool HoldsNumber();
     // With snap: truncated toward zero to the resolution, then limited.
     void SetValue(double value, int snap);
     void SetIncrement(double increment) { increment_ = increment; }

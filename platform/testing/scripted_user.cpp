@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -229,6 +230,21 @@ void mouseMove(VWindow* w, int x, int y, bool leftHeld) {
     Qt::MouseButtons b = g_buttons;
     if (leftHeld) b |= Qt::LeftButton;
     sendMouse(w, QEvent::MouseMove, x, y, Qt::NoButton, b, 0);
+}
+
+void mouseWheel(VWindow* w, int x, int y, int notches) {
+    QWidget* q = widgetOf(w);
+    if (!q) {
+        ADD_FAILURE() << "window has no native window";
+        return;
+    }
+    QWidget* target = q->childAt(x, y);
+    if (!target) target = q;
+    const QPointF local = target->mapFrom(q, QPointF(x, y));
+    const QPointF global = q->mapToGlobal(QPointF(x, y));
+    QWheelEvent e(local, global, QPoint(), QPoint(0, 120 * notches), g_buttons, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
 }
 
 namespace {

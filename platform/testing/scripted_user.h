@@ -99,6 +99,9 @@ void mouseUp(VWindow* w, int x, int y, bool right = false, int modifiers = 0);
 void click(VWindow* w, int x, int y, bool right = false);
 void doubleClick(VWindow* w, int x, int y);
 void mouseMove(VWindow* w, int x, int y, bool leftHeld = false);
+// Turns the mouse wheel over the window by notches (positive away from the
+// user).
+void mouseWheel(VWindow* w, int x, int y, int notches);
 void keyDown(VWindow* w, int virtualKey, int modifiers = 0);
 void keyUp(VWindow* w, int virtualKey, int modifiers = 0);
 // Press and release.

@@ -366,6 +366,10 @@ void VDialog::buildFromTemplate(const std::string& name, VWindow* parent) {
     d_->baseY = std::max(1, d_->font.height());
 
     auto* w = new DialogWidget(this, widgetOf(parent));
+    // A pop-up without a caption (a splash box) has no frame at all.
+    constexpr std::uint32_t kPopup = 0x80000000u, kCaption = 0x00C00000u;
+    if ((t->style & kPopup) && (t->style & kCaption) != kCaption)
+        w->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     w->setFont(toQFont(d_->font));
     adoptWidget(w, true, true);
     if (parent) parent->addChildWindow(this);

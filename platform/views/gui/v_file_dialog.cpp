@@ -1,14 +1,17 @@
 #include "platform/views/gui/v_file_dialog.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTreeView>
 
 #include <algorithm>
 #include <utility>
@@ -120,6 +123,23 @@ void widenForFilters(QFileDialog& dialog, const QStringList& filters) {
     if (width > dialog.width()) dialog.resize(width, std::max(dialog.height(), hint.height()));
 }
 
+// The detail columns wide enough for their headings and their text.
+void widenColumns(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* tree = dialog.findChild<QTreeView*>("treeView");
+    if (!tree) return;
+    QHeaderView* header = tree->header();
+    const QFontMetrics fm(tree->font());
+    header->setMinimumSectionSize(fm.horizontalAdvance("Size") + 24);
+    header->setStretchLastSection(true);
+    for (int c = 0; c < header->count(); ++c)
+        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    // Room for the columns side by side, within the screen.
+    const int screen = dialog.screen() ? dialog.screen()->availableGeometry().width() : 1024;
+    const int width = std::min(std::max(dialog.width(), 860), screen - 40);
+    if (width > dialog.width()) dialog.resize(width, std::max(dialog.height(), 460));
+}
+
 // The description field under the dialog's own rows, filled by the
 // request's callback as the highlighted file changes.
 void addDescriptionField(QFileDialog& dialog, const VFileDialogRequest& r) {
@@ -130,6 +150,10 @@ void addDescriptionField(QFileDialog& dialog, const VFileDialogRequest& r) {
     auto* field = new QLineEdit(&dialog);
     field->setObjectName("descriptionField");
     field->setReadOnly(true);
+    // Drawn as a field that cannot be typed into.
+    QPalette look = field->palette();
+    look.setColor(QPalette::Base, look.color(QPalette::Window));
+    field->setPalette(look);
     label->setBuddy(field);
     const int row = grid->rowCount();
     grid->addWidget(label, row, 0);
@@ -154,6 +178,9 @@ class WindowedFileDialog : public VFileDialogBackend {
         dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (r.describe && !r.save) addDescriptionField(dialog, r);
+        // File types match in any case (.JPG as .jpg), as on the disks
+        // photographs come from.
+        dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
         std::vector<VFileTypeEntry> entries = fileTypeEntries(r);
         QStringList filters;
         for (const VFileTypeEntry& e : entries) filters << toQString(e.label);
@@ -177,6 +204,7 @@ class WindowedFileDialog : public VFileDialogBackend {
             }
         }
         VFileDialogAnswer a;
+        widenColumns(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return a;
         a.chosen = true;
         a.path = fromQString(dialog.selectedFiles().first());
@@ -197,6 +225,11 @@ VFileDialogAnswer runFileDialog(const VFileDialogRequest& request) {
     // The dialog starts in the program's current directory, not the
     // process's: a proposed name without a directory is taken from there.
     VFileDialogRequest r = request;
+    // A pattern (*.cam) is a filter, never a name to offer.
+    if (const std::size_t slash = r.path.rfind('/'),
+        wild = r.path.find_first_of("*?", slash == std::string::npos ? 0 : slash);
+        wild != std::string::npos)
+        r.path.erase(slash == std::string::npos ? 0 : slash + 1);
     r.path = win32::pathInCurrentDirectory(r.path);
     if (request.path.empty() && r.path.back() != '/') r.path += '/';
     return backend()->run(r);

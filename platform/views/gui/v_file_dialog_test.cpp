@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QTimer>
 #include <cctype>
@@ -217,7 +219,7 @@ TEST(VFileDialog, TheDescriptionFieldFollowsTheHighlightedFile) {
         return path.ends_with(".zvr") ? "About " + fs::path(path).filename().string() : shown;
     };
     QStringList texts;
-    bool readOnly = false;
+    bool readOnly = false, drawnReadOnly = false;
     VFileDialogAnswer a = runAndAct(r, [&](QFileDialog* d) {
         auto* field = d->findChild<QLineEdit*>("descriptionField");
         if (!field) {
@@ -225,6 +227,8 @@ TEST(VFileDialog, TheDescriptionFieldFollowsTheHighlightedFile) {
             return;
         }
         readOnly = field->isReadOnly();
+        drawnReadOnly =
+            field->palette().color(QPalette::Base) == field->palette().color(QPalette::Window);
         for (const char* n : {"pier.zvr", "notes.txt"}) {
             const std::size_t before = asked.size();
             // The folder is listed in the background: highlight again until
@@ -248,7 +252,68 @@ TEST(VFileDialog, TheDescriptionFieldFollowsTheHighlightedFile) {
     });
     EXPECT_FALSE(a.chosen);
     EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(drawnReadOnly);
     EXPECT_EQ(texts, (QStringList{"About pier.zvr", "About pier.zvr"}));
     EXPECT_EQ(asked, (std::vector<std::string>{"pier.zvr", "notes.txt"}));
+    fs::remove_all(dir);
+}
+
+// A pattern proposed as the name only filters: the name box stays empty.
+// Types match in any case, and the detail columns show their headings.
+TEST(VFileDialog, PatternsFilterInAnyCaseAndAreNeverOfferedAsTheName) {
+    VNotifier::instance();
+    const fs::path dir = fs::temp_directory_path() / ("vfiledlg_case_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (const char* n :
+         {"a.JPG", "b.jpeg", "c.Tiff", "d.txt", "a_rather_long_photograph_name.jpg"})
+        std::ofstream(dir / n) << "x";
+    const std::string before = win32::currentDirectory();
+    ASSERT_TRUE(win32::setCurrentDirectory(dir.string()));
+    for (const char* proposed : {"*.cam", "*.*"}) {
+        VFileDialogRequest r;
+        r.title = "Open";
+        r.path = proposed;
+        r.filter = "Images|*.jpg;*.jpeg;*.tif;*.tiff";
+        QString name = "unset";
+        QStringList listed;
+        bool columnsFit = false;
+        runAndAct(r, [&](QFileDialog* d) {
+            if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit")) name = edit->text();
+            auto* list = d->findChild<QAbstractItemView*>("listView");
+            QElapsedTimer waited;
+            waited.start();
+            while (list && waited.elapsed() < 3000) {
+                QAbstractItemModel* m = list->model();
+                listed.clear();
+                for (int row = 0; row < m->rowCount(list->rootIndex()); ++row)
+                    listed << m->index(row, 0, list->rootIndex()).data().toString();
+                if (listed.size() >= 4) break;
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
+            d->setViewMode(QFileDialog::Detail);
+            QApplication::processEvents();
+            if (auto* tree = d->findChild<QTreeView*>("treeView")) {
+                QHeaderView* h = tree->header();
+                const QFontMetrics fm(h->font());
+                columnsFit = true;
+                for (int c = 0; c < h->count(); ++c) {
+                    const QString heading = h->model()->headerData(c, Qt::Horizontal).toString();
+                    if (h->sectionSize(c) < fm.horizontalAdvance(heading) + 8) columnsFit = false;
+                }
+                if (h->sectionSize(0) <
+                    tree->fontMetrics().horizontalAdvance("a_rather_long_photograph_name.jpg"))
+                    columnsFit = false;
+                if (std::string(proposed) == "*.cam") saveShot(d, "filedialog_columns");
+            }
+            d->reject();
+        });
+        listed.sort();
+        EXPECT_EQ(name, "") << proposed;
+        EXPECT_EQ(listed,
+                  (QStringList{"a.JPG", "a_rather_long_photograph_name.jpg", "b.jpeg", "c.Tiff"}))
+            << proposed;
+        EXPECT_TRUE(columnsFit) << proposed;
+    }
+    win32::setCurrentDirectory(before);
     fs::remove_all(dir);
 }

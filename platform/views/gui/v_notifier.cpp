@@ -1,5 +1,6 @@
 #include "platform/views/gui/v_notifier.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -445,6 +446,31 @@ const std::vector<VWindow*>& VNotifier::modalStack() const {
     return state_->modalStack;
 }
 
+namespace vantrel::gui {
+
+FocusReturn::FocusReturn()
+    : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget()) {}
+
+void FocusReturn::restore() const {
+    if (!window_ || !window_->isVisible()) return;
+    window_->activateWindow();
+    if (focus_ && focus_->isVisible() && focus_->window() == window_)
+        focus_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool focusFirstControl(QWidget* dialog) {
+    for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain()) {
+        if (!dialog->isAncestorOf(w) || w->window() != dialog) continue;
+        if (!w->isVisibleTo(dialog) || !w->isEnabled()) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) == 0) continue;
+        w->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vantrel::gui
+
 namespace {
 struct ModalRecord {
     VWindow* dialog;
@@ -457,9 +483,17 @@ void VNotifier::runModal(VWindow* dialog) {
     NotifierState& s = *state_;
     s.modalStack.push_back(dialog);
     QWidget* dw = widgetOf(dialog);
+    const FocusReturn returnTo;
     if (dialog->isHidden()) {
         dialog->show();
         setFocusTo(dialog);
+        // Typing straight away goes to the first field, unless the dialog
+        // chose a control of its own.
+        if (dw) {
+            QWidget* chosen = dw->focusWidget();
+            if (!chosen || chosen == dw) focusFirstControl(dw);
+        }
+        if (dw) dw->activateWindow();
     }
     // Each loop records the windows it disables, so that every one of them
     // comes back exactly as it was.
@@ -498,6 +532,8 @@ void VNotifier::runModal(VWindow* dialog) {
             g_modalRecords.erase(g_modalRecords.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
+    // The window the dialog came from works on.
+    if (!dw || !dw->isVisible()) returnTo.restore();
 }
 
 void VNotifier::endModal(int flag) {

@@ -61,6 +61,11 @@ class Recorder : public VView {
         return 1;
     }
     int lastCommand = 0;
+    int menuSelected(const char* text) override {
+        menuTexts.push_back(text ? text : "<idle>");
+        return 1;
+    }
+    std::vector<std::string> menuTexts;
     int userMessage(int m, long long w, long long l) override {
         lastMessage = m;
         lastW = w;
@@ -651,3 +656,25 @@ TEST(VNotifier, HelpModeOfTheLoopsOwnHelpFile) {
     s->helpFileExists = hadFile;
     n->setHelpOpener(nullptr);
 }
+
+namespace {
+
+// The status text of the highlighted item goes when the menu closes.
+TEST(VNotifier, AClosedMenuTakesItsItemsStatusTextAway) {
+    Top top;
+    VPopupMenu popup("File");
+    popup.setOwner(top.view);
+    popup.addItem(9202, "Open")->setStatusText("Open an existing project.");
+    QMenu* menu = popup.impl()->menu.get();
+    menu->popup(QPoint(30, 30));
+    t::drain();
+    ASSERT_EQ(QApplication::activePopupWidget(), menu);
+    menu->actions().front()->hover();
+    EXPECT_EQ(top.view->menuTexts, std::vector<std::string>{"Open an existing project."});
+    menu->close();
+    t::drain();
+    EXPECT_EQ(top.view->menuTexts,
+              (std::vector<std::string>{"Open an existing project.", "<idle>"}));
+}
+
+}  // namespace

@@ -1,5 +1,8 @@
 #include "platform/views/gui/v_popup_menu.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include "platform/views/gui/detail/gui_private.h"
 #include "platform/views/gui/detail/menu_impl.h"
 #include "platform/views/gui/v_menu_item.h"
@@ -16,6 +19,14 @@ VPopupMenu::VPopupMenu(const std::string& title)
     impl_->menu = std::make_unique<QMenu>(toQString(title));
     QObject::connect(impl_->menu.get(), &QMenu::aboutToShow, [this] {
         if (VWindow* w = owner()) w->menuOpening(this);
+    });
+    // When the last open menu has closed, no item is highlighted: the owner
+    // takes its status text away.
+    QObject::connect(impl_->menu.get(), &QMenu::aboutToHide, [this] {
+        QTimer::singleShot(0, impl_->menu.get(), [this] {
+            if (QApplication::activePopupWidget()) return;
+            if (VWindow* w = owner()) w->menuSelected(nullptr);
+        });
     });
 }
 

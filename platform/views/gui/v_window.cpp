@@ -163,6 +163,15 @@ void VWindow::setTitle(const std::string& title) {
     if (QWidget* w = outerOf(this)) w->setWindowTitle(toQString(title));
 }
 
+void VWindow::setToolTip(const std::string& text) {
+    if (QWidget* w = outerOf(this)) w->setToolTip(toQString(text));
+}
+
+std::string VWindow::toolTip() const {
+    QWidget* w = outerOf(this);
+    return w ? fromQString(w->toolTip()) : std::string();
+}
+
 std::string VWindow::getTitle() const {
     QWidget* w = outerOf(this);
     return w ? fromQString(w->windowTitle()) : std::string();
@@ -180,7 +189,14 @@ void VWindow::applyFrame() {
     }
     int x, y, fw, fh;
     frame_.toPixels(pw, ph, x, y, fw, fh);
-    w->setGeometry(x, y, std::max(fw, 0), std::max(fh, 0));
+    if (w->isWindow() && !parent_) {
+        // A window of its own is placed by its outer frame, title bar
+        // included, so that the title bar stays on the screen.
+        w->resize(std::max(fw, 0), std::max(fh, 0));
+        w->move(x, y);
+    } else {
+        w->setGeometry(x, y, std::max(fw, 0), std::max(fh, 0));
+    }
     // A hidden window gets no resize event until it is shown.
     if (!w->isVisible()) layoutChildren(this);
 }

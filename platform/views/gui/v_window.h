@@ -58,6 +58,9 @@ class VWindow : public VObject {
     void bringToTop();
     void setTitle(const std::string& title);
     std::string getTitle() const;
+    // The text that pops up while the mouse rests on the window.
+    void setToolTip(const std::string& text);
+    std::string toolTip() const;
 
     // --- geometry (pixels)
     void setFrame(const VFrame& frame);
@@ -114,6 +117,9 @@ class VWindow : public VObject {
     virtual int mouseDown(int x, int y) { return 0; }
     virtual int mouseUp(int x, int y) { return 0; }
     virtual int mouseDouble(int x, int y) { return 0; }
+    // The mouse wheel turned by whole notches (positive away from the
+    // user); a window that does not take it passes it to its parent.
+    virtual int mouseWheel(int notches) { return 0; }
     virtual int rightMouseDown(int x, int y) { return 0; }
     virtual int rightMouseUp(int x, int y) { return 0; }
     virtual int rightMouseDouble(int x, int y) { return 0; }

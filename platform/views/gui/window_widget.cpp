@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -237,6 +238,21 @@ void WindowWidget::mouseDoubleClickEvent(QMouseEvent* e) {
         owner_->mouseDouble(p.x(), p.y());
     else if (e->button() == Qt::RightButton)
         owner_->rightMouseDouble(p.x(), p.y());
+}
+
+void WindowWidget::wheelEvent(QWheelEvent* e) {
+    // Fine-grained wheels send parts of a notch: they add up to whole ones.
+    wheelRest_ += e->angleDelta().y();
+    const int notches = wheelRest_ / 120;
+    wheelRest_ -= notches * 120;
+    // A window that does not take the wheel passes it to its parents (Qt
+    // passes on only the events of the device itself).
+    for (VWindow* w = notches != 0 ? owner_ : nullptr; w; w = w->getParent())
+        if (w->mouseWheel(notches)) {
+            e->accept();
+            return;
+        }
+    e->ignore();
 }
 
 void WindowWidget::mouseMoveEvent(QMouseEvent* e) {

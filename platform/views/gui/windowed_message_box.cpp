@@ -1,5 +1,6 @@
 #include "platform/views/gui/windowed_message_box.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -51,7 +52,15 @@ QMessageBox::Icon iconOf(unsigned flags) {
 
 int WindowedMessageBox::show(const win32::MessageBoxRequest& request) {
     VNotifier* n = VNotifier::instance();
-    QWidget* owner = widgetOf(static_cast<VWindow*>(request.owner));
+    // The box belongs to the dialog the person works in, else to the given
+    // owner or the active window: centred over it, the focus back after.
+    QWidget* owner = nullptr;
+    if (!n->modalStack().empty()) owner = widgetOf(n->modalStack().back());
+    if (owner && !owner->isVisible()) owner = nullptr;
+    if (!owner) owner = widgetOf(static_cast<VWindow*>(request.owner));
+    if (!owner) owner = QApplication::activeWindow();
+    if (owner) owner = owner->window();
+    const FocusReturn returnTo;
     QMessageBox box(iconOf(request.flags), toQString(request.caption), toQString(request.text),
                     QMessageBox::NoButton, owner);
     box.setWindowModality(Qt::ApplicationModal);
@@ -71,6 +80,7 @@ int WindowedMessageBox::show(const win32::MessageBoxRequest& request) {
     if (n->mouseCapture()) n->releaseCapture();
     box.exec();
     if (busy) n->beginWait();
+    returnTo.restore();
     auto it = answers.find(box.clickedButton());
     if (it != answers.end()) return it->second;
     // Closed without a button: the escape button's answer.

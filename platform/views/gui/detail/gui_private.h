@@ -105,6 +105,23 @@ WindowImpl* implOf(const VWindow* w);
 bool isWindowDisabled(const QWidget* topLevel);
 void setWindowDisabled(QWidget* topLevel, bool disabled);
 
+// The active window and its focused control when a box or dialog comes up,
+// given back when it goes, so that the next keys reach where the person was.
+class FocusReturn {
+  public:
+    FocusReturn();
+    void restore() const;
+    QWidget* window() const { return window_; }
+
+  private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
+};
+
+// Puts the focus on a dialog's first control in tab order; false when it
+// has none that takes the focus.
+bool focusFirstControl(QWidget* dialog);
+
 // Gives a native control a background brush (null: its own colours back).
 void applyControlBackground(QWidget* w, const VBrush* brush);
 

@@ -21,6 +21,7 @@ class WindowWidget : public QWidget {
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -30,6 +31,7 @@ class WindowWidget : public QWidget {
 
   private:
     VWindow* owner_;
+    int wheelRest_ = 0;
 };
 
 // Re-places the children with proportional frames after a resize.
