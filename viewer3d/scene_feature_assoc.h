@@ -17,4 +17,7 @@ struct SceneFeatureAssoc {
     Feature* feature;
     IDirect3DRMMesh* d3drmObj = nullptr;
     std::vector<ScenePointAssoc*> points;
+    // A smooth surface element, as last built: its removal must not read a
+    // feature that may be gone.
+    bool smoothFace = false;
 };

@@ -421,6 +421,7 @@ void XSceneMaker::AddFeature(Feature* feat, IDirect3DRMFrame* frame) {
         VANTREL_ASSERT(features.atKeyPut(feat, fa));
     }
     UpdateAssociations(feat, fa, frame);
+    fa->smoothFace = face && IsSmooth(feat);
 
     bool built = false;
     const long group = face ? BuildFace(feat, fa, frame, built) : BuildTube(feat, fa, frame, built);
@@ -605,7 +606,7 @@ void XSceneMaker::RemoveFeature(Feature* feat, IDirect3DRMFrame* frame) {
     SceneFeatureAssoc* fa = features.getValueAtKey(feat);
     if (!fa) return;
     DropVisual(fa->d3drmObj, frame);
-    const bool smooth = feat->isA(SurfaceElementCls) && IsSmooth(feat);
+    const bool smooth = fa->smoothFace;
     for (ScenePointAssoc* pa : fa->points) {
         auto it = std::find(pa->features.begin(), pa->features.end(), feat);
         VANTREL_ASSERT(it != pa->features.end());
