@@ -124,6 +124,8 @@ class XqView : public ProjectView,
     int PointAuditSelected();
     int ExportTextFile();
     int ResidualDisplayCommand();
+    // Open a 3D Viewer: an MDI child that shows the project's model.
+    int Open3DViewer();
     PointAudit* GetPointAudit() const { return pointAudit.get(); }
     Residualdisplay* GetResidualDisplay() const { return residualDisplay.get(); }
     // The residual display the photograph windows are to show.

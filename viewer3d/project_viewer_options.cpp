@@ -84,6 +84,7 @@ int ProjectViewerOptions::close() {
 
 void ProjectViewerOptions::ShowValues() {
     for (int i = 0; i < 9; ++i) checks[i]->check(*Field(values, i) != 0);
+    shownOrthographic = values.orthographic;
     orthographic->check(values.orthographic != 0);
     perspective->check(values.orthographic == 0);
     for (int i = 0; i < 6; ++i) directions[i]->check(values.resetDirection == i);
@@ -103,13 +104,12 @@ void ProjectViewerOptions::UpdateEnabling() {
     }
 }
 
-void ProjectViewerOptions::ProjectionClicked(int orthographicButton) {
-    VRadioButton* clicked = orthographicButton ? orthographic.get() : perspective.get();
-    VRadioButton* other = orthographicButton ? perspective.get() : orthographic.get();
-    // A click on the chosen projection chooses the other one.
-    const bool wasOn = orthographicButton ? values.orthographic != 0 : values.orthographic == 0;
-    clicked->check(!wasOn);
-    other->check(wasOn);
+// Either button turns the projection over: a click on the chosen one
+// chooses the other.
+void ProjectViewerOptions::ProjectionClicked(int) {
+    shownOrthographic = !shownOrthographic;
+    orthographic->check(shownOrthographic != 0);
+    perspective->check(shownOrthographic == 0);
     UpdateEnabling();
 }
 

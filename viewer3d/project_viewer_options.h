@@ -40,6 +40,7 @@ class ProjectViewerOptions : public OruDialog {
     Options values;
     int sizesChanged = 0;
     int cancelled = 1;
+    int shownOrthographic = 0;
     std::unique_ptr<VCheckBox> checks[9];
     std::unique_ptr<VRadioButton> perspective, orthographic;
     std::unique_ptr<VRadioButton> directions[6];
