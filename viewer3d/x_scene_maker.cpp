@@ -32,12 +32,15 @@
 #include "platform/d3drm/i_direct3drm_mesh.h"
 #include "platform/d3drm/i_direct3drm_mesh_builder.h"
 #include "platform/d3drm/i_direct3drm_texture.h"
+#include "platform/mfc/c_memory_exception.h"
 #include "platform/views/v_ord_collect.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/owning_ord_collect.h"
 #include "services/preferences.h"
 #include "services/progress.h"
+#include "services/text_file_writer.h"
+#include "platform/win32/resources.h"
 #include "viewer3d/dx_util.h"
 
 #ifndef VANTREL_DATA_DIR
@@ -300,7 +303,9 @@ void XSceneMaker::AddStation(CameraStation* station, IDirect3DRMFrame* frame) {
     }
     const std::string file = SymbolFile();
     if (!IsFile(file)) {
-        if (!warnedSymbol) ShowWarning("Cannot find camera symbol file <%s>", file.c_str());
+        if (!warnedSymbol)
+            ShowWarning(
+                "%s", TextFileWriter::Format(win32::loadString(886).c_str(), file.c_str()).c_str());
         warnedSymbol = 1;
         return;
     }
@@ -621,6 +626,36 @@ void XSceneMaker::RemoveFeature(Feature* feat, IDirect3DRMFrame* frame) {
 
 void XSceneMaker::BuildScene(IDirect3DRMFrame* scene) {
     VANTREL_ASSERT(project);
+    try {
+        Build(scene);
+    } catch (const CMemoryException&) {
+        // A partial file is no export; a viewer shows what it has.
+        if (export_) throw;
+        ShowLowMemoryCorruption();
+    }
+}
+
+void XSceneMaker::SaveDirectX(const std::string& path) {
+    IDirect3DRMFrame* scene = nullptr;
+    CHECK_D3D(lpD3DRM->CreateFrame(nullptr, &scene));
+    IDirect3DRMMeshBuilder* builder = nullptr;
+    try {
+        BuildScene(scene);
+        CHECK_D3D(lpD3DRM->CreateMeshBuilder(&builder));
+        CHECK_D3D(builder->AddFrame(scene));
+        CHECK_D3D(builder->Save(path, D3DRMXOF_TEXT,
+                                D3DRMXOFSAVE_NORMALS | D3DRMXOFSAVE_TEXTURECOORDINATES |
+                                    D3DRMXOFSAVE_MATERIALS | D3DRMXOFSAVE_TEXTURENAMES));
+    } catch (...) {
+        if (builder) VANTREL_ASSERT(builder->Release() == 0);
+        VANTREL_ASSERT(scene->Release() == 0);
+        throw;
+    }
+    VANTREL_ASSERT(builder->Release() == 0);
+    VANTREL_ASSERT(scene->Release() == 0);
+}
+
+void XSceneMaker::Build(IDirect3DRMFrame* scene) {
     ReadSizeSettings();
     warnedAffine = warnedSymbol = 0;
     points.Reset(25);

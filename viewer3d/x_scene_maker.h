@@ -47,8 +47,13 @@ class XSceneMaker : public VObject {
     double GetSize(int kind) const;
     static double ShininessPower(double shininess);
 
-    // The whole project into the empty frame.
+    // The whole project into the empty frame. Running out of memory leaves
+    // a viewer's scene as far as it got; an export's build fails.
     void BuildScene(IDirect3DRMFrame* scene);
+    // Builds the export's scene and writes it as a text DirectX mesh file
+    // with normals, texture coordinates, materials and texture names.
+    // Failures throw; the caller writes to a temporary file.
+    void SaveDirectX(const std::string& path);
     void AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame);
     void AddStation(CameraStation* station, IDirect3DRMFrame* frame);
     void AddFeature(Feature* feat, IDirect3DRMFrame* frame);
@@ -93,6 +98,7 @@ class XSceneMaker : public VObject {
     double stationSizeDivisor = 10.0;
 
   private:
+    void Build(IDirect3DRMFrame* scene);
     // The model position in scene coordinates; false (with one warning per
     // build) when the transform cannot convert it.
     bool ToScene(Point3DDouble& p);

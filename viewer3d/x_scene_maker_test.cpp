@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <tuple>
 
@@ -212,6 +215,52 @@ TEST(XSceneMaker, MissingSymbolWarnsOncePerBuild) {
     ASSERT_EQ(boxes->shown().size(), 1u);
     EXPECT_NE(boxes->last()->request.text.find("Cannot find camera symbol file"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XSceneMakerExport, DirectXFileInProjectUnits) {
+    Fixture fx;
+    XSceneMaker maker(&fx.project);
+    maker.export_ = 1;
+    maker.useAffine = 1;
+    maker.showSurfaces = 1;
+    const std::string path = fx.scratch.Path("model.x");
+    maker.SaveDirectX(path);
+    // The model is 2 long: symbols are sized from it, coordinates kept.
+    EXPECT_DOUBLE_EQ(maker.sizeScale, 1.0);
+    EXPECT_DOUBLE_EQ(maker.modelSize, 2.0);
+
+    IDirect3DRMMeshBuilder* back = nullptr;
+    ASSERT_EQ(maker.lpD3DRM->CreateMeshBuilder(&back), D3DRM_OK);
+    ASSERT_EQ(back->Load(path, D3DRMLOAD_FROMFILE), D3DRM_OK);
+    // Five cubes of 12 triangles, a tube of 24 and one face.
+    EXPECT_EQ(back->Faces().size(), 5u * 12 + 24 + 1);
+    D3DRMBOX box;
+    back->GetBox(&box);
+    const float s = 0.01f;  // half the point size: 0.5 % of 2
+    EXPECT_NEAR(box.min.x, -s, 1e-5);
+    EXPECT_NEAR(box.max.x, 2 + s, 1e-5);
+    EXPECT_NEAR(box.min.z, -2 - s, 1e-5);  // z negated
+    EXPECT_NEAR(box.max.z, 0.0125, 1e-5);  // the tube: a quarter of the line size
+    EXPECT_EQ(back->Release(), 0u);
+    // Another reader agrees, after its own z flip.
+    std::string info;
+    if (std::FILE* p = ::popen(("assimp info " + path + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            info.append(buffer, n);
+        ::pclose(p);
+    }
+    if (info.find("Faces:") == std::string::npos) GTEST_SKIP() << "no assimp";
+    EXPECT_NE(info.find("Faces:              85"), std::string::npos) << info;
+    EXPECT_NE(info.find("Materials:          2"), std::string::npos) << info;
+    EXPECT_NE(info.find("Maximum point      (2.010000 1.010000 2.010000)"), std::string::npos);
+    if (const char* keep = std::getenv("VANTREL_TEST_OUTPUT"))
+        std::filesystem::copy_file(path, std::filesystem::path(keep) / "fixture.x",
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
