@@ -218,11 +218,18 @@ void XSceneMaker::AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
 
     const double s = GetSize(0);
     const double x = pt.x(), y = pt.y(), z = pt.z();
-    const bool average =
-        Preferences::Global().GetString(kPointNormalKey, "faceted", kSection).str() == "average";
+    // A build reads the setting once: the settings file is not read per point.
+    const bool average = building ? buildAverageNormals : AverageNormalsSetting();
     const D3DCOLOR white = D3DRMCreateColorRGB(1.0f, 1.0f, 1.0f);
-    std::vector<D3DRMVERTEX> v;
-    std::vector<unsigned> faces;
+    static constexpr unsigned kAverageFaces[36] = {0, 1, 2, 2, 1, 3, 0, 2, 4, 4, 2, 6,
+                                                   2, 3, 6, 6, 3, 7, 4, 6, 5, 5, 6, 7,
+                                                   0, 4, 1, 1, 4, 5, 1, 5, 3, 3, 5, 7};
+    static constexpr unsigned kFacetedFaces[36] = {2, 5,  20, 20, 5,  23, 19, 22, 13, 13, 22, 16,
+                                                   0, 18, 6,  6,  18, 12, 1,  7,  4,  4,  7,  10,
+                                                   8, 14, 11, 11, 14, 17, 3,  9,  21, 21, 9,  15};
+    D3DRMVERTEX v[24];
+    unsigned count = 0;
+    const unsigned* faces = average ? kAverageFaces : kFacetedFaces;
     if (average) {
         static const int sign[8][3] = {{-1, 1, 1},  {1, 1, 1},  {-1, 1, -1},  {1, 1, -1},
                                        {-1, -1, 1}, {1, -1, 1}, {-1, -1, -1}, {1, -1, -1}};
@@ -232,10 +239,8 @@ void XSceneMaker::AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
             vx.position = Vec(x + c[0] * s, y + c[1] * s, z + c[2] * s);
             vx.normal = D3DVECTOR{c[0] * k, c[1] * k, c[2] * k};
             vx.color = white;
-            v.push_back(vx);
+            v[count++] = vx;
         }
-        faces = {0, 1, 2, 2, 1, 3, 0, 2, 4, 4, 2, 6, 2, 3, 6, 6, 3, 7,
-                 4, 6, 5, 5, 6, 7, 0, 4, 1, 1, 4, 5, 1, 5, 3, 3, 5, 7};
     } else {
         static const int sign[8][3] = {{-1, 1, 1},   {1, 1, 1},   {-1, -1, 1}, {1, -1, 1},
                                        {-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}};
@@ -248,16 +253,13 @@ void XSceneMaker::AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
                 vx.position = at;
                 vx.normal = n;
                 vx.color = white;
-                v.push_back(vx);
+                v[count++] = vx;
             }
         }
-        faces = {2, 5, 20, 20, 5, 23, 19, 22, 13, 13, 22, 16, 0, 18, 6,  6,  18, 12,
-                 1, 7, 4,  4,  7, 10, 8,  14, 11, 11, 14, 17, 3, 9,  21, 21, 9,  15};
     }
     D3DRMGROUPINDEX group = 0;
-    CHECK_D3D(
-        opa->d3drmObj->AddGroup(static_cast<unsigned>(v.size()), 12, 3, faces.data(), &group));
-    CHECK_D3D(opa->d3drmObj->SetVertices(group, 0, static_cast<unsigned>(v.size()), v.data()));
+    CHECK_D3D(opa->d3drmObj->AddGroup(count, 12, 3, faces, &group));
+    CHECK_D3D(opa->d3drmObj->SetVertices(group, 0, count, v));
 
     Material* mat = op->GetMaterial() ? op->GetMaterial() : &defaultMaterial;
     VANTREL_ASSERT(mat->GetDiffuseType() == Material::FixedColor);
@@ -655,7 +657,17 @@ void XSceneMaker::SaveDirectX(const std::string& path) {
     VANTREL_ASSERT(scene->Release() == 0);
 }
 
+bool XSceneMaker::AverageNormalsSetting() {
+    return Preferences::Global().GetString(kPointNormalKey, "faceted", kSection).str() == "average";
+}
+
 void XSceneMaker::Build(IDirect3DRMFrame* scene) {
+    buildAverageNormals = AverageNormalsSetting();
+    building = 1;
+    struct Done {
+        int& flag;
+        ~Done() { flag = 0; }
+    } done{building};
     ReadSizeSettings();
     warnedAffine = warnedSymbol = 0;
     points.Reset(25);

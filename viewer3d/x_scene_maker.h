@@ -99,6 +99,7 @@ class XSceneMaker : public VObject {
 
   private:
     void Build(IDirect3DRMFrame* scene);
+    static bool AverageNormalsSetting();
     // The model position in scene coordinates; false (with one warning per
     // build) when the transform cannot convert it.
     bool ToScene(Point3DDouble& p);
@@ -116,4 +117,6 @@ class XSceneMaker : public VObject {
     int warnedAffine = 0;
     int warnedSymbol = 0;
     int inNormalUpdate = 0;
+    int building = 0;
+    bool buildAverageNormals = false;
 };
