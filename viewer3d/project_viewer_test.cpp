@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "features/feature_collection.h"
 #include "platform/d3drm/i_direct3drm_frame.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_window.h"
+#include "processing/testdata/bal_project.h"
 #include "viewer3d/scene_test_support.h"
 
 namespace {
@@ -99,6 +104,28 @@ TEST_F(ProjectViewerTest, APointRemovedWhileSuspendedIsNotReplayed) {
     viewer->SetUpdatesSuspended(0, 0);
     EXPECT_EQ(SceneVisuals(), before);
     EXPECT_EQ(viewer->Maker().points.count(), 5);
+}
+
+// A real project: the Ladybug problem of 49 photographs and 7776 points,
+// with its stations.
+TEST(ProjectViewerBal, ShowsTheLadybugProject) {
+    prjtest::Scratch scratch;
+    std::unique_ptr<Project> project = balproject::Load(
+        std::string(VANTREL_SOURCE_DIR) + "/processing/testdata/bal/problem-49-7776-pre.txt");
+    ASSERT_TRUE(project);
+    VWindow host{VFrame(40, 40, 640, 480), nullptr};
+    host.show();
+    auto* viewer = new ProjectViewer(&host, project.get(), 0);
+    viewer->Maker().showStations = 1;
+    viewer->RebuildScene();
+    viewer->ResetView(0);
+    EXPECT_EQ(viewer->Maker().points.count(), 7776);
+    EXPECT_EQ(viewer->Maker().cameras.count(), 49);
+    for (int i = 0; i < 200 && viewer->RenderCount() == 0; ++i) {
+        vantrel::testing::drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    vantrel::testing::saveWindowPng(&host, "project_viewer_ladybug");
 }
 
 }  // namespace
