@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "features/feature_collection.h"
+#include "features/object_name.h"
 #include "features/line.h"
 #include "features/material.h"
 #include "features/object_point.h"

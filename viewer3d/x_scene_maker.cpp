@@ -591,7 +591,10 @@ void XSceneMaker::UpdatePointNormal(ScenePointAssoc* opa, IDirect3DRMFrame* fram
         Point3DDouble n =
             asIs ? (c[1] - c[0]).cross(c[2] - c[0]) : (c[2] - c[0]).cross(c[1] - c[0]);
         const double length = std::sqrt(n.x() * n.x() + n.y() * n.y() + n.z() * n.z());
-        if (length < 1e-10) continue;
+        if (length < 1e-10) {
+            sum[0] += 1.0;  // a degenerate face counts as facing along x
+            continue;
+        }
         sum[0] += n.x() / length;
         sum[1] += n.y() / length;
         sum[2] += n.z() / length;

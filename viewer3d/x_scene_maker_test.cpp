@@ -264,3 +264,37 @@ TEST(XSceneMakerExport, DirectXFileInProjectUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XSceneMakerNormals, SmoothFacesAverageAndOppositeOnesShadeFlat) {
+    Fixture fx;
+    auto* smooth = new ObjectName(VString("Smooth"));
+    smooth->SetSmooth(1);
+    fx.project.GetObjectNames()->add(smooth);
+    fx.face->SetObjectName(smooth);
+    Built b(fx, false);
+    // One smooth face: each corner takes the face's own normal.
+    for (int i = 0; i < 3; ++i) {
+        const D3DVECTOR n =
+            b.maker.points.getValueAtKey(fx.points[static_cast<std::size_t>(i)])->normal;
+        EXPECT_FLOAT_EQ(n.z, -1.0f) << i;
+    }
+    // The same corners the other way round: the normals cancel, and the
+    // faces shade flat rather than black.
+    VOrdCollect corners;
+    for (int i : {0, 2, 1}) corners.add(fx.points[static_cast<std::size_t>(i)]);
+    auto* back = new SurfaceElement(&corners, fx.photo);
+    back->SetObjectName(smooth);
+    fx.project.GetFeatures()->add(back);
+    b.maker.AddFeature(back, b.scene);
+    const D3DVECTOR n0 = b.maker.points.getValueAtKey(fx.points[0])->normal;
+    EXPECT_EQ(n0.x, 0.0f);
+    EXPECT_EQ(n0.z, 0.0f);
+    const auto& front = Vertices(b.FeatureMesh(fx.face));
+    const auto& other = Vertices(b.FeatureMesh(back));
+    EXPECT_FLOAT_EQ(front[0].normal.z, -1.0f);
+    EXPECT_FLOAT_EQ(other[0].normal.z, 1.0f);
+}
+
+}  // namespace
