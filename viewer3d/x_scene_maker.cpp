@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,7 +22,12 @@
 #include "fitting/cylinder.h"
 #include "model/camera_layout.h"
 #include "model/camera_station.h"
+#include "imaging/image.h"
 #include "model/photo_collection.h"
+#include "model/photograph.h"
+#include "numerics/point_2d_double.h"
+#include "platform/mfc/c_file_exception.h"
+#include "platform/views/v_path_string.h"
 #include "model/project.h"
 #include "numerics/extents.h"
 #include "numerics/point_3d_double.h"
@@ -275,6 +281,105 @@ void XSceneMaker::RemovePoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
     DropVisual(opa->d3drmObj, frame);
     VANTREL_ASSERT(points.removeKey(op) == opa);
     delete opa;
+}
+
+// --- texture images
+
+namespace {
+
+int PowerOfTwo(int n) {
+    int p = 1;
+    while (p < n) p *= 2;
+    return p;
+}
+
+// A texture image is sound when its header is a power-of-two binary PPM
+// with all its pixels and it is newer than the photograph it was made from.
+bool SoundTexture(const std::string& texture, const std::string& source) {
+    std::error_code ec;
+    if (!IsFile(texture)) return false;
+    const auto madeAt = fs::last_write_time(texture, ec);
+    if (ec) return false;
+    const auto sourceAt = fs::last_write_time(source, ec);
+    if (ec || madeAt < sourceAt) return false;
+    std::FILE* f = std::fopen(texture.c_str(), "rb");
+    if (!f) return false;
+    int w = 0, h = 0, most = 0;
+    const bool header = std::fscanf(f, "P6 %d %d %d", &w, &h, &most) == 3;
+    std::fclose(f);
+    const auto size = fs::file_size(texture, ec);
+    return header && !ec && w > 0 && h > 0 && PowerOfTwo(w) == w && PowerOfTwo(h) == h &&
+           size >= static_cast<std::uintmax_t>(w) * static_cast<std::uintmax_t>(h) * 3;
+}
+
+}  // namespace
+
+// The whole file name, extension included, so that two photographs that
+// differ only there never share a texture.
+std::string XSceneMaker::TextureFileOf(const Photograph* photo) {
+    return photo->GetFileName().str() + "_3dv.ppm";
+}
+
+std::string XSceneMaker::GetTexturePath(Photograph* photo, int* made) {
+    VANTREL_ASSERT(photo && photo->isA(PhotographCls));
+    if (made) *made = 0;
+    const std::string source = photo->GetFileName().str();
+    Point2DDouble factors;
+    photo->GetTextureFactors(factors);
+    const bool factorsSet = factors.x() != 0 || factors.y() != 0;
+    std::string name = TextureFileOf(photo);
+    const std::string inTemp = (fs::temp_directory_path() / fs::path(name).filename()).string();
+    for (const std::string& place : {name, inTemp})
+        if (factorsSet && SoundTexture(place, source)) return place;
+
+    Image image(VString(source.c_str()), 0);
+    image.GetHandle();
+    int w = 0, h = 0;
+    image.GetSize(w, h);
+    int tw = PowerOfTwo(w), th = PowerOfTwo(h);
+    const int kb = std::max(1, Preferences::Global().GetInt("MaxTexture(KB)", 512, kSection));
+    const double budget = kb * 1024.0;
+    if (double(tw) * th * 3 > budget) {
+        while (double(tw) * th * 3 > budget && (tw > 1 || th > 1)) {
+            tw = std::max(1, tw / 2);
+            th = std::max(1, th / 2);
+        }
+        image.Resize(tw, th);
+    }
+    image.GetSize(w, h);
+    // Written under a temporary name and renamed: a cut-short write never
+    // passes for a texture.
+    std::string written;
+    for (const std::string& place : {name, inTemp}) {
+        const std::string temp = place + ".part";
+        try {
+            image.WritePPM(VPathString(temp.c_str()), 0, 0, w, h, tw, th);
+        } catch (const CException&) {
+            std::remove(temp.c_str());
+            continue;
+        }
+        std::error_code ec;
+        fs::rename(temp, place, ec);
+        if (!ec) {
+            written = place;
+            break;
+        }
+        std::remove(temp.c_str());
+    }
+    if (written.empty()) {
+        ShowStringMessage(1064);
+        throw CFileException(CFileException::accessDenied);
+    }
+    int pw = 0, ph = 0;
+    photo->GetImageSize(pw, ph);
+    if (pw <= 0 || ph <= 0) {
+        pw = w;
+        ph = h;
+    }
+    photo->SetTextureFactors(
+        Point2DDouble(double(w) / (double(pw) * tw), double(h) / (double(ph) * th)));
+    if (made) *made = 1;
+    return written;
 }
 
 // --- stations
@@ -535,6 +640,31 @@ long XSceneMaker::BuildFace(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFra
         CHECK_D3D(added);
     }
     fa->d3drmObj->SetAppData(reinterpret_cast<std::uintptr_t>(feat));
+    // A photo-textured face shows its best photograph where every corner can
+    // be found on it.
+    Material* own = feat->GetMaterial();
+    double uv[3][2] = {{0, 0}, {0, 0}, {0, 0}};
+    IDirect3DRMTexture* texture = nullptr;
+    if (own && own->GetDiffuseType() == Material::PhotoTexture && showTextures && best &&
+        !export_) {
+        const std::string path = GetTexturePath(best, nullptr);
+        texture = textures.getValueAtKey(best);
+        if (!texture) {
+            Progress wait(40, 1, 1);
+            CHECK_D3D(lpD3DRM->LoadTexture(path, &texture));
+            VANTREL_ASSERT(textures.atKeyPut(best, texture));
+            wait.Step(1);
+        }
+        Point2DDouble factors;
+        best->GetTextureFactors(factors);
+        for (int k = 0; k < 3 && texture; ++k) {
+            Point2DDouble at;
+            if (!feat->GetObjectPoint(k)->BestProjectionOnto(best, at)) texture = nullptr;
+            uv[k][0] = at.x() * factors.x();
+            uv[k][1] = at.y() * factors.y();
+        }
+        if (!texture) uv[0][0] = uv[0][1] = uv[1][0] = uv[1][1] = uv[2][0] = uv[2][1] = 0;
+    }
     const unsigned faceData[3] = {0, 1, 2};
     D3DRMGROUPINDEX group = 0;
     CHECK_D3D(fa->d3drmObj->AddGroup(3, 1, 3, faceData, &group));
@@ -543,6 +673,8 @@ long XSceneMaker::BuildFace(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFra
     const D3DCOLOR white = D3DRMCreateColorRGB(1.0f, 1.0f, 1.0f);
     for (int k = 0; k < 3; ++k) {
         v[k].position = Vec(c[o[k]].x(), c[o[k]].y(), c[o[k]].z());
+        v[k].tu = static_cast<D3DVALUE>(uv[o[k]][0]);
+        v[k].tv = static_cast<D3DVALUE>(uv[o[k]][1]);
         v[k].color = white;
     }
     Point3DDouble a(v[0].position.x, v[0].position.y, v[0].position.z);
@@ -559,6 +691,7 @@ long XSceneMaker::BuildFace(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFra
         const bool none = stored.x == 0 && stored.y == 0 && stored.z == 0;
         v[k].normal = smooth && !none ? stored : flat;
     }
+    if (texture) CHECK_D3D(fa->d3drmObj->SetGroupTexture(group, texture));
     CHECK_D3D(fa->d3drmObj->SetVertices(group, 0, 3, v));
     built = true;
     return group;

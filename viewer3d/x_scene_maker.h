@@ -64,6 +64,14 @@ class XSceneMaker : public VObject {
     // (leaving out the one given) and rebuilds the others when it changed.
     void UpdatePointNormal(ScenePointAssoc* opa, IDirect3DRMFrame* frame, Feature* except);
 
+    // The viewer's texture image of the photograph (the whole photograph,
+    // power-of-two sides within "MaxTexture(KB)"), made beside it or in the
+    // temporary folder unless a sound one is there, and the photograph's
+    // pixel-to-texture factors set. made (when given) says whether a new
+    // image was written. Failures throw.
+    std::string GetTexturePath(Photograph* photo, int* made);
+    static std::string TextureFileOf(const Photograph* photo);
+
     // The file of the station symbol: the working folder's, else the one
     // installed with the program; empty when there is none.
     static std::string SymbolFile();

@@ -298,3 +298,87 @@ TEST(XSceneMakerNormals, SmoothFacesAverageAndOppositeOnesShadeFlat) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Identify(const std::string& path) {
+    std::string out;
+    if (std::FILE* p =
+            ::popen(("identify -format '%w %h' " + path + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+TEST(XSceneMakerTextures, ViewerTextureOfTheWholePhotograph) {
+    Fixture fx;
+    // A 1000 x 700 photograph that sees the face.
+    const std::string file = fx.scratch.Path("wall.v1.bmp");
+    {
+        Image image(1000, 700, 0);
+        std::vector<unsigned char> row(1000, 128);
+        for (int y = 0; y < 700; ++y)
+            for (int c = 0; c < 3; ++c) image.SetRow(y, c, row.data());
+        image.SetFileName(VString(file.c_str()));
+        ASSERT_EQ(image.Save(1, 95), 0);
+    }
+    fx.photo->SetFileName(file.c_str());
+    const double marks[3][2] = {{100, 600}, {900, 600}, {100, 100}};
+    for (int i = 0; i < 3; ++i) {
+        auto* mark =
+            new MarkedPoint(Point2DRandom(RandomVariable(marks[i][0]), RandomVariable(marks[i][1])),
+                            nullptr, MarkedPoint::NormalMark);
+        fx.photo->AddMarkedPoint(mark);
+        mark->SetObjectPoint(fx.points[static_cast<std::size_t>(i)]);
+    }
+    // A changed mark makes a point compute its own position: place them again.
+    const double at[3][3] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}};
+    for (int i = 0; i < 3; ++i) {
+        fx.points[static_cast<std::size_t>(i)]->SetApproximation(
+            scenetest::At(at[i][0], at[i][1], at[i][2]));
+        fx.points[static_cast<std::size_t>(i)]->SetProcessed(1);
+    }
+    auto* textured = new Material();
+    textured->SetDiffuseType(Material::PhotoTexture);
+    textured->SetPhotograph(fx.photo);
+    fx.project.GetMaterials()->add(textured);
+    fx.face->SetMaterial(textured);
+
+    XSceneMaker maker(&fx.project);
+    maker.export_ = 0;
+    maker.showSurfaces = maker.showTextures = 1;
+    IDirect3DRMFrame* scene = nullptr;
+    ASSERT_EQ(maker.lpD3DRM->CreateFrame(nullptr, &scene), D3DRM_OK);
+    maker.BuildScene(scene);
+    const std::string texture = XSceneMaker::TextureFileOf(fx.photo);
+    EXPECT_EQ(texture, file + "_3dv.ppm");
+    EXPECT_EQ(Identify(texture), "256 256");
+    Point2DDouble factors;
+    fx.photo->GetTextureFactors(factors);
+    EXPECT_DOUBLE_EQ(factors.x(), 1.0 / 1000);
+    EXPECT_DOUBLE_EQ(factors.y(), 1.0 / 700);
+    SceneFeatureAssoc* fa = maker.features.getValueAtKey(fx.face);
+    ASSERT_TRUE(fa && fa->d3drmObj);
+    const auto& group = fa->d3drmObj->RenderGroups().at(0);
+    EXPECT_TRUE(group.texture);
+    // Each corner takes its mark's place on the photograph.
+    bool corner2 = false;
+    for (const auto& v : group.vertices)
+        corner2 = corner2 || (std::abs(v.tu - 0.1f) < 1e-6 && std::abs(v.tv - 100.0f / 700) < 1e-6);
+    EXPECT_TRUE(corner2);
+    // A sound texture is used again; an empty one is made anew.
+    int made = 1;
+    maker.GetTexturePath(fx.photo, &made);
+    EXPECT_EQ(made, 0);
+    std::FILE* f = std::fopen(texture.c_str(), "wb");
+    std::fclose(f);
+    maker.GetTexturePath(fx.photo, &made);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(Identify(texture), "256 256");
+    EXPECT_EQ(scene->Release(), 0u);
+}
+
+}  // namespace
