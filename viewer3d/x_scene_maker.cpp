@@ -174,9 +174,19 @@ void XSceneMaker::DropVisual(IDirect3DRMMesh*& mesh, IDirect3DRMFrame* frame) {
 
 IDirect3DRMMaterial* XSceneMaker::MaterialFor(Material* mat, double shininess,
                                               const Colour& specular, const Colour& emissive) {
-    if (IDirect3DRMMaterial* known = materials.getValueAtKey(mat)) return known;
+    const auto power = static_cast<D3DVALUE>(ShininessPower(shininess));
+    if (IDirect3DRMMaterial* known = materials.getValueAtKey(mat)) {
+        // Shared by every visual of the material: an edited material shows
+        // on all of them as soon as one is rebuilt.
+        known->SetPower(power);
+        known->SetSpecular(specular.Red() / 255.0f, specular.Green() / 255.0f,
+                           specular.Blue() / 255.0f);
+        known->SetEmissive(emissive.Red() / 255.0f, emissive.Green() / 255.0f,
+                           emissive.Blue() / 255.0f);
+        return known;
+    }
     IDirect3DRMMaterial* made = nullptr;
-    CHECK_D3D(lpD3DRM->CreateMaterial(static_cast<D3DVALUE>(ShininessPower(shininess)), &made));
+    CHECK_D3D(lpD3DRM->CreateMaterial(power, &made));
     made->SetSpecular(specular.Red() / 255.0f, specular.Green() / 255.0f, specular.Blue() / 255.0f);
     made->SetEmissive(emissive.Red() / 255.0f, emissive.Green() / 255.0f, emissive.Blue() / 255.0f);
     VANTREL_ASSERT(materials.atKeyPut(mat, made));

@@ -97,6 +97,13 @@ TEST(XSceneMaker, PointMaterialsAndColours) {
     EXPECT_EQ(white.color, D3DRMCreateColorRGB(1, 1, 1));
     EXPECT_EQ(white.material, b.PointMesh(fx.points[1])->RenderGroups()[0].material);
     EXPECT_EQ(b.maker.materials.count(), 2);
+    // An edited material shows on the next update of any of its visuals.
+    fx.red->SetColours(Colour(0, 0, 0), Colour(255, 0, 0), Colour(255, 255, 255), Colour(0, 0, 0),
+                       0.4);
+    b.maker.AddPoint(fx.points[3], b.scene);
+    const auto& edited = b.PointMesh(fx.points[3])->RenderGroups()[0];
+    EXPECT_FLOAT_EQ(edited.material->GetPower(), 200.0f);
+    EXPECT_FLOAT_EQ(edited.material->GetSpecular().x, 1.0f);
 }
 
 TEST(XSceneMaker, TubesAndTriangles) {
