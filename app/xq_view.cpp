@@ -11,6 +11,7 @@
 #include "exchange/export_model.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/photo_view.h"
+#include "viewer3d/mdi_project_view.h"
 #include "projectui/cameras.h"
 #include "model/camera_layout.h"
 #include "projectui/choose_photos.h"
@@ -331,6 +332,8 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::PointAuditSelected;
         case 152:
             return &XqView::ExportTextFile;
+        case 180:
+            return &XqView::Open3DViewer;
         case 179:
             return &XqView::ResidualDisplayCommand;
         case 196:
@@ -415,6 +418,9 @@ void XqView::Dispatch(Handler handler) {
 void XqView::SetProject(Project* project) {
     ProjectView::SetProject(project);
     if (conversation) conversation->SetProject(project);
+    if (project)
+        for (VMdiView* child : frame->mdiChildren())
+            if (auto* viewer = dynamic_cast<MdiProjectView*>(child)) viewer->SetProject(project);
     GiveWeights(project);
     if (project)
         registeredObject->AddRegistration(
@@ -906,10 +912,34 @@ void XqView::LeaveMode() {
 void XqView::BroadcastUiMode(int mode) {
     if (uiManager && !frame->mdiChildren().empty()) uiManager->ShowMode(mode);
     for (VMdiView* child : frame->mdiChildren())
+        if (auto* viewer = dynamic_cast<MdiProjectView*>(child)) viewer->SetViewerMode(mode == 7);
+    for (VMdiView* child : frame->mdiChildren())
         if (auto* window = dynamic_cast<MdiPhotoView*>(child))
             if (PhotoView* view = window->GetPhotoView())
                 view->SetMode(
                     PhotoView::ModeForUiMode(mode, view->GetPhotograph()->HasFiducials()));
+}
+
+int XqView::Open3DViewer() {
+    if (!openProject) return 1;
+    LocateMissingPhotos(1);
+    std::unique_ptr<MdiProjectView> window;
+    try {
+        window = std::make_unique<MdiProjectView>(frame.get(), openProject);
+    } catch (const CException&) {
+        // The viewer has reported what failed.
+    }
+    if (!window || !window->HasContent()) {
+        ShowStringMessage(620);
+        return 1;
+    }
+    if (uiMode != 0 && uiMode != 7) PlainMode(0);
+    window->SetViewerMode(uiMode == 7 ? 1 : 0);
+    MdiProjectView* shown = window.release();
+    shown->show();
+    shown->ChildActivated(nullptr);
+    UpdateUI();
+    return 1;
 }
 
 void XqView::OpenPhotoWindow(Photograph* photo) {

@@ -144,6 +144,8 @@ class XqView : public ProjectView,
     // --- SelectionView (the photograph windows' selection)
     std::vector<long> GetFlaggedPointIds(int withFeaturePoints) override;
     VOrdCollect* GetAllSelectedFeatures() override;
+    // Open a 3D Viewer: an MDI child that shows the project's model.
+    int Open3DViewer();
     PointAudit* GetPointAudit() const { return pointAudit.get(); }
     Residualdisplay* GetResidualDisplay() const { return residualDisplay.get(); }
     // The residual display the photograph windows are to show.

@@ -140,8 +140,9 @@ std::string Export3D::ExtensionOf(int type) {
 }
 
 bool Export3D::HasWriter(int type) {
-    // DXF, 3D Studio and Direct3D files come with their own writers later.
-    return type == kVrml1 || type == kVrml2 || type == kWavefront || type == kRaw;
+    // DXF and 3D Studio files come with their own writers later.
+    return type == kDirectX || type == kVrml1 || type == kVrml2 || type == kWavefront ||
+           type == kRaw;
 }
 
 int Export3D::Type() const {

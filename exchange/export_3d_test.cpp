@@ -74,7 +74,7 @@ TEST_F(Export3DTest, EachTypeEnablesItsRowOfControls) {
         bool ok;
     } rows[] = {
         {0, "1111101011101", "cm", false}, {1, "1111101000011", "cm", false},
-        {2, "0000110010000", "in", false}, {3, "1011111010000", "m", false},
+        {2, "0000110010000", "in", false}, {3, "1011111010000", "m", true},
         {4, "0011111100000", "m", true},   {5, "0011111100000", "m", true},
         {6, "1011111010000", "cm", true},  {7, "1011000000001", "cm", true},
     };

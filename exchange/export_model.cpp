@@ -1,5 +1,6 @@
 #include "exchange/export_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "services/text_file_writer.h"
 #include "services/units.h"
 #include "services/user_terminated_exception.h"
+#include "viewer3d/x_scene_maker.h"
 #include "windows/ext_file_selector.h"
 
 namespace {
@@ -75,6 +77,37 @@ std::unique_ptr<G3DFileWriter> MakeWriter(Project* project, int type, const std:
     }
 }
 
+// A DirectX mesh file comes from the scene the 3D viewer builds, made with
+// the export's own scene maker, in project units through the active
+// scale/rotation. It is written beside the target and put in place only
+// when it is complete.
+void WriteDirectX(Project* project, const std::string& target, Export3D& dialog) {
+    int points, lines, faces, pointIds, surfaceDraw, cylinders;
+    dialog.GetEntityOptions(points, lines, faces, pointIds, surfaceDraw, cylinders);
+    int centre, tess, full, decimals, edges, mesh, order, plane, exportType, code, perspective;
+    double quality = 0.0;
+    dialog.GetFormatOptions(centre, tess, full, decimals, edges, mesh, order, plane, quality,
+                            exportType, code, perspective);
+    XSceneMaker maker(project);
+    maker.export_ = 1;
+    maker.exportPath = target;
+    maker.useAffine = 1;
+    maker.showPoints = points;
+    maker.showLines = lines;
+    maker.showSurfaces = faces;
+    maker.showCurves = surfaceDraw;
+    maker.showCylinders = cylinders;
+    maker.cylindersAsLines = cylinders && centre;
+    maker.textureQuality = std::clamp(quality, 0.0, 2.0);
+    // Photo textures of the DirectX file are not written yet: such faces
+    // take their material's colour.
+    maker.showTextures = 0;
+    ExportFileSet files;
+    const std::string temp = files.Create(target);
+    maker.SaveDirectX(temp);
+    files.CommitAll();
+}
+
 // The files of a finished export that cannot be read back are removed.
 bool ReadsBack(const std::string& path) {
     std::error_code ec;
@@ -119,6 +152,23 @@ void ExportModel(Project* project, Export3D& dialog, VWindow* parent, const std:
         const std::string name = G3DFileWriter::FileNamePart(target);
         if (IsPhotographFile(project, target)) {
             ShowStringMessage(kIsPhotograph, name.c_str());
+            return;
+        }
+        if (type == Export3D::kDirectX) {
+            try {
+                WriteDirectX(project, target, dialog);
+            } catch (const UserTerminatedException&) {
+                return;
+            } catch (const CMemoryException&) {
+                throw;
+            } catch (const CFileException&) {
+                ShowStringMessage(kNoSpace);
+                return;
+            } catch (const CException&) {
+                ShowStringMessage(kCannotWrite, name.c_str());
+                return;
+            }
+            if (!ReadsBack(target)) ShowStringMessage(kNoSpace);
             return;
         }
         std::unique_ptr<G3DFileWriter> writer = MakeWriter(project, type, target, dialog);

@@ -78,12 +78,23 @@ IDirect3DRMFrame* IDirect3DRMFrame::Scene() {
     return f;
 }
 
+// A scene of many small visuals is filled one by one: the set keeps the
+// check for a visual added twice from growing with the scene.
 HRESULT IDirect3DRMFrame::AddVisual(IDirect3DRMVisual* visual) {
-    return addHeld(visuals_, visual);
+    if (!visual) return D3DRMERR_BADOBJECT;
+    if (!visualSet_.insert(visual).second) return D3DRM_OK;
+    visual->AddRef();
+    visuals_.push_back(visual);
+    return D3DRM_OK;
 }
 
 HRESULT IDirect3DRMFrame::DeleteVisual(IDirect3DRMVisual* visual) {
-    return removeHeld(visuals_, visual);
+    // The latest visuals are the likeliest to be replaced: look from the end.
+    if (!visual || !visualSet_.erase(visual)) return D3DRMERR_NOTFOUND;
+    auto it = std::find(visuals_.rbegin(), visuals_.rend(), visual);
+    visuals_.erase(std::next(it).base());
+    visual->Release();
+    return D3DRM_OK;
 }
 
 HRESULT IDirect3DRMFrame::GetVisuals(IDirect3DRMVisualArray** out) {

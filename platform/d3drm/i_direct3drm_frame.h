@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "platform/d3drm/i_direct3drm_visual.h"
@@ -61,6 +62,7 @@ class IDirect3DRMFrame : public IDirect3DRMObject {
     IDirect3DRMFrame* parent_ = nullptr;
     std::vector<IDirect3DRMFrame*> children_;
     std::vector<IDirect3DRMVisual*> visuals_;
+    std::unordered_set<const IDirect3DRMVisual*> visualSet_;
     std::vector<IDirect3DRMLight*> lights_;
     D3DRMMATRIX4D transform_;
     D3DCOLOR background_ = 0xFF000000;

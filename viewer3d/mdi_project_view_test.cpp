@@ -1,0 +1,112 @@
+#include "viewer3d/mdi_project_view.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/testing/scripted_user.h"
+#include "platform/views/gui/v_mdi_app_view.h"
+#include "viewer3d/project_viewer.h"
+#include "viewer3d/project_viewer_options.h"
+#include "viewer3d/scene_test_support.h"
+
+namespace {
+
+namespace t = vantrel::testing;
+using scenetest::Fixture;
+
+class MdiProjectViewTest : public ::testing::Test {
+  protected:
+    MdiProjectViewTest() { frame.show(); }
+    // Waits until the viewer has drawn.
+    void Shown(ProjectViewer* viewer) {
+        for (int i = 0; i < 200 && viewer->RenderCount() == 0; ++i) {
+            t::drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    Fixture fx;
+    VMdiAppView frame{VFrame(20, 20, 640, 480)};
+};
+
+TEST_F(MdiProjectViewTest, OptionsFirstThenTheSceneTheyAskFor) {
+    t::ScriptedUser user;
+    user.onDialog("PROJECTVIEWEROPTIONS", [](t::DialogDriver& d) {
+        d.check(104, true);  // Surfaces
+        d.check(121, true);  // Camera Stations
+        d.chooseRadio(111);  // Bottom
+        d.press(301);
+    });
+    auto* window = new MdiProjectView(&frame, &fx.project);
+    window->resize(420, 320);
+    window->show();
+    ProjectViewer* viewer = window->GetViewer();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->Maker().showSurfaces, 1);
+    EXPECT_EQ(viewer->Maker().showStations, 1);
+    EXPECT_EQ(viewer->GetResetDirection(), 3);
+    EXPECT_EQ(viewer->Maker().cameras.count(), 1);
+    EXPECT_TRUE(viewer->Maker().features.getValueAtKey(fx.face)->d3drmObj);
+    Shown(viewer);
+    t::saveWindowPng(window, "project_viewer_fixture");
+    // The mouse modes pass on; the window's own mode stays what the viewer says.
+    window->SetViewerMode(1);
+    EXPECT_EQ(viewer->GetMouseMode(), 1);
+    window->SetViewerMode(5);
+    EXPECT_EQ(viewer->GetMouseMode(), 1);
+    ProjectViewer::RememberedOptions() = ProjectViewer::Options();
+    delete window;
+}
+
+TEST_F(MdiProjectViewTest, MinimiseEditRestoreRebuildsOnce) {
+    t::ScriptedUser user;
+    user.onDialog("PROJECTVIEWEROPTIONS", [](t::DialogDriver& d) { d.press(302); });
+    auto* window = new MdiProjectView(&frame, &fx.project);
+    window->show();
+    ProjectViewer* viewer = window->GetViewer();
+    ASSERT_TRUE(viewer);
+    // Cancel still builds, with the start values.
+    EXPECT_EQ(viewer->RebuildCount(), 1);
+    EXPECT_EQ(viewer->Maker().showSurfaces, 0);
+    window->minimize();
+    t::drain();
+    window->SetUpdatesSuspended(1);
+    fx.points[0]->SetApproximation(scenetest::At(0, 0, 1));
+    fx.points[0]->NotifyChanged();
+    EXPECT_EQ(viewer->RebuildCount(), 1);
+    window->restore();
+    t::drain();
+    window->ChildActivated(nullptr);
+    EXPECT_EQ(viewer->RebuildCount(), 2);
+    EXPECT_EQ(viewer->ReplayCount(), 0);
+    delete window;
+}
+
+TEST(ProjectViewerOptions, EnablingProjectionAndSizes) {
+    Fixture fx;
+    VMdiAppView frame{VFrame(20, 20, 300, 200)};
+    t::ScriptedUser user;
+    user.onDialog("PROJECTVIEWEROPTIONS", [](t::DialogDriver& d) {
+        d.check(104, true);
+        d.check(119, true);
+        d.check(104, false);  // Photo Textures goes with Surfaces
+        d.press(106);
+        d.press(106);  // twice: back to Perspective
+        d.setText(148, "0");
+        d.press(301);
+    });
+    ProjectViewerOptions dialog(&frame);
+    dialog.Run();
+    ProjectViewer::Options o;
+    int sizesChanged = 0;
+    dialog.GetValues(o, sizesChanged);
+    EXPECT_EQ(o.surfaces, 0);
+    EXPECT_EQ(o.photoTextures, 0);
+    EXPECT_EQ(o.orthographic, 0);
+    EXPECT_EQ(sizesChanged, 1);
+    EXPECT_DOUBLE_EQ(
+        Preferences::Global().GetReal(XSceneMaker::kLineSizeKey, 0.5, XSceneMaker::kSection), 0.01);
+}
+
+}  // namespace

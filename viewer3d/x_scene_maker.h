@@ -1,0 +1,130 @@
+#pragma once
+
+#include <string>
+
+#include "platform/d3drm/d3drm_types.h"
+#include "platform/views/v_object.h"
+#include "viewer3d/scene_dictionary.h"
+#include "viewer3d/scene_feature_assoc.h"
+#include "viewer3d/scene_point_assoc.h"
+
+class BasicAffine;
+class CameraStation;
+class Colour;
+class Feature;
+class IDirect3DRM;
+class IDirect3DRMFrame;
+class IDirect3DRMMesh;
+class Material;
+class ObjectPoint;
+class Point3DDouble;
+class Project;
+
+// Turns the project into a retained 3D scene and keeps that scene in step
+// with it: one cube per object point, one visual per line, surface element
+// and cylinder, one symbol per camera station, the materials of the
+// project's materials. The project viewer and the DirectX export each own
+// one.
+class XSceneMaker : public VObject {
+  public:
+    static constexpr const char* kSection = "ProjectViewer(3D_Viewer)";
+    static constexpr const char* kExportSection = "Export3D";
+    static constexpr const char* kPointSizeKey = "PointSizePercent(0.01-100.0)";
+    static constexpr const char* kLineSizeKey = "LineSizePercent(0.01-100.0)";
+    static constexpr const char* kStationSizeKey = "StationSizePercent(0.01-150.0)";
+    static constexpr const char* kPointNormalKey = "PointMeshNormalType(average/faceted)";
+    static constexpr const char* kSymbolFile = "camera.x";
+
+    XSceneMaker();
+    explicit XSceneMaker(Project* project);
+    XSceneMaker(const XSceneMaker&) = delete;
+    XSceneMaker& operator=(const XSceneMaker&) = delete;
+    ~XSceneMaker() override;
+
+    void Init();
+    void ReadSizeSettings();
+    // A symbol size in scene units: 0 point, 1 line, 2 camera station.
+    double GetSize(int kind) const;
+    static double ShininessPower(double shininess);
+
+    // The whole project into the empty frame. Running out of memory leaves
+    // a viewer's scene as far as it got; an export's build fails.
+    void BuildScene(IDirect3DRMFrame* scene);
+    // Builds the export's scene and writes it as a text DirectX mesh file
+    // with normals, texture coordinates, materials and texture names.
+    // Failures throw; the caller writes to a temporary file.
+    void SaveDirectX(const std::string& path);
+    void AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame);
+    void AddStation(CameraStation* station, IDirect3DRMFrame* frame);
+    void AddFeature(Feature* feat, IDirect3DRMFrame* frame);
+    // Detaches the point's features first, then takes the point out.
+    void RemovePoint(ObjectPoint* op, IDirect3DRMFrame* frame);
+    void RemoveFeature(Feature* feat, IDirect3DRMFrame* frame);
+    // Recomputes the point's smooth normal over its smooth surface elements
+    // (leaving out the one given) and rebuilds the others when it changed.
+    void UpdatePointNormal(ScenePointAssoc* opa, IDirect3DRMFrame* frame, Feature* except);
+
+    // The viewer's texture image of the photograph (the whole photograph,
+    // power-of-two sides within "MaxTexture(KB)"), made beside it or in the
+    // temporary folder unless a sound one is there, and the photograph's
+    // pixel-to-texture factors set. made (when given) says whether a new
+    // image was written. Failures throw.
+    std::string GetTexturePath(Photograph* photo, int* made);
+    static std::string TextureFileOf(const Photograph* photo);
+
+    // The file of the station symbol: the working folder's, else the one
+    // installed with the program; empty when there is none.
+    static std::string SymbolFile();
+
+    // The affine of the project, or null when it has none or it is not valid.
+    void RefreshAffine();
+
+    IDirect3DRM* lpD3DRM = nullptr;
+    Project* project = nullptr;
+    int useAffine = 0;
+    BasicAffine* affine = nullptr;
+    int export_ = 1;
+    double textureQuality = 1.0;
+    std::string exportPath;
+    int showPoints = 1;
+    int showLines = 1;
+    int showSurfaces = 0;
+    int showCylinders = 0;
+    int cylindersAsLines = 0;
+    int showCurves = 0;
+    int showStations = 0;
+    int showTextures = 0;
+    double modelSize = 5.0;
+    ObjectDictionary<ObjectPoint, ScenePointAssoc> points;
+    D3DFrameDictionary cameras;
+    ObjectDictionary<Feature, SceneFeatureAssoc> features;
+    D3DMaterialDictionary materials;
+    D3DTextureDictionary textures;
+    double sizeScale = 1.0;
+    double pointSizeDivisor = 200.0;
+    double lineSizeDivisor = 200.0;
+    double stationSizeDivisor = 10.0;
+
+  private:
+    void Build(IDirect3DRMFrame* scene);
+    static bool AverageNormalsSetting();
+    // The model position in scene coordinates; false (with one warning per
+    // build) when the transform cannot convert it.
+    bool ToScene(Point3DDouble& p);
+    IDirect3DRMMaterial* MaterialFor(Material* mat, double shininess, const Colour& specular,
+                                     const Colour& emissive);
+    void ApplyMaterial(IDirect3DRMMesh* mesh, long group, Material* mat, Feature* feat);
+    // Deletes the visual from the frame and releases it; nothing remains.
+    static void DropVisual(IDirect3DRMMesh*& mesh, IDirect3DRMFrame* frame);
+    void DropStation(CameraStation* station, IDirect3DRMFrame* frame);
+    long BuildTube(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFrame* frame, bool& built);
+    long BuildFace(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFrame* frame, bool& built);
+    void UpdateAssociations(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFrame* frame);
+    static bool IsSmooth(Feature* feat);
+
+    int warnedAffine = 0;
+    int warnedSymbol = 0;
+    int inNormalUpdate = 0;
+    int building = 0;
+    bool buildAverageNormals = false;
+};

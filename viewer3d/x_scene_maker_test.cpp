@@ -1,0 +1,391 @@
+#include "viewer3d/x_scene_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <tuple>
+
+#include "platform/d3drm/i_direct3drm_material.h"
+#include "platform/d3drm/i_direct3drm_mesh_builder.h"
+#include "platform/win32/message_box.h"
+#include "services/preferences.h"
+#include "viewer3d/dx_util.h"
+#include "viewer3d/scene_test_support.h"
+
+namespace {
+
+using scenetest::Fixture;
+using scenetest::Vertices;
+
+// A viewer's scene maker with everything shown, and its built scene.
+struct Built {
+    explicit Built(Fixture& fx, bool stations = true) : maker(&fx.project) {
+        maker.export_ = 0;
+        maker.modelSize = 5.0;
+        maker.showSurfaces = maker.showCylinders = 1;
+        maker.showStations = stations ? 1 : 0;
+        EXPECT_EQ(maker.lpD3DRM->CreateFrame(nullptr, &scene), D3DRM_OK);
+        maker.BuildScene(scene);
+    }
+    ~Built() { EXPECT_EQ(scene->Release(), 0u); }
+    IDirect3DRMMesh* PointMesh(ObjectPoint* op) { return maker.points.getValueAtKey(op)->d3drmObj; }
+    IDirect3DRMMesh* FeatureMesh(Feature* f) {
+        SceneFeatureAssoc* fa = maker.features.getValueAtKey(f);
+        return fa ? fa->d3drmObj : nullptr;
+    }
+    XSceneMaker maker;
+    IDirect3DRMFrame* scene = nullptr;
+};
+
+TEST(XSceneMaker, SizesFollowTheSettingsHeldToTheirRange) {
+    Fixture fx;
+    XSceneMaker maker(&fx.project);
+    maker.modelSize = 10.0;
+    EXPECT_DOUBLE_EQ(maker.GetSize(0), 0.05);
+    EXPECT_DOUBLE_EQ(maker.GetSize(1), 0.25);
+    EXPECT_DOUBLE_EQ(maker.GetSize(2), 1.5);
+    EXPECT_DOUBLE_EQ(maker.GetSize(3), 1.0);
+    EXPECT_DOUBLE_EQ(XSceneMaker::ShininessPower(0.2), 100.0);
+    // 0 and negative percents would make the symbols infinite.
+    Preferences::Global().PutReal(XSceneMaker::kPointSizeKey, 0.0, XSceneMaker::kSection);
+    Preferences::Global().PutReal(XSceneMaker::kStationSizeKey, -3.0, XSceneMaker::kSection);
+    Preferences::Global().PutReal(XSceneMaker::kLineSizeKey, 400.0, XSceneMaker::kSection);
+    maker.ReadSizeSettings();
+    EXPECT_DOUBLE_EQ(maker.GetSize(0), 10.0 * 0.01 / 100.0);
+    EXPECT_DOUBLE_EQ(maker.GetSize(2), 10.0 * 0.01 / 100.0 * 1.5);
+    EXPECT_DOUBLE_EQ(maker.GetSize(1), 10.0 * 5.0);
+}
+
+TEST(XSceneMaker, PointCubesByNormalType) {
+    Fixture fx;
+    for (const char* type : {"faceted", "average", "Average"}) {
+        Preferences::Global().PutString(XSceneMaker::kPointNormalKey, type, XSceneMaker::kSection);
+        Built b(fx, false);
+        // The model is 2 long: scale 2.5, point 1 (2, 0, 0) at (5, 0, -0).
+        EXPECT_DOUBLE_EQ(b.maker.sizeScale, 2.5);
+        const auto& v = Vertices(b.PointMesh(fx.points[1]));
+        const bool average = std::string(type) == "average";
+        ASSERT_EQ(v.size(), average ? 8u : 24u) << type;
+        EXPECT_EQ(b.PointMesh(fx.points[1])->RenderGroups()[0].indices.size(), 36u);
+        const float s = 0.025f;
+        EXPECT_FLOAT_EQ(v[0].position.x, 5.0f - s);
+        EXPECT_FLOAT_EQ(v[0].position.y, s);
+        EXPECT_FLOAT_EQ(v[0].position.z, s);
+        if (average) {
+            EXPECT_FLOAT_EQ(v[0].normal.x, -0.57735f);
+        } else {
+            EXPECT_EQ(v[1].normal.z, 1.0f);
+            EXPECT_EQ(v[2].normal.y, 1.0f);
+        }
+        // z negated: point 4 at z 2 lies at -5 in the scene.
+        EXPECT_NEAR(Vertices(b.PointMesh(fx.points[4]))[0].position.z, -5.0f + s, 1e-6);
+    }
+}
+
+TEST(XSceneMaker, PointMaterialsAndColours) {
+    Fixture fx;
+    Built b(fx, false);
+    const auto& red = b.PointMesh(fx.points[3])->RenderGroups()[0];
+    EXPECT_EQ(red.color, D3DRMCreateColorRGB(1, 0, 0));
+    EXPECT_FLOAT_EQ(red.material->GetPower(), 100.0f);
+    EXPECT_FLOAT_EQ(red.material->GetSpecular().x, 0.2f);
+    const auto& white = b.PointMesh(fx.points[0])->RenderGroups()[0];
+    EXPECT_EQ(white.color, D3DRMCreateColorRGB(1, 1, 1));
+    EXPECT_EQ(white.material, b.PointMesh(fx.points[1])->RenderGroups()[0].material);
+    EXPECT_EQ(b.maker.materials.count(), 2);
+    // An edited material shows on the next update of any of its visuals.
+    fx.red->SetColours(Colour(0, 0, 0), Colour(255, 0, 0), Colour(255, 255, 255), Colour(0, 0, 0),
+                       0.4);
+    b.maker.AddPoint(fx.points[3], b.scene);
+    const auto& edited = b.PointMesh(fx.points[3])->RenderGroups()[0];
+    EXPECT_FLOAT_EQ(edited.material->GetPower(), 200.0f);
+    EXPECT_FLOAT_EQ(edited.material->GetSpecular().x, 1.0f);
+}
+
+TEST(XSceneMaker, TubesAndTriangles) {
+    Fixture fx;
+    Built b(fx, false);
+    IDirect3DRMMesh* tube = b.FeatureMesh(fx.line);
+    ASSERT_TRUE(tube);
+    // Two rings of 6 and two centres; the shown mesh splits vertices by
+    // normal, so count the places.
+    std::set<std::tuple<float, float, float>> places;
+    std::size_t faces = 0;
+    for (const auto& g : tube->RenderGroups()) {
+        for (const auto& vx : g.vertices)
+            places.insert({vx.position.x, vx.position.y, vx.position.z});
+        faces += g.indices.size() / 3;
+    }
+    EXPECT_EQ(places.size(), 14u);
+    EXPECT_EQ(faces, 24u);
+
+    // No photograph sees the face: corners in the order 0, 2, 1.
+    const auto& v = Vertices(b.FeatureMesh(fx.face));
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_FLOAT_EQ(v[1].position.y, 2.5f);
+    EXPECT_FLOAT_EQ(v[2].position.x, 5.0f);
+    // (B - A) x (C - A) of the stored order, here along +z.
+    EXPECT_FLOAT_EQ(v[0].normal.z, -1.0f);
+    EXPECT_EQ(v[0].tu, 0.0f);
+
+    // The associations tie both ways.
+    ScenePointAssoc* p0 = b.maker.points.getValueAtKey(fx.points[0]);
+    EXPECT_EQ(p0->features.size(), 2u);
+    EXPECT_EQ(b.maker.features.getValueAtKey(fx.face)->points.size(), 3u);
+}
+
+TEST(XSceneMaker, TubeSidesFromTheSettings) {
+    Fixture fx;
+    const struct {
+        int setting;
+        std::size_t faces;
+    } cases[] = {{30, 28}, {15, 16}, {0, 16}, {-8, 16}};
+    for (const auto& c : cases) {
+        Preferences::Global().PutInt("LineMeshNumFaces", c.setting, XSceneMaker::kSection);
+        Built b(fx, false);
+        std::size_t faces = 0;
+        for (const auto& g : b.FeatureMesh(fx.line)->RenderGroups()) faces += g.indices.size() / 3;
+        EXPECT_EQ(faces, c.faces) << c.setting;
+    }
+}
+
+TEST(XSceneMaker, RemovingAPointDetachesItsFeaturesFirst) {
+    Fixture fx;
+    Built b(fx, false);
+    const std::size_t before = b.scene->Visuals().size();
+    b.maker.RemovePoint(fx.points[0], b.scene);
+    // The cube, the line and the face leave the scene.
+    EXPECT_EQ(b.scene->Visuals().size(), before - 3);
+    EXPECT_FALSE(b.maker.points.getValueAtKey(fx.points[0]));
+    EXPECT_FALSE(b.maker.features.getValueAtKey(fx.line));
+    EXPECT_TRUE(b.maker.points.getValueAtKey(fx.points[1])->features.empty());
+}
+
+TEST(XSceneMaker, MovedPointRebuildsItsFeatures) {
+    Fixture fx;
+    Built b(fx, false);
+    const auto oldLine = b.FeatureMesh(fx.line)->Serial();
+    const std::size_t before = b.scene->Visuals().size();
+    fx.points[1]->SetApproximation(scenetest::At(2, 0, 1));
+    b.maker.AddPoint(fx.points[1], b.scene);
+    EXPECT_EQ(b.scene->Visuals().size(), before);
+    EXPECT_NE(b.FeatureMesh(fx.line)->Serial(), oldLine);
+    // A point without a position keeps its record and loses its cube.
+    fx.points[1]->ResetApproximation();
+    fx.points[1]->SetProcessed(0);
+    b.maker.AddPoint(fx.points[1], b.scene);
+    EXPECT_FALSE(b.PointMesh(fx.points[1]));
+    EXPECT_FALSE(b.FeatureMesh(fx.line));
+}
+
+TEST(XSceneMaker, StationSymbolIsSizedAndPlaced) {
+    Fixture fx;
+    Built b(fx);
+    ASSERT_EQ(b.maker.cameras.count(), 1);
+    IDirect3DRMFrame* symbol = b.maker.cameras.getValueAtKey(fx.station);
+    ASSERT_EQ(symbol->Visuals().size(), 1u);
+    D3DRMBOX box = GetSceneBox(symbol);
+    const double d =
+        std::sqrt(std::pow(box.max.x - box.min.x, 2) + std::pow(box.max.y - box.min.y, 2) +
+                  std::pow(box.max.z - box.min.z, 2));
+    EXPECT_NEAR(d, 0.75, 1e-4);
+    D3DVECTOR origin{0, 0, 0}, world;
+    symbol->Transform(&world, &origin);
+    EXPECT_NEAR(world.x, 2.5, 1e-5);
+    EXPECT_NEAR(world.z, -12.5, 1e-5);
+    // Twice leaves one symbol; hiding takes it away.
+    b.maker.AddStation(fx.station, b.scene);
+    EXPECT_EQ(b.scene->Children().size(), 1u);
+    b.maker.showStations = 0;
+    b.maker.AddStation(fx.station, b.scene);
+    EXPECT_TRUE(b.scene->Children().empty());
+}
+
+TEST(XSceneMaker, MissingSymbolWarnsOncePerBuild) {
+    Fixture fx;
+    fx.project.GetCameraLayout()->AddStation(new CameraStation(*fx.station));
+    fx.project.GetCameraLayout()->GetStation(1)->SetPhotograph(fx.photo);
+    fx.project.GetCameraLayout()->GetStation(1)->SetOriented(1);
+    win32::ScopedScriptedMessageBox boxes;
+    const char* saved = std::getenv("VANTREL_DATA_PATH");
+    const std::string keep = saved ? saved : "";
+    ::setenv("VANTREL_DATA_PATH", fx.scratch.Path("none").c_str(), 1);
+    {
+        Built b(fx);
+        EXPECT_EQ(b.maker.cameras.count(), 0);
+    }
+    ::setenv("VANTREL_DATA_PATH", keep.c_str(), 1);
+    ASSERT_EQ(boxes->shown().size(), 1u);
+    EXPECT_NE(boxes->last()->request.text.find("Cannot find camera symbol file"),
+              std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XSceneMakerExport, DirectXFileInProjectUnits) {
+    Fixture fx;
+    XSceneMaker maker(&fx.project);
+    maker.export_ = 1;
+    maker.useAffine = 1;
+    maker.showSurfaces = 1;
+    const std::string path = fx.scratch.Path("model.x");
+    maker.SaveDirectX(path);
+    // The model is 2 long: symbols are sized from it, coordinates kept.
+    EXPECT_DOUBLE_EQ(maker.sizeScale, 1.0);
+    EXPECT_DOUBLE_EQ(maker.modelSize, 2.0);
+
+    IDirect3DRMMeshBuilder* back = nullptr;
+    ASSERT_EQ(maker.lpD3DRM->CreateMeshBuilder(&back), D3DRM_OK);
+    ASSERT_EQ(back->Load(path, D3DRMLOAD_FROMFILE), D3DRM_OK);
+    // Five cubes of 12 triangles, a tube of 24 and one face.
+    EXPECT_EQ(back->Faces().size(), 5u * 12 + 24 + 1);
+    D3DRMBOX box;
+    back->GetBox(&box);
+    const float s = 0.01f;  // half the point size: 0.5 % of 2
+    EXPECT_NEAR(box.min.x, -s, 1e-5);
+    EXPECT_NEAR(box.max.x, 2 + s, 1e-5);
+    EXPECT_NEAR(box.min.z, -2 - s, 1e-5);  // z negated
+    EXPECT_NEAR(box.max.z, 0.0125, 1e-5);  // the tube: a quarter of the line size
+    EXPECT_EQ(back->Release(), 0u);
+    // Another reader agrees, after its own z flip.
+    std::string info;
+    if (std::FILE* p = ::popen(("assimp info " + path + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            info.append(buffer, n);
+        ::pclose(p);
+    }
+    if (info.find("Faces:") == std::string::npos) GTEST_SKIP() << "no assimp";
+    EXPECT_NE(info.find("Faces:              85"), std::string::npos) << info;
+    EXPECT_NE(info.find("Materials:          2"), std::string::npos) << info;
+    EXPECT_NE(info.find("Maximum point      (2.010000 1.010000 2.010000)"), std::string::npos);
+    if (const char* keep = std::getenv("VANTREL_TEST_OUTPUT"))
+        std::filesystem::copy_file(path, std::filesystem::path(keep) / "fixture.x",
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XSceneMakerNormals, SmoothFacesAverageAndOppositeOnesShadeFlat) {
+    Fixture fx;
+    auto* smooth = new ObjectName(VString("Smooth"));
+    smooth->SetSmooth(1);
+    fx.project.GetObjectNames()->add(smooth);
+    fx.face->SetObjectName(smooth);
+    Built b(fx, false);
+    // One smooth face: each corner takes the face's own normal.
+    for (int i = 0; i < 3; ++i) {
+        const D3DVECTOR n =
+            b.maker.points.getValueAtKey(fx.points[static_cast<std::size_t>(i)])->normal;
+        EXPECT_FLOAT_EQ(n.z, -1.0f) << i;
+    }
+    // The same corners the other way round: the normals cancel, and the
+    // faces shade flat rather than black.
+    VOrdCollect corners;
+    for (int i : {0, 2, 1}) corners.add(fx.points[static_cast<std::size_t>(i)]);
+    auto* back = new SurfaceElement(&corners, fx.photo);
+    back->SetObjectName(smooth);
+    fx.project.GetFeatures()->add(back);
+    b.maker.AddFeature(back, b.scene);
+    const D3DVECTOR n0 = b.maker.points.getValueAtKey(fx.points[0])->normal;
+    EXPECT_EQ(n0.x, 0.0f);
+    EXPECT_EQ(n0.z, 0.0f);
+    const auto& front = Vertices(b.FeatureMesh(fx.face));
+    const auto& other = Vertices(b.FeatureMesh(back));
+    EXPECT_FLOAT_EQ(front[0].normal.z, -1.0f);
+    EXPECT_FLOAT_EQ(other[0].normal.z, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Identify(const std::string& path) {
+    std::string out;
+    if (std::FILE* p =
+            ::popen(("identify -format '%w %h' " + path + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+TEST(XSceneMakerTextures, ViewerTextureOfTheWholePhotograph) {
+    Fixture fx;
+    // A 1000 x 700 photograph that sees the face.
+    const std::string file = fx.scratch.Path("wall.v1.bmp");
+    {
+        Image image(1000, 700, 0);
+        std::vector<unsigned char> row(1000, 128);
+        for (int y = 0; y < 700; ++y)
+            for (int c = 0; c < 3; ++c) image.SetRow(y, c, row.data());
+        image.SetFileName(VString(file.c_str()));
+        ASSERT_EQ(image.Save(1, 95), 0);
+    }
+    fx.photo->SetFileName(file.c_str());
+    const double marks[3][2] = {{100, 600}, {900, 600}, {100, 100}};
+    for (int i = 0; i < 3; ++i) {
+        auto* mark =
+            new MarkedPoint(Point2DRandom(RandomVariable(marks[i][0]), RandomVariable(marks[i][1])),
+                            nullptr, MarkedPoint::NormalMark);
+        fx.photo->AddMarkedPoint(mark);
+        mark->SetObjectPoint(fx.points[static_cast<std::size_t>(i)]);
+    }
+    // A changed mark makes a point compute its own position: place them again.
+    const double at[3][3] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}};
+    for (int i = 0; i < 3; ++i) {
+        fx.points[static_cast<std::size_t>(i)]->SetApproximation(
+            scenetest::At(at[i][0], at[i][1], at[i][2]));
+        fx.points[static_cast<std::size_t>(i)]->SetProcessed(1);
+    }
+    auto* textured = new Material();
+    textured->SetDiffuseType(Material::PhotoTexture);
+    textured->SetPhotograph(fx.photo);
+    fx.project.GetMaterials()->add(textured);
+    fx.face->SetMaterial(textured);
+
+    XSceneMaker maker(&fx.project);
+    maker.export_ = 0;
+    maker.showSurfaces = maker.showTextures = 1;
+    IDirect3DRMFrame* scene = nullptr;
+    ASSERT_EQ(maker.lpD3DRM->CreateFrame(nullptr, &scene), D3DRM_OK);
+    maker.BuildScene(scene);
+    const std::string texture = XSceneMaker::TextureFileOf(fx.photo);
+    EXPECT_EQ(texture, file + "_3dv.ppm");
+    EXPECT_EQ(Identify(texture), "256 256");
+    Point2DDouble factors;
+    fx.photo->GetTextureFactors(factors);
+    EXPECT_DOUBLE_EQ(factors.x(), 1.0 / 1000);
+    EXPECT_DOUBLE_EQ(factors.y(), 1.0 / 700);
+    SceneFeatureAssoc* fa = maker.features.getValueAtKey(fx.face);
+    ASSERT_TRUE(fa && fa->d3drmObj);
+    const auto& group = fa->d3drmObj->RenderGroups().at(0);
+    EXPECT_TRUE(group.texture);
+    // Each corner takes its mark's place on the photograph.
+    bool corner2 = false;
+    for (const auto& v : group.vertices)
+        corner2 = corner2 || (std::abs(v.tu - 0.1f) < 1e-6 && std::abs(v.tv - 100.0f / 700) < 1e-6);
+    EXPECT_TRUE(corner2);
+    // A sound texture is used again; an empty one is made anew.
+    int made = 1;
+    maker.GetTexturePath(fx.photo, &made);
+    EXPECT_EQ(made, 0);
+    std::FILE* f = std::fopen(texture.c_str(), "wb");
+    std::fclose(f);
+    maker.GetTexturePath(fx.photo, &made);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(Identify(texture), "256 256");
+    EXPECT_EQ(scene->Release(), 0u);
+}
+
+}  // namespace
