@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "exchange/dxf_file_writer.h"
 #include "exchange/export_3d.h"
 #include "exchange/export_file_set.h"
 #include "exchange/g3d_obj_writer.h"
@@ -28,6 +29,7 @@
 namespace {
 
 constexpr int kNoSpace = 405;
+constexpr int kWeakModel = 358;
 constexpr int kCannotWrite = 373;
 constexpr int kChooseTitle = 347;
 constexpr int kAppTitle = 329;
@@ -75,6 +77,23 @@ std::unique_ptr<G3DFileWriter> MakeWriter(Project* project, int type, const std:
     }
 }
 
+// A DXF export; its failures leave no file.
+void ExportDxf(Project* project, Export3D& dialog, const std::string& target,
+               const std::string& name) {
+    VWaitCursor wait;
+    try {
+        DXFFileWriter writer(*project, target, dialog);
+        if (!writer.Write()) ShowStringMessage(kWeakModel);
+    } catch (const UserTerminatedException&) {
+    } catch (const CMemoryException&) {
+        throw;
+    } catch (const CFileException&) {
+        ShowStringMessage(kNoSpace);
+    } catch (const CException&) {
+        ShowStringMessage(kCannotWrite, name.c_str());
+    }
+}
+
 // The files of a finished export that cannot be read back are removed.
 bool ReadsBack(const std::string& path) {
     std::error_code ec;
@@ -119,6 +138,10 @@ void ExportModel(Project* project, Export3D& dialog, VWindow* parent, const std:
         const std::string name = G3DFileWriter::FileNamePart(target);
         if (IsPhotographFile(project, target)) {
             ShowStringMessage(kIsPhotograph, name.c_str());
+            return;
+        }
+        if (type == Export3D::kDxf3D || type == Export3D::kDxf2D) {
+            ExportDxf(project, dialog, target, name);
             return;
         }
         std::unique_ptr<G3DFileWriter> writer = MakeWriter(project, type, target, dialog);
