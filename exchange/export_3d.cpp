@@ -140,8 +140,8 @@ std::string Export3D::CountText(int count, int total) {
 
 bool Export3D::HasWriter(int type) {
     // Direct3D files come with their own writer later.
-    return type == kDxf3D || type == kDxf2D || type == kVrml1 || type == kVrml2 ||
-           type == kWavefront || type == kRaw;
+    return type == kDxf3D || type == kDxf2D || type == kStudio || type == kVrml1 ||
+           type == kVrml2 || type == kWavefront || type == kRaw;
 }
 
 int Export3D::Type() const {

@@ -8,6 +8,7 @@
 #include "exchange/dxf_file_writer.h"
 #include "exchange/export_3d.h"
 #include "exchange/export_file_set.h"
+#include "exchange/g3d_3ds_writer.h"
 #include "exchange/g3d_obj_writer.h"
 #include "exchange/g3d_raw_writer.h"
 #include "exchange/g3d_vrml2_writer.h"
@@ -56,6 +57,10 @@ std::unique_ptr<G3DFileWriter> MakeWriter(Project* project, int type, const std:
     const int withCentre = cylinders && centre;
     const int withFull = cylinders && full;
     switch (type) {
+        case Export3D::kStudio:
+            return std::make_unique<G3D3DSWriter>(project, 1, quality, path, points, lines, faces,
+                                                  withTess, withCentre, withFull, surfaceDraw,
+                                                  textured, perspective, code);
         case Export3D::kVrml1:
             return std::make_unique<G3DVrmlWriter>(project, 1, quality, path, points, lines, faces,
                                                    withTess, withCentre, withFull, surfaceDraw,
