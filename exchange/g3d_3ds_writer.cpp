@@ -103,10 +103,9 @@ void G3D3DSWriter::WriteMaterial(Material* material, std::string& name, const ch
     record.shininess = static_cast<float>(ScaleShininess(shininess));
     record.selfIllumination = static_cast<float>(
         (0.30 * emissive.Red() + 0.59 * emissive.Green() + 0.11 * emissive.Blue()) / 255.0);
-    if (textureFileName) {
-        record.textureName = FileNamePart(textureFileName);
-        VANTREL_ASSERT(record.textureName.size() <= 12 || !"textName->size() <= 12");
-    }
+    // The texture's own file name, however long: readers take names beyond
+    // the old 8.3 form, and a long model name must not stop the export.
+    if (textureFileName) record.textureName = FileNamePart(textureFileName);
     CHECK_3DS(db3ds->AddMaterial(record));
 }
 

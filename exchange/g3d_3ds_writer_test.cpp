@@ -65,6 +65,13 @@ TEST_F(StudioTest, MeshesMaterialsAndSharedVertices) {
     for (const auto& face : house.faces) EXPECT_EQ(face.material.substr(1), "Wood");
 }
 
+TEST_F(StudioTest, TexturesKeepTheirFileNames) {
+    const StudioFile::Summary s = Export("long building name.3ds", StudioOptions());
+    EXPECT_NE(std::find(s.textures.begin(), s.textures.end(), "long building name1.jpg"),
+              s.textures.end())
+        << ::testing::PrintToString(s.textures);
+}
+
 TEST_F(StudioTest, NamesAreShortenedWithTheCounter) {
     fx.plain->SetName(VString("Weathered concrete wall"));
     fx.shed->SetName(VString("North facade"));
