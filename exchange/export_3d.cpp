@@ -55,15 +55,6 @@ int On(const Row& row, int type) {
     return type >= 0 && type < 8 ? row.on[type] : 0;
 }
 
-// "%d=%d%%": the count and its share of the total, truncated.
-std::string CountText(int count, int total) {
-    const float all = static_cast<float>(total);
-    const int percent = all > 0.0f ? static_cast<int>(static_cast<float>(count) / all * 100.0f) : 0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%d=%d%%", count, percent);
-    return text;
-}
-
 }  // namespace
 
 Export3D::Export3D() = default;
@@ -139,10 +130,17 @@ std::string Export3D::ExtensionOf(int type) {
     return type >= 0 && type < 8 ? win32::loadString(kExtensionStrings[type]) : std::string();
 }
 
+std::string Export3D::CountText(int count, int total) {
+    const float all = static_cast<float>(total);
+    const int percent = all > 0.0f ? static_cast<int>(static_cast<float>(count) / all * 100.0f) : 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d=%d%%", count, percent);
+    return text;
+}
+
 bool Export3D::HasWriter(int type) {
-    // DXF and 3D Studio files come with their own writers later.
-    return type == kDirectX || type == kVrml1 || type == kVrml2 || type == kWavefront ||
-           type == kRaw;
+    return type == kDirectX || type == kDxf3D || type == kDxf2D || type == kStudio ||
+           type == kVrml1 || type == kVrml2 || type == kWavefront || type == kRaw;
 }
 
 int Export3D::Type() const {

@@ -51,6 +51,8 @@ class Export3D : public OruDialog {
     // Whether the program has the writer of the type; OK stays grey for
     // the others.
     static bool HasWriter(int type);
+    // "%d=%d%%": a point count and its share of the total, truncated.
+    static std::string CountText(int count, int total);
 
   private:
     void OkPressed();

@@ -73,10 +73,10 @@ TEST_F(Export3DTest, EachTypeEnablesItsRowOfControls) {
         const char* unit;
         bool ok;
     } rows[] = {
-        {0, "1111101011101", "cm", false}, {1, "1111101000011", "cm", false},
-        {2, "0000110010000", "in", false}, {3, "1011111010000", "m", true},
-        {4, "0011111100000", "m", true},   {5, "0011111100000", "m", true},
-        {6, "1011111010000", "cm", true},  {7, "1011000000001", "cm", true},
+        {0, "1111101011101", "cm", true}, {1, "1111101000011", "cm", true},
+        {2, "0000110010000", "in", true}, {3, "1011111010000", "m", true},
+        {4, "0011111100000", "m", true},  {5, "0011111100000", "m", true},
+        {6, "1011111010000", "cm", true}, {7, "1011000000001", "cm", true},
     };
     const int ids[] = {101, 111, 102, 107, 109, 160, 115, 116, 117, 121, 123, 141, 131};
     dialog.SetPointCounts(0, 0, "cm");
@@ -131,7 +131,7 @@ TEST_F(Export3DTest, TypeChangesUncheckWhatTheyDisable) {
         d.selectComboEntry(118, Export3D::kStudio);
         d.selectComboEntry(118, Export3D::kDxf3D);
         // Points, ids, lines and surface draw lost their marks; faces kept
-        // its state. OK is grey for DXF, so the type ends as Wavefront.
+        // its state.
         EXPECT_FALSE(d.isChecked(101));
         EXPECT_FALSE(d.isChecked(111));
         EXPECT_FALSE(d.isChecked(102));

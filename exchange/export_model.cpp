@@ -6,8 +6,10 @@
 #include <memory>
 #include <system_error>
 
+#include "exchange/dxf_file_writer.h"
 #include "exchange/export_3d.h"
 #include "exchange/export_file_set.h"
+#include "exchange/g3d_3ds_writer.h"
 #include "exchange/g3d_obj_writer.h"
 #include "exchange/g3d_raw_writer.h"
 #include "exchange/g3d_vrml2_writer.h"
@@ -30,6 +32,7 @@
 namespace {
 
 constexpr int kNoSpace = 405;
+constexpr int kWeakModel = 358;
 constexpr int kCannotWrite = 373;
 constexpr int kChooseTitle = 347;
 constexpr int kAppTitle = 329;
@@ -56,6 +59,10 @@ std::unique_ptr<G3DFileWriter> MakeWriter(Project* project, int type, const std:
     const int withCentre = cylinders && centre;
     const int withFull = cylinders && full;
     switch (type) {
+        case Export3D::kStudio:
+            return std::make_unique<G3D3DSWriter>(project, 1, quality, path, points, lines, faces,
+                                                  withTess, withCentre, withFull, surfaceDraw,
+                                                  textured, perspective, code);
         case Export3D::kVrml1:
             return std::make_unique<G3DVrmlWriter>(project, 1, quality, path, points, lines, faces,
                                                    withTess, withCentre, withFull, surfaceDraw,
@@ -106,6 +113,23 @@ void WriteDirectX(Project* project, const std::string& target, Export3D& dialog)
     const std::string temp = files.Create(target);
     maker.SaveDirectX(temp);
     files.CommitAll();
+}
+
+// A DXF export; its failures leave no file.
+void ExportDxf(Project* project, Export3D& dialog, const std::string& target,
+               const std::string& name) {
+    VWaitCursor wait;
+    try {
+        DXFFileWriter writer(*project, target, dialog);
+        if (!writer.Write()) ShowStringMessage(kWeakModel);
+    } catch (const UserTerminatedException&) {
+    } catch (const CMemoryException&) {
+        throw;
+    } catch (const CFileException&) {
+        ShowStringMessage(kNoSpace);
+    } catch (const CException&) {
+        ShowStringMessage(kCannotWrite, name.c_str());
+    }
 }
 
 // The files of a finished export that cannot be read back are removed.
@@ -169,6 +193,10 @@ void ExportModel(Project* project, Export3D& dialog, VWindow* parent, const std:
                 return;
             }
             if (!ReadsBack(target)) ShowStringMessage(kNoSpace);
+            return;
+        }
+        if (type == Export3D::kDxf3D || type == Export3D::kDxf2D) {
+            ExportDxf(project, dialog, target, name);
             return;
         }
         std::unique_ptr<G3DFileWriter> writer = MakeWriter(project, type, target, dialog);

@@ -7,6 +7,7 @@
 
 #include "exchange/export_3d.h"
 #include "exchange/export_test_support.h"
+#include "fitting/affine.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_file_dialog.h"
 
@@ -122,6 +123,37 @@ TEST_F(ExportModelTest, ATextureThatCannotBeWrittenIsReportedOnce) {
     EXPECT_EQ(Boxes(1065), 1);
     EXPECT_TRUE(fs::exists(fx.Path("site.wrl")));
     EXPECT_EQ(exptest::ReadFile(fx.Path("site.wrl")).find("Texture2"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExportModelTest, DxfAndStudioFilesAreWrittenByTheirWriters) {
+    Export(Export3D::kDxf2D, fx.Path("plan.dxf"), [](t::DialogDriver& d) {
+        d.check(101, true);
+        d.chooseRadio(142);  // X=0
+    });
+    const std::string plan = exptest::ReadFile(fx.Path("plan.dxf"));
+    EXPECT_NE(plan.find("POINT"), std::string::npos);
+    EXPECT_EQ(plan.find("\r\n 30\r\n"), std::string::npos) << "no third coordinate in 2D";
+    Export(Export3D::kStudio, fx.Path("site.3ds"));
+    EXPECT_GT(fs::file_size(fx.Path("site.3ds")), 0u);
+    EXPECT_TRUE(user.boxes().shown().empty());
+    EXPECT_TRUE(NoTemporaryFiles());
+}
+
+TEST_F(ExportModelTest, AModelTheDxfWriterCannotExportIsReportedAndLeavesNoFile) {
+    struct Failing : Affine {
+        int Apply() override { return 0; }
+    };
+    auto* affine = new Failing();
+    affine->SetType(BasicAffine::kScaleRotate);
+    fx.project.SetAxesTransform(affine);
+    Export(Export3D::kDxf3D, fx.Path("weak.dxf"));
+    EXPECT_EQ(Boxes(358), 1);
+    EXPECT_FALSE(fs::exists(fx.Path("weak.dxf")));
+    EXPECT_TRUE(NoTemporaryFiles());
 }
 
 }  // namespace

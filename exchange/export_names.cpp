@@ -8,6 +8,22 @@ bool ForbiddenInVrml(unsigned char c) {
     return c <= 0x20 || c == 0x7f || std::strchr("\"'#,.[]\\{}", c) != nullptr;
 }
 
+bool ForbiddenInDxf(unsigned char c) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return !alnum && c != '$' && c != '-' && c != '_';
+}
+
+bool Forbidden(ExportNames::Rule rule, unsigned char c) {
+    switch (rule) {
+        case ExportNames::kVrml:
+            return ForbiddenInVrml(c);
+        case ExportNames::kDxf:
+            return ForbiddenInDxf(c);
+        default:
+            return c <= 0x20 || c == 0x7f;
+    }
+}
+
 }  // namespace
 
 std::string ExportNames::Legal(const std::string& name) const {
@@ -15,7 +31,7 @@ std::string ExportNames::Legal(const std::string& name) const {
     out.reserve(name.size() + 1);
     for (char ch : name) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool bad = rule_ == kVrml ? ForbiddenInVrml(c) : (c <= 0x20 || c == 0x7f);
+        const bool bad = Forbidden(rule_, c);
         out += bad ? '_' : ch;
     }
     if (out.empty()) return "_";

@@ -3,7 +3,8 @@
 // The names a model file gives its materials and objects, made legal for
 // the format and unique within it. OBJ names may not hold blanks; VRML
 // identifiers may not hold blanks or the characters the grammar reserves,
-// nor start with a digit or a sign. Two different things never share a
+// nor start with a digit or a sign. DXF layer names hold only letters,
+// digits, "$", "-" and "_". Two different things never share a
 // name: a later one gets "_2", "_3", ... after it.
 
 #include <string>
@@ -11,7 +12,7 @@
 
 class ExportNames {
   public:
-    enum Rule { kObj, kVrml };
+    enum Rule { kObj, kVrml, kDxf };
 
     explicit ExportNames(Rule rule) : rule_(rule) {}
 

@@ -129,6 +129,9 @@ class G3DFileWriter {
     // A text file of the export at the target path; the first opened is
     // the model file.
     TextFileWriter& OpenTextFile(const std::string& target);
+    // The temporary path a binary model file is written to; it is put in
+    // place of the target when the export succeeds.
+    std::string CreateOutputFile(const std::string& target) { return files.Create(target); }
 
     Project* project;
     int useTransform;
