@@ -426,7 +426,8 @@ void renderKernelRotateSegment(RenderKernelSegment* segment, std::int32_t x, std
 }
 
 void renderKernelUpdateSegment(RenderKernelSegment* segment) {
-    UpdateWorld(segment);
+    // An object not yet placed has no segment to update.
+    if (segment != nullptr) UpdateWorld(segment);
 }
 
 void renderKernelSegmentChanged(RenderKernelSegment* segment) {
