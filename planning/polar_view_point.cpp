@@ -29,8 +29,11 @@ void PolarViewPoint::ResetView() {
     view->right = right;
     view->bottom = bottom;
     SetLighting();
-    elevation = view->tilt / 65536;
-    azimuth = view->pan / 65536;
+    // Whole degrees of the reset angles.
+    const int tiltDegrees = view->tilt / 65536;
+    const int panDegrees = view->pan / 65536;
+    elevation = tiltDegrees;
+    azimuth = panDegrees;
     Recompute();
 }
 
