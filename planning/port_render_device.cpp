@@ -1,0 +1,32 @@
+#include "planning/port_render_device.h"
+
+#include "platform/views/gui/v_port.h"
+
+namespace {
+
+VColor ToColor(const RenderDevice::Colour& c) {
+    return VColor(c[0], c[1], c[2]);
+}
+
+}  // namespace
+
+void PortRenderDevice::SetXor(bool on) {
+    port.setRop(on ? VPort::xorPen : VPort::copy);
+}
+
+void PortRenderDevice::Line(Point from, Point to, Colour colour) {
+    port.setPen(VPen(ToColor(colour)));
+    port.line(from.x, from.y, to.x, to.y);
+    port.setPen(VPen::null());
+}
+
+void PortRenderDevice::Polygon(const std::vector<Point>& points, Fill fill, Colour colour) {
+    std::vector<VPixel> pixels;
+    pixels.reserve(points.size());
+    for (const Point& p : points) pixels.push_back(VPixel{p.x, p.y});
+    port.setPen(VPen::null());
+    port.setBrush(VBrush(ToColor(colour),
+                         fill == Fill::crossHatched ? VBrush::diagonalCross : VBrush::solid));
+    port.polygon(pixels);
+    port.setBrush(VBrush::null());
+}
