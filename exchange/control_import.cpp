@@ -20,6 +20,7 @@
 #include "model/project.h"
 #include "numerics/point_3d_double.h"
 #include "resources/resource_ids.h"
+#include "services/change_agent.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/preferences.h"
@@ -28,6 +29,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 VANTREL_DEFINE_CLASS(ControlImport, OruDialog)
 
@@ -240,14 +242,28 @@ void ControlImport::BuildCube(ThreeDShape& shape, double x, double y, double z, 
 }
 
 void ControlImport::RetieControlPoints(Project& project, ThreeDShape& newShape) {
-    if (!project.HasFlaggedPoints()) return;
-    ChangableCollection* ops = project.GetObjectPoints();
-    VANTREL_ASSERT(ops);
-    for (VObject* member : *ops) {
-        auto* op = static_cast<ObjectPoint*>(member);
-        if (!op || !op->IsControl()) continue;
+    // Epipolar and surface points can be control points too: none may keep
+    // a point of the shape that is about to go.
+    std::vector<ObjectPoint*> controls;
+    for (ChangableCollection* ops :
+         {project.GetObjectPoints(), project.GetEpipolarPoints(), project.GetSurfacePoints()}) {
+        VANTREL_ASSERT(ops);
+        for (VObject* member : *ops) {
+            auto* op = static_cast<ObjectPoint*>(member);
+            if (op && op->IsControl()) controls.push_back(op);
+        }
+    }
+    if (controls.empty()) return;
+    // Not undoable: the old shape goes with the world object it replaces,
+    // and an undo, of this or of an earlier edit, would tie a point to one
+    // of its deleted points.
+    if (ChangeAgent* agent = project.GetChangeAgent()) {
+        agent->Commit();
+        agent->SetModified();
+    }
+    for (ObjectPoint* op : controls) {
         GeomPoint* oldGp = op->GetControlPoint();
-        VANTREL_ASSERT(oldGp);
+        if (!oldGp) continue;  // tied to nothing: nothing to tie again
         GeomPoint* found = nullptr;
         const VString& name = oldGp->GetName();
         if (!name.view().empty() && name.view()[0] != '_') found = newShape.FindPointByName(name);
@@ -257,6 +273,9 @@ void ControlImport::RetieControlPoints(Project& project, ThreeDShape& newShape) 
             found = new GeomPoint(*oldGp);
             newShape.AddPoint(found);
         }
+        ChangeAgent* agent = op->GetChangeAgent();
+        op->SetChangeAgent(nullptr);
         op->SetControl(1, found);
+        op->SetChangeAgent(agent);
     }
 }

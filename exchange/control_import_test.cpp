@@ -133,6 +133,9 @@ TEST_F(ControlImportTest, ControlPointsAreTiedAgainByNameOrPosition) {
     EXPECT_EQ(byPosition->GetControlPoint(), now->FindPointByName("_c9"));
     ASSERT_TRUE(now->HoldsPoint(copied->GetControlPoint()));
     EXPECT_EQ(copied->GetControlPoint()->GetName().str(), "lost");
+    // The old shape is gone: nothing is left to undo back to it.
+    EXPECT_TRUE(agent.IsEmpty());
+    EXPECT_TRUE(agent.IsModified());
 }
 
 TEST_F(ControlImportTest, TheCubeNamesItsCorners) {
