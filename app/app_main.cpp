@@ -4,9 +4,12 @@
 #include "app/main_frame.h"
 #include "app/image_resolutions.h"
 #include "app/xq_view.h"
+#include "exchange/dxf_file_reader.h"
+#include "features/world_object.h"
 #include "imaging/chip_cache.h"
 #include "imaging/photo_cd_resolutions.h"
 #include "marking/display_bitmaps.h"
+#include "planning/plg_file_reader.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/win32/resources.h"
 #include "services/fpe.h"
@@ -37,6 +40,8 @@ int AppMain(int argc, char** argv) {
         notifier->setInputHook([] { return ChipCache::IsSwallowingInput() != 0; });
         // The images ask which PhotoCD resolution to use through its dialog.
         PhotoCDResolutions::Install(&resolutions);
+        // The world object reads PLG and DXF shapes through the import readers.
+        WorldObject::SetShapeReaders(&PlgFileReader::ReadInto, &DXFFileReader::ReadInto);
         view = std::make_unique<XqView>();
         view->SetupUI();
         KeepLowMemoryMessages(view->GetAppTitle().c_str());

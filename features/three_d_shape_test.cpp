@@ -374,6 +374,19 @@ TEST_F(ControlList, LongNamesAreRefusedAndLongLinesStayWhole) {
     EXPECT_EQ(boxes->countString(930), 1);
 }
 
+TEST_F(ControlList, BadLinesAreToldInOneBox) {
+    std::string text = "A 1 2 3\n";
+    for (int i = 0; i < 8; ++i) text += "bad" + std::to_string(i) + " 1\n";
+    Parse(text);
+    EXPECT_EQ(Points(), 1);
+    ASSERT_EQ(boxes->countString(930), 1);
+    const std::string& shown = boxes->last()->request.text;
+    EXPECT_NE(shown.find("bad0 1"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("bad4 1"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("bad5"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("(3 more)"), std::string::npos) << shown;
+}
+
 TEST_F(ControlList, UnreadableFileShowsItsMessageAndGivesNoShape) {
     WorldObject missing("/nonexistent/folder/points.txt");
     EXPECT_EQ(missing.HasShape(), 0);

@@ -21,6 +21,9 @@ WorldObject::ShapeReader dxfShapeReader = nullptr;
 
 // The longest name a control list may give a point.
 constexpr std::size_t kMaxNameLength = 79;
+// How much of the unusable lines the message box shows.
+constexpr int kMaxBadLinesShown = 5;
+constexpr std::size_t kMaxBadLineShown = 60;
 
 std::string UpperExtension(const char* path) {
     std::string text = path ? path : "";
@@ -109,6 +112,9 @@ void WorldObject::LoadControlList(const char* path) {
 void WorldObject::ParseControlList(const std::string& text, const char* shapeName) {
     delete shape;
     shape = new ThreeDShape(shapeName);
+    // The lines it cannot use are told in one box, not one box each.
+    std::string badLines;
+    int badCount = 0;
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t end = text.find('\n', begin);
@@ -130,7 +136,10 @@ void WorldObject::ParseControlList(const std::string& text, const char* shapeNam
         while (items < 5 && ScanDouble(line, at, values[items - 1])) ++items;
         // A name longer than a point name may be is refused like a short line.
         if (items < 4 || name.size() > kMaxNameLength) {
-            ShowStringMessage(930, line.c_str());
+            if (++badCount <= kMaxBadLinesShown) {
+                if (!badLines.empty()) badLines += "\n ";
+                badLines += line.substr(0, kMaxBadLineShown);
+            }
             continue;
         }
         auto* point = new GeomPoint(new Point3DDouble(values[0], values[1], values[2]));
@@ -138,6 +147,9 @@ void WorldObject::ParseControlList(const std::string& text, const char* shapeNam
         if (items == 5) point->SetPrecision(values[3]);
         shape->AddPoint(point);
     }
+    if (badCount > kMaxBadLinesShown)
+        badLines += "\n (" + std::to_string(badCount - kMaxBadLinesShown) + " more)";
+    if (badCount > 0) ShowStringMessage(930, badLines.c_str());
 }
 
 void WorldObject::putTo(VArchiver& archive) {

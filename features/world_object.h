@@ -55,7 +55,7 @@ class WorldObject : public VObject {
 
     // Reads a text list of named points ("name x y z [precision]" per line,
     // "#" comments) into a new shape. Shows 931 when the file cannot be
-    // opened and 930 for a line it cannot use.
+    // opened, and one 930 listing the lines it cannot use.
     void LoadControlList(const char* path);
     // The same from text in memory; the shape is named with `shapeName`.
     void ParseControlList(const std::string& text, const char* shapeName);

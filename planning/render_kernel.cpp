@@ -300,6 +300,15 @@ void renderKernelGetVertex(const RenderKernelObject* object, int index, std::int
     *z = v[2];
 }
 
+void renderKernelSetVertex(RenderKernelObject* object, int index, std::int32_t x, std::int32_t y,
+                           std::int32_t z) {
+    VANTREL_ASSERT(index >= 0 && index < static_cast<int>(object->vertices.size()));
+    auto& v = object->vertices[static_cast<std::size_t>(index)];
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+}
+
 void renderKernelGetPolygon(const RenderKernelObject* object, int index, std::uint32_t* colour,
                             int* count, int* indices, int capacity) {
     VANTREL_ASSERT(index >= 0 && index < static_cast<int>(object->polygons.size()));

@@ -97,6 +97,9 @@ void renderKernelDeleteObject(RenderKernelObject* object);
 void renderKernelGetObjectSize(const RenderKernelObject* object, int* vertices, int* polygons);
 void renderKernelGetVertex(const RenderKernelObject* object, int index, std::int32_t* x,
                            std::int32_t* y, std::int32_t* z);
+// Moves a vertex of an object (finish the object again afterwards).
+void renderKernelSetVertex(RenderKernelObject* object, int index, std::int32_t x, std::int32_t y,
+                           std::int32_t z);
 // Copies at most capacity vertex indices; count is the polygon's full count.
 void renderKernelGetPolygon(const RenderKernelObject* object, int index, std::uint32_t* colour,
                             int* count, int* indices, int capacity);
