@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "fitting/affine.h"
+#include "platform/win32/message_box.h"
+#include "services/progress_test_support.h"
+#include "services/user_terminated_exception.h"
 #include "table/table_test_support.h"
 
 namespace {
@@ -243,6 +246,27 @@ TEST(EditTableModel, WritesCoordinatesBackKeepingVariancesWithUndo) {
     // Fewer values than rows: refused, never read past the end.
     EXPECT_EQ(model.ApplyPoints(ids, {Point3DDouble(0, 0, 0)}, true), 0);
     EXPECT_EQ(model.SetCoordinates(9, moved, false), 0);
+}
+
+// A Quit while the rows are sorted passes out and leaves the rows, their
+// order and the sort state as they were.
+using EditTableModelProgress = progtest::MonitorTest;
+
+TEST_F(EditTableModelProgress, AQuitDuringASortKeepsTheRows) {
+    Fixture f;
+    AddSortPoints(f);
+    EditTableModel model(&f.agent, &f.project);
+    model.SortByColumn(1);
+    // Quit asks whether to stop; the user says yes.
+    win32::ScopedMessageBoxBackend boxes(std::make_unique<win32::ScriptedMessageBox>());
+    static_cast<win32::ScriptedMessageBox&>(boxes.backend()).answerString(457, win32::IDYES);
+    host.quitAt = 2;
+    EXPECT_THROW(model.SortByColumn(1), UserTerminatedException);
+    EXPECT_EQ(model.GetSortColumn(), 1);
+    EXPECT_TRUE(model.IsAscending());
+    EXPECT_EQ(Ids(model), (std::vector<long>{4, 2, 1, 3}));
+    EXPECT_EQ(model.TotalHeight(), 4 * 20);
+    EXPECT_EQ(monitor.TaskCount(), 0);
 }
 
 }  // namespace
