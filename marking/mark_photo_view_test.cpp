@@ -204,7 +204,16 @@ TEST_F(MarkPhotoViewTest, DeletingTheSelectedMarkRemovesItAndUndoBringsItBack) {
     agent.Undo();
     t::drain();
     EXPECT_EQ(Marks(), 2);
+    EXPECT_EQ(Points(), 2);
     EXPECT_EQ(view->GetDisplayList()->PointItems().size(), 2u);
+
+    // Once the deletion is committed, the point of its only mark is gone.
+    t::click(view, 150, 80);
+    view->DeleteSelection();
+    agent.Commit();
+    t::drain();
+    EXPECT_EQ(Marks(), 1);
+    EXPECT_EQ(Points(), 1);
 }
 
 }  // namespace
