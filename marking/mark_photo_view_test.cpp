@@ -11,6 +11,7 @@
 #include "imaging/image.h"
 #include "marking/display_list.h"
 #include "marking/image_graphic_view.h"
+#include "marking/mdi_photo_view.h"
 #include "marking/point_manager.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
@@ -19,6 +20,7 @@
 #include "numerics/point_3d_random.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testsupport/temp_folder.h"
+#include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/gui/v_notifier.h"
 #include "services/change_agent.h"
 #include "services/changable_collection.h"
@@ -214,6 +216,20 @@ TEST_F(MarkPhotoViewTest, DeletingTheSelectedMarkRemovesItAndUndoBringsItBack) {
     t::drain();
     EXPECT_EQ(Marks(), 1);
     EXPECT_EQ(Points(), 1);
+}
+
+TEST_F(MarkPhotoViewTest, TheManagerForgetsAPhotoWindowThatCloses) {
+    VMdiAppView frame(VFrame(20, 20, 640, 480));
+    frame.show();
+    auto* child = new MdiPhotoView(photo, &project, &manager, &frame, 0, 0);
+    t::drain();
+    auto* marking = dynamic_cast<MarkPhotoView*>(child->GetPhotoView());
+    ASSERT_NE(marking, nullptr);
+    EXPECT_NE(marking->GetDisplayList(), nullptr);
+    manager.SetActiveView(child);
+    delete child;
+    t::drain();
+    EXPECT_EQ(manager.GetActiveView(), nullptr);
 }
 
 }  // namespace
