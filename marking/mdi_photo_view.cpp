@@ -1,6 +1,8 @@
 #include "marking/mdi_photo_view.h"
 
+#include "marking/mark_photo_view.h"
 #include "marking/photo_view.h"
+#include "marking/point_manager.h"
 #include "platform/win32/resources.h"
 #include "resources/resource_ids.h"
 
@@ -16,7 +18,20 @@ MdiPhotoView::MdiPhotoView(Photograph* photograph, VMdiAppView* mainView, int st
     enable();
 }
 
+MdiPhotoView::MdiPhotoView(Photograph* photograph, Project* project, PointManager* manager,
+                           VMdiAppView* mainView, int style, int useReduced)
+    : XqMdiView(style, "UI_PVIEW", mainView, ""), pointManager(manager) {
+    disable();
+    auto* view = new MarkPhotoView(photograph, project, this, style, useReduced);
+    view->SetPointManager(manager);
+    photoView = view;
+    SetTitle(win32::loadString(ids::kPhotoTitle).c_str());
+    enable();
+}
+
 MdiPhotoView::~MdiPhotoView() {
+    // The manager must not keep a window that is gone as its active one.
+    if (pointManager) pointManager->ViewClosed(this);
     NotifyClosed();
 }
 

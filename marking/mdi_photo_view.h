@@ -4,6 +4,8 @@
 
 class Photograph;
 class PhotoView;
+class PointManager;
+class Project;
 
 // The MDI child window of one photograph: it holds the photo view over its
 // whole client area and passes the main view's window commands to it.
@@ -14,6 +16,9 @@ class MdiPhotoView : public XqMdiView {
     MdiPhotoView() = default;
     // A photograph whose image cannot be opened passes its exception on.
     MdiPhotoView(Photograph* photograph, VMdiAppView* mainView, int style, int useReduced);
+    // The marking window of the photograph in the project, with its marks.
+    MdiPhotoView(Photograph* photograph, Project* project, PointManager* manager,
+                 VMdiAppView* mainView, int style, int useReduced);
     ~MdiPhotoView() override;
 
     PhotoView* GetPhotoView() const { return photoView; }
@@ -35,6 +40,7 @@ class MdiPhotoView : public XqMdiView {
 
   private:
     PhotoView* photoView = nullptr;  // owned as the child window
+    PointManager* pointManager = nullptr;
 };
 
 VANTREL_CLASS_RECORD(MdiPhotoView);

@@ -515,6 +515,11 @@ void PhotoView::ShowCursor(const char* resourceName) {
     setCursor(cursor.get());
 }
 
+void PhotoView::ShowStandardCursor(int kind) {
+    cursor = std::make_unique<VMouseCursor>(kind);
+    setCursor(cursor.get());
+}
+
 void PhotoView::RefreshCursor() {
     if (activationGuard && IsGuarded(mode)) {
         ShowCursor(nullptr);

@@ -147,6 +147,8 @@ class PhotoView : public VView {
   protected:
     void ChooseReducedImage(Image* full, int clientW, int clientH);
     void ShowCursor(const char* resourceName);
+    // One of VNotifier's cursor kinds.
+    void ShowStandardCursor(int kind);
     void RefreshCursor();
     // The pane takes the client size, no larger than the zoomed image.
     void FitPaneToImage();
@@ -155,6 +157,14 @@ class PhotoView : public VView {
     void FinishZoomArea();
     int Scrolled(bool vertical);
     void RepaintPane();
+    int IsButtonDown() const { return buttonDown; }
+    int IsMouseCaptured() const { return mouseCaptured; }
+    const Point2DDouble& GetLastViewPoint() const { return lastViewPoint; }
+    void SetHitItem(int flag) { hitItem = flag; }
+    int GetHitItem() const { return hitItem; }
+    void NotifySelection(int state, int flag) {
+        if (selectionListener) selectionListener(state, flag);
+    }
 
   private:
     void InitMembers();
