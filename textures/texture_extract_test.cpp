@@ -116,3 +116,45 @@ TEST_F(PlanePhoto, EightBitPhotographGivesEightBitTexture) {
 }
 
 }  // namespace
+
+namespace {
+
+// Face mode: a vertex's texture coordinates, scaled by the output size, are
+// the output pixel that samples that vertex in the photograph, also when
+// the face turns.
+TEST_F(PlanePhoto, FaceTextureCoordinatesSampleTheirVertices) {
+    const double vertex[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, -0.5, 0}};
+    for (double degrees : {0.0, 90.0}) {
+        SCOPED_TRACE(degrees);
+        VOrdCollect given;
+        given.add(features.idAt(0));
+        TextureExtract extract(&photo, &given, &framePoints, degrees, 100, 0, 1);
+        ASSERT_EQ(extract.Extract(), 1);
+        std::unique_ptr<Image> texture(static_cast<Image*>(extract.GetResult()));
+        int w, h, used, surfaces, ids[3];
+        Point2DDouble uv[3] = {{-1, -1}, {-1, -1}, {-1, -1}};
+        extract.GetInfo(w, h, used, surfaces, ids, uv);
+        EXPECT_EQ(used, 1);
+        // The frame starts at the longest edge, B to C.
+        EXPECT_EQ((std::array<int, 3>{ids[0], ids[1], ids[2]}), (std::array<int, 3>{2, 3, 1}));
+        // Points a quarter of the way from each vertex to the middle: texture
+        // coordinates are linear on the face.
+        for (int i = 0; i < 3; ++i) {
+            double u = 0.75 * uv[i].x(), v = 0.75 * uv[i].y(), P[3];
+            for (int j = 0; j < 3; ++j) {
+                u += 0.25 / 3 * uv[j].x();
+                v += 0.25 / 3 * uv[j].y();
+            }
+            for (int k = 0; k < 3; ++k)
+                P[k] =
+                    0.75 * vertex[i][k] + 0.25 / 3 * (vertex[0][k] + vertex[1][k] + vertex[2][k]);
+            float x = float(u * w), y = float(v * h);
+            ASSERT_EQ(extract.MapToPhoto(x, y), 1) << i;
+            double ex, ey;
+            ProjectPixel(P, ex, ey);
+            EXPECT_LT(std::hypot(x - ex, y - ey), 2.0) << i;
+        }
+    }
+}
+
+}  // namespace
