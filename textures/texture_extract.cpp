@@ -1,0 +1,483 @@
+#include "textures/texture_extract.h"
+
+#include "features/feature.h"
+#include "features/object_point.h"
+#include "features/surface_element.h"
+#include "fitting/affine_3_point.h"
+#include "fitting/affine_station.h"
+#include "imaging/image.h"
+#include "model/camera.h"
+#include "model/camera_station.h"
+#include "model/photograph.h"
+#include "numerics/matrix_double.h"
+#include "numerics/point_2d_random.h"
+#include "numerics/point_3d_double.h"
+#include "numerics/point_3d_random.h"
+#include "numerics/random_variable.h"
+#include "numerics/vector_random.h"
+#include "platform/mfc/c_exception.h"
+#include "platform/views/v_ord_collect.h"
+#include "resources/resource_ids.h"
+#include "services/assertion.h"
+#include "services/preferences.h"
+#include "services/progress.h"
+#include "services/work_reporter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+VANTREL_DEFINE_CLASS(TextureExtract, Transform)
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29578;
+constexpr double kTiny = 1e-10;
+
+Point3DDouble Value(const Point3DRandom& p) {
+    return Point3DDouble(p.x().getValue(), p.y().getValue(), p.z().getValue());
+}
+
+// Unit vector in place; false when it has no length.
+bool Normalise(double v[3]) {
+    double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(len > kTiny)) return false;
+    for (int i = 0; i < 3; ++i) v[i] /= len;
+    return true;
+}
+
+void Cross(const double a[3], const double b[3], double out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// How far the ordered frame (a, b, c) is from facing the camera with its x
+// axis along a coordinate axis; 2.0 when it cannot serve.
+double OrderScore(ObjectPoint* a, ObjectPoint* b, ObjectPoint* c, const Point3DDouble& view) {
+    Point3DRandom A, B, C;
+    if (!a->GetApproximation(A) || !b->GetApproximation(B) || !c->GetApproximation(C)) return 2.0;
+    const Point3DDouble a3 = Value(A), b3 = Value(B), c3 = Value(C);
+    double u[3] = {b3.x() - a3.x(), b3.y() - a3.y(), b3.z() - a3.z()};
+    double v[3] = {c3.x() - a3.x(), c3.y() - a3.y(), c3.z() - a3.z()};
+    double n[3];
+    if (!Normalise(u) || !Normalise(v)) return 2.0;
+    Cross(u, v, n);
+    if (!Normalise(n)) return 2.0;
+    if (view.x() * n[0] + view.y() * n[1] + view.z() * n[2] >= 0.0) return 2.0;
+    int axis = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::fabs(n[i]) > std::fabs(n[axis])) axis = i;
+    double rest[2];
+    for (int i = 0, j = 0; i < 3; ++i)
+        if (i != axis) rest[j++] = std::fabs(u[i]);
+    return std::min(rest[0], rest[1]);
+}
+
+std::vector<ObjectPoint*> Corners(VObject* element) {
+    std::vector<ObjectPoint*> out;
+    VOrdCollect* points = static_cast<Feature*>(element)->GetPoints();
+    if (!points) return out;
+    for (VObject* p : *points) out.push_back(static_cast<ObjectPoint*>(p));
+    return out;
+}
+
+}  // namespace
+
+TextureExtract::TextureExtract(Photograph* photo, VOrdCollect* featureList, VOrdCollect* frame,
+                               double rotation, int width, int bilinear, int singleFace)
+    : faceMode(singleFace),
+      interpolate(bilinear),
+      outWidth(width),
+      rotationDegrees(rotation),
+      framePoints(frame),
+      features(featureList),
+      photograph(photo) {
+    VANTREL_ASSERT(photo && featureList);
+    border = Preferences::Global().GetReal("TextureMapBorder(pixels)", 5.0, "Export3D");
+}
+
+TextureExtract::TextureExtract() = default;
+
+TextureExtract::~TextureExtract() = default;
+
+int TextureExtract::Extract() {
+    try {
+        WorkReporter::Busy busy;
+        // Only surface elements whose corners all have approximations.
+        surfaceCount = 0;
+        for (int i = features->count() - 1; i >= 0; --i) {
+            VObject* f = features->idAt(i);
+            const bool surface = f && f->isA(SurfaceElementCls);
+            if (surface) ++surfaceCount;
+            if (!surface || !static_cast<Feature*>(f)->AllPointsHaveApproximation() ||
+                Corners(f).size() != 3)
+                features->removeAt(i);
+        }
+        if (features->count() == 0) return 0;
+        if (!(faceMode ? SetUpFaceFrame() : SetUpFrame())) return 0;
+        if (outWidth < 1 || outHeight < 1) return 0;
+        Image* source = photograph->GetImage();
+        if (!source) return 0;
+        std::unique_ptr<Image> texture;
+        if (source->GetBitsPerPixel() == 8) {
+            texture = std::make_unique<Image>(outWidth, outHeight, 1);
+            texture->CopyColourTableFrom(source);
+        } else {
+            texture = std::make_unique<Image>(outWidth, outHeight, 0);
+        }
+        lastFace = 0;
+        if (!Resample(source, texture.get())) return 0;
+        result = texture.release();
+        return 1;
+    } catch (const CException&) {
+        return 0;
+    }
+}
+
+int TextureExtract::TakeStation() {
+    CameraStation* station = photograph->GetCameraStation();
+    Camera* camera = photograph->GetCamera();
+    if (!station || !camera) return 0;
+    std::unique_ptr<CameraStation> converted;
+    if (frameTransform) {
+        AffineStation converter(*frameTransform);
+        CameraStation* out = nullptr;
+        if (!converter.ConvertStation(station, out) || !out) return 0;
+        converted.reset(out);
+        station = out;
+    }
+    const Point3DRandom position = station->GetPosition();
+    stationX = position.x().getValue();
+    stationY = position.y().getValue();
+    stationZ = position.z().getValue();
+    const MatrixDouble& R = station->GetRotationMatrix();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) stationRotation[3 * r + c] = R(r + 1, c + 1);
+    RandomVariable f;
+    camera->GetFocalLength(f, 1);
+    focalLength = f.getValue();
+    VectorRandom k(4);
+    camera->GetLensDistortion(k, 1);
+    k1 = k(1).getValue();
+    k2 = k(2).getValue();
+    p1 = k(3).getValue();
+    p2 = k(4).getValue();
+    return focalLength != 0.0;
+}
+
+int TextureExtract::MakeFrame(ObjectPoint* a, ObjectPoint* b, ObjectPoint* c) {
+    auto frame = std::make_unique<Affine3Point>();
+    frame->SetType(BasicAffine::kThreePoint);
+    frame->SetObjectPoints(a, b, c);
+    frame->SetTargetPoints(Point3DDouble(0, 0, 0), Point3DDouble(1, 0, 0), Point3DDouble(0, -1, 0));
+    if (!frame->IsValid()) return 0;
+    frameTransform = std::move(frame);
+    framePointIds[0] = a->GetId();
+    framePointIds[1] = b->GetId();
+    framePointIds[2] = c->GetId();
+    return 1;
+}
+
+int TextureExtract::BuildFaces(double& minX, double& minY, double& maxX, double& maxY) {
+    minX = minY = 1e10;
+    maxX = maxY = -1e10;
+    faces.clear();
+    for (VObject* f : *features) {
+        std::vector<ObjectPoint*> op = Corners(f);
+        Point3DRandom pr[3];
+        if (!(op[0]->GetApproximation(pr[0]) && op[1]->GetApproximation(pr[1]) &&
+              op[2]->GetApproximation(pr[2])))
+            continue;
+        Face face{};
+        bool converted = true;
+        for (int i = 0; i < 3 && converted; ++i) {
+            Point3DDouble p = Value(pr[i]);
+            converted = frameTransform->ConvertPoint(p) != 0;
+            face.v[i][0] = p.x();
+            face.v[i][1] = p.y();
+            face.v[i][2] = p.z();
+        }
+        if (!converted) continue;
+        double e1[3], e2[3];
+        for (int j = 0; j < 3; ++j) {
+            e1[j] = face.v[1][j] - face.v[0][j];
+            e2[j] = face.v[2][j] - face.v[0][j];
+        }
+        Cross(e1, e2, face.n);
+        // A degenerate face has no plane to put a sample on.
+        if (!Normalise(face.n)) continue;
+        face.d = face.n[0] * face.v[0][0] + face.n[1] * face.v[0][1] + face.n[2] * face.v[0][2];
+        for (auto& v : face.v) {
+            minX = std::min(minX, v[0]);
+            maxX = std::max(maxX, v[0]);
+            minY = std::min(minY, v[1]);
+            maxY = std::max(maxY, v[1]);
+        }
+        faces.push_back(face);
+    }
+    faceCount = int(faces.size());
+    return faceCount;
+}
+
+int TextureExtract::SetUpFrame() {
+    CameraStation* station = photograph->GetCameraStation();
+    if (!station) return 0;
+    // The frame points: the first three usable ones given, else the first face.
+    std::vector<ObjectPoint*> chosen;
+    if (framePoints && framePoints->count() > 2)
+        for (VObject* p : *framePoints) {
+            auto* op = static_cast<ObjectPoint*>(p);
+            if (op && op->HasApproximation(0)) chosen.push_back(op);
+            if (chosen.size() == 3) break;
+        }
+    if (chosen.size() < 3) chosen = Corners(features->idAt(0));
+    const Point3DDouble view = station->GetViewDirection();
+    static constexpr int kOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
+                                          {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    int best = -1;
+    double bestScore = 2.0;
+    for (int i = 0; i < 6; ++i) {
+        const int* o = kOrders[i];
+        double score = OrderScore(chosen[o[0]], chosen[o[1]], chosen[o[2]], view);
+        if (score < bestScore) {
+            bestScore = score;
+            best = i;
+        }
+    }
+    if (best < 0) return 0;
+    const int* o = kOrders[best];
+    if (!MakeFrame(chosen[o[0]], chosen[o[1]], chosen[o[2]])) return 0;
+    if (!TakeStation()) return 0;
+
+    double minX, minY, maxX, maxY;
+    if (!BuildFaces(minX, minY, maxX, maxY)) return 0;
+    const double angle = rotationDegrees / kDegreesPerRadian;
+    const double c = std::cos(angle), s = std::sin(angle);
+    rotationMatrix[0] = c;
+    rotationMatrix[1] = -s;
+    rotationMatrix[2] = s;
+    rotationMatrix[3] = c;
+    centreX = (minX + maxX) / 2.0;
+    centreY = (minY + maxY) / 2.0;
+
+    double rMinX = 1e10, rMinY = 1e10, rMaxX = -1e10, rMaxY = -1e10;
+    const double corners[4][2] = {{minX, minY}, {maxX, minY}, {maxX, maxY}, {minX, maxY}};
+    for (const auto& corner : corners) {
+        double x = corner[0], y = corner[1];
+        RotateAboutCentre(x, y);
+        rMinX = std::min(rMinX, x);
+        rMaxX = std::max(rMaxX, x);
+        rMinY = std::min(rMinY, y);
+        rMaxY = std::max(rMaxY, y);
+    }
+    if (outWidth < 1) return 0;
+    const double marginX = (rMaxX - rMinX) * 5.0 / outWidth;
+    const double marginY = (rMaxY - rMinY) * 5.0 / outWidth;
+    minCorner = Point2DDouble(rMinX - marginX, rMinY - marginY);
+    maxCorner = Point2DDouble(rMaxX + marginX, rMaxY + marginY);
+    centreX = (minCorner.x() + maxCorner.x()) / 2.0;
+    centreY = (minCorner.y() + maxCorner.y()) / 2.0;
+    const double rangeX = maxCorner.x() - minCorner.x(), rangeY = maxCorner.y() - minCorner.y();
+    if (rangeX < kTiny || rangeY < kTiny) return 0;
+    outHeight = int(std::floor(outWidth * rangeY / rangeX + 0.5));
+    if (outHeight < 1) return 0;
+    stepX = rangeX / outWidth;
+    stepY = rangeY / outHeight;
+    return 1;
+}
+
+int TextureExtract::SetUpFaceFrame() {
+    std::vector<ObjectPoint*> op = Corners(features->idAt(0));
+    Point3DRandom pr[3];
+    for (int i = 0; i < 3; ++i)
+        if (!op[i]->GetApproximation(pr[i])) return 0;
+    // The longest edge runs from the first vertex to the second.
+    int longest = 0;
+    double longestLength = -1.0;
+    for (int i = 0; i < 3; ++i) {
+        Point3DDouble a = Value(pr[i]), b = Value(pr[(i + 1) % 3]);
+        double dx = b.x() - a.x(), dy = b.y() - a.y(), dz = b.z() - a.z();
+        double length = dx * dx + dy * dy + dz * dz;
+        if (length > longestLength) {
+            longestLength = length;
+            longest = i;
+        }
+    }
+    std::rotate(op.begin(), op.begin() + longest, op.end());
+    if (!MakeFrame(op[0], op[1], op[2]) && !MakeFrame(op[1], op[0], op[2])) return 0;
+    if (!TakeStation()) return 0;
+    // Only the first face is mapped.
+    VObject* first = features->idAt(0);
+    while (features->count() > 1) features->removeAt(features->count() - 1);
+    VANTREL_ASSERT(features->idAt(0) == first);
+    double minX, minY, maxX, maxY;
+    if (!BuildFaces(minX, minY, maxX, maxY)) return 0;
+    double rangeX = maxX - minX, rangeY = maxY - minY;
+    if (rangeX < kTiny || rangeY < kTiny || outWidth < 2) return 0;
+    outHeight = int(std::floor(outWidth * rangeY / rangeX + 0.5));
+    if (outHeight < 2) return 0;
+    stepX = rangeX / outWidth;
+    stepY = rangeY / outHeight;
+    minCorner = Point2DDouble(minX - border * stepX, minY - border * stepY);
+    maxCorner = Point2DDouble(maxX + border * stepX, maxY + border * stepY);
+    rangeX = maxCorner.x() - minCorner.x();
+    rangeY = maxCorner.y() - minCorner.y();
+    // The face turns about the middle of its rectangle.
+    centreX = (minCorner.x() + maxCorner.x()) / 2.0;
+    centreY = (minCorner.y() + maxCorner.y()) / 2.0;
+    stepX = rangeX / outWidth;
+    stepY = rangeY / outHeight;
+    const double angle = rotationDegrees / kDegreesPerRadian;
+    rotationMatrix[0] = std::cos(angle);
+    rotationMatrix[1] = -std::sin(angle);
+    rotationMatrix[2] = std::sin(angle);
+    rotationMatrix[3] = std::cos(angle);
+    return 1;
+}
+
+void TextureExtract::GetInfo(int& width, int& height, int& facesUsed, int& surfaces,
+                             int pointIds[3], Point2DDouble texCoords[3]) {
+    VANTREL_ASSERT(pointIds);
+    width = outWidth;
+    height = outHeight;
+    facesUsed = faceCount;
+    surfaces = surfaceCount;
+    for (int i = 0; i < 3; ++i) pointIds[i] = int(framePointIds[i]);
+    if (!faceMode || !texCoords || !frameTransform || features->count() == 0) return;
+    std::vector<ObjectPoint*> op = Corners(features->idAt(0));
+    const double c = rotationMatrix[0], s = rotationMatrix[2];
+    for (int i = 0; i < 3; ++i) {
+        Point3DRandom pr;
+        if (!op[i]->GetApproximation(pr)) continue;
+        Point3DDouble p = Value(pr);
+        if (!frameTransform->ConvertPoint(p)) continue;
+        double x = p.x(), y = p.y();
+        if (std::fabs(rotationDegrees) > kTiny) {
+            const double dx = x - centreX, dy = y - centreY;
+            x = dx * c - dy * s + centreX;
+            y = dx * s + dy * c + centreY;
+        }
+        // The same width as the sampling: outWidth steps across the rectangle.
+        texCoords[i] = Point2DDouble((x - minCorner.x()) / (stepX * outWidth),
+                                     (y - minCorner.y()) / (stepY * outHeight));
+    }
+}
+
+void TextureExtract::RotateAboutCentre(double& x, double& y) const {
+    const double dx = x - centreX, dy = y - centreY;
+    const double c = rotationMatrix[0], s = rotationMatrix[2];
+    x = dx * c + dy * s + centreX;
+    y = -dx * s + dy * c + centreY;
+}
+
+int TextureExtract::InsideTriangle(double x, double y, const double (*v)[2]) {
+    int crossings = 0, left = 0, right = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double* a = v[i];
+        const double* b = v[(i + 1) % 3];
+        const double dy = b[1] - a[1];
+        if (std::fabs(dy) <= kTiny) continue;
+        const double t = (y - a[1]) / dy;
+        if (t < 0.0 || t > 1.0) continue;
+        const double cx = a[0] + t * (b[0] - a[0]);
+        ++crossings;
+        if (cx <= x) ++left;
+        if (cx >= x) ++right;
+    }
+    return crossings >= 2 && left > 0 && right > 0;
+}
+
+int TextureExtract::NearTriangle(double x, double y, const double (*v)[2], double radius) {
+    for (int i = 0; i < 3; ++i) {
+        const double* a = v[i];
+        const double* b = v[(i + 1) % 3];
+        const double ex = b[0] - a[0], ey = b[1] - a[1];
+        const double length2 = ex * ex + ey * ey;
+        if (length2 < kTiny) return 0;
+        const double t = ((x - a[0]) * ex + (y - a[1]) * ey) / length2;
+        if (t <= 0.0 || t >= 1.0) continue;
+        const double px = a[0] + t * ex - x, py = a[1] + t * ey - y;
+        if (px * px + py * py <= radius * radius) return 1;
+    }
+    return 0;
+}
+
+int TextureExtract::FindFace(double x, double y) {
+    auto contains = [&](const Face& f) {
+        const double v[3][2] = {
+            {f.v[0][0], f.v[0][1]}, {f.v[1][0], f.v[1][1]}, {f.v[2][0], f.v[2][1]}};
+        if (InsideTriangle(x, y, v)) return true;
+        return faceMode && NearTriangle(x, y, v, border * stepX);
+    };
+    if (lastFace >= 0 && lastFace < faceCount && contains(faces[lastFace])) return lastFace;
+    for (int i = 0; i < faceCount; ++i)
+        if (contains(faces[i])) return lastFace = i;
+    return -1;
+}
+
+int TextureExtract::ProjectToPhoto(double X, double Y, double Z, float& x, float& y) {
+    const double D[3] = {X - stationX, Y - stationY, Z - stationZ};
+    const double* R = stationRotation;
+    const double g = R[0] * D[0] + R[1] * D[1] + R[2] * D[2];
+    const double h = R[3] * D[0] + R[4] * D[1] + R[5] * D[2];
+    const double k = R[6] * D[0] + R[7] * D[1] + R[8] * D[2];
+    if (std::fabs(k) < kTiny) return 0;
+    double px = -focalLength * g / k, py = -focalLength * h / k;
+    const double r2 = px * px + py * py;
+    const double radial = k1 * r2 + k2 * r2 * r2;
+    const double dx = px * radial + (r2 + 2 * px * px) * p1 + 2 * p2 * px * py;
+    const double dy = py * radial + (r2 + 2 * py * py) * p2 + 2 * p1 * px * py;
+    Point2DRandom p(RandomVariable(px - dx), RandomVariable(py - dy));
+    if (!photograph->PhotoToImageByFormat(p)) return 0;
+    x = float(p.x().getValue());
+    y = float(p.y().getValue());
+    return 1;
+}
+
+int TextureExtract::MapToPhoto(float& x, float& y) {
+    double X = x * stepX + minCorner.x(), Y = y * stepY + minCorner.y();
+    if (std::fabs(rotationDegrees) > kTiny) RotateAboutCentre(X, Y);
+    const int i = FindFace(X, Y);
+    if (i < 0) return 0;
+    const Face& f = faces[i];
+    const double Z = std::fabs(f.n[2]) > kTiny ? (f.d - f.n[0] * X - f.n[1] * Y) / f.n[2] : 0.0;
+    return ProjectToPhoto(X, Y, Z, x, y);
+}
+
+int TextureExtract::Resample(Image* source, Image* target) {
+    if (!source->LockPixels()) return 0;
+    struct Unlock {
+        Image* image;
+        ~Unlock() { image->UnlockPixels(); }
+    } unlock{source};
+    int sourceWidth = 0, sourceHeight = 0;
+    source->GetSize(sourceWidth, sourceHeight);
+    const int bytes = source->GetBitsPerPixel() == 8 ? 1 : 3;
+    std::vector<unsigned char> row(bytes == 1 ? std::size_t(outWidth)
+                                              : (3 * std::size_t(outWidth) + 3) / 4 * 4);
+    Progress rowTask(ids::kRemap, 0, outHeight - 1);
+    // The column task only for slow extractions; one face must not divide by log10(1) = 0.
+    int n = 2;
+    if (faceCount > 1)
+        n = std::max(2, int(std::floor(3000.0 / (std::log10(faceCount) * faceCount))));
+    std::unique_ptr<Progress> columnTask;
+    if (n < outWidth / 4) columnTask = std::make_unique<Progress>(ids::kRemap, 0, outWidth / n);
+    unsigned char pixel[3];
+    for (int r = 0; r < outHeight; ++r) {
+        for (int c = 0; c < outWidth; ++c) {
+            if (columnTask && c % n == 0) columnTask->Step(c / n);
+            float x = float(c), y = float(r);
+            unsigned char* out = &row[std::size_t(c) * bytes];
+            // Outside the photograph is a miss, also for the bilinear blend,
+            // which would otherwise repeat the edge.
+            const bool hit = MapToPhoto(x, y) && x >= 0.0f && y >= 0.0f && x < float(sourceWidth) &&
+                             y < float(sourceHeight) &&
+                             source->GetPixel(x, y, -1, interpolate, pixel);
+            for (int b = 0; b < bytes; ++b) out[b] = hit ? pixel[b] : kMissGrey;
+        }
+        target->SetRow(r, -1, row.data());
+        rowTask.Step(r);
+    }
+    return 1;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+// Resamples the part of one photograph that shows a set of faces into a new
+// image: an ortho-image of the faces seen straight onto the plane of three
+// frame points, or (face mode) the texture of a single face. Each output
+// pixel is taken back to a 3D point on a face and projected into the
+// photograph with its oriented camera (collinearity, focal length, lens
+// distortion); the photograph's pixel there, or a bilinear blend, is copied.
+// Pixels that fall on no face or outside the photograph are grey 128.
+//
+//   TextureExtract te(photo, &features, &framePoints, 0.0, 800, 1, 0);
+//   if (te.Extract()) texture = static_cast<Image*>(te.GetResult());
+
+#include "numerics/point_2d_double.h"
+#include "numerics/transform.h"
+
+#include <memory>
+#include <vector>
+
+class Affine3Point;
+class Image;
+class ObjectPoint;
+class Photograph;
+class VOrdCollect;
+
+class TextureExtract : public Transform {
+    VANTREL_CLASS(TextureExtract)
+  public:
+    static constexpr unsigned char kMissGrey = 128;
+
+    // For the class record only.
+    TextureExtract();
+    // The features are reduced to the usable surface elements by Extract.
+    TextureExtract(Photograph* photo, VOrdCollect* features, VOrdCollect* framePoints,
+                   double rotationDegrees, int outWidth, int interpolate, int faceMode);
+    TextureExtract(const TextureExtract&) = delete;
+    TextureExtract& operator=(const TextureExtract&) = delete;
+    ~TextureExtract() override;
+
+    // 1 with the texture as the result (the caller takes it over), 0 on failure.
+    int Extract();
+    // In face mode also the texture coordinates of the face's vertices.
+    void GetInfo(int& width, int& height, int& facesUsed, int& surfaceCount, int pointIds[3],
+                 Point2DDouble texCoords[3]);
+
+    // Output pixel (x column, y row from the top) in, photograph pixel out;
+    // 0 when no face covers it.
+    virtual int MapToPhoto(float& x, float& y);
+    virtual int SetUpFrame();
+
+  protected:
+    struct Face {
+        double v[3][3];  // vertices in frame coordinates
+        double n[3];     // unit normal
+        double d;        // n . v[0]
+    };
+
+    // Object point (frame or object coordinates) to photograph pixels through
+    // the station, camera and distortion taken by TakeStation.
+    int ProjectToPhoto(double X, double Y, double Z, float& x, float& y);
+    // Station position and rotation, through frameTransform when it is set.
+    int TakeStation();
+    static int InsideTriangle(double x, double y, const double (*v)[2]);
+    static int NearTriangle(double x, double y, const double (*v)[2], double radius);
+
+    int lastFace = 0;
+    int faceMode = 0;
+    std::unique_ptr<Affine3Point> frameTransform;
+    long framePointIds[3] = {0, 0, 0};
+    int surfaceCount = 0;
+    double centreY = 0.0, centreX = 0.0;
+    double rotationMatrix[4] = {1.0, 0.0, 0.0, 1.0};
+    double stepX = 0.0, stepY = 0.0;
+    Point2DDouble maxCorner{0.0, 0.0}, minCorner{0.0, 0.0};
+    double border = 5.0;
+    int interpolate = 0;
+    int outHeight = 0, outWidth = 0;
+    double rotationDegrees = 0.0;
+    std::vector<Face> faces;
+    int faceCount = 0;
+    VOrdCollect* framePoints = nullptr;
+    VOrdCollect* features = nullptr;
+    double stationRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double focalLength = 0.0;
+    double k1 = 0.0, k2 = 0.0, p1 = 0.0, p2 = 0.0;
+    Photograph* photograph = nullptr;
+    double stationZ = 0.0, stationY = 0.0, stationX = 0.0;
+
+  private:
+    int SetUpFaceFrame();
+    // Face records of the kept surface elements, with the bounds of their
+    // vertices; the number built.
+    int BuildFaces(double& minX, double& minY, double& maxX, double& maxY);
+    int FindFace(double x, double y);
+    void RotateAboutCentre(double& x, double& y) const;
+    int Resample(Image* source, Image* target);
+    // The frame transform on the three points; 0 when it cannot be computed.
+    int MakeFrame(ObjectPoint* a, ObjectPoint* b, ObjectPoint* c);
+};
+
+VANTREL_CLASS_RECORD(TextureExtract);
