@@ -322,8 +322,8 @@ TEST_F(ProjectFilesTest, MainWindowMaximisedWithNormalSizeAndSplashOnItsClock) {
         int sw = 0, sh = 0, x = 0, y = 0, sw2 = 0, sh2 = 0;
         VNotifier::instance()->screenSize(sw, sh);
         splash.getRel(x, y, sw2, sh2);
-        EXPECT_NEAR(x, (sw - sw2) / 2, 1);
-        EXPECT_NEAR(y, (sh - sh2) / 2, 1);
+        EXPECT_NEAR(x, (sw - sw2) / 2.0, 1);
+        EXPECT_NEAR(y, (sh - sh2) / 2.0, 1);
         expire();
         EXPECT_TRUE(splash.isHidden());
         EXPECT_EQ(stops, 1);

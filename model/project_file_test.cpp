@@ -1124,10 +1124,9 @@ std::unique_ptr<Project> CylinderOnTwoPhotographs() {
         mark->SetCylinder(cylinder);
         for (int slot = 0; slot < 4; ++slot)
             mark->SetPoint(
-                slot,
-                new CylinderPoint(Point2DRandom(RandomVariable(1000.0 + 400.0 * double(slot / 2)),
-                                                RandomVariable(800.0 + 600.0 * (slot % 2))),
-                                  nullptr));
+                slot, new CylinderPoint(Point2DRandom(RandomVariable(slot >= 2 ? 1400.0 : 1000.0),
+                                                      RandomVariable(800.0 + 600.0 * (slot % 2))),
+                                        nullptr));
     }
     return p;
 }

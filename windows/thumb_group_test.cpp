@@ -81,7 +81,8 @@ TEST_F(Tiles, TheNumberIsLegibleOnADarkPicture) {
     for (int y = 2; y < 14; ++y)
         for (int x = 2; x < 12; ++x) {
             const unsigned c = shot.at(x, y);
-            const int grey = ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3;
+            const int grey =
+                static_cast<int>(((c >> 16 & 0xFFu) + (c >> 8 & 0xFFu) + (c & 0xFFu)) / 3u);
             if (grey > 200) ++light;
             if (grey < 60) ++dark;
         }

@@ -28,7 +28,7 @@ class VDdeServer::Adaptor : public QDBusVirtualObject {
     Adaptor(RequestHandler handler, IdleTest idle)
         : handler(std::move(handler)), idle(std::move(idle)) {
         retry.setInterval(kRetryMilliseconds);
-        QObject::connect(&retry, &QTimer::timeout, [this] { AnswerWaiting(); });
+        QObject::connect(&retry, &QTimer::timeout, [this] { answerWaiting(); });
     }
 
     QString introspect(const QString& /*path*/) const override {
@@ -40,17 +40,17 @@ class VDdeServer::Adaptor : public QDBusVirtualObject {
             message.member() != QLatin1String("Request") || message.signature() != "s")
             return false;
         // Order is kept: a request never overtakes one that waits.
-        if (!waiting.empty() || !CanAnswer()) {
+        if (!waiting.empty() || !canAnswer()) {
             message.setDelayedReply(true);
             waiting.push_back({message, connection});
             if (!retry.isActive()) retry.start();
             return true;
         }
-        Answer(message, connection);
+        answer(message, connection);
         return true;
     }
 
-    void RefuseWaiting() {
+    void refuseWaiting() {
         retry.stop();
         for (Waiting& w : waiting)
             w.connection.send(w.message.createErrorReply(QString::fromLatin1(kRefused),
@@ -58,7 +58,7 @@ class VDdeServer::Adaptor : public QDBusVirtualObject {
         waiting.clear();
     }
 
-    int WaitingCount() const { return static_cast<int>(waiting.size()); }
+    int waitingCount() const { return static_cast<int>(waiting.size()); }
 
   private:
     struct Waiting {
@@ -68,21 +68,21 @@ class VDdeServer::Adaptor : public QDBusVirtualObject {
 
     // Nested event loops (modal dialogs, message boxes) hold requests back
     // as the program's own test of idleness does.
-    bool CanAnswer() const {
+    bool canAnswer() const {
         return !answering && QThread::currentThread()->loopLevel() <= 1 && (!idle || idle());
     }
 
-    void AnswerWaiting() {
-        while (!waiting.empty() && CanAnswer()) {
+    void answerWaiting() {
+        while (!waiting.empty() && canAnswer()) {
             Waiting next = waiting.front();
             waiting.pop_front();
-            Answer(next.message, next.connection);
+            answer(next.message, next.connection);
         }
         if (waiting.empty()) retry.stop();
     }
 
     // A handler that pumps events may see further requests arrive: they wait.
-    void Answer(const QDBusMessage& message, const QDBusConnection& connection) {
+    void answer(const QDBusMessage& message, const QDBusConnection& connection) {
         const QByteArray line = message.arguments().value(0).toString().toUtf8();
         answering = true;
         Reply reply;
@@ -135,7 +135,7 @@ bool VDdeServer::start() {
 }
 
 void VDdeServer::endAllConversations() {
-    adaptor->RefuseWaiting();
+    adaptor->refuseWaiting();
     if (!running) return;
     running = false;
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -148,5 +148,5 @@ bool VDdeServer::isRunning() const {
 }
 
 int VDdeServer::pendingCount() const {
-    return adaptor->WaitingCount();
+    return adaptor->waitingCount();
 }

@@ -21,16 +21,16 @@ class Client {
                       QString::fromStdString(line)});
     }
     // Runs the event loop until the client has its answer (or the time is up).
-    bool Wait(int ms = 10000) {
+    bool wait(int ms = 10000) {
         QElapsedTimer clock;
         clock.start();
         while (process.state() != QProcess::NotRunning && clock.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return process.state() == QProcess::NotRunning;
     }
-    std::string Output() { return process.readAllStandardOutput().trimmed().toStdString(); }
-    std::string Errors() { return process.readAllStandardError().toStdString(); }
-    int ExitCode() const { return process.exitCode(); }
+    std::string output() { return process.readAllStandardOutput().trimmed().toStdString(); }
+    std::string errors() { return process.readAllStandardError().toStdString(); }
+    int exitCode() const { return process.exitCode(); }
     QProcess process;
 };
 
@@ -61,15 +61,15 @@ TEST(VDdeServer, AnswersRequestsAndRefusesWhatTheHandlerRefuses) {
     Server s;
     ASSERT_TRUE(s.server.start());
     Client first("GETPOINT 1");
-    ASSERT_TRUE(first.Wait());
-    EXPECT_EQ(first.Output(), "('GETPOINT', '1 1')") << first.Errors();
+    ASSERT_TRUE(first.wait());
+    EXPECT_EQ(first.output(), "('GETPOINT', '1 1')") << first.errors();
     Client refused("");
-    ASSERT_TRUE(refused.Wait());
-    EXPECT_NE(refused.ExitCode(), 0);
-    EXPECT_NE(refused.Errors().find(VDdeServer::kRefused), std::string::npos) << refused.Errors();
+    ASSERT_TRUE(refused.wait());
+    EXPECT_NE(refused.exitCode(), 0);
+    EXPECT_NE(refused.errors().find(VDdeServer::kRefused), std::string::npos) << refused.errors();
     Client bare("RESETLISTS");
-    ASSERT_TRUE(bare.Wait());
-    EXPECT_EQ(bare.Output(), "('RESETLISTS', '1 3')");
+    ASSERT_TRUE(bare.wait());
+    EXPECT_EQ(bare.output(), "('RESETLISTS', '1 3')");
 }
 
 TEST(VDdeServer, RequestsWaitInOrderUntilTheProgramIsIdle) {
@@ -84,10 +84,10 @@ TEST(VDdeServer, RequestsWaitInOrderUntilTheProgramIsIdle) {
     EXPECT_TRUE(s.lines.empty());
     EXPECT_EQ(s.server.pendingCount(), 2);
     s.idle = true;
-    ASSERT_TRUE(a.Wait());
-    ASSERT_TRUE(b.Wait());
-    EXPECT_EQ(a.Output(), "('A', '1 1')");
-    EXPECT_EQ(b.Output(), "('B', '1 2')");
+    ASSERT_TRUE(a.wait());
+    ASSERT_TRUE(b.wait());
+    EXPECT_EQ(a.output(), "('A', '1 1')");
+    EXPECT_EQ(b.output(), "('B', '1 2')");
     EXPECT_EQ(s.server.pendingCount(), 0);
 }
 
@@ -113,8 +113,8 @@ TEST(VDdeServer, EndingTheServerRefusesWhatWaitsAndFreesTheName) {
     Client waiting("A");
     Spin(300);
     s.reset();
-    ASSERT_TRUE(waiting.Wait());
-    EXPECT_NE(waiting.ExitCode(), 0);
+    ASSERT_TRUE(waiting.wait());
+    EXPECT_NE(waiting.exitCode(), 0);
     EXPECT_FALSE(
         QDBusConnection::sessionBus().interface()->isServiceRegistered(VDdeServer::kService));
 }

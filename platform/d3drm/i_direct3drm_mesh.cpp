@@ -108,8 +108,8 @@ HRESULT IDirect3DRMMesh::SetGroupMapping(D3DRMGROUPINDEX group, D3DRMMAPPING) {
 
 HRESULT IDirect3DRMMesh::GetBox(D3DRMBOX* box) const {
     if (!box) return D3DRMERR_BADVALUE;
-    constexpr float big = std::numeric_limits<float>::max();
-    D3DRMBOX b{{big, big, big}, {-big, -big, -big}};
+    constexpr float kBig = std::numeric_limits<float>::max();
+    D3DRMBOX b{{kBig, kBig, kBig}, {-kBig, -kBig, -kBig}};
     bool any = false;
     for (const D3DRMRenderGroup& g : groups_)
         for (const D3DRMVERTEX& v : g.vertices) {

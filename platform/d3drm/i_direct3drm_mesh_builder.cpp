@@ -192,8 +192,8 @@ HRESULT IDirect3DRMMeshBuilder::GetBox(D3DRMBOX* box) const {
         *box = D3DRMBOX{};
         return D3DRM_OK;
     }
-    constexpr float big = std::numeric_limits<float>::max();
-    D3DRMBOX b{{big, big, big}, {-big, -big, -big}};
+    constexpr float kBig = std::numeric_limits<float>::max();
+    D3DRMBOX b{{kBig, kBig, kBig}, {-kBig, -kBig, -kBig}};
     for (const D3DVECTOR& p : positions_) mergePoint(b, p);
     *box = b;
     return D3DRM_OK;

@@ -64,7 +64,7 @@ class TabColumns : public QStyledItemDelegate {
         const QWidget* w = option.widget;
         QStyle* style = w ? w->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &blank, painter, w);
-        const std::vector<int>& columns = Columns(option.fontMetrics);
+        const std::vector<int>& columns = columnStops(option.fontMetrics);
         const QStringList fields = tabbed.split('\t');
         const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &blank, w);
         painter->save();
@@ -81,7 +81,7 @@ class TabColumns : public QStyledItemDelegate {
     }
 
   private:
-    const std::vector<int>& Columns(const QFontMetrics& fm) const {
+    const std::vector<int>& columnStops(const QFontMetrics& fm) const {
         if (!stale_) return columns_;
         columns_.clear();
         const int gap = fm.horizontalAdvance("    ");
