@@ -74,7 +74,10 @@ TEST_F(ExportVrmlTest, StartsCollapsedWithThePhotographsInOrder) {
 TEST_F(ExportVrmlTest, IncorrectValuesKeepTheDialogOpen) {
     const std::pair<const char*, const char*> cases[] = {
         {"", "0.5"}, {"x", "0.5"}, {"1", "0.05"}, {"1", "5.5"}};
-    for (const auto& [photos, quality] : cases) {
+    for (const auto& [photosText, qualityText] : cases) {
+        // Named copies: a lambda cannot capture a structured binding here.
+        const char* photos = photosText;
+        const char* quality = qualityText;
         user.boxes().clear();
         user.onDialog("EXPORTVRML", [&](t::DialogDriver& d) {
             d.setText(17, photos);

@@ -35,7 +35,8 @@ std::string Rebuilt(int& counter, const std::string& name, std::size_t length) {
 }
 
 std::array<float, 3> ColourOf(const Colour& c) {
-    return {c.Red() / 255.0f, c.Green() / 255.0f, c.Blue() / 255.0f};
+    return {static_cast<float>(c.Red()) / 255.0f, static_cast<float>(c.Green()) / 255.0f,
+            static_cast<float>(c.Blue()) / 255.0f};
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 template <class Key, class Value, class Drop>
 class SceneDictionary {
+    // The dictionary interface of the library's own containers, in their case.
+    // NOLINTBEGIN(readability-identifier-naming)
   public:
     using Entry = std::pair<Key*, Value*>;
 
@@ -56,6 +58,8 @@ class SceneDictionary {
     int count() const { return static_cast<int>(entries_.size()); }
     typename std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
     typename std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+    // NOLINTEND(readability-identifier-naming)
 
   private:
     void DropAll() {

@@ -179,16 +179,22 @@ IDirect3DRMMaterial* XSceneMaker::MaterialFor(Material* mat, double shininess,
         // Shared by every visual of the material: an edited material shows
         // on all of them as soon as one is rebuilt.
         known->SetPower(power);
-        known->SetSpecular(specular.Red() / 255.0f, specular.Green() / 255.0f,
-                           specular.Blue() / 255.0f);
-        known->SetEmissive(emissive.Red() / 255.0f, emissive.Green() / 255.0f,
-                           emissive.Blue() / 255.0f);
+        known->SetSpecular(static_cast<float>(specular.Red()) / 255.0f,
+                           static_cast<float>(specular.Green()) / 255.0f,
+                           static_cast<float>(specular.Blue()) / 255.0f);
+        known->SetEmissive(static_cast<float>(emissive.Red()) / 255.0f,
+                           static_cast<float>(emissive.Green()) / 255.0f,
+                           static_cast<float>(emissive.Blue()) / 255.0f);
         return known;
     }
     IDirect3DRMMaterial* made = nullptr;
     CHECK_D3D(lpD3DRM->CreateMaterial(power, &made));
-    made->SetSpecular(specular.Red() / 255.0f, specular.Green() / 255.0f, specular.Blue() / 255.0f);
-    made->SetEmissive(emissive.Red() / 255.0f, emissive.Green() / 255.0f, emissive.Blue() / 255.0f);
+    made->SetSpecular(static_cast<float>(specular.Red()) / 255.0f,
+                      static_cast<float>(specular.Green()) / 255.0f,
+                      static_cast<float>(specular.Blue()) / 255.0f);
+    made->SetEmissive(static_cast<float>(emissive.Red()) / 255.0f,
+                      static_cast<float>(emissive.Green()) / 255.0f,
+                      static_cast<float>(emissive.Blue()) / 255.0f);
     VANTREL_ASSERT(materials.atKeyPut(mat, made));
     return made;
 }
@@ -198,8 +204,9 @@ void XSceneMaker::ApplyMaterial(IDirect3DRMMesh* mesh, long group, Material* mat
     double shininess = 0;
     mat->GetColours(ambient, diffuse, specular, emissive, shininess);
     if (feat && mat->GetDiffuseType() == Material::PhotoColor) diffuse = feat->GetColour(project);
-    CHECK_D3D(mesh->SetGroupColorRGB(group, diffuse.Red() / 255.0f, diffuse.Green() / 255.0f,
-                                     diffuse.Blue() / 255.0f));
+    CHECK_D3D(mesh->SetGroupColorRGB(group, static_cast<float>(diffuse.Red()) / 255.0f,
+                                     static_cast<float>(diffuse.Green()) / 255.0f,
+                                     static_cast<float>(diffuse.Blue()) / 255.0f));
     CHECK_D3D(mesh->SetGroupMaterial(group, MaterialFor(mat, shininess, specular, emissive)));
     CHECK_D3D(mesh->SetGroupQuality(group, kPhong));
     if (feat) CHECK_D3D(mesh->SetGroupMapping(group, D3DRMMAP_PERSPCORRECT));
@@ -253,7 +260,8 @@ void XSceneMaker::AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
         for (const auto& c : sign) {
             D3DRMVERTEX vx;
             vx.position = Vec(x + c[0] * s, y + c[1] * s, z + c[2] * s);
-            vx.normal = D3DVECTOR{c[0] * k, c[1] * k, c[2] * k};
+            vx.normal = D3DVECTOR{static_cast<float>(c[0]) * k, static_cast<float>(c[1]) * k,
+                                  static_cast<float>(c[2]) * k};
             vx.color = white;
             v[count++] = vx;
         }
