@@ -20,7 +20,7 @@
 
 namespace tabletest {
 
-struct PointSpec {
+struct PointFixture {
     double x, y, z;
     std::vector<int> photos;  // indexes into the project's photographs
 };
@@ -36,18 +36,18 @@ class Fixture {
         }
     }
 
-    ObjectPoint* Add(const PointSpec& spec, bool processed = true) {
+    ObjectPoint* Add(const PointFixture& wanted, bool processed = true) {
         auto* point = new ObjectPoint(project.GetObjectPoints(), project.NextPointId(), &agent);
         project.GetObjectPoints()->add(point);
-        for (int photo : spec.photos) {
+        for (int photo : wanted.photos) {
             auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(10), RandomVariable(10)),
                                          nullptr, MarkedPoint::NormalMark);
             photos[static_cast<std::size_t>(photo)]->AddMarkedPoint(mark);
             mark->SetObjectPoint(point);
         }
         if (processed) {
-            Point3DRandom at(RandomVariable(spec.x), RandomVariable(spec.y),
-                             RandomVariable(spec.z));
+            Point3DRandom at(RandomVariable(wanted.x), RandomVariable(wanted.y),
+                             RandomVariable(wanted.z));
             at.x().variance() = 0.01;
             at.y().variance() = 0.02;
             at.z().variance() = 0.03;
