@@ -10,7 +10,8 @@ class Unsigned32Array;
 
 // One drawable thing of the planner: a kernel object, the segment that
 // places it and the scale from model to kernel units. It does not own the
-// kernel object; the render list takes that out.
+// kernel object: once added, its render list does, and deletes it on
+// Remove; until then whoever built the object deletes it.
 class RenderObject : public VObject {
     VANTREL_CLASS(RenderObject)
   public:
@@ -32,8 +33,11 @@ class RenderObject : public VObject {
     void Finish();
 
     void SetSegment(RenderKernelSegment* segment);
-    // The list has deleted the segment.
-    void ForgetSegment() { segment = nullptr; }
+    // The list has deleted the kernel object and its segment.
+    void ForgetKernelObject() {
+        kernelObject = nullptr;
+        segment = nullptr;
+    }
     // Points and directions here are in kernel axes and units.
     void MoveTo(const Point3DDouble& point);
     void Place(const Point3DDouble& position, const Point3DDouble& direction);
