@@ -108,7 +108,7 @@ TEST(PortRenderDevice, LayoutFrameMatchesItsGoldenImage) {
     {
         VPort port(&bitmap);
         ASSERT_TRUE(port.open());
-        PortRenderDevice device(port);
+        PortRenderDevice device(port, 320, 240);
         viewPoint.Draw(device);
         port.close();
     }
@@ -128,11 +128,6 @@ TEST(PortRenderDevice, LayoutFrameMatchesItsGoldenImage) {
     int differ = 0;
     for (std::size_t i = 0; i < got.rgb.size(); ++i) differ += got.rgb[i] != want.rgb[i];
     EXPECT_EQ(differ, 0) << shot;
-
-    for (auto& object : objects) {
-        list.Remove(object.get());
-        renderKernelDeleteObject(object->GetKernelObject());
-    }
 }
 
 }  // namespace
