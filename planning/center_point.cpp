@@ -4,7 +4,7 @@
 
 #include "planning/render_device.h"
 
-VANTREL_DEFINE_UNSTORED_CLASS(CenterPoint, VObject)
+VANTREL_DEFINE_UNSTORED_CLASS(CenterPoint, SelectableObject)
 
 CenterPoint::CenterPoint() : symbol(std::make_unique<VPointArray>(7)) {}
 

@@ -4,20 +4,20 @@
 
 #include "numerics/point_2d_double.h"
 #include "numerics/point_3d_double.h"
-#include "platform/views/v_object.h"
+#include "marking/selectable_object.h"
 #include "platform/views/v_point_array.h"
 
 class RenderDevice;
 
 // The target marker of the selected camera station: a cross at the target
 // with a line to the station, drawn over a layout view.
-class CenterPoint : public VObject {
+class CenterPoint : public SelectableObject {
     VANTREL_CLASS(CenterPoint)
   public:
     CenterPoint();
     CenterPoint(const Point3DDouble& target, const Point3DDouble& end);
 
-    bool IsSelected() const { return selected != 0; }
+    bool IsSelected() const override { return selected != 0; }
     void SetSelected(int flag) { selected = flag; }
     Point3DDouble GetTargetPoint() const { return targetPoint; }
     void SetTargetPoint(const Point3DDouble& point) { targetPoint = point; }

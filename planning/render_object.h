@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "marking/selectable_object.h"
 #include "planning/render_kernel.h"
-#include "platform/views/v_object.h"
 
 class Point3DDouble;
 class Unsigned32Array;
@@ -12,7 +12,7 @@ class Unsigned32Array;
 // places it and the scale from model to kernel units. It does not own the
 // kernel object: once added, its render list does, and deletes it on
 // Remove; until then whoever built the object deletes it.
-class RenderObject : public VObject {
+class RenderObject : public SelectableObject {
     VANTREL_CLASS(RenderObject)
   public:
     RenderObject() = default;
@@ -22,7 +22,7 @@ class RenderObject : public VObject {
     // Equal render objects hold the same kernel object.
     bool isEqual(const VObject* other) const override;
     int hash() const override;
-    virtual bool IsSelected() const;
+    bool IsSelected() const override;
     virtual VObject* GetModelObject() const { return nullptr; }
     virtual void Update() {}
 
