@@ -165,6 +165,14 @@ class PhotoView : public VView {
     void NotifySelection(int state, int flag) {
         if (selectionListener) selectionListener(state, flag);
     }
+    void NotifyStatus(void* contents, int show) {
+        if (statusListener) statusListener(contents, show);
+    }
+    bool HasStatusListener() const { return bool(statusListener); }
+    void SetLastPoints(const Point2DDouble& view, const Point2DDouble& photo) {
+        lastViewPoint = view;
+        lastPhotoPoint = photo;
+    }
 
   private:
     void InitMembers();
