@@ -82,6 +82,9 @@ struct MarkedWindow {
         drain();
         view = new MarkPhotoView(photo, &project, window.get(), 0, 0);
         view->SetPointManager(&manager);
+        // What the photo windows show at first: no point ids, tags or
+        // residuals.
+        view->GetDisplayList()->SetVisibleBits(kShowAll & ~(kShowIds | kShowTags | kShowResiduals));
         drain();
         view->FitZoom(kW + 1, kH + 1);
         drain();
@@ -122,6 +125,9 @@ void BM_SelectionBandOverAllMarks(benchmark::State& state) {
     w.view->SetMode(PhotoViewMode::Select);
     double total = 0;
     for (auto _ : state) {
+        // From nothing selected, as a person starts a band.
+        w.view->ClearSelection();
+        drain();
         auto t0 = Clock::now();
         w.view->mouseDown(2, 2);
         w.view->mouseMove(400, 300, 1);

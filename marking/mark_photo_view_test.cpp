@@ -564,20 +564,44 @@ TEST_F(MarkPhotoViewTest, APressedMarkShowsItsPointInTheStatusLine) {
 }
 
 TEST_F(MarkPhotoViewTest, AMarkedPhotographAtTwoZooms) {
-    view->SetMode(PhotoViewMode::MarkLines);
-    for (auto [x, y] : {std::pair{30, 30}, {100, 20}, {190, 60}, {120, 100}}) t::click(view, x, y);
-    t::click(view, 120, 100, true);
-    view->SetMode(PhotoViewMode::MarkPoints);
-    t::click(view, 60, 80);
+    auto* castle = new Photograph();
+    castle->SetFileName(VANTREL_MARKING_TESTDATA "/castle.jpg");
+    project.GetPhotoCollection()->AddPhotograph(castle);
+    VView frame(VFrame(40, 200, 480, 362), nullptr);
+    frame.show();
     t::drain();
-    view->SetMode(PhotoViewMode::Select);
-    t::click(view, 100, 20);
+    auto* marked = new MarkPhotoView(castle, &project, &frame, 0, 0);
+    marked->SetPointManager(&manager);
     t::drain();
-    t::saveWindowPng(view->GetImagePane(), "mark_photo_view_zoom_fit");
-    view->ZoomIn(100, 40);
+    marked->FitZoom(480, 362);
     t::drain();
-    EXPECT_EQ(view->GetDisplayList()->PointItems().size(), 5u);
-    t::saveWindowPng(view->GetImagePane(), "mark_photo_view_zoom_in");
+    // The roof line and the corners of the front, then two lone points.
+    marked->SetMode(PhotoViewMode::MarkLines);
+    for (auto [x, y] : {std::pair{96, 118}, {240, 92}, {384, 118}, {384, 250}})
+        t::click(marked, x, y);
+    t::click(marked, 384, 250, true);
+    marked->SetMode(PhotoViewMode::MarkPoints);
+    t::click(marked, 150, 200);
+    t::click(marked, 300, 210);
+    t::drain();
+    marked->SetMode(PhotoViewMode::Select);
+    t::click(marked, 240, 92);
+    t::drain();
+    EXPECT_EQ(marked->GetDisplayList()->PointItems().size(), 6u);
+    EXPECT_EQ(marked->GetDisplayList()->LineItems().size(), 3u);
+    t::saveWindowPng(&frame, "mark_photo_view_castle_fit");
+    const Point2DDouble apex = Where(static_cast<MarkedPoint*>(castle->GetMarkedPoints()->idAt(1)));
+    marked->ZoomIn(int(apex.x()), int(apex.y()));
+    marked->ZoomIn(int(apex.x()), int(apex.y()));
+    t::drain();
+    t::saveWindowPng(&frame, "mark_photo_view_castle_zoomed");
+    // After the zoom a press still finds the mark where it is drawn.
+    Point2DDouble at = apex;
+    marked->GetImagePane()->PhotoToView(at);
+    marked->ClearSelection();
+    t::click(marked, int(at.x()), int(at.y()));
+    t::drain();
+    EXPECT_TRUE(marked->HasSelection());
 }
 
 }  // namespace
