@@ -167,7 +167,6 @@ void MarkPhotoView::ObjectChanged(VObject* sender, RegisteredChange* notice) {
         displayList->MovePointItem(point);
         // The item takes the new place also while it is hidden or held.
         item->UpdateFromObject();
-        if (pane) pane->RepaintAll();
         return;
     }
     if (auto* change = dynamic_cast<ObjectPointRegChng*>(notice)) {
@@ -200,7 +199,6 @@ void MarkPhotoView::CollectionChanged(RegisteredChange* notice) {
         VRect area = displayList->RemoveMark(mark);
         ForgetAnchor(mark);
         pane->RepaintRect(area, 0);
-        pane->RepaintAll();
         return;
     }
     if (auto* fiducial = dynamic_cast<FiducialPoint*>(member)) {
@@ -232,7 +230,6 @@ void MarkPhotoView::CollectionChanged(RegisteredChange* notice) {
                 observer->Unregister(&feature->GetRegistration());
             }
             pane->RepaintRect(displayList->RemoveFeature(feature), 0);
-            pane->RepaintAll();
         }
         return;
     }
@@ -805,10 +802,13 @@ void MarkPhotoView::DeleteSelection() {
         GetImagePane()->RepaintRect(displayList->RemoveFeature(cylinder), 0);
         photo->RemoveCylinderMark(cylinder);
         features->removeSame(cylinder);
-        // The last mark's going usually takes it out of the features.
-        if (all->indexOfSame(cylinder) >= 0 &&
-            (!cylinder->GetMarks() || cylinder->GetMarks()->count() == 0))
-            emptied.add(cylinder);
+        // A removed mark stays listed by its cylinder (for undo) but is on
+        // no photograph any more.
+        int marked = 0;
+        if (VOrdCollect* marks = cylinder->GetMarks())
+            for (VObject* m : *marks)
+                marked += static_cast<CylinderMark*>(m)->GetPhotograph() ? 1 : 0;
+        if (all->indexOfSame(cylinder) >= 0 && marked == 0) emptied.add(cylinder);
     }
     pointManager->RemoveFeatures(&emptied);
     pointManager->RemoveFeatures(features.get());

@@ -496,6 +496,69 @@ TEST_F(MarkPhotoViewTest, ASurfacePointLiesOnItsFacetOrIsRefused) {
     manager.SetSurfaceDrawManager(nullptr);
 }
 
+TEST_F(MarkPhotoViewTest, DeletingAFacetCornerAsksAboutItsSurfacePoints) {
+    t::ScriptedUser user;
+    OneFacet surfaces;
+    manager.SetSurfaceDrawManager(&surfaces);
+    view->SetMode(PhotoViewMode::MarkPoints);
+    for (auto [x, y] : {std::pair{30, 30}, {150, 30}, {90, 110}}) t::click(view, x, y);
+    view->SetMode(PhotoViewMode::CreateSurfaces);
+    for (auto [x, y] : {std::pair{30, 30}, {150, 30}, {90, 110}}) t::click(view, x, y);
+    surfaces.facet = static_cast<SurfaceElement*>(project.GetFeatures()->idAt(0));
+    view->SetMode(PhotoViewMode::MarkSurfacePoints);
+    t::click(view, 90, 60);
+    t::click(view, 90, 60, true);
+    t::drain();
+    ASSERT_EQ(project.GetSurfacePoints()->count(), 1);
+    view->SetMode(PhotoViewMode::Select);
+
+    // No keeps the corner, the facet and its surface point; then Yes.
+    user.boxes().answerString(ids::kDeleteSurfacePoints, win32::IDNO);
+    user.boxes().answerString(ids::kDeleteSurfacePoints, win32::IDYES);
+    t::click(view, 30, 30);
+    view->DeleteSelection();
+    t::drain();
+    ASSERT_NE(user.boxes().last(), nullptr);
+    EXPECT_EQ(user.boxes().last()->request.stringId, ids::kDeleteSurfacePoints);
+    EXPECT_EQ(user.boxes().last()->request.caption, "Remove Surface Points");
+    EXPECT_NE(user.boxes().last()->request.text.find("delete 1 Surface Points"), std::string::npos);
+    EXPECT_EQ(Marks(), 3);
+    EXPECT_EQ(FeaturesOf<SurfaceElement>(), 1);
+    EXPECT_EQ(project.GetSurfacePoints()->count(), 1);
+
+    // Yes takes all three; one undo brings them back.
+    t::click(view, 30, 30);
+    EXPECT_TRUE(view->HasSelection());
+    view->DeleteSelection();
+    t::drain();
+    EXPECT_EQ(Marks(), 2);
+    EXPECT_EQ(FeaturesOf<SurfaceElement>(), 0);
+    EXPECT_EQ(photo->GetSurfaceMarks()->count(), 0);
+    agent.Undo();
+    t::drain();
+    EXPECT_EQ(Marks(), 3);
+    EXPECT_EQ(FeaturesOf<SurfaceElement>(), 1);
+    EXPECT_EQ(photo->GetSurfaceMarks()->count(), 1);
+    manager.SetSurfaceDrawManager(nullptr);
+}
+
+TEST_F(MarkPhotoViewTest, LeavingTheImageDropsTheRubberLineAndComingBackRestoresIt) {
+    view->SetMode(PhotoViewMode::MarkLines);
+    t::click(view, 30, 30);
+    t::drain();
+    ASSERT_TRUE(view->IsRubberLineActive());
+    view->SetPointerInImage(0);
+    EXPECT_FALSE(view->IsRubberLineActive());
+    EXPECT_FALSE(Captured(view));
+    view->SetPointerInImage(1);
+    EXPECT_TRUE(view->IsRubberLineActive());
+    EXPECT_TRUE(Captured(view));
+    // The sequence goes on from the same mark.
+    t::click(view, 120, 60);
+    t::drain();
+    EXPECT_EQ(FeaturesOf<Line>(), 1);
+}
+
 TEST_F(MarkPhotoViewTest, FourPressesMarkACylinderThatTheStatusLineDescribes) {
     view->SetStatusListener(
         [this](void* contents, int show) { shown.emplace_back(contents, show); });
@@ -526,6 +589,20 @@ TEST_F(MarkPhotoViewTest, FourPressesMarkACylinderThatTheStatusLineDescribes) {
     EXPECT_EQ(FeaturesOf<Cylinder>(), 0);
     EXPECT_EQ(photo->GetCylinderMarks()->count(), 0);
     EXPECT_TRUE(view->GetDisplayList()->CylinderItems().empty());
+
+    // Deleting the selected cylinder on its only photograph removes it.
+    for (auto [x, y] : {std::pair{40, 20}, {40, 100}, {90, 20}, {90, 100}}) t::click(view, x, y);
+    view->SetMode(PhotoViewMode::Select);
+    // On an edge, between its two points.
+    t::click(view, 40, 60);
+    t::drain();
+    ASSERT_TRUE(view->SelectionHasCylinder());
+    view->DeleteSelection();
+    t::drain();
+    EXPECT_EQ(FeaturesOf<Cylinder>(), 0);
+    EXPECT_EQ(photo->GetCylinderMarks()->count(), 0);
+    EXPECT_TRUE(view->GetDisplayList()->CylinderItems().empty());
+    view->SetMode(PhotoViewMode::MarkCylinders);
 
     // The next press starts a new cylinder; ending early drops it.
     t::click(view, 150, 20);
