@@ -93,6 +93,26 @@ void MarkPhotoView::SetPointManager(PointManager* manager) {
     if (pointManager) pointManager->AddView(this);
 }
 
+void MarkPhotoView::SetPhotograph(Photograph* photograph, Project* newProject) {
+    FinishOperation();
+    ReleaseStatus();
+    anchors.clear();
+    moving = nullptr;
+    activePhotograph = referencePhotograph = nullptr;
+    ReplacePhotograph(photograph);
+    project = newProject;
+    // Every registration was with the old project's objects.
+    observer = std::make_unique<RegisteredObject>(&MarkPhotoView::ObjectChanged, this);
+    if (!displayList || !photograph) return;
+    displayList->SetPhotograph(photograph, project ? project->GetFeatures() : nullptr);
+    if (ImageGraphicView* pane = GetImagePane()) {
+        if (!GetReducedImage() && photograph->GetImage())
+            pane->ReplaceImage(photograph->GetImage());
+        pane->RepaintAll();
+    }
+    RegisterObservers();
+}
+
 MdiPhotoView* MarkPhotoView::Window() const {
     return dynamic_cast<MdiPhotoView*>(getParent());
 }

@@ -59,6 +59,10 @@ class MarkPhotoView : public PhotoView {
     ~MarkPhotoView() override;
 
     void SetPointManager(PointManager* manager);
+    // Rebinds the window after the open project was replaced by one holding
+    // an equal photograph: its marks and features, without reloading the
+    // image.
+    void SetPhotograph(Photograph* photograph, Project* newProject);
     PointManager* GetPointManager() const { return pointManager; }
     DisplayList* GetDisplayList() const { return displayList.get(); }
     Project* GetProject() const { return project; }

@@ -640,6 +640,43 @@ TEST_F(MarkPhotoViewTest, APressedMarkShowsItsPointInTheStatusLine) {
               std::string::npos);
 }
 
+TEST_F(MarkPhotoViewTest, AfterAProjectSwapTheWindowShowsTheNewProjectsMarks) {
+    view->SetMode(PhotoViewMode::MarkPoints);
+    t::click(view, 60, 40);
+    t::drain();
+    // The solved copy: the same photograph with two marks.
+    ChangeAgent otherAgent;
+    Project solved;
+    solved.SetChangeAgent(&otherAgent);
+    auto* same = new Photograph();
+    same->SetFileName(photo->GetFileName().gs());
+    solved.GetPhotoCollection()->AddPhotograph(same);
+    PointManager otherManager;
+    otherManager.SetChangeAgent(&otherAgent);
+    otherManager.SetProject(&solved);
+    for (double x : {30.0, 150.0}) {
+        auto* mark =
+            new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(50.0)), &otherAgent, 0);
+        otherManager.AssignObjectPoint(mark);
+        same->AddMarkedPoint(mark);
+    }
+    otherAgent.Commit();
+    view->SetPhotograph(same, &solved);
+    t::drain();
+    EXPECT_EQ(view->GetPhotograph(), same);
+    EXPECT_EQ(view->GetDisplayList()->PointItems().size(), 2u);
+    // It follows the new project's changes, not the old one's.
+    auto* more =
+        new MarkedPoint(Point2DRandom(RandomVariable(90.0), RandomVariable(90.0)), &otherAgent, 0);
+    otherManager.AssignObjectPoint(more);
+    same->AddMarkedPoint(more);
+    t::drain();
+    EXPECT_EQ(view->GetDisplayList()->PointItems().size(), 3u);
+    view->SetPhotograph(photo, &project);
+    otherAgent.Commit();
+    EXPECT_EQ(view->GetDisplayList()->PointItems().size(), 1u);
+}
+
 TEST_F(MarkPhotoViewTest, AMarkedPhotographAtTwoZooms) {
     auto* castle = new Photograph();
     castle->SetFileName(VANTREL_MARKING_TESTDATA "/castle.jpg");
