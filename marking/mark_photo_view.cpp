@@ -48,9 +48,27 @@ MarkPhotoView::MarkPhotoView(Photograph* photograph, Project* owner, VWindow* pa
     displayList->SetView(pane);
     displayList->Rebuild();
     pane->SetDisplayList(displayList.get());
+    RegisterWatchers();
+}
+
+void MarkPhotoView::RegisterWatchers() {
+    Photograph* photograph = GetPhotograph();
     photograph->GetMarkedPoints()->Register(marksWatcher.get());
     for (VObject* member : *photograph->GetMarkedPoints())
         markWatcher->AddRegistration(&static_cast<MarkedPoint*>(member)->GetRegistration());
+}
+
+void MarkPhotoView::SetPhotograph(Photograph* photograph, Project* owner) {
+    if (!photograph || !displayList) return;
+    FinishOperation();
+    // New watchers: the old ones leave the old photograph's registrations.
+    markWatcher = std::make_unique<RegisteredObject>(&MarkPhotoView::MarkMoved, this);
+    marksWatcher = std::make_unique<RegisteredObject>(&MarkPhotoView::MarksChanged, this);
+    project = owner;
+    ReplacePhotograph(photograph);
+    displayList->SetPhotograph(photograph, project ? project->GetFeatures() : nullptr);
+    RegisterWatchers();
+    if (GetImagePane()) GetImagePane()->RepaintAll();
 }
 
 MarkPhotoView::~MarkPhotoView() {
@@ -245,6 +263,13 @@ void MarkPhotoView::ClearSelection() {
     displayList->ClearFlagAll(kItemSelected);
     displayList->DrawChanged();
     NotifySelection(0, 1);
+}
+
+void MarkPhotoView::SelectAll() {
+    if (!displayList) return;
+    displayList->SelectAllShown();
+    NotifySelection(1, 1);
+    if (GetImagePane()) GetImagePane()->RepaintAll();
 }
 
 void MarkPhotoView::DeleteSelection() {

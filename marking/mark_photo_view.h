@@ -39,20 +39,27 @@ class MarkPhotoView : public PhotoView {
     void CancelAction() override;
     int HasSelection() override;
     void ClearSelection() override;
+    void SelectAll() override;
     void DeleteSelection() override;
 
     // A type-0 mark at the photo point, given its object point and added to
     // the photograph; null without a point manager.
     MarkedPoint* MakeMark(const Point2DDouble& photoPoint);
 
+    // Shows the photograph of a project that took the open one's place,
+    // with its marks.
+    void SetPhotograph(Photograph* photograph, Project* project);
+    // Ends a capture and a move in progress.
+    void FinishOperation();
+
   private:
+    void RegisterWatchers();
     void ClearForPress();
     VObject* HitTest(const Point2DDouble& viewPoint, int kinds);
     void SelectAt(const Point2DDouble& viewPoint, int kinds);
     void StartMove(const Point2DDouble& photoPoint);
     void MoveMarkTo(const Point2DDouble& photoPoint);
     void FinishMove();
-    void FinishOperation();
     void MarksChanged(VObject* sender, RegisteredChange* notice);
     void MarkMoved(VObject* sender, RegisteredChange* notice);
 
