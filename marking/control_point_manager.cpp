@@ -89,7 +89,8 @@ void ControlPointManager::MarkControlPoint(MarkedPoint* mark) {
     if (!q || p == q) return;
     if (p) {
         int number = 0;
-        if (project && project->GetPhotoCollection()->FindPhotoWithBoth(q, p, number)) {
+        // 0 when a photograph holds both.
+        if (project && !project->GetPhotoCollection()->FindPhotoWithBoth(q, p, number)) {
             ShowWarning(
                 "Point %ld cannot be this control point.\nPoints %ld and %ld both appear "
                 "on photograph %d,\nand point %ld already uses this control.",
