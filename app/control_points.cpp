@@ -86,6 +86,16 @@ ControlPoints::ControlPoints(MarkingHost* h, VWindow* owner)
 
 ControlPoints::~ControlPoints() {
     viewer.reset();
+    ReleaseShapeProject();
+}
+
+void ControlPoints::ReleaseShapeProject() {
+    if (!shapeProject) return;
+    // The control points are the shape's: a project frees those that no
+    // shape of its own holds.
+    for (ObjectPoint* point : pointMapping) point->SetControl(0, nullptr);
+    pointMapping.clear();
+    highlightedPoint = nullptr;
     shapeProject.reset();
 }
 
@@ -133,7 +143,9 @@ int ControlPoints::SetProject(Project* p) {
         viewer->Maker().ownPointPercent = kPointSizePercent * scale;
         viewer->Maker().ownLinePercent = kLineSizePercent * scale;
         viewer->RebuildScene();
-        PlaceInItem(100, viewer.get());
+        int x = 0, y = 0, w = 0, h = 0;
+        list->getRel(x, y, w, h);
+        viewer->moveResize(x, y, w, h);
         if (listShown) viewer->hide();
     } catch (const CException&) {
         viewer.reset();
@@ -147,10 +159,9 @@ int ControlPoints::SetProject(Project* p) {
 }
 
 void ControlPoints::BuildShapeProject() {
-    highlightedPoint = nullptr;
     viewer.reset();
+    ReleaseShapeProject();
     shapeProject = std::make_unique<Project>();
-    pointMapping.clear();
     auto* photo = new Photograph();
     photo->SetNumber(1);
     shapeProject->GetPhotoCollection()->AddPhotograph(photo);

@@ -77,6 +77,7 @@ class ControlPoints : public OruDialog, public ControlPointList {
   private:
     GeomPoint* PointAt(int index) const;
     void BuildShapeProject();
+    void ReleaseShapeProject();
     void FillList();
     void UpdateCurrent();
     void ShowDetails();
