@@ -18,10 +18,10 @@ FiducialPointStatusBar::FiducialPointStatusBar(FiducialPoint* mark) {
 
 void FiducialPointStatusBar::SetFiducialPoint(FiducialPoint* mark) {
     fiducialPoint = mark;
-    SetObserver(mark ? new RegisteredObject(&mark->GetRegistration(),
-                                            &StatusContents::ObjectChanged,
-                                            static_cast<StatusContents*>(this))
-                     : nullptr);
+    SetObserver(mark
+                    ? new RegisteredObject(&mark->GetRegistration(), &StatusContents::ObjectChanged,
+                                           static_cast<StatusContents*>(this))
+                    : nullptr);
     Invalidate();
 }
 
