@@ -227,4 +227,22 @@ TEST_F(ControlPointsTest, TheListSelectsByRowAndTheViewKeepsItsOwnSizes) {
     EXPECT_EQ(host.mode, 0);
 }
 
+TEST_F(ControlPointsTest, ImportACubeAndTheListShowsItsCorners) {
+    t::ScriptedUser user;
+    user.onDialog("CONTROLIMPORT", [](t::DialogDriver& d) {
+        d.chooseRadio(13);
+        for (int id = 63; id <= 65; ++id) d.setText(id, "0");
+        for (int id = 66; id <= 68; ++id) d.setText(id, "2");
+        d.press(101);
+    });
+    t::DialogDriver(dialog.get()).press(14);
+    EXPECT_EQ(user.pendingHandlers(), 0);
+    // The eight corners, and the control point that a point still uses.
+    EXPECT_EQ(dialog->GetPointCount(), 9);
+    ASSERT_EQ(dialog->GetList()->count(), 9);
+    EXPECT_EQ(dialog->GetList()->textAt(0), "flb");
+    EXPECT_EQ(dialog->GetList()->textAt(8), "B");
+    EXPECT_EQ(dialog->GetCurrentIndex(), 0);
+}
+
 }  // namespace
