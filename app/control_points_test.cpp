@@ -207,6 +207,11 @@ TEST_F(ControlPointsTest, TheListSelectsByRowAndTheViewKeepsItsOwnSizes) {
     ASSERT_EQ(dialog->GetList()->count(), 3);
     user.selectListEntry(100, 2);
     EXPECT_EQ(dialog->GetCurrentIndex(), 2) << "the second of two names";
+    // Bound again to the same shape: the list, the point and the view stay.
+    ProjectViewer* shown = dialog->GetViewer();
+    ASSERT_EQ(dialog->SetProject(&project), 1);
+    EXPECT_EQ(dialog->GetViewer(), shown);
+    EXPECT_EQ(dialog->GetCurrentIndex(), 2);
     user.selectListEntry(100, 1);
     EXPECT_EQ(dialog->GetCurrentIndex(), 1);
     // The user's 3D viewer settings stay as they were.
@@ -222,6 +227,16 @@ TEST_F(ControlPointsTest, TheListSelectsByRowAndTheViewKeepsItsOwnSizes) {
     t::drain();
     EXPECT_EQ(dialog->IsListShown(), 0);
     t::saveWindowPng(dialog.get(), "control_points_3d");
+    // The buttons keep to the right edge and the texts to the bottom: the
+    // list takes what the dialog gains.
+    int size[2][4] = {};
+    for (int i = 0; i < 2; ++i) {
+        dialog->resize(600 + 100 * i, 420 + 60 * i);
+        t::drain();
+        dialog->GetList()->getRel(size[i][0], size[i][1], size[i][2], size[i][3]);
+    }
+    EXPECT_EQ(size[1][2] - size[0][2], 100);
+    EXPECT_EQ(size[1][3] - size[0][3], 60);
     // Close leaves the mode.
     user.press(15);
     EXPECT_EQ(host.mode, 0);
