@@ -30,6 +30,7 @@
 #include "services/collection_reg_chng.h"
 #include "services/math_exception.h"
 #include "services/messages.h"
+#include "services/owning_ord_collect.h"
 #include "services/registered_object.h"
 #include "services/registration.h"
 #include "services/text_file_writer.h"
@@ -492,12 +493,9 @@ void EditTable::Fit(int kind, int mode, double gridSize) {
     }
     BusyScope busy;
     try {
-        std::vector<std::unique_ptr<Point3DDouble>> owned;
-        VOrdCollect points(static_cast<int>(selected->size()) + 1);
-        for (const Point3DDouble& p : *selected) {
-            owned.push_back(std::make_unique<Point3DDouble>(p));
-            points.add(owned.back().get());
-        }
+        // The fits replace the points of the collection by their projections.
+        OwningOrdCollect points(static_cast<int>(selected->size()) + 1);
+        for (const Point3DDouble& p : *selected) points.add(new Point3DDouble(p));
         int ok = 0;
         double rms = 0.0;
         if (kind == kLineFit) {
@@ -524,8 +522,9 @@ void EditTable::Fit(int kind, int mode, double gridSize) {
                 return;
         }
         std::vector<Point3DDouble> fitted;
-        fitted.reserve(owned.size());
-        for (const auto& p : owned) fitted.push_back(*p);
+        fitted.reserve(static_cast<std::size_t>(points.count()));
+        for (int i = 0; i < points.count(); ++i)
+            fitted.push_back(*static_cast<Point3DDouble*>(points.idAt(i)));
         if (!ApplyFitted(fitted)) ShowStringMessage(failure);
     } catch (const UserTerminatedException&) {
         // The user stopped the fit: nothing of it stays, and nothing is said.
