@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/scripted_user.h"
@@ -46,6 +48,11 @@ class TableWindow : public progtest::MonitorTest {
         window->Init(&view, &f.agent, &f.project);
         ASSERT_TRUE(window->IsInitialised());
         window->show();
+        // A windowing system maps the window in its own time.
+        for (int i = 0; i < 20; ++i) {
+            t::drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         Settle();
     }
     void Settle() {
