@@ -11,6 +11,7 @@
 #include "services/assertion.h"
 #include "services/change_agent.h"
 #include "services/changable_collection.h"
+#include "table/edit_table.h"
 #include "windows/xq_mdi_view.h"
 
 VANTREL_DEFINE_CLASS(VantlUI, StateUIManager)
@@ -168,6 +169,10 @@ void VantlUI::UpdateNormalUI() {
         SetPhotographItems(0);
     // Photograph windows, 3D viewers and table viewers add their own sets
     // here as they come; a plain child keeps the child set.
+    if (childShown && dynamic_cast<EditTable*>(child)) {
+        SetPhotoWindowItems(0);
+        SetTableViewerItems();
+    }
     SetSelectionItems();
     SetUndoItem();
 }
