@@ -566,12 +566,6 @@ void EditTable::SelectAll() {
     UpdatePanel();
 }
 
-void EditTable::ClearSelection() {
-    if (!table) return;
-    table->ClearSelection();
-    UpdatePanel();
-}
-
 void EditTable::PhotoToSelection() {
     if (!table || !model || !mainView) return;
     const std::vector<long> ids = mainView->GetFlaggedPointIds(1);

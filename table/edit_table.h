@@ -84,7 +84,6 @@ class EditTable : public XqMdiView {
     void GetMinimumSize(int& width, int& height) override;
     void SetUpdatesSuspended(int flag) override;
     void SelectAll() override;
-    void ClearSelection() override;
     int key(int keyCode, char character) override;
     int paint() override;
     int resized(int w, int h) override;
