@@ -1,6 +1,7 @@
 #include "table/edit_table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -597,9 +598,11 @@ std::string EditTable::ScaleStateText() const {
 void EditTable::SaveReport() {
     if (!model) return;
     VString chosen(win32::loadString(ids::kReportFilter).c_str());
+    // Linux names are case-sensitive: the extension added is the filter's.
+    std::string extension = win32::loadString(ids::kReportExtension);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (!chooseFileName(1, chosen, win32::loadString(ids::kReportTitle).c_str(), this,
-                        win32::loadString(ids::kReportExtension).c_str(),
-                        win32::loadString(kAppTitle).c_str(), ""))
+                        extension.c_str(), win32::loadString(kAppTitle).c_str(), ""))
         return;
     const std::string path = chosen.c_str();
     std::error_code ignored;

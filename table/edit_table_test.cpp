@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,6 +12,9 @@
 
 #include "platform/testing/scripted_user.h"
 #include "platform/testsupport/archive_bytes.h"
+#include "platform/testsupport/scoped_install.h"
+#include "platform/testsupport/temp_folder.h"
+#include "platform/views/gui/v_file_dialog.h"
 #include "platform/views/gui/v_button.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/gui/v_notifier.h"
@@ -524,6 +529,42 @@ TEST_F(TableWindow, TheOptionsDialogKeepsOrRestoresItsChoices) {
     panel.press(ids::kPanelOptions);
     EXPECT_DOUBLE_EQ(dlg->GetGridSize(), 0.01);
     EXPECT_EQ(user.pendingHandlers(), 0);
+}
+
+TEST_F(TableWindow, SaveReportWritesTheTableWhereTheUserChose) {
+    AddPoints(3);
+    Open();
+    testsupport::TempFolder folder;
+    std::vector<std::string> answers = {folder.path() + "/new/points.txt", "",
+                                        folder.path() + "/file/points.txt"};
+    std::size_t asked = 0;
+    testsupport::ScopedInstall<std::unique_ptr<VFileDialogBackend>> files(
+        setFileDialogBackend,
+        std::make_unique<ScriptedFileDialog>([&](const VFileDialogRequest& request) {
+            EXPECT_EQ(request.title, "Export Table ");
+            VFileDialogAnswer answer;
+            answer.path = answers[asked++];
+            answer.chosen = !answer.path.empty();
+            answer.filterIndex = 1;
+            return answer;
+        }));
+    t::ScriptedUser user;
+    t::DialogDriver panel(window->GetPanel());
+    // A folder that is missing is made.
+    panel.press(ids::kPanelSaveReport);
+    std::ifstream in(answers[0], std::ios::binary);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "Project Scale State: Not scaled\r");
+    // Cancelled: nothing is written or said.
+    panel.press(ids::kPanelSaveReport);
+    // A folder that cannot be made: the disk message, no file.
+    std::ofstream(folder.path() + "/file") << "in the way";
+    panel.press(ids::kPanelSaveReport);
+    EXPECT_EQ(asked, 3u);
+    EXPECT_EQ(user.boxes().countString(405), 1);
+    EXPECT_EQ(user.boxes().countString(ids::kCannotExportTable), 0);
+    EXPECT_FALSE(std::filesystem::exists(answers[2]));
 }
 
 }  // namespace
