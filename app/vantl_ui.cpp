@@ -23,6 +23,7 @@
 #include "services/assertion.h"
 #include "services/change_agent.h"
 #include "services/changable_collection.h"
+#include "table/edit_table.h"
 #include "windows/xq_mdi_view.h"
 
 VANTREL_DEFINE_CLASS(VantlUI, StateUIManager)
@@ -219,7 +220,10 @@ void VantlUI::UpdateNormalUI() {
         Set3DViewerItems();
         ShowMode(currentMode);
     }
-    // Table viewers add their own set here as they come.
+    if (childShown && dynamic_cast<EditTable*>(child)) {
+        SetPhotoWindowItems(0);
+        SetTableViewerItems();
+    }
     SetSelectionItems();
     SetUndoItem();
 }

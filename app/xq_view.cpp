@@ -20,6 +20,7 @@
 #include "model/camera.h"
 #include "platform/views/gui/v_rect.h"
 #include "viewer3d/mdi_project_view.h"
+#include "table/edit_table.h"
 #include "projectui/cameras.h"
 #include "model/camera_layout.h"
 #include "projectui/choose_photos.h"
@@ -357,6 +358,8 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::ExportTextFile;
         case 180:
             return &XqView::Open3DViewer;
+        case 193:
+            return &XqView::OpenTableViewer;
         case 179:
             return &XqView::ResidualDisplayCommand;
         case 196:
@@ -449,6 +452,9 @@ void XqView::SetProject(Project* project) {
     if (project)
         for (VMdiView* child : frame->mdiChildren())
             if (auto* viewer = dynamic_cast<MdiProjectView*>(child)) viewer->SetProject(project);
+    if (project)
+        for (VMdiView* child : frame->mdiChildren())
+            if (auto* table = dynamic_cast<EditTable*>(child)) table->SetProject(project);
     GiveWeights(project);
     if (project)
         registeredObject->AddRegistration(
@@ -1028,6 +1034,42 @@ int XqView::Open3DViewer() {
     shown->ChildActivated(nullptr);
     UpdateUI();
     return 1;
+}
+
+int XqView::OpenTableViewer() {
+    if (!openProject) return 1;
+    {
+        std::unique_ptr<VOrdCollect> points(openProject->AllObjectPoints());
+        if (!points || points->count() == 0) return 1;
+    }
+    try {
+        int x = 0, y = 0, w = 0, h = 0;
+        frame->getMdiClientRect(x, y, w, h);
+        auto window = std::make_unique<EditTable>(frame.get(), VFrame(0, 0, w / 2, h));
+        window->Init(this, changeAgent, openProject);
+        if (!window->IsInitialised()) return 1;
+        window->SetSuspendCallback(this, &XqView::SuspendChildUpdates, &XqView::ResumeChildUpdates);
+        if (uiMode != 0) PlainMode(0);
+        EditTable* shown = window.release();
+        shown->show();
+        frame->activate(shown);
+        shown->ChildActivated(nullptr);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    } catch (const CException&) {
+        // Dropped: the window reported what failed.
+    }
+    UpdateUI();
+    return 1;
+}
+
+void XqView::SelectPointsById(const std::vector<long>& ids) {
+    if (!openProject) return;
+    for (VMdiView* child : frame->mdiChildren())
+        if (auto* window = dynamic_cast<MdiPhotoView*>(child)) window->ClearSelection();
+    for (long id : ids)
+        if (ObjectPoint* point = openProject->FindObjectPoint(static_cast<int>(id)))
+            SetPointDisplayFlag(point, 1, 2);
 }
 
 void XqView::OpenPhotoWindow(Photograph* photo) {

@@ -185,6 +185,9 @@ class XqView : public ProjectView,
     VOrdCollect* GetAllSelectedFeatures() override;
     // Open a 3D Viewer: an MDI child that shows the project's model.
     int Open3DViewer();
+    // Open a Table Viewer: an MDI child that lists the project's points.
+    int OpenTableViewer();
+    void SelectPointsById(const std::vector<long>& ids) override;
     PointAudit* GetPointAudit() const { return pointAudit.get(); }
     Residualdisplay* GetResidualDisplay() const { return residualDisplay.get(); }
     // The residual display the photograph windows are to show.
