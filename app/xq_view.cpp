@@ -9,6 +9,9 @@
 #include "app/vantl_ui.h"
 #include "exchange/export_3d.h"
 #include "exchange/export_model.h"
+#include "exchange/export_vrml.h"
+#include "exchange/export_vrml_file.h"
+#include "textures/texture_commands.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/photo_view.h"
 #include "viewer3d/mdi_project_view.h"
@@ -282,6 +285,10 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::ExportCameraStations;
         case 113:
             return &XqView::ExportModel;
+        case 186:
+            return &XqView::ExportOrthoPhoto;
+        case 168:
+            return &XqView::ImageEnhance;
         case 140:
             return &XqView::UndoCommand;
         case 111:
@@ -608,6 +615,31 @@ int XqView::ExportCameraStations() {
     } catch (const CFileException&) {
         ShowStringMessage(405);
     }
+    return 1;
+}
+
+int XqView::ExportOrthoPhoto() {
+    ::ExportOrthoPhoto(frame.get(), dynamic_cast<MdiPhotoView*>(ActiveMdiChild()), openProject);
+    return 1;
+}
+
+int XqView::ImageEnhance() {
+    ::ImageEnhance(frame.get(), dynamic_cast<MdiPhotoView*>(ActiveMdiChild()));
+    return 1;
+}
+
+int XqView::ExportVRMLFile() {
+    VANTREL_ASSERT(openProject);
+    try {
+        if (!vrmlExportDialog)
+            vrmlExportDialog = std::make_unique<ExportVRML>(frame.get(), *openProject);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+        return 1;
+    }
+    std::unique_ptr<VOrdCollect> selected(GetAllSelectedFeatures());
+    ::ExportVRMLFile(openProject, *vrmlExportDialog, frame.get(), selected.get(),
+                     [this] { LocateMissingPhotos(0); });
     return 1;
 }
 

@@ -13,6 +13,7 @@
 
 class Affinedlg;
 class Export3D;
+class ExportVRML;
 class ConversationLink;
 class MainFrame;
 class Measure;
@@ -105,6 +106,10 @@ class XqView : public ProjectView,
     int CamerasCommand();
     int ExportCameraStations();
     int ExportModel();
+    int ExportOrthoPhoto();
+    int ImageEnhance();
+    // The photo-coloured VRML export; no command opens it.
+    int ExportVRMLFile();
     int UndoCommand();
     int DeleteSelected();
     int SelectAll();
@@ -261,6 +266,8 @@ class XqView : public ProjectView,
     int residualsOn = 0;
     int residualFactor = 1;
     std::unique_ptr<Export3D> exportDialog;  // made on the first Export Model
+    // Made on the first VRML export.
+    std::unique_ptr<ExportVRML> vrmlExportDialog;
     std::unique_ptr<VantlUI> uiManager;
     VComboBox* photoList = nullptr;  // a child window of the ribbon
     std::unique_ptr<RegisteredObject> registeredObject;
