@@ -85,6 +85,34 @@ TEST_F(PlanePhoto, RectifiedTextureMatchesTheSource) {
     }
 }
 
+// The whole-row mapping of an unturned plane finds each face's span once
+// per row; it gives what the pixel-by-pixel mapping gives.
+TEST_F(PlanePhoto, RowMappingAgreesWithPixelMapping) {
+    VOrdCollect given;
+    for (VObject* f : features) given.add(f);
+    TextureExtract extract(&photo, &given, &framePoints, 0.0, 120, 0, 0);
+    ASSERT_EQ(extract.Extract(), 1);
+    std::unique_ptr<Image> texture(static_cast<Image*>(extract.GetResult()));
+    int w, h, used, surfaces, ids[3];
+    extract.GetInfo(w, h, used, surfaces, ids, nullptr);
+    std::vector<float> xs(w), ys(w);
+    std::vector<unsigned char> mapped(w);
+    int hits = 0;
+    for (int r = 0; r < h; ++r) {
+        extract.MapRow(r, xs.data(), ys.data(), mapped.data());
+        for (int c = 0; c < w; ++c) {
+            float x = float(c), y = float(r);
+            const int hit = extract.MapToPhoto(x, y);
+            ASSERT_EQ(mapped[c], hit) << r << " " << c;
+            if (!hit) continue;
+            ++hits;
+            EXPECT_NEAR(xs[c], x, 1e-3);
+            EXPECT_NEAR(ys[c], y, 1e-3);
+        }
+    }
+    EXPECT_GT(hits, w * h / 2);
+}
+
 TEST_F(PlanePhoto, UnusableSelectionsFail) {
     // No surface element whose corners all have approximations.
     points[3]->SetProcessed(0);
