@@ -441,14 +441,17 @@ bool VRMLFileWriter::SampleFaceColour(TexturedFacePhoto& record, int average, do
     }
     if (count == 0) return false;
     if (average) {
-        r = sum[0] / count;
-        g = sum[1] / count;
-        b = sum[2] / count;
+        const auto n = static_cast<double>(count);
+        r = sum[0] / n;
+        g = sum[1] / n;
+        b = sum[2] / n;
         return true;
     }
     const int peak = histogramPeak;
-    HlsToRgb((peak % 64) / 63.0, histogramLightness[peak] / histogramCounts[peak],
-             (peak / 64) / 63.0, r, g, b);
+    const double lightness = histogramLightness[peak] / static_cast<double>(histogramCounts[peak]);
+    // The bin's saturation is its whole number of 64-bin rows.
+    const int saturationStep = peak / 64;
+    HlsToRgb((peak % 64) / 63.0, lightness, saturationStep / 63.0, r, g, b);
     return true;
 }
 

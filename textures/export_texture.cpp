@@ -174,7 +174,7 @@ void ExportTexture::ExtractPressed() {
     }
     VString* chosen = new VString("*.tif");
     const std::string title = win32::loadString(ids::kTextureChooseFile);
-    ExtFileSelector(1, title.c_str(), &chosen, kFilter, this, "tif", GetMessageCaption());
+    ExtFileSelector selector(1, title.c_str(), &chosen, kFilter, this, "tif", GetMessageCaption());
     std::unique_ptr<VString> owned(chosen);
     if (!owned) return;
     const std::string path = owned->str();
