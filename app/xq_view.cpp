@@ -12,6 +12,9 @@
 #include "app/keyboard_mouse.h"
 #include "marking/display_list.h"
 #include "marking/mark_photo_view.h"
+#include "exchange/export_vrml.h"
+#include "exchange/export_vrml_file.h"
+#include "textures/texture_commands.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/photo_view.h"
 #include "marking/photo_view_manager.h"
@@ -296,6 +299,10 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::ExportCameraStations;
         case 113:
             return &XqView::ExportModel;
+        case 186:
+            return &XqView::ExportOrthoPhoto;
+        case 168:
+            return &XqView::ImageEnhance;
         case 140:
             return &XqView::UndoCommand;
         case 111:
@@ -647,6 +654,31 @@ int XqView::ExportCameraStations() {
     } catch (const CFileException&) {
         ShowStringMessage(405);
     }
+    return 1;
+}
+
+int XqView::ExportOrthoPhoto() {
+    ::ExportOrthoPhoto(frame.get(), dynamic_cast<MdiPhotoView*>(ActiveMdiChild()), openProject);
+    return 1;
+}
+
+int XqView::ImageEnhance() {
+    ::ImageEnhance(frame.get(), dynamic_cast<MdiPhotoView*>(ActiveMdiChild()));
+    return 1;
+}
+
+int XqView::ExportVRMLFile() {
+    VANTREL_ASSERT(openProject);
+    try {
+        if (!vrmlExportDialog)
+            vrmlExportDialog = std::make_unique<ExportVRML>(frame.get(), *openProject);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+        return 1;
+    }
+    std::unique_ptr<VOrdCollect> selected(GetAllSelectedFeatures());
+    ::ExportVRMLFile(openProject, *vrmlExportDialog, frame.get(), selected.get(),
+                     [this] { LocateMissingPhotos(0); });
     return 1;
 }
 

@@ -20,6 +20,7 @@ class PhotoViewManager;
 class PointManager;
 class VisibilityDlg;
 struct VRect;
+class ExportVRML;
 class ConversationLink;
 class MainFrame;
 class Measure;
@@ -112,6 +113,10 @@ class XqView : public ProjectView,
     int CamerasCommand();
     int ExportCameraStations();
     int ExportModel();
+    int ExportOrthoPhoto();
+    int ImageEnhance();
+    // The photo-coloured VRML export; no command opens it.
+    int ExportVRMLFile();
     int UndoCommand();
     int DeleteSelected();
     int SelectAll();
@@ -304,6 +309,8 @@ class XqView : public ProjectView,
     int residualsOn = 0;
     int residualFactor = 1;
     std::unique_ptr<Export3D> exportDialog;  // made on the first Export Model
+    // Made on the first VRML export.
+    std::unique_ptr<ExportVRML> vrmlExportDialog;
     std::unique_ptr<VantlUI> uiManager;
     std::unique_ptr<PointManager> pointManager;
     std::unique_ptr<PhotoViewManager> photoManager;
