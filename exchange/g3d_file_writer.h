@@ -21,7 +21,7 @@
 #include "exchange/identity_dictionary.h"
 #include "exchange/material_set.h"
 #include "exchange/point_index.h"
-#include "exchange/texture_mapping.h"
+#include "viewer3d/texture_mapping.h"
 #include "numerics/point_2d_double.h"
 #include "numerics/point_3d_double.h"
 

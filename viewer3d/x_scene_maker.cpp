@@ -203,7 +203,8 @@ void XSceneMaker::ApplyMaterial(IDirect3DRMMesh* mesh, long group, Material* mat
     Colour ambient, diffuse, specular, emissive;
     double shininess = 0;
     mat->GetColours(ambient, diffuse, specular, emissive, shininess);
-    if (feat && mat->GetDiffuseType() == Material::PhotoColor) diffuse = feat->GetColour(project);
+    if (feat && feat->isA(SurfaceElementCls) && mat->GetDiffuseType() == Material::PhotoColor)
+        diffuse = feat->GetColour(project);
     CHECK_D3D(mesh->SetGroupColorRGB(group, static_cast<float>(diffuse.Red()) / 255.0f,
                                      static_cast<float>(diffuse.Green()) / 255.0f,
                                      static_cast<float>(diffuse.Blue()) / 255.0f));
@@ -285,8 +286,8 @@ void XSceneMaker::AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
     CHECK_D3D(opa->d3drmObj->AddGroup(count, 12, 3, faces, &group));
     CHECK_D3D(opa->d3drmObj->SetVertices(group, 0, count, v));
 
+    // Whatever the material's diffuse type, a cube shows its diffuse colour.
     Material* mat = op->GetMaterial() ? op->GetMaterial() : &defaultMaterial;
-    VANTREL_ASSERT(mat->GetDiffuseType() == Material::FixedColor);
     ApplyMaterial(opa->d3drmObj, group, mat, nullptr);
 }
 
@@ -351,7 +352,10 @@ std::string XSceneMaker::GetTexturePath(Photograph* photo, int* made) {
         if (factorsSet && SoundTexture(place, source)) return place;
 
     Image image(VString(source.c_str()), 0);
-    image.GetHandle();
+    int pw = 0, ph = 0;
+    photo->GetImageSize(pw, ph);
+    if (image.GetHandle() < 0)
+        AfxThrowFileException(CFileException::fileNotFound, -1, source.c_str());
     int w = 0, h = 0;
     image.GetSize(w, h);
     int tw = PowerOfTwo(w), th = PowerOfTwo(h);
@@ -388,8 +392,6 @@ std::string XSceneMaker::GetTexturePath(Photograph* photo, int* made) {
         ShowStringMessage(1064);
         throw CFileException(CFileException::accessDenied);
     }
-    int pw = 0, ph = 0;
-    photo->GetImageSize(pw, ph);
     if (pw <= 0 || ph <= 0) {
         pw = w;
         ph = h;
@@ -398,6 +400,79 @@ std::string XSceneMaker::GetTexturePath(Photograph* photo, int* made) {
         Point2DDouble(double(w) / (double(pw) * tw), double(h) / (double(ph) * th)));
     if (made) *made = 1;
     return written;
+}
+
+std::string XSceneMaker::ExportTexturePath(const std::string& modelPath, int number,
+                                           const std::string& extension) {
+    const std::size_t slash = modelPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : modelPath.substr(0, slash + 1);
+    std::string stem = slash == std::string::npos ? modelPath : modelPath.substr(slash + 1);
+    if (const auto dot = stem.find_last_of('.'); dot != std::string::npos && dot > 0)
+        stem.erase(dot);
+    return folder + stem + std::to_string(number) + "." + extension;
+}
+
+std::string XSceneMaker::WriteExportTexture(Photograph* photo, const std::string& exportPath,
+                                            const Extents& extents, double quality,
+                                            std::string* writtenTo) {
+    VANTREL_ASSERT(photo && photo->isA(PhotographCls));
+    const std::string path =
+        ExportTexturePath(exportPath, static_cast<int>(photo->GetNumber()), "ppm");
+    Image image(photo->GetFileName(), 0);
+    double q = quality;
+    int pw = 0, ph = 0;
+    photo->GetImageSize(pw, ph);
+    image.SelectPhotoCDPage(pw, ph, q);
+    if (image.GetHandle() < 0)
+        AfxThrowFileException(CFileException::fileNotFound, -1, photo->GetFileName().gs());
+    int w = 0, h = 0;
+    image.GetSize(w, h);
+    if (q != 1.0) {
+        w = static_cast<int>(std::floor(w * q + 0.5));
+        h = static_cast<int>(std::floor(h * q + 0.5));
+        if (w < 1 || h < 1) return {};
+        image.Resize(w, h);
+    }
+    TextureMapping::Crop crop;
+    if (!TextureMapping::CropOf(extents, q, 5.0, w, h, crop)) return {};
+    const int tw = PowerOfTwo(crop.width), th = PowerOfTwo(crop.height);
+    const std::string file = exportFileFor ? exportFileFor(path) : path;
+    if (file.empty()) return {};
+    image.WritePPM(VPathString(file.c_str()), crop.x, crop.y, crop.width, crop.height, tw, th);
+    delete pixelToTexturesNormalizedSpace.removeKey(photo);
+    VANTREL_ASSERT(pixelToTexturesNormalizedSpace.atKeyPut(
+        photo, new TextureMapping(TextureMapping::OfCrop(crop, q, tw, th))));
+    if (writtenTo) *writtenTo = file;
+    return path;
+}
+
+void XSceneMaker::LoadExportTextures(const PhotoGroups& groups) {
+    for (const auto& [photo, byMaterial] : groups) {
+        // Corners that are neither marked nor seen on the photograph leave
+        // their faces untextured.
+        Extents corners;
+        for (const auto& [mat, faces] : byMaterial)
+            for (Feature* f : faces) {
+                VANTREL_ASSERT(f->isA(SurfaceElementCls));
+                for (int i = 0; i < 3; ++i) {
+                    Point2DDouble pixel;
+                    if (f->GetObjectPoint(i)->BestProjectionOnto(photo, pixel)) corners.Add(pixel);
+                }
+            }
+        if (corners.IsEmpty()) continue;
+        std::string file;
+        const std::string path =
+            WriteExportTexture(photo, exportPath, corners, textureQuality, &file);
+        if (path.empty()) continue;
+        Progress wait(40, 1, 1);
+        IDirect3DRMTexture* texture = nullptr;
+        CHECK_D3D(lpD3DRM->LoadTexture(file, &texture));
+        // The mesh file names the texture image by its place beside it.
+        texture->SetName(path);
+        if (IDirect3DRMTexture* old = textures.removeKey(photo)) old->Release();
+        VANTREL_ASSERT(textures.atKeyPut(photo, texture));
+        wait.Step(1);
+    }
 }
 
 // --- stations
@@ -559,8 +634,9 @@ void XSceneMaker::AddFeature(Feature* feat, IDirect3DRMFrame* frame) {
         DropVisual(fa->d3drmObj, frame);
         return;
     }
+    // A material made a photo texture or colour after it was given to a line
+    // or cylinder shows its own diffuse colour there.
     Material* mat = feat->GetMaterial() ? feat->GetMaterial() : &defaultMaterial;
-    VANTREL_ASSERT(face || mat->GetDiffuseType() == Material::FixedColor);
     ApplyMaterial(fa->d3drmObj, group, mat, feat);
 }
 
@@ -663,23 +739,33 @@ long XSceneMaker::BuildFace(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFra
     Material* own = feat->GetMaterial();
     double uv[3][2] = {{0, 0}, {0, 0}, {0, 0}};
     IDirect3DRMTexture* texture = nullptr;
-    if (own && own->GetDiffuseType() == Material::PhotoTexture && showTextures && best &&
-        !export_) {
-        const std::string path = GetTexturePath(best, nullptr);
-        texture = textures.getValueAtKey(best);
-        if (!texture) {
-            Progress wait(40, 1, 1);
-            CHECK_D3D(lpD3DRM->LoadTexture(path, &texture));
-            VANTREL_ASSERT(textures.atKeyPut(best, texture));
-            wait.Step(1);
-        }
+    if (own && own->GetDiffuseType() == Material::PhotoTexture && showTextures && best) {
+        // A viewer shows the whole photograph, by its factors; an export a
+        // crop of it loaded before any face, by its mapping.
+        const TextureMapping* mapping = nullptr;
         Point2DDouble factors;
-        best->GetTextureFactors(factors);
+        if (!export_) {
+            const std::string path = GetTexturePath(best, nullptr);
+            texture = textures.getValueAtKey(best);
+            if (!texture) {
+                Progress wait(40, 1, 1);
+                CHECK_D3D(lpD3DRM->LoadTexture(path, &texture));
+                VANTREL_ASSERT(textures.atKeyPut(best, texture));
+                wait.Step(1);
+            }
+            best->GetTextureFactors(factors);
+        } else {
+            mapping = pixelToTexturesNormalizedSpace.getValueAtKey(best);
+            texture = mapping ? textures.getValueAtKey(best) : nullptr;
+        }
         for (int k = 0; k < 3 && texture; ++k) {
             Point2DDouble at;
             if (!feat->GetObjectPoint(k)->BestProjectionOnto(best, at)) texture = nullptr;
-            uv[k][0] = at.x() * factors.x();
-            uv[k][1] = at.y() * factors.y();
+            const Point2DDouble t = mapping
+                                        ? mapping->Map(at)
+                                        : Point2DDouble(at.x() * factors.x(), at.y() * factors.y());
+            uv[k][0] = t.x();
+            uv[k][1] = t.y();
         }
         if (!texture) uv[0][0] = uv[0][1] = uv[1][0] = uv[1][1] = uv[2][0] = uv[2][1] = 0;
     }
@@ -861,8 +947,7 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
     FeatureCollection* list = project->GetFeatures();
     const int featureCount = list ? list->count() : 0;
     std::vector<Feature*> untextured;
-    std::vector<std::pair<Photograph*, std::vector<std::pair<Material*, std::vector<Feature*>>>>>
-        groups;
+    PhotoGroups groups;
     {
         Progress task(34, 1, std::max(featureCount, 1));
         for (int i = 0; i < featureCount; ++i) {
@@ -887,6 +972,8 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
         }
     }
     outer.Step(3);
+
+    if (!groups.empty() && showTextures && export_) LoadExportTextures(groups);
 
     {
         Progress task(32, 1, std::max(featureCount, 1));
