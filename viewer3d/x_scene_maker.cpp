@@ -354,6 +354,8 @@ std::string XSceneMaker::GetTexturePath(Photograph* photo, int* made) {
     Image image(VString(source.c_str()), 0);
     int pw = 0, ph = 0;
     photo->GetImageSize(pw, ph);
+    // A PhotoCD photograph is textured at the resolution it was measured in.
+    if (pw > 0 && ph > 0) image.SetPhotoCDResolution(pw, ph);
     if (image.GetHandle() < 0)
         AfxThrowFileException(CFileException::fileNotFound, -1, source.c_str());
     int w = 0, h = 0;

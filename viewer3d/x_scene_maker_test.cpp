@@ -366,6 +366,25 @@ TEST(XSceneMakerTextures, ViewerTextureOfTheWholePhotograph) {
     EXPECT_EQ(scene->Release(), 0u);
 }
 
+TEST(XSceneMakerTextures, APhotoCDPhotographIsTexturedAtItsMeasuredResolution) {
+    Fixture fx;
+    const std::string pack = fx.scratch.Path("cd.pcd");
+    scenetest::Run("convert -size 768x512 xc:gray50 'PCD:" + pack + "' 2>&1");
+    scenetest::TextureTheFace(fx, fx.scratch.Path("cd.bmp"), 192, 128,
+                              {{10, 100}, {150, 100}, {10, 20}});
+    fx.photo->SetFileName(pack.c_str());
+    XSceneMaker maker(&fx.project);
+    maker.export_ = 0;
+    maker.showSurfaces = maker.showTextures = 1;
+    maker.GetTexturePath(fx.photo, nullptr);
+    // The 192 x 128 page; the whole pack would give 512 x 256 within the
+    // budget.
+    EXPECT_EQ(Identify(XSceneMaker::TextureFileOf(fx.photo)), "256 128");
+    Point2DDouble factors;
+    fx.photo->GetTextureFactors(factors);
+    EXPECT_DOUBLE_EQ(factors.x(), 1.0 / 256);
+}
+
 TEST(XSceneMakerTextures, AMissingPhotographFailsItsTextureWithoutAnImage) {
     Fixture fx;
     scenetest::TextureTheFace(fx, fx.scratch.Path("gone.bmp"), 64, 64, {{1, 60}, {60, 60}, {1, 1}});
