@@ -174,7 +174,9 @@ void XSceneMaker::DropVisual(IDirect3DRMMesh*& mesh, IDirect3DRMFrame* frame) {
 
 IDirect3DRMMaterial* XSceneMaker::MaterialFor(Material* mat, double shininess,
                                               const Colour& specular, const Colour& emissive) {
-    const auto power = static_cast<D3DVALUE>(ShininessPower(shininess));
+    // A build reads the factor once, not for every visual.
+    const auto power = static_cast<D3DVALUE>(building ? shininess * buildShininessFactor
+                                                      : ShininessPower(shininess));
     if (IDirect3DRMMaterial* known = materials.getValueAtKey(mat)) {
         // Shared by every visual of the material: an edited material shows
         // on all of them as soon as one is rebuilt.
@@ -503,8 +505,10 @@ void XSceneMaker::AddStation(CameraStation* station, IDirect3DRMFrame* frame) {
         DropStation(station, frame);
         return;
     }
-    const std::string file = SymbolFile();
-    if (!IsFile(file)) {
+    // A build loads the symbol once and shares it among the stations.
+    IDirect3DRMMeshBuilder* builder = building ? buildSymbol : nullptr;
+    const std::string file = builder ? std::string() : SymbolFile();
+    if (!builder && !IsFile(file)) {
         if (!warnedSymbol)
             ShowWarning(
                 "%s", TextFileWriter::Format(win32::loadString(886).c_str(), file.c_str()).c_str());
@@ -531,11 +535,19 @@ void XSceneMaker::AddStation(CameraStation* station, IDirect3DRMFrame* frame) {
         pose = copy;
     }
 
-    IDirect3DRMMeshBuilder* builder = nullptr;
-    CHECK_D3D(lpD3DRM->CreateMeshBuilder(&builder));
-    if (const HRESULT loaded = builder->Load(file, D3DRMLOAD_FROMFILE); loaded != D3DRM_OK) {
-        builder->Release();
-        CHECK_D3D(loaded);
+    if (builder) {
+        builder->AddRef();
+    } else {
+        CHECK_D3D(lpD3DRM->CreateMeshBuilder(&builder));
+        if (const HRESULT loaded = builder->Load(file, D3DRMLOAD_FROMFILE); loaded != D3DRM_OK) {
+            builder->Release();
+            CHECK_D3D(loaded);
+        }
+        CHECK_D3D(builder->SetQuality(kPhong));
+        if (building) {
+            builder->AddRef();
+            buildSymbol = builder;
+        }
     }
     D3DRMBOX box;
     builder->GetBox(&box);
@@ -567,7 +579,6 @@ void XSceneMaker::AddStation(CameraStation* station, IDirect3DRMFrame* frame) {
     p *= sizeScale;
     CHECK_D3D(
         symbol->AddTranslation(D3DRMCOMBINE_AFTER, float(p.x()), float(p.y()), float(-p.z())));
-    CHECK_D3D(builder->SetQuality(kPhong));
 }
 
 // --- features
@@ -646,8 +657,9 @@ long XSceneMaker::BuildTube(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFra
                             bool& built) {
     const bool cylinder = feat->isA(CylinderCls);
     const bool thin = !cylinder || cylindersAsLines;
-    const int sides = thin ? TubeSides("LineMeshNumFaces", 24, export_)
-                           : TubeSides("CylinderMeshNumFaces", 80, export_);
+    const int sides =
+        thin ? (building ? buildLineSides : TubeSides("LineMeshNumFaces", 24, export_))
+             : (building ? buildCylinderSides : TubeSides("CylinderMeshNumFaces", 80, export_));
     const double r = GetSize(1) / (4.0 * sizeScale);
     BasicAffine* transform = useAffine ? affine : nullptr;
     OwningOrdCollect* startsRaw = nullptr;
@@ -904,12 +916,20 @@ bool XSceneMaker::AverageNormalsSetting() {
 }
 
 void XSceneMaker::Build(IDirect3DRMFrame* scene) {
+    // The settings of the visuals, read once for the whole build.
     buildAverageNormals = AverageNormalsSetting();
+    buildShininessFactor = ShininessPower(1.0);
+    buildLineSides = TubeSides("LineMeshNumFaces", 24, export_);
+    buildCylinderSides = TubeSides("CylinderMeshNumFaces", 80, export_);
     building = 1;
     struct Done {
-        int& flag;
-        ~Done() { flag = 0; }
-    } done{building};
+        XSceneMaker& maker;
+        ~Done() {
+            maker.building = 0;
+            if (maker.buildSymbol) maker.buildSymbol->Release();
+            maker.buildSymbol = nullptr;
+        }
+    } done{*this};
     ReadSizeSettings();
     warnedAffine = warnedSymbol = 0;
     points.Reset(25);

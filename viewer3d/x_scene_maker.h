@@ -20,6 +20,7 @@ class Feature;
 class IDirect3DRM;
 class IDirect3DRMFrame;
 class IDirect3DRMMesh;
+class IDirect3DRMMeshBuilder;
 class Material;
 class ObjectPoint;
 class Point3DDouble;
@@ -158,4 +159,8 @@ class XSceneMaker : public VObject {
     int inNormalUpdate = 0;
     int building = 0;
     bool buildAverageNormals = false;
+    double buildShininessFactor = 500.0;
+    int buildLineSides = 6;
+    int buildCylinderSides = 20;
+    IDirect3DRMMeshBuilder* buildSymbol = nullptr;
 };
