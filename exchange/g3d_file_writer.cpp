@@ -268,7 +268,7 @@ void G3DFileWriter::WriteSteps() {
     overall.Step(3);
 
     if ((showLines || showSurfaceDraw) && features) {
-        IdentityDictionary<Material, std::vector<Line*>> matLineGrps;
+        ObjectDictionary<Material, std::vector<Line*>> matLineGrps;
         {
             Progress task(kLinesTask, 1, featureCount);
             int step = 0;
@@ -282,10 +282,10 @@ void G3DFileWriter::WriteSteps() {
                 task.Step(++step);
             }
         }
-        Progress task(kLinesTask, 1, matLineGrps.Count());
+        Progress task(kLinesTask, 1, matLineGrps.count());
         int step = 0;
         for (const auto& [material, lines] : matLineGrps) {
-            ExportLineGroup(MaterialName(const_cast<Material*>(material)), *lines);
+            ExportLineGroup(MaterialName(material), *lines);
             task.Step(++step);
         }
     }
@@ -293,7 +293,7 @@ void G3DFileWriter::WriteSteps() {
 
     bestPhotos.clear();
     if (showTextures && (showSels || showCylstess) && features) {
-        IdentityDictionary<Photograph, FeatureList> photoGrps;
+        ObjectDictionary<Photograph, FeatureList> photoGrps;
         {
             Progress task(kTextureGroupsTask, 1, featureCount);
             int step = 0;
@@ -306,11 +306,11 @@ void G3DFileWriter::WriteSteps() {
             }
         }
         overall.Step(5);
-        Progress task(kTexturesTask, 1, photoGrps.Count());
+        Progress task(kTexturesTask, 1, photoGrps.count());
         int step = 0;
         for (const auto& [photo, faces] : photoGrps) {
             Extents extents;
-            auto* p = const_cast<Photograph*>(photo);
+            auto* p = photo;
             for (Feature* f : *faces)
                 for (int i = 0; i < 3; ++i) {
                     Point2DDouble pixel;

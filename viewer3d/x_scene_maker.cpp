@@ -455,8 +455,8 @@ void XSceneMaker::LoadExportTextures(const PhotoGroups& groups) {
         // Corners that are neither marked nor seen on the photograph leave
         // their faces untextured.
         Extents corners;
-        for (const auto& [mat, faces] : byMaterial)
-            for (Feature* f : faces) {
+        for (const auto& [mat, faces] : *byMaterial)
+            for (Feature* f : *faces) {
                 VANTREL_ASSERT(f->isA(SurfaceElementCls));
                 for (int i = 0; i < 3; ++i) {
                     Point2DDouble pixel;
@@ -978,15 +978,7 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
             if (f->isA(SurfaceElementCls) && mat &&
                 mat->GetDiffuseType() == Material::PhotoTexture) {
                 Photograph* best = project->GetPhotoCollection()->BestPhotoForFace(f);
-                if (best) {
-                    auto g = std::find_if(groups.begin(), groups.end(),
-                                          [&](const auto& e) { return e.first == best; });
-                    if (g == groups.end()) g = groups.insert(groups.end(), {best, {}});
-                    auto m = std::find_if(g->second.begin(), g->second.end(),
-                                          [&](const auto& e) { return e.first == mat; });
-                    if (m == g->second.end()) m = g->second.insert(g->second.end(), {mat, {}});
-                    m->second.push_back(f);
-                }
+                if (best) groups.At(best).At(mat).push_back(f);
             } else {
                 untextured.push_back(f);
             }
@@ -995,7 +987,7 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
     }
     outer.Step(3);
 
-    if (!groups.empty() && showTextures && export_) LoadExportTextures(groups);
+    if (groups.count() > 0 && showTextures && export_) LoadExportTextures(groups);
 
     {
         Progress task(32, 1, std::max(featureCount, 1));
@@ -1004,9 +996,9 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
             AddFeature(f, scene);
             task.Step(++step);
         }
-        for (auto& [photo, byMaterial] : groups)
-            for (auto& [mat, faces] : byMaterial)
-                for (Feature* f : faces) {
+        for (const auto& [photo, byMaterial] : groups)
+            for (const auto& [mat, faces] : *byMaterial)
+                for (Feature* f : *faces) {
                     AddFeature(f, scene);
                     task.Step(++step);
                 }

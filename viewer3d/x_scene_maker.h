@@ -133,8 +133,8 @@ class XSceneMaker : public VObject {
 
   private:
     // The photo-textured faces of a build by photograph, then by material.
-    using PhotoGroups = std::vector<
-        std::pair<Photograph*, std::vector<std::pair<Material*, std::vector<Feature*>>>>>;
+    using PhotoGroups =
+        ObjectDictionary<Photograph, ObjectDictionary<Material, std::vector<Feature*>>>;
     void Build(IDirect3DRMFrame* scene);
     // Writes and loads the export's texture of each photograph of the
     // groups, before any face is added.
