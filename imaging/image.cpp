@@ -379,6 +379,18 @@ void Image::SetPhotoCDResolution(int w, int h) {
         }
 }
 
+void Image::SelectPhotoCDPage(int w, int h, double& quality) {
+    if (w <= 0 || h <= 0 || !IsPhotoCD()) return;
+    const int scaled = static_cast<int>(w * quality);
+    for (int side : {128, 256, 512, 1024, 2048, 4096})
+        if (scaled == side) {
+            SetPhotoCDResolution(scaled, static_cast<int>(h * quality));
+            quality = 1.0;
+            return;
+        }
+    SetPhotoCDResolution(w, h);
+}
+
 void Image::Release() {
     UnlockPixels();
     if (handle >= 0) imagelib::release(handle);

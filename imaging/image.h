@@ -59,6 +59,11 @@ class Image : public VObject {
     // Selects the PhotoCD page of exactly that size; other sizes, and files
     // that are not PhotoCD files, change nothing.
     void SetPhotoCDResolution(int width, int height);
+    // For a photograph stored at width by height that is to be scaled by
+    // quality: a PhotoCD page of the scaled width does the scaling itself
+    // (quality becomes 1.0), else the page of the stored size is taken.
+    // Nothing for other files or a size of 0.
+    void SelectPhotoCDPage(int width, int height, double& quality);
     const LogicalPalette* GetPalette() const { return palette.get(); }
     int IsGrey() const { return grey; }
     int IsLoaded() const { return loaded; }
