@@ -167,6 +167,7 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
     again.Frame()->show();
     again.RunCommand(153);
     t::drain();
+    ASSERT_EQ(again.Frame()->mdiChildren().size(), 2u);
     for (VMdiView* child : again.Frame()->mdiChildren()) {
         if (auto* w = dynamic_cast<MdiPhotoView*>(child)) {
             EXPECT_EQ(w->GetMarkPhotoView()->GetDisplayList()->PointItems().size(), 8u);

@@ -19,6 +19,7 @@
 #include "marking/mdi_photo_view.h"
 #include "marking/image_graphic_view.h"
 #include "marking/photo_view_manager.h"
+#include "marking/point_manager.h"
 #include "marking/visibility_dlg.h"
 #include "model/camera.h"
 #include "platform/testing/scripted_user.h"
@@ -116,6 +117,8 @@ TEST_F(PhotoWindowsTest, OpenAllTilesThePhotographsAndTileAndCascadeArrangeThem)
             EXPECT_EQ(at.width(), cell.width()) << n << " windows, #" << i;
             EXPECT_EQ(at.height(), cell.height()) << n << " windows, #" << i;
         }
+        // Resizing the others does not make them the marking window.
+        EXPECT_EQ(v.GetPointManager()->GetActiveView(), windows[0]) << n;
         if (n == 5) t::saveWindowPng(v.Frame(), "app-photo-windows-tiled");
     }
     for (MdiPhotoView* window : windows) window->restore();

@@ -1201,7 +1201,9 @@ void XqView::OnChildActivated(XqMdiView* child, int /*viewMode*/) {
     } catch (const CException&) {
         ShowWarning("%s", "xqv::ChildActive StateTrans ");
     }
-    if (!child || child->isIconic()) return;
+    // A child that is resized reports here too; only the active one is
+    // made the point manager's.
+    if (!child || child->isIconic() || child != ActiveMdiChild()) return;
     if (auto* window = dynamic_cast<MdiPhotoView*>(child)) {
         if (uiMode == 9) ClearOtherSelections();
         pointManager->SetActiveView(window);
