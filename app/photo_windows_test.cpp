@@ -211,8 +211,10 @@ TEST_F(PhotoWindowsTest, MarksSelectedInTheWindowsAreTheSelectionOfTheProgram) {
     Boxes().clear();
     Fire(136);
     t::drain();
-    // Points not yet processed cannot be measured; the dialog said so.
-    EXPECT_GT(BoxCount(ids::kCannotMeasure), 0);
+    // Points not yet processed cannot be measured: the dialog said so for
+    // each of the two, once, though the other window's selection was
+    // cleared on the way.
+    EXPECT_EQ(BoxCount(ids::kCannotMeasure), 2);
     // Delete takes the selected marks away, undoably.
     Fire(160);
     Fire(136);

@@ -1215,6 +1215,9 @@ void XqView::OnActivateRequest(XqMdiView* child) {
 }
 
 void XqView::OnPhotoViewChange(int keepSelection, int measured) {
+    // The windows being cleared report back; the change that cleared them
+    // is answered once.
+    if (clearingSelections) return;
     if (uiManager) uiManager->UpdateSelectionItems();
     if (!dynamic_cast<MdiPhotoView*>(ActiveMdiChild())) return;
     if (!keepSelection) ClearOtherSelections();
