@@ -224,6 +224,26 @@ TEST_F(PhotoWindowsTest, MarksSelectedInTheWindowsAreTheSelectionOfTheProgram) {
     Fire(140);
     EXPECT_EQ(first->GetPhotograph()->GetMarkedPoints()->count(), 2);
     EXPECT_EQ(first->GetDisplayList()->PointItems().size(), 2u);
+    // A point referenced on both photographs, unreferenced from one.
+    MarkedPoint* there =
+        static_cast<MarkedPoint*>(second->GetPhotograph()->GetMarkedPoints()->idAt(0));
+    ObjectPoint* shared =
+        first->GetDisplayList()->PointItems().empty()
+            ? nullptr
+            : static_cast<MarkedPoint*>(first->GetPhotograph()->GetMarkedPoints()->idAt(0))
+                  ->GetObjectPoint();
+    ASSERT_NE(shared, nullptr);
+    there->SetObjectPoint(shared);
+    v.CommitChanges();
+    EXPECT_TRUE(shared->IsReferenced());
+    Fire(160);
+    v.Frame()->activate(windows[1]);
+    Fire(136);
+    EXPECT_TRUE(On(158));
+    Fire(158);
+    EXPECT_FALSE(shared->IsReferenced());
+    EXPECT_NE(there->GetObjectPoint(), shared);
+    v.Frame()->activate(windows[0]);
     // Other programs' point flags reach the windows it is marked on.
     ObjectPoint* point = v.GetProject()->FindObjectPoint(static_cast<int>(ids[0]));
     ASSERT_NE(point, nullptr);

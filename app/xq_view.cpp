@@ -339,6 +339,8 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::OpenAllPhotos;
         case 157:
             return &XqView::VisibleItemsCommand;
+        case 158:
+            return &XqView::UnreferenceSelected;
         case 176:
             return &XqView::TagSelected;
         case 177:
@@ -1260,6 +1262,21 @@ int XqView::VisibleItemsCommand() {
     } catch (const CMemoryException&) {
         ShowLowMemory();
     }
+    return 1;
+}
+
+int XqView::UnreferenceSelected() {
+    auto* window = dynamic_cast<MdiPhotoView*>(ActiveMdiChild());
+    MarkPhotoView* view = window ? window->GetMarkPhotoView() : nullptr;
+    if (!view || !view->GetDisplayList()) return 1;
+    SuspendChildUpdates();
+    try {
+        view->UnreferenceSelection();
+    } catch (const CException&) {
+        ResumeChildUpdates();
+        throw;
+    }
+    ResumeChildUpdates();
     return 1;
 }
 
