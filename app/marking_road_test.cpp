@@ -184,6 +184,7 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
     again.RunCommand(153);
     t::drain();
     ASSERT_EQ(again.Frame()->mdiChildren().size(), 2u);
+    t::saveWindowPng(again.Frame(), "app-marking-road-reopened");
     for (VMdiView* child : again.Frame()->mdiChildren()) {
         if (auto* w = dynamic_cast<MdiPhotoView*>(child)) {
             EXPECT_EQ(w->GetMarkPhotoView()->GetDisplayList()->PointItems().size(), 10u);
