@@ -78,9 +78,6 @@ class PhotoView : public VView {
         statusListener = std::move(listener);
     }
     void SetReducedImage(Image* image);
-    // The equal photograph of a project that took the open one's place: a
-    // pane on the full image takes its image.
-    void ReplacePhotograph(Photograph* photo);
     // Tells the selection listener that this window's selection stands.
     void ReportSelection() { NotifySelection(1, 0); }
     void SetHoldUpdates(int flag);
