@@ -33,7 +33,9 @@ void AddRestriction::Chosen() {
     if (choice) *choice = directions->selection();
 }
 
-void AddRestriction::Ok() { stop(); }
+void AddRestriction::Ok() {
+    stop();
+}
 
 void AddRestriction::Cancel() {
     if (choice) *choice = -1;
@@ -45,4 +47,6 @@ int AddRestriction::close() {
     return 1;
 }
 
-void AddRestriction::Help() { ShowHelpKey(ids::kHelpAddRestriction); }
+void AddRestriction::Help() {
+    ShowHelpKey(ids::kHelpAddRestriction);
+}

@@ -134,4 +134,6 @@ int CameraTilt::close() {
     return 1;
 }
 
-void CameraTilt::Help() { ShowHelpKey(ids::kHelpCameraTilt); }
+void CameraTilt::Help() {
+    ShowHelpKey(ids::kHelpCameraTilt);
+}

@@ -42,4 +42,6 @@ int LayoutDescDlg::close() {
     return 1;
 }
 
-void LayoutDescDlg::Help() { ShowHelpKey(ids::kHelpLayoutDescription); }
+void LayoutDescDlg::Help() {
+    ShowHelpKey(ids::kHelpLayoutDescription);
+}

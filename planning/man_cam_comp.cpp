@@ -29,7 +29,9 @@ std::unique_ptr<ThumbWheel> MakeWheel(int item, VDialog* dialog, int withMinimum
 }
 
 // A whole number a hair below an integer still counts as that integer.
-double Cut(double v) { return std::trunc(v + 1e-9 * std::fmax(1.0, std::fabs(v))); }
+double Cut(double v) {
+    return std::trunc(v + 1e-9 * std::fmax(1.0, std::fabs(v)));
+}
 }  // namespace
 
 ManCamComp::ManCamComp() = default;

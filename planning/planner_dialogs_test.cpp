@@ -72,9 +72,9 @@ TEST(CameraTiltPicture, BoundsShowNoPicture) {
     struct Case {
         double tilt;
         int picture;
-    } cases[] = {{0, 0},    {9.9, 0},    {-9.9, 0},  {10, -1},  {-10, -1},  {-90, 1},
-                 {-80, -1}, {-100, -1},  {-80.1, 1}, {90, 2},   {80, -1},   {100, -1},
-                 {99.9, 2}, {45, -1},    {180, -1}};
+    } cases[] = {{0, 0},   {9.9, 0},  {-9.9, 0},  {10, -1},   {-10, -1},
+                 {-90, 1}, {-80, -1}, {-100, -1}, {-80.1, 1}, {90, 2},
+                 {80, -1}, {100, -1}, {99.9, 2},  {45, -1},   {180, -1}};
     for (const Case& c : cases) EXPECT_EQ(CameraTilt::PictureFor(c.tilt), c.picture) << c.tilt;
 }
 
