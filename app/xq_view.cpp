@@ -1398,8 +1398,9 @@ int XqView::ReadLayoutDescription(const char* fileName, std::string& description
 int XqView::LayoutDescriptionPreview(const char* fileName, VDialog* dialog) {
     std::string text;
     if (!ReadLayoutDescription(fileName, text)) return 1;
-    if (auto* field = dialog ? dynamic_cast<VControl*>(dialog->itemWindow(ids::kFileDescriptionItem))
-                             : nullptr)
+    if (auto* field = dialog
+                          ? dynamic_cast<VControl*>(dialog->itemWindow(ids::kFileDescriptionItem))
+                          : nullptr)
         field->setText(text);
     return 1;
 }
