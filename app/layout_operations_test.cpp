@@ -1,5 +1,5 @@
 // The main view's operations that no command reaches: the description
-// preview of camera-layout files.
+// preview of camera-layout files; the product box nothing opens.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_test_support.h"
+#include "app/vantrel_apex_dlg.h"
 #include "model/camera_layout.h"
 #include "model/project_test_support.h"
 #include "platform/views/v_archiver.h"
@@ -52,6 +53,21 @@ TEST_F(LayoutOperations, PreviewReadsTheDescriptionAndReportsANewerVersion) {
         EXPECT_EQ(text, "") << other;
     }
     EXPECT_EQ(user->boxes().countString(ids::kVersionMismatch), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayoutOperations, ProductBoxShowsItsTemplateAndOkEndsIt) {
+    VWindow parent(VFrame(0, 0, 640, 480), nullptr);
+    user->onDialog("VantrelApex", [](vantrel::testing::DialogDriver& d) {
+        EXPECT_EQ(d.text(1), "Vantrel Apex");
+        d.screenshot("vantrel_apex");
+        d.press(101);
+    });
+    VantrelApexDlg box(&parent);
+    EXPECT_EQ(user->pendingHandlers(), 0);
 }
 
 }  // namespace
