@@ -111,6 +111,7 @@ TEST_F(ManualPanels, AStepWithinTheResolutionIsHeldBackButTheReleaseIsNot) {
 
 TEST_F(ManualPanels, ClearLockUnchecksTheBoxAndSwitchesTheLockOff) {
     ManCamComp panel(main.get(), &edits, &camera);
+    t::saveWindowPng(&panel, "man_cam_comp");
     panel.ClearLock();
     EXPECT_TRUE(edits.calls.empty());  // not checked: nothing to clear
     t::DialogDriver d(&panel);
