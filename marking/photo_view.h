@@ -171,6 +171,16 @@ class PhotoView : public VView {
     void NotifySelection(int state, int flag) {
         if (selectionListener) selectionListener(state, flag);
     }
+    void NotifyStatus(void* contents, int show) {
+        if (statusListener) statusListener(contents, show);
+    }
+    bool HasStatusListener() const { return bool(statusListener); }
+    // The photograph of a new project (the same image) after a swap.
+    void ReplacePhotograph(Photograph* photo) { photograph = photo; }
+    void SetLastPoints(const Point2DDouble& view, const Point2DDouble& photo) {
+        lastViewPoint = view;
+        lastPhotoPoint = photo;
+    }
 
   private:
     void InitMembers();
