@@ -8,7 +8,13 @@
 
 #include "app/app_test_support.h"
 #include "app/vantrel_apex_dlg.h"
+#include "model/camera.h"
 #include "model/camera_layout.h"
+#include "model/camera_station.h"
+#include "numerics/point_3d_random.h"
+#include "platform/testing/pdf_pages.h"
+#include "platform/testsupport/scoped_environment.h"
+#include "platform/views/gui/v_printer.h"
 #include "model/project_test_support.h"
 #include "platform/views/v_archiver.h"
 #include "resources/resource_ids.h"
@@ -68,6 +74,36 @@ TEST_F(LayoutOperations, ProductBoxShowsItsTemplateAndOkEndsIt) {
     });
     VantrelApexDlg box(&parent);
     EXPECT_EQ(user->pendingHandlers(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayoutOperations, PrintLayoutPagesPutsTwoStationsOnAPage) {
+    testsupport::ScopedEnvironment data("VANTREL_DATA_PATH", VANTREL_PLANNING_DATA);
+    XqView& main = Make();
+    Project* project = NewProjectWithCamera();
+    main.SetProject(project);
+    CameraLayout* layout = project->GetCameraLayout();
+    const std::string pdf = (dir / "layout.pdf").string();
+    {
+        // Without stations nothing is printed.
+        VPrinter printer("empty");
+        printer.setOutputFile(pdf);
+        main.PrintLayoutPages(printer);
+        EXPECT_EQ(printer.pageCount(), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    for (int i = 0; i < 5; ++i) {
+        CameraStation* s = layout->NewStation(project->GetDefaultCamera());
+        s->SetPositionAndTarget(Point3DRandom(10.0 * (i + 1), -20.0, 5.0), Point3DDouble(0, 0, 0));
+    }
+    VPrinter printer("five");
+    printer.setOutputFile(pdf);
+    main.PrintLayoutPages(printer);
+    EXPECT_EQ(printer.pageCount(), 3);
+    EXPECT_EQ(vantrel::testing::pdfPagesAsPng(pdf, 20).size(), 3u);
 }
 
 }  // namespace

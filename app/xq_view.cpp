@@ -37,6 +37,10 @@
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/mfc/c_not_supported_exception.h"
 #include "marking/display_list.h"
+#include "planning/layout_print.h"
+#include "platform/views/gui/v_port.h"
+#include "platform/views/gui/v_printer.h"
+#include "platform/views/gui/v_text_box.h"
 #include "marking/mark_photo_view.h"
 #include "platform/views/gui/v_combo_box.h"
 #include "platform/views/gui/v_control.h"
@@ -68,6 +72,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -1365,6 +1370,49 @@ VOrdCollect* XqView::GetAllSelectedFeatures() {
 }
 
 // --- operations without a command
+
+int XqView::PrintLayout() {
+    VANTREL_ASSERT(openProject);
+    std::string previous;
+    SwitchToConfiguredDirectory(previous);
+    std::string name = win32::loadString(317);
+    if (!GetProjectFile().empty()) name = fs::path(GetProjectFile()).filename().string();
+    try {
+        VPrinter printer(GetAppTitle() + " - " + name);
+        SetModal(1);
+        PrintLayoutPages(printer);
+        SetModal(0);
+    } catch (const CMemoryException&) {
+        SetModal(0);
+        ShowLowMemory();
+    }
+    win32::setCurrentDirectory(previous);
+    return 1;
+}
+
+void XqView::PrintLayoutPages(VPrinter& printer) {
+    CameraLayout* layout = openProject ? openProject->GetCameraLayout() : nullptr;
+    if (!layout || !layout->GetStations() || layout->GetStations()->count() == 0) return;
+    VPort port(&printer);
+    if (!port.open()) return;
+    char text[512];
+    std::snprintf(text, sizeof text, "Now printing %s.", printer.documentName().c_str());
+    VDialog box(VFrame(0, 0, 360, 80), frame.get(), GetAppTitle());
+    VTextBox message(VFrame(16, 24, 328, 24), &box, text);
+    box.showModeless();
+    try {
+        Units units = openProject->GetUnits();
+        LayoutPrint::PrintPages(printer, port, layout, &units);
+    } catch (const CException&) {
+        if (VNotifier::instance()->inModal()) {
+            VWindow* modal = VNotifier::instance()->modalStack().back();
+            if (auto* dialog = dynamic_cast<VDialog*>(modal)) dialog->stop();
+        }
+        printer.abort();
+    }
+    port.close();
+    box.hide();
+}
 
 std::string XqView::SwitchToConfiguredDirectory(std::string& previous) {
     previous = win32::currentDirectory();

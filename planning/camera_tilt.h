@@ -44,7 +44,6 @@ class CameraTilt : public OruDialog {
     std::vector<std::unique_ptr<ImageView>> pictures;
     int cancelled = 1;
     double* tilt = nullptr;
-    int showing = 0;
     std::unique_ptr<VTextBox> prompt;
     std::unique_ptr<VButton> okButton;
     std::unique_ptr<VButton> cancelButton;

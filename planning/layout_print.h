@@ -9,6 +9,7 @@ class RenderDevice;
 class RenderViewPoint;
 class Units;
 class VPort;
+class VPrinter;
 
 // One printed page of the camera layout for one camera station: the layout
 // from the top, the right and the front and the view through the station's
@@ -36,6 +37,12 @@ class LayoutPrint : public VObject {
     // ten below L, or of five times it when L is more than twice that; 0
     // for a length that is not positive.
     static double DivisionFor(double length);
+    // The station's place in the layout's collection, -1 when it is none of
+    // its stations.
+    int StationNumber() const;
+    // Every station of the layout on the printer, two to a page (the upper
+    // half, then the lower); returns the pages printed, 0 without stations.
+    static int PrintPages(VPrinter& printer, VPort& port, CameraLayout* layout, Units* units);
 
     // The panel geometry of the page, in device units.
     int PanelWidth() const { return pageSize.x / 2; }

@@ -12,7 +12,6 @@ StandardViewCycle::Turn StandardViewCycle::Next(int e, int a) {
 }
 
 StandardViewCycle::Indicator StandardViewCycle::AxisIndicator(int e, int a, int h) {
-    constexpr int x = ids::kAxisNameX, y = ids::kAxisNameY, z = ids::kAxisNameZ;
     // The arm points right where the first axis grows to the right on
     // screen, left where it grows to the left.
     const Indicator right{10, h - 10, 30, h - 30, 0, 35, h - 20, 0, 7, h - 50};
@@ -22,10 +21,10 @@ StandardViewCycle::Indicator StandardViewCycle::AxisIndicator(int e, int a, int 
         i.secondId = second;
         return i;
     };
-    if (e == 90) return with(right, x, y);
-    if (e == -90) return with(left, x, y);
-    if (a == 90) return with(left, y, z);
-    if (a == -90) return with(right, y, z);
-    if (a == 180) return with(left, x, z);
-    return with(right, x, z);
+    if (e == 90) return with(right, ids::kAxisNameX, ids::kAxisNameY);
+    if (e == -90) return with(left, ids::kAxisNameX, ids::kAxisNameY);
+    if (a == 90) return with(left, ids::kAxisNameY, ids::kAxisNameZ);
+    if (a == -90) return with(right, ids::kAxisNameY, ids::kAxisNameZ);
+    if (a == 180) return with(left, ids::kAxisNameX, ids::kAxisNameZ);
+    return with(right, ids::kAxisNameX, ids::kAxisNameZ);
 }
