@@ -88,7 +88,7 @@ ManualView::ManualView(VMdiAppView* parent, ChangeAgent* agent, Photograph* phot
         CreateLayoutViews(VFrame(0, 0, 10, 10), VFrame(0, 10, 10, 10), VFrame(10, 10, 10, 10));
         Layout();
         FitViews();
-        stationPanel->show();
+        stationPanel->showModeless();
         cameraPanel->hide();
         if (station) {
             renderStore->SelectStation(station);
@@ -131,6 +131,17 @@ void ManualView::NewPhotoView() {
     }
 }
 
+void ManualView::PanelSize(OruDialog* panel, int& w, int& h) {
+    w = h = 0;
+    if (!panel) return;
+    panel->getClientSize(w, h);
+    if (w > 0 && h > 0) return;
+    // Not laid out yet: the size its template gives.
+    w = 112;
+    h = panel == cameraPanel ? 118 : 112;
+    panel->dialogUnitsToPixels(w, h);
+}
+
 void ManualView::Layout() {
     int w = 300, h = 200;
     getClientSize(w, h);
@@ -139,9 +150,9 @@ void ManualView::Layout() {
         w = 300;
         h = 200;
     }
-    int pw = 0, ph = 0, cw = 0, ch = 0, x = 0, y = 0;
-    if (stationPanel) stationPanel->getRel(x, y, pw, ph);
-    if (cameraPanel) cameraPanel->getRel(x, y, cw, ch);
+    int pw = 0, ph = 0, cw = 0, ch = 0;
+    PanelSize(stationPanel, pw, ph);
+    PanelSize(cameraPanel, cw, ch);
     const int area = w - pw, half = area / 2, halfH = (h - 30) / 2;
     if (photoView) photoView->moveResize(half, 0, half, halfH);
     const VFrame panes[3] = {VFrame(0, 0, half, halfH), VFrame(0, halfH, half, halfH),
@@ -164,9 +175,9 @@ int ManualView::resized(int w, int h) {
 
 void ManualView::GetMinimumSize(int& width, int& height) {
     if (!stationPanel || !cameraPanel) return PlanningToolView::GetMinimumSize(width, height);
-    int x = 0, y = 0, pw = 0, ph = 0, cw = 0, ch = 0;
-    stationPanel->getRel(x, y, pw, ph);
-    cameraPanel->getRel(x, y, cw, ch);
+    int pw = 0, ph = 0, cw = 0, ch = 0;
+    PanelSize(stationPanel, pw, ph);
+    PanelSize(cameraPanel, cw, ch);
     width = pw + 411;
     height = ph + ch;
 }
@@ -499,7 +510,7 @@ void ManualView::SetHoldImage(int on) {
 void ManualView::ShowCameraPanel(int on) {
     if (!cameraPanel) return;
     if (on) {
-        cameraPanel->show();
+        cameraPanel->showModeless();
     } else {
         cameraPanel->ClearLock();
         scaleLock = 0;

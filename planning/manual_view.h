@@ -8,6 +8,7 @@
 #include "planning/planning_tool_view.h"
 
 class ManCamComp;
+class OruDialog;
 class ManCSComp;
 class Photograph;
 class VButton;
@@ -69,6 +70,7 @@ class ManualView : public PlanningToolView, public ManualEdits {
 
   private:
     void Layout();
+    void PanelSize(OruDialog* panel, int& w, int& h);
     void ApplyMode(int newMode);
     void ShowOwnStation();
     void HideOwnStation();

@@ -104,7 +104,8 @@ void ThumbNailView::MakeViewPoint() {
         point->SetDistance(40000);
         point->SetAzimuth(azimuth);
         point->SetElevation(elevation);
-        point->SetZoom(1.0);
+        // The shape fills the tile whatever its size in file units.
+        point->SetZoom(point->FitZoom(w, h));
         viewPoint = std::move(point);
         return;
     }
@@ -136,6 +137,14 @@ void ThumbNailView::MakeViewPoint() {
 int ThumbNailView::paint() {
     HighlightButton::paint();
     if (!viewPoint) return 1;
+    if (!fitted && !camera) {
+        // Fitted once the tile has its size.
+        int w = 0, h = 0;
+        getClientSize(w, h);
+        viewPoint->SetViewportSize(w, h);
+        viewPoint->SetZoom(viewPoint->FitZoom(w, h));
+        fitted = 1;
+    }
     try {
         VPort port(this);
         if (!port.open()) return 1;

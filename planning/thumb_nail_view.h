@@ -49,6 +49,7 @@ class ThumbNailView : public HighlightButton {
     VString fileName;
     std::unique_ptr<ThreeDShapeRenderObject> shapeObject;
     int camera = 0;
+    int fitted = 0;
     double omega = 0, phi = 0, kappa = 0;
 };
 
