@@ -122,7 +122,9 @@ void CameraLayoutEditView::StartTargetDrag(int x, int y) {
 Point3DDouble CameraLayoutEditView::ToModel(int x, int y) const {
     int w = 0, h = 0;
     getClientSize(w, h);
-    return viewPoint->ScreenToModel(x - w / 2, y - h / 2, 0, 1);
+    // Halves of the client size rounded toward zero.
+    const int cx = w / 2, cy = h / 2;
+    return viewPoint->ScreenToModel(x - cx, y - cy, 0, 1);
 }
 
 void CameraLayoutEditView::ModelToScreen(const Point3DDouble& point, int& x, int& y) const {
@@ -151,10 +153,10 @@ int CameraLayoutEditView::mouseDown(int x, int y) {
             moved = 0;
             LayoutViewPoint* point = Layout();
             LayoutRenderStore* store = Store();
-            if (point->HitTargetMarker(x, y, this)) {
-                StartDrag(x, y);
-                HidePointer();
-            } else if (!stationsOnly) {
+            // The marker, else (stations only) a station, starts a drag
+            // with the pointer hidden.
+            bool hidden = point->HitTargetMarker(x, y, this) != 0;
+            if (!hidden && !stationsOnly) {
                 if (HasSelection() && store) {
                     store->DeleteTargetMarker();
                     if (!ShiftAndLeftDown()) store->DeselectAll();
@@ -166,7 +168,10 @@ int CameraLayoutEditView::mouseDown(int x, int y) {
                 } else if (owner) {
                     owner->SelectionChanged(0);
                 }
-            } else if (point->SelectAt(x, y)) {
+            } else if (!hidden) {
+                hidden = point->SelectAt(x, y) != 0;
+            }
+            if (hidden) {
                 StartDrag(x, y);
                 HidePointer();
             }

@@ -170,7 +170,7 @@ void ManualView::Layout() {
 
 int ManualView::resized(int w, int h) {
     Layout();
-    return XqMdiView::resized(w, h);
+    return PlanningToolView::resized(w, h);
 }
 
 void ManualView::GetMinimumSize(int& width, int& height) {
@@ -602,7 +602,9 @@ void ManualView::LayoutChanged(VObject* object, RegisteredChange* change) {
 }
 
 void ManualView::SetUpdatesSuspended(int flag) {
-    XqMdiView::SetUpdatesSuspended(flag);
+    // In place of the planner's own handling: this window refreshes its
+    // station and photograph rather than rebuilding the store.
+    XqMdiView::SetUpdatesSuspended(flag);  // NOLINT(bugprone-parent-virtual-call)
     if (flag != 0 || !refreshPending) return;
     if (renderStore) {
         if (station) renderStore->UpdateStation(station);

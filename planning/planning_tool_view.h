@@ -65,6 +65,7 @@ class PlanningToolView : public XqMdiView {
 
     // (client, operation) pairs: the status line's show or hide of a
     // contents, and the selection's changes.
+    using XqMdiView::SetStatusCallback;
     void SetStatusCallback(std::function<void(StatusContents*, int)> callback);
     void SetSelectionCallback(std::function<void(int)> callback) {
         selectionCallback = std::move(callback);
