@@ -129,16 +129,16 @@ TEST_F(PlanningViewTest, SelectingAStationOpensTheViewFinderAndClearingItClosesI
     window->GetPerspectiveView()->getRel(px, py, pw, ph);
     int cw = 0, ch = 0;
     window->getClientSize(cw, ch);
-    EXPECT_NEAR(fx, cw * 3 / 4, 2);
-    EXPECT_NEAR(fw, cw / 4, 2);
-    EXPECT_NEAR(pw, cw / 4, 2);
+    EXPECT_NEAR(fx, cw * 0.75, 2);
+    EXPECT_NEAR(fw, cw * 0.25, 2);
+    EXPECT_NEAR(pw, cw * 0.25, 2);
     t::saveWindowPng(window, "planning_view_finder");
     // A click on empty space clears the selection.
     t::click(Top(), 3, 3);
     t::drain();
     EXPECT_EQ(window->GetViewFinder(), nullptr);
     window->GetPerspectiveView()->getRel(px, py, pw, ph);
-    EXPECT_NEAR(pw, cw / 2, 2);
+    EXPECT_NEAR(pw, cw * 0.5, 2);
 }
 
 TEST_F(PlanningViewTest, ADragOfTwoPixelsMovesNothingAndALongerOneMovesTheStation) {
