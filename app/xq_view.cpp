@@ -48,12 +48,24 @@
 #include "platform/mfc/c_file_exception.h"
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/mfc/c_not_supported_exception.h"
+#include "marking/display_list.h"
+#include "planning/layout_print.h"
+#include "platform/views/gui/v_port.h"
+#include "platform/views/gui/v_printer.h"
+#include "platform/views/gui/v_text_box.h"
+#include "marking/mark_photo_view.h"
 #include "platform/views/gui/v_combo_box.h"
+#include "platform/views/gui/v_control.h"
+#include "platform/views/gui/v_dialog.h"
+#include "platform/views/gui/v_menu_item.h"
+#include "platform/views/v_archiver.h"
+#include "services/version_exception.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/v_path_string.h"
 #include "platform/win32/current_directory.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/change_agent.h"
 #include "services/changable_collection.h"
 #include "services/math_exception.h"
@@ -72,6 +84,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -1800,4 +1813,128 @@ std::vector<long> XqView::GetFlaggedPointIds(int withFeaturePoints) {
 
 VOrdCollect* XqView::GetAllSelectedFeatures() {
     return photoManager->GetSelectedFeatures();
+}
+
+// --- operations without a command
+
+int XqView::PrintLayout() {
+    VANTREL_ASSERT(openProject);
+    std::string previous;
+    SwitchToConfiguredDirectory(previous);
+    std::string name = win32::loadString(317);
+    if (!GetProjectFile().empty()) name = fs::path(GetProjectFile()).filename().string();
+    try {
+        VPrinter printer(GetAppTitle() + " - " + name);
+        SetModal(1);
+        PrintLayoutPages(printer);
+        SetModal(0);
+    } catch (const CMemoryException&) {
+        SetModal(0);
+        ShowLowMemory();
+    }
+    win32::setCurrentDirectory(previous);
+    return 1;
+}
+
+void XqView::PrintLayoutPages(VPrinter& printer) {
+    CameraLayout* layout = openProject ? openProject->GetCameraLayout() : nullptr;
+    if (!layout || !layout->GetStations() || layout->GetStations()->count() == 0) return;
+    VPort port(&printer);
+    if (!port.open()) return;
+    char text[512];
+    std::snprintf(text, sizeof text, "Now printing %s.", printer.documentName().c_str());
+    VDialog box(VFrame(0, 0, 360, 80), frame.get(), GetAppTitle());
+    VTextBox message(VFrame(16, 24, 328, 24), &box, text);
+    box.showModeless();
+    try {
+        Units units = openProject->GetUnits();
+        LayoutPrint::PrintPages(printer, port, layout, &units);
+    } catch (const CException&) {
+        if (VNotifier::instance()->inModal()) {
+            VWindow* modal = VNotifier::instance()->modalStack().back();
+            if (auto* dialog = dynamic_cast<VDialog*>(modal)) dialog->stop();
+        }
+        printer.abort();
+    }
+    port.close();
+    box.hide();
+}
+
+std::string XqView::SwitchToConfiguredDirectory(std::string& previous) {
+    previous = win32::currentDirectory();
+    const VString path = Preferences::Global().GetString("path", "", "General");
+    if (!path.empty()) win32::setCurrentDirectory(path.str());
+    return previous;
+}
+
+int XqView::ReadLayoutDescription(const char* fileName, std::string& description) {
+    try {
+        if (!fileName || !VPathString(fileName).exists()) return 0;
+        VArchiver archive(fileName, 0);
+        archive.setReportErrors(false);
+        archive.setText(true);
+        if (!archive.open(VArchiver::kRead)) return 0;
+        CameraLayout layout;
+        const VString* read = layout.ReadHead(archive);
+        if (read) description = read->str();
+        archive.close();
+        return read ? 1 : 0;
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    } catch (const VersionException& e) {
+        ShowStringMessage(ids::kVersionMismatch, static_cast<double>(e.GetFileVersion()),
+                          e.GetClassName().c_str(), static_cast<double>(e.GetCurrentVersion()));
+    } catch (const CException&) {
+    }
+    return 0;
+}
+
+int XqView::LayoutDescriptionPreview(const char* fileName, VDialog* dialog) {
+    std::string text;
+    if (!ReadLayoutDescription(fileName, text)) return 1;
+    if (auto* field = dialog
+                          ? dynamic_cast<VControl*>(dialog->itemWindow(ids::kFileDescriptionItem))
+                          : nullptr)
+        field->setText(text);
+    return 1;
+}
+
+namespace {
+void SetPhotoVisibility(MainFrame* frame, int bits, int on) {
+    for (VMdiView* child : frame->mdiChildren())
+        if (auto* window = dynamic_cast<MdiPhotoView*>(child))
+            if (auto* view = dynamic_cast<MarkPhotoView*>(window->GetPhotoView()))
+                if (DisplayList* list = view->GetDisplayList()) {
+                    list->SetVisible(bits, on);
+                    view->invalidate();
+                }
+}
+}  // namespace
+
+int XqView::TogglePointIds(VMenuItem* item) {
+    const bool on = item ? !item->isChecked() : true;
+    if (item) item->check(on);
+    SetPhotoVisibility(frame.get(), kShowIds, on ? 1 : 0);
+    return 1;
+}
+
+int XqView::ToggleTags(VMenuItem* item) {
+    const bool on = item ? !item->isChecked() : true;
+    if (item) item->check(on);
+    SetPhotoVisibility(frame.get(), kShowTags, on ? 1 : 0);
+    return 1;
+}
+
+int XqView::HelpSearch() {
+    try {
+        Help(frame.get(), 0).Search();
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+XqMdiView* XqView::UpdateSelectionState(void*) {
+    if (uiManager) uiManager->UpdateSelectionItems();
+    return ActiveMdiChild();
 }

@@ -36,6 +36,9 @@ class RegisteredObject;
 class Splash;
 class TextStatusBar;
 class VComboBox;
+class VDialog;
+class VMenuItem;
+class VPrinter;
 class VantlUI;
 class XqMdiView;
 
@@ -267,6 +270,22 @@ class XqView : public ProjectView,
 
     // Whether the main window was closed (Exit, the close box).
     bool IsClosed() const { return closed; }
+
+    // --- operations no command reaches: the planner's printing, the
+    // description preview of layout files, the display toggles
+    int PrintLayout();
+    // Two camera stations a page, each drawn as the planner prints it.
+    void PrintLayoutPages(VPrinter& printer);
+    // Makes [General] path current; returns the directory that was.
+    std::string SwitchToConfiguredDirectory(std::string& previous);
+    int LayoutDescriptionPreview(const char* fileName, VDialog* dialog);
+    // The description stored in a camera-layout file; 0 when there is none
+    // or the file is of another version (which is reported).
+    static int ReadLayoutDescription(const char* fileName, std::string& description);
+    int TogglePointIds(VMenuItem* item);
+    int ToggleTags(VMenuItem* item);
+    int HelpSearch();
+    XqMdiView* UpdateSelectionState(void* unused);
 
   protected:
     void SetTitleFromPath(const char* path) override { SetTitle(path); }

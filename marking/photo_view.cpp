@@ -107,7 +107,11 @@ bool IsGuarded(PhotoViewMode m) {
 PhotoView::PhotoView() = default;
 
 PhotoView::PhotoView(Photograph* photo, VWindow* parent, int style, int useReduced)
-    : VView(VFrame::proportional(0, 0, 1, 1), parent, style) {
+    : PhotoView(photo, parent, style, useReduced, nullptr) {}
+
+PhotoView::PhotoView(Photograph* photo, VWindow* parent, int style, int useReduced,
+                     PaneMaker makePane)
+    : VView(VFrame::proportional(0, 0, 1, 1), parent, style), paneMaker(std::move(makePane)) {
     static const VBrush background(VColor(kBackground[0], kBackground[1], kBackground[2]));
     setBackground(&background);
     setScrollBars(true, true);
@@ -205,7 +209,8 @@ void PhotoView::LoadImage(int useReduced) {
     int pw = std::min(iw, cw), ph = std::min(ih, ch);
     if (useReduced) ChooseReducedImage(full, cw, ch);
     Image* shown = useReduced && reducedImage ? reducedImage.get() : full;
-    imagePane = new ImageGraphicView(VFrame(0, 0, pw, ph), this, 0, shown);
+    imagePane = paneMaker ? paneMaker(VFrame(0, 0, pw, ph), this, shown)
+                          : new ImageGraphicView(VFrame(0, 0, pw, ph), this, 0, shown);
     imagePane->SetFullSize(iw, ih);
     ResizeImagePane(0);
 }

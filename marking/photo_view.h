@@ -57,6 +57,12 @@ class PhotoView : public VView {
     // Opens the photograph's image; a photograph without a readable image
     // is reported (string 404) and a file exception thrown.
     PhotoView(Photograph* photograph, VWindow* parent, int style, int useReduced);
+    // Makes the image pane of a photo view (the subclasses' own kind).
+    using PaneMaker =
+        std::function<ImageGraphicView*(const VFrame& frame, VWindow* parent, Image* image)>;
+    // The same with an image pane of the maker's kind.
+    PhotoView(Photograph* photograph, VWindow* parent, int style, int useReduced,
+              PaneMaker makePane);
     ~PhotoView() override;
 
     // The photo-window mode of the main view's mode (the camera's fiducials
@@ -200,6 +206,7 @@ class PhotoView : public VView {
     int mouseCaptured = 0;
     std::unique_ptr<RegisteredObject> observer;
     ImageGraphicView* imagePane = nullptr;  // owned as a child window
+    PaneMaker paneMaker;
     int ready = 0;
     std::unique_ptr<VMouseCursor> cursor;
     std::unique_ptr<Image> reducedImage;

@@ -117,7 +117,7 @@ Extents CameraLayout::GetExtents() const {
 }
 
 VString* CameraLayout::ReadDescriptionPreview(VArchiver& archive) {
-    return ReadArchiveDescription(archive, "CameraLayout", 1.1, description);
+    return ReadArchiveDescription(archive, "CameraLayout", 1.1, description, kVersion);
 }
 
 void CameraLayout::AddRestrictionPlane(RestrictionPlane* plane) {

@@ -3,6 +3,7 @@
 #include "platform/views/v_ord_collect.h"
 #include "platform/views/v_string.h"
 #include "services/changable_collection.h"
+#include "services/version_exception.h"
 
 #include <cstring>
 
@@ -33,7 +34,7 @@ ChangableCollection* ReadOwnedCollection(VArchiver& archive, const VClass& membe
 }
 
 VString* ReadArchiveDescription(VArchiver& archive, const char* className, double firstVersion,
-                                VString* description) {
+                                VString* description, double lastVersion) {
     char line[51] = {};
     if (archive.getLine(line, 50) <= 0) return nullptr;
     bool text = line[0] == 'A';
@@ -45,6 +46,9 @@ VString* ReadArchiveDescription(VArchiver& archive, const char* className, doubl
     if (archive.getc() < 0) return nullptr;  // the object marker
     double version = 0.0;
     if (!archive.getDouble(version)) return nullptr;
+    if (lastVersion > 0.0 && version > lastVersion + 1e-9)
+        throw VersionException(static_cast<float>(version), static_cast<float>(lastVersion),
+                               className);
     if (!(version >= firstVersion - 1e-9)) return nullptr;
     if (!archive.getObject(description)) return nullptr;
     return description;

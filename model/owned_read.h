@@ -25,6 +25,7 @@ void ClaimMembers(VArchiver& archive, VOrdCollect& collection, const VClass& mem
 // class `className`: the first line (mode byte, "c", class name), the object
 // marker and the version, and from `firstVersion` on the description record
 // read into `description`. Null when the file holds another class or an
-// older version.
+// older version. A version above `lastVersion` (when it is given) throws
+// VersionException: a newer program wrote the file.
 VString* ReadArchiveDescription(VArchiver& archive, const char* className, double firstVersion,
-                                VString* description);
+                                VString* description, double lastVersion = 0.0);

@@ -13,7 +13,14 @@ void PositionalButton::GiveBackCaptures() {
     for (; captureCount_ > 0; --captureCount_) VNotifier::instance()->releaseCapture();
 }
 
-int PositionalButton::mouseDown(int, int) {
+void PositionalButton::Remember(int x, int y) {
+    mapToScreen(x, y);
+    lastX_ = x;
+    lastY_ = y;
+}
+
+int PositionalButton::mouseDown(int x, int y) {
+    Remember(x, y);
     ShowPressed();
     if (press_) press_();
     CallAction();
@@ -24,9 +31,10 @@ int PositionalButton::mouseDown(int, int) {
 }
 
 int PositionalButton::mouseMove(int x, int y, int buttonDown) {
-    if (buttonDown)
+    if (buttonDown) {
+        Remember(x, y);
         CallAction();
-    else if (captureCount_ > 0)
+    } else if (captureCount_ > 0)
         return mouseUp(x, y);
     return 1;
 }

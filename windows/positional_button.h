@@ -29,10 +29,19 @@ class PositionalButton : public ResourceButton {
     int mouseExit(int buttonDown) override { return 1; }
 
     int CaptureCount() const { return captureCount_; }
+    // Where the mouse was at the last press or move, in screen pixels: what
+    // the pointer did as the events tell it, wherever the pointer is now.
+    void LastScreenPosition(int& x, int& y) const {
+        x = lastX_;
+        y = lastY_;
+    }
 
   private:
     void GiveBackCaptures();
+    void Remember(int x, int y);
     int captureCount_ = 0;
+    int lastX_ = 0;
+    int lastY_ = 0;
     std::function<void()> release_;
     std::function<void()> press_;
 };

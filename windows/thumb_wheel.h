@@ -48,6 +48,10 @@ class ThumbWheel : public VEditLine {
         done_ =
             client && done ? std::function<void()>([client, done] { (client->*done)(); }) : nullptr;
     }
+    void SetCallbacks(std::function<void()> step, std::function<void()> done) {
+        step_ = std::move(step);
+        done_ = std::move(done);
+    }
     void SuppressReleaseCallback(int flag) { releaseDoneSuppressed_ = flag; }
     void Enable();
     void Disable();

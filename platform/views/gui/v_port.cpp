@@ -8,7 +8,9 @@
 #include <algorithm>
 
 #include "platform/views/gui/detail/gui_private.h"
+#include "platform/views/gui/detail/printer_data.h"
 #include "platform/views/gui/v_bit_map.h"
+#include "platform/views/gui/v_printer.h"
 #include "platform/views/gui/v_window.h"
 
 namespace vantrel::gui {
@@ -88,6 +90,7 @@ QBrush toQBrush(const VBrush& b) {
 
 VPort::VPort(VWindow* window) : window_(window), d_(std::make_unique<PortData>()) {}
 VPort::VPort(VBitMap* bitmap) : bitmap_(bitmap), d_(std::make_unique<PortData>()) {}
+VPort::VPort(VPrinter* printer) : printer_(printer), d_(std::make_unique<PortData>()) {}
 
 VPort::~VPort() {
     close();
@@ -95,6 +98,14 @@ VPort::~VPort() {
 
 bool VPort::open() {
     if (isOpen()) return true;
+    if (printer_) {
+        if (!d_->painter.begin(&printer_->data()->printer)) return false;
+        printer_->started();
+        d_->painter.setRenderHint(QPainter::Antialiasing, false);
+        d_->painter.setRenderHint(QPainter::TextAntialiasing, true);
+        apply();
+        return true;
+    }
     QImage* target = nullptr;
     WindowImpl* im = nullptr;
     if (window_) {

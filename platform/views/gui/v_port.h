@@ -12,6 +12,7 @@
 
 class VWindow;
 class VBitMap;
+class VPrinter;
 
 namespace vantrel::gui {
 struct PortData;
@@ -48,6 +49,9 @@ class VPort {
 
     explicit VPort(VWindow* window);
     explicit VPort(VBitMap* bitmap);
+    // On a printer: opening starts the job on its first page, closing ends
+    // it.
+    explicit VPort(VPrinter* printer);
     ~VPort();
     VPort(const VPort&) = delete;
     VPort& operator=(const VPort&) = delete;
@@ -103,6 +107,7 @@ class VPort {
     void apply();
     VWindow* window_ = nullptr;
     VBitMap* bitmap_ = nullptr;
+    VPrinter* printer_ = nullptr;
     std::unique_ptr<vantrel::gui::PortData> d_;
     VPen pen_;
     VBrush brush_;

@@ -1,0 +1,101 @@
+// The shape chooser as a person uses it: the listed shape files that exist,
+// their orientations, OK and Cancel.
+#include "planning/choose_shape.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "features/three_d_shape.h"
+#include "planning/edit_world_object.h"
+#include "planning/planner_test_support.h"
+#include "planning/thumb_nail_view.h"
+#include "platform/testing/scripted_user.h"
+#include "platform/views/gui/v_window.h"
+#include "platform/views/v_ord_collect.h"
+#include "resources/resource_ids.h"
+#include "windows/thumb_group.h"
+
+namespace t = vantrel::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ChooseShapeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::copy_file(VANTREL_PLANNING_TESTDATA "/block.plg", folder.file("block.plg"));
+        // A second shape with two orientations.
+        std::ifstream in(VANTREL_PLANNING_TESTDATA "/block.plg");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = text.find("points 1\n10 20 30\n");
+        text.replace(at, 18, "points 2\n0 0 0\n0 0 90\n");
+        std::ofstream(folder.file("slab.plg")) << text;
+        Preferences& s = settings.Get();
+        s.PutString("path", folder.path().c_str(), "General");
+        s.PutInt("NumShapes", 3, "General");
+        s.PutString("Shape1", "block.plg", "General");
+        s.PutString("Shape2", "missing.plg", "General");
+        s.PutString("Shape3", "slab.plg", "General");
+    }
+    plannertest::ScopedSettings settings;
+    testsupport::TempFolder folder;
+    VWindow main{VFrame(0, 0, 640, 480), nullptr};
+    t::ScriptedUser user;
+};
+
+TEST_F(ChooseShapeTest, MissingFilesAreLeftOutAndOkMakesTheChosenOrientation) {
+    EditWorldObject* made = nullptr;
+    user.onDialog("ChooseShape", [](t::DialogDriver& d) {
+        auto* dialog = static_cast<ChooseShape*>(d.dialog());
+        ThumbGroup* shapes = dialog->GetShapeGroup();
+        ASSERT_EQ(shapes->GetThumbnails()->count(), 2);
+        // The second listed file, then its second orientation.
+        dialog->GetShapeGroup()->ThumbClicked(
+            static_cast<HighlightButton*>(shapes->GetThumbnails()->idAt(1)));
+        ThumbGroup* turns = dialog->GetOrientationGroup();
+        ASSERT_EQ(turns->GetThumbnails()->count(), 2);
+        turns->ThumbClicked(static_cast<HighlightButton*>(turns->GetThumbnails()->idAt(1)));
+        d.screenshot("choose_shape");
+        d.press(ids::kShapeOk);
+    });
+    ChooseShape dialog(&main, &made, 1);
+    EXPECT_EQ(user.pendingHandlers(), 0);
+    EXPECT_EQ(dialog.WasCancelled(), 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetAngles().z(), 90);
+    // Fitted into the unit cube.
+    const auto size = made->GetShape()->GetExtents().Size();
+    EXPECT_NEAR(std::max({size.x(), size.y(), size.z()}), 1.0, 1e-9);
+
+    // Opening again preselects the file and the orientation; OK without a
+    // click leaves the world object as it is.
+    EditWorldObject* kept = made;
+    user.onDialog("ChooseShape", [](t::DialogDriver& d) {
+        auto* dialog = static_cast<ChooseShape*>(d.dialog());
+        auto* shape = static_cast<ThumbNailView*>(dialog->GetShapeGroup()->GetFirstSelected());
+        ASSERT_NE(shape, nullptr);
+        EXPECT_NE(shape->GetFileName().str().find("slab.plg"), std::string::npos);
+        auto* turn = static_cast<ThumbNailView*>(dialog->GetOrientationGroup()->GetFirstSelected());
+        ASSERT_NE(turn, nullptr);
+        double x = 0, y = 0, z = 0;
+        turn->GetAngles(x, y, z);
+        EXPECT_EQ(z, 90);
+        d.press(ids::kShapeOk);
+    });
+    ChooseShape again(&main, &made, 1);
+    EXPECT_EQ(made, kept);
+    delete made;
+}
+
+TEST_F(ChooseShapeTest, CancelLeavesTheCallersObjectUntouched) {
+    EditWorldObject* made = nullptr;
+    user.onDialog("ChooseShape", [](t::DialogDriver& d) { d.press(ids::kShapeCancel); });
+    ChooseShape dialog(&main, &made, 1);
+    EXPECT_EQ(dialog.WasCancelled(), 1);
+    EXPECT_EQ(made, nullptr);
+}
+
+}  // namespace

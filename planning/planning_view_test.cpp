@@ -1,0 +1,198 @@
+// The planning window as a person uses it, on the planner's fixture layout:
+// stations added up to the limit, the view finder coming and going with
+// the selection, drags in the edit views and the "<>" cycle.
+#include "planning/planning_view.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "features/world_object.h"
+#include "model/camera.h"
+#include "model/camera_layout.h"
+#include "model/camera_station.h"
+#include "model/project.h"
+#include "model/restriction_plane.h"
+#include "numerics/point_3d_random.h"
+#include "planning/camera_layout_edit_view.h"
+#include "planning/control_view.h"
+#include "planning/edit_world_object.h"
+#include "planning/layout_render_store.h"
+#include "planning/planner_test_support.h"
+#include "planning/render_view_point.h"
+#include "planning/view_finder.h"
+#include "platform/testing/scripted_user.h"
+#include "platform/views/gui/v_button.h"
+#include "platform/views/gui/v_mdi_app_view.h"
+#include "platform/views/gui/v_notifier.h"
+#include "platform/views/v_ord_collect.h"
+#include "platform/win32/current_directory.h"
+#include "resources/resource_ids.h"
+#include "services/change_agent.h"
+
+namespace t = vantrel::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+Point3DDouble PositionOf(const CameraStation* s) {
+    const Point3DRandom p = s->GetPosition();
+    return Point3DDouble(p.x().Value(), p.y().Value(), p.z().Value());
+}
+
+class PlanningViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The station symbol is read from the data folder.
+        fs::copy_file(VANTREL_PLANNING_DATA "/camera.plg", folder.file("camera.plg"));
+        previous = win32::currentDirectory();
+        win32::setCurrentDirectory(folder.path());
+        VNotifier::instance()->enableMouseMoves(1);
+        frame.show();
+        project.SetChangeAgent(&agent);
+        layout = project.GetCameraLayout();
+        layout->SetChangeAgent(&agent);
+        layout->SetWorldObject(new EditWorldObject(VANTREL_PLANNING_TESTDATA "/block.plg", &agent));
+        camera = new Camera();
+        camera->SetName("Body");
+        project.AddProjectCamera(camera);
+        for (const Point3DDouble& at :
+             {Point3DDouble(500, -300, 250), Point3DDouble(-250, -350, 300)}) {
+            CameraStation* s = layout->NewStation(camera);
+            s->SetPositionAndTarget(Point3DRandom(at.x(), at.y(), at.z()),
+                                    Point3DDouble(100, 50, 50));
+        }
+        plane = layout->NewRestrictionPlane(Point3DDouble(0, 0, 1));
+        agent.Commit();
+    }
+    void TearDown() override {
+        delete window;
+        window = nullptr;
+        agent.Commit();
+        win32::setCurrentDirectory(previous);
+        VNotifier::instance()->enableMouseMoves(0);
+    }
+    PlanningView* Open() {
+        window = new PlanningView(&frame, &agent, &project);
+        window->resize(800, 600);
+        window->show();
+        t::drain();
+        return window;
+    }
+    CameraLayoutEditView* Top() const { return window->GetEditViews()[0]; }
+    int StationCount() const { return layout->GetStations()->count(); }
+    // The screen position of a model point in an edit view, in its client
+    // pixels.
+    void At(CameraLayoutEditView* view, const Point3DDouble& p, int& x, int& y) const {
+        view->ModelToScreen(p, x, y);
+        view->mapFromScreen(x, y);
+    }
+
+    plannertest::ScopedSettings settings;
+    testsupport::TempFolder folder;
+    std::string previous;
+    VMdiAppView frame{VFrame(0, 0, 900, 700)};
+    ChangeAgent agent;
+    Project project;
+    CameraLayout* layout = nullptr;
+    Camera* camera = nullptr;
+    RestrictionPlane* plane = nullptr;
+    PlanningView* window = nullptr;
+    t::ScriptedUser user;
+};
+
+TEST_F(PlanningViewTest, TheFortyFirstStationIsRefusedAndTheLayoutStaysAsItWas) {
+    Open();
+    ASSERT_TRUE(window->IsBuilt());
+    t::saveWindowPng(window, "planning_view");
+    while (StationCount() < PlanningToolView::kMaxStations) ASSERT_EQ(window->AddStation(), 1);
+    agent.Commit();
+    EXPECT_EQ(window->AddStation(), 0);
+    EXPECT_EQ(user.boxes().countString(ids::kTooManyStations), 1);
+    EXPECT_EQ(StationCount(), PlanningToolView::kMaxStations);
+}
+
+TEST_F(PlanningViewTest, SelectingAStationOpensTheViewFinderAndClearingItClosesIt) {
+    Open();
+    EXPECT_EQ(window->GetViewFinder(), nullptr);
+    int x = 0, y = 0;
+    CameraStation* station = layout->GetStation(0);
+    At(Top(), PositionOf(station), x, y);
+    t::click(Top(), x, y);
+    t::drain();
+    ASSERT_NE(window->GetViewFinder(), nullptr);
+    EXPECT_EQ(window->GetViewFinder()->GetStation(), station);
+    // The finder takes the right half of the upper right quadrant.
+    int fx = 0, fy = 0, fw = 0, fh = 0, px = 0, py = 0, pw = 0, ph = 0;
+    window->GetViewFinder()->getRel(fx, fy, fw, fh);
+    window->GetPerspectiveView()->getRel(px, py, pw, ph);
+    int cw = 0, ch = 0;
+    window->getClientSize(cw, ch);
+    EXPECT_NEAR(fx, cw * 0.75, 2);
+    EXPECT_NEAR(fw, cw * 0.25, 2);
+    EXPECT_NEAR(pw, cw * 0.25, 2);
+    t::saveWindowPng(window, "planning_view_finder");
+    // A click on empty space clears the selection.
+    t::click(Top(), 3, 3);
+    t::drain();
+    EXPECT_EQ(window->GetViewFinder(), nullptr);
+    window->GetPerspectiveView()->getRel(px, py, pw, ph);
+    EXPECT_NEAR(pw, cw * 0.5, 2);
+}
+
+TEST_F(PlanningViewTest, ADragOfTwoPixelsMovesNothingAndALongerOneMovesTheStation) {
+    Open();
+    CameraStation* station = layout->GetStation(0);
+    const Point3DDouble before = PositionOf(station);
+    int x = 0, y = 0;
+    At(Top(), before, x, y);
+    t::mouseDown(Top(), x, y);
+    t::mouseMove(Top(), x + 2, y - 2, true);
+    t::mouseUp(Top(), x + 2, y - 2);
+    EXPECT_EQ(PositionOf(station).x(), before.x());
+    EXPECT_EQ(PositionOf(station).y(), before.y());
+    EXPECT_TRUE(Top()->IsPointerShown());
+
+    t::mouseDown(Top(), x, y);
+    EXPECT_FALSE(Top()->IsPointerShown());  // hidden during the drag
+    t::mouseMove(Top(), x + 20, y, true);
+    t::mouseMove(Top(), x + 40, y, true);
+    t::mouseUp(Top(), x + 40, y);
+    EXPECT_TRUE(Top()->IsPointerShown());
+    EXPECT_GT(PositionOf(station).x(), before.x());
+    EXPECT_EQ(PositionOf(station).z(), before.z());  // the top view moves x and y
+    // The drag is one undoable action.
+    agent.Undo();
+    EXPECT_DOUBLE_EQ(PositionOf(station).x(), before.x());
+}
+
+TEST_F(PlanningViewTest, ARestrictionDragKeepsOnlyTheComponentAlongItsNormal) {
+    Open();
+    // The front view sees the horizontal plane edge-on.
+    CameraLayoutEditView* front = window->GetEditViews()[1];
+    window->GetRenderStore()->SelectRestriction(plane);
+    const Point3DDouble before = plane->GetPoint();
+    int x = 0, y = 0;
+    At(front, before, x, y);
+    t::mouseDown(front, x + 30, y);
+    t::mouseMove(front, x + 60, y - 30, true);
+    t::mouseUp(front, x + 60, y - 30);
+    const Point3DDouble after = plane->GetPoint();
+    EXPECT_EQ(after.x(), before.x());
+    EXPECT_EQ(after.y(), before.y());
+    EXPECT_GT(after.z(), before.z());
+}
+
+TEST_F(PlanningViewTest, TheCycleButtonTurnsTheTopViewToTheBottomAndBack) {
+    Open();
+    VButton* cycle = Top()->GetCycleButton();
+    cycle->press();
+    EXPECT_EQ(static_cast<int>(Top()->GetViewPoint()->GetElevation()), -90);
+    EXPECT_EQ(Top()->getTitle(), "Bottom View");
+    cycle->press();
+    EXPECT_EQ(static_cast<int>(Top()->GetViewPoint()->GetElevation()), 90);
+    EXPECT_EQ(Top()->getTitle(), "Top View");
+}
+
+}  // namespace
