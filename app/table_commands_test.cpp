@@ -6,6 +6,14 @@
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
 #include "features/object_point.h"
+#include "marking/mark_photo_view.h"
+#include "marking/mdi_photo_view.h"
+#include "model/camera.h"
+#include "model/photo_collection.h"
+#include "model/photograph.h"
+#include "platform/views/gui/v_mdi_app_view.h"
+#include "resources/resource_ids.h"
+#include "table/edit_table_dlg.h"
 #include "model/project.h"
 #include "numerics/point_3d_random.h"
 #include "platform/views/gui/v_menu_item.h"
@@ -75,6 +83,59 @@ TEST_F(TableCommands, ATableViewerOpensOnlyOnAProjectWithPoints) {
     // Closing the project closes the viewers.
     v.CloseProject();
     EXPECT_TRUE(Tables().empty());
+}
+
+// Points marked in a photograph window, given coordinates, selected there
+// and taken into the table; a row selected in the table goes back.
+TEST_F(TableCommands, ASelectionGoesFromThePhotographsToTheTableAndBack) {
+    namespace t = vantrel::testing;
+    XqView& v = Make();
+    v.Frame()->resize(1000, 700);
+    v.Frame()->show();
+    Project* project = NewProjectWithCamera();
+    v.SetProject(project);
+    const auto image = dir / "p0.bmp";
+    apptest::WriteBmp(image, 160, 120, 90);
+    auto* photo = new Photograph(image.c_str());
+    project->GetPhotoCollection()->AddPhotograph(photo);
+    photo->SetCamera(static_cast<Camera*>(project->GetCameras()->idAt(0)), 0);
+    v.CommitChanges();
+    v.RunCommand(153);
+    t::drain();
+    MdiPhotoView* photoWindow = nullptr;
+    for (VMdiView* child : v.Frame()->mdiChildren())
+        if (auto* w = dynamic_cast<MdiPhotoView*>(child)) photoWindow = w;
+    ASSERT_NE(photoWindow, nullptr);
+    v.RunCommand(120);  // Mark Points
+    for (int x : {20, 60, 100}) t::click(photoWindow->GetMarkPhotoView(), x, 30);
+    t::drain();
+    ChangableCollection* points = project->GetObjectPoints();
+    ASSERT_EQ(points->count(), 3);
+    for (int i = 0; i < points->count(); ++i) {
+        auto* point = static_cast<ObjectPoint*>(points->idAt(i));
+        point->SetApproximation(
+            Point3DRandom(RandomVariable(i), RandomVariable(0), RandomVariable(0)));
+        point->SetProcessed(1);
+    }
+    v.CommitChanges();
+    v.RunCommand(160);  // Select
+    v.Frame()->activate(photoWindow);
+    v.RunCommand(136);  // Select All in the photograph
+    t::drain();
+    const std::vector<long> picked = v.GetFlaggedPointIds(0);
+    ASSERT_EQ(picked.size(), 3u);
+
+    v.RunCommand(193);
+    ASSERT_EQ(Tables().size(), 1u);
+    EditTable* table = Tables().front();
+    t::DialogDriver panel(table->GetPanel());
+    panel.press(ids::kPanelFromPhoto);
+    EXPECT_EQ(table->GetTable()->SelectionCount(), 3);
+    // One row back to the photographs: only its point stays selected there.
+    table->GetTable()->SelectRow(1, 0);
+    panel.press(ids::kPanelToPhoto);
+    t::drain();
+    EXPECT_EQ(v.GetFlaggedPointIds(0), (std::vector<long>{table->IdAt(1)}));
 }
 
 }  // namespace

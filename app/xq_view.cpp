@@ -1112,8 +1112,7 @@ int XqView::OpenTableViewer() {
 
 void XqView::SelectPointsById(const std::vector<long>& ids) {
     if (!openProject) return;
-    for (VMdiView* child : frame->mdiChildren())
-        if (auto* window = dynamic_cast<MdiPhotoView*>(child)) window->ClearSelection();
+    ClearOtherSelections();
     for (long id : ids)
         if (ObjectPoint* point = openProject->FindObjectPoint(static_cast<int>(id)))
             SetPointDisplayFlag(point, 1, 2);
