@@ -76,6 +76,13 @@ void DisplayList::SetConverter(PointConverter c, ImageView* v) {
     for (DisplayPoint* item : pointItems) item->SetConverter(c, v);
 }
 
+void DisplayList::DetachView() {
+    port.reset();
+    view = nullptr;
+    converterView = nullptr;
+    for (DisplayPoint* item : pointItems) item->SetConverter(converter, nullptr);
+}
+
 void DisplayList::SetView(ImageGraphicView* v) {
     VANTREL_ASSERT(v && "win");
     view = v;

@@ -72,6 +72,8 @@ class DisplayList : public VObject {
     // --- set-up
     void SetConverter(PointConverter converter, ImageView* view);
     void SetView(ImageGraphicView* view);
+    // The pane is going: nothing is drawn until SetView names the next.
+    void DetachView();
     void SetPhotograph(Photograph* photograph, FeatureCollection* features);
     void Rebuild();
     void SetVisible(int bits, int on);

@@ -31,7 +31,7 @@ void DisplayPoint::UpdateFromObject() {
     if (!object) return;
     const Point2DRandom& p = object->Position();
     Point2DDouble view(p.x().Value(), p.y().Value());
-    if (converter) converter(converterView, view);
+    if (converter && converterView) converter(converterView, view);
     viewPos = view;
     pixelX = Round(viewPos.x());
     pixelY = Round(viewPos.y());

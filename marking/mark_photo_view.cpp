@@ -69,11 +69,31 @@ MarkPhotoView::MarkPhotoView(Photograph* photograph, Project* owner, VWindow* pa
         std::make_unique<DisplayList>(photograph, project ? project->GetFeatures() : nullptr);
     observer = std::make_unique<RegisteredObject>(&MarkPhotoView::ObjectChanged, this);
     if (!pane) return;
+    ImagePaneMade();
+    RegisterObservers();
+}
+
+void MarkPhotoView::ImagePaneMade() {
+    ImageGraphicView* pane = GetImagePane();
+    if (!pane || !displayList) return;
     displayList->SetConverter([](ImageView* v, Point2DDouble& p) { v->PhotoToView(p); }, pane);
     displayList->SetView(pane);
     displayList->Rebuild();
     pane->SetDisplayList(displayList.get());
-    RegisterObservers();
+    // The pane painted its image as it was made, before it had the marks.
+    pane->RepaintAll();
+}
+
+void MarkPhotoView::ImagePaneGoing() {
+    ImageGraphicView* pane = GetImagePane();
+    if (!pane) return;
+    pane->SetDisplayList(nullptr);
+    pane->SetEpipolarLine(nullptr);
+    // The line is drawn on the pane it was made for; it is made anew when
+    // shown again.
+    epipolarLine.reset();
+    epipolarShown = 0;
+    if (displayList) displayList->DetachView();
 }
 
 MarkPhotoView::~MarkPhotoView() {

@@ -93,6 +93,8 @@ class MarkPhotoView : public PhotoView {
     void SelectAll() override;
     void DeleteSelection() override;
     int Activate() override;
+    void ImagePaneGoing() override;
+    void ImagePaneMade() override;
     void SetMode(PhotoViewMode newMode) override;
 
     // --- marking

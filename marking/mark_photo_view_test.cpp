@@ -21,6 +21,7 @@
 #include "marking/marked_point_status_bar.h"
 #include "marking/surface_draw_hooks.h"
 #include "marking/image_graphic_view.h"
+#include "platform/views/gui/v_port.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/point_manager.h"
 #include "model/photo_collection.h"
@@ -719,3 +720,25 @@ TEST_F(MarkPhotoViewTest, AMarkedPhotographAtTwoZooms) {
 }
 
 }  // namespace
+
+// A window opened on a photograph that has marks shows them from its first
+// paint, with nothing else asking it to repaint.
+TEST_F(MarkPhotoViewTest, AWindowOpenedOnMarksShowsThemAtOnce) {
+    view->SetMode(PhotoViewMode::MarkPoints);
+    t::click(view, 60, 40);
+    t::drain();
+    ASSERT_EQ(Marks(), 1);
+    VView third(VFrame(30, 200, kW + 20, kH + 20), nullptr);
+    third.show();
+    t::drain();
+    auto* again = new MarkPhotoView(photo, &project, &third, 0, 0);
+    t::drain();
+    VPort port(again->GetImagePane());
+    ASSERT_TRUE(port.open());
+    int marked = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (!(port.pixel(x, y) == VColor(128, 128, 128))) ++marked;
+    port.close();
+    EXPECT_GT(marked, 0);
+}

@@ -237,11 +237,13 @@ void PhotoView::ReloadFullImage() {
     if (!reducedImage) return;
     ready = 0;
     zoomAreaBand.reset();
+    ImagePaneGoing();
     delete imagePane;
     imagePane = nullptr;
     reducedImage.reset();
     LoadImage(0);
     if (imagePane) {
+        ImagePaneMade();
         imagePane->SetPaletteOwner(1);
         imagePane->RepaintAll();
         imagePane->SetHoldUpdates(0);

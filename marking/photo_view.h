@@ -120,6 +120,11 @@ class PhotoView : public VView {
     virtual void Click(const Point2DDouble& viewPoint, const Point2DDouble& photoPoint,
                        const Point2DDouble& imagePoint);
     virtual void LoadImage(int useReduced);
+    // Around a change of the image pane (the full image taking a reduced
+    // copy's place): what draws over the pane leaves the old one and
+    // joins the new one.
+    virtual void ImagePaneGoing() {}
+    virtual void ImagePaneMade() {}
     virtual int HasSelection() { return 0; }
     virtual int Deactivate();
     virtual void ClearSelection() {}
