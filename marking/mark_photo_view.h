@@ -26,7 +26,7 @@ class RegisteredChange;
 class RegisteredObject;
 class Registration;
 class VOrdCollect;
-class VRect;
+struct VRect;
 
 // The photo view in which a person marks. A press acts by the window's mode:
 // it makes a mark (with a new object point, or the reference point of the
@@ -93,6 +93,8 @@ class MarkPhotoView : public PhotoView {
     void SelectAll() override;
     void DeleteSelection() override;
     int Activate() override;
+    // A change notice of the photograph, a mark, a point or a feature.
+    void ObjectChanged(void* object, void* change) override;
     void SetMode(PhotoViewMode newMode) override;
 
     // --- marking
@@ -156,7 +158,8 @@ class MarkPhotoView : public PhotoView {
     void RegisterObservers();
     void Watch(Registration* registration);
     void WatchMark(MarkedPoint* mark);
-    void ObjectChanged(VObject* sender, RegisteredChange* notice);
+    // The observer's callback.
+    void ModelChanged(VObject* sender, RegisteredChange* notice);
     void CollectionChanged(RegisteredChange* notice);
     void ForgetAnchor(PhotoPoint* point);
     Point2DRandom PositionAt(const Point2DDouble& photoPoint) const;
