@@ -836,9 +836,9 @@ void MarkPhotoView::DeleteSelection() {
     }
     pointManager->RemoveFeatures(&emptied);
     pointManager->RemoveFeatures(features.get());
-    for (VObject* f : *fiducials)
-        if (photo->ListsMark(f) || photo->GetFiducialMarks())
-            photo->RemovePhotoPoint(static_cast<PhotoPoint*>(f));
+    if (ChangableCollection* marked = photo->GetFiducialMarks())
+        for (VObject* f : *fiducials)
+            if (marked->indexOfSame(f) >= 0) photo->RemovePhotoPoint(static_cast<PhotoPoint*>(f));
     DeleteMarks(marks.get());
     displayList->ClearFlagAll(kItemSelected);
     NotifySelection(0, 1);
