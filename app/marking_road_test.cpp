@@ -3,12 +3,14 @@
 // the project saved and opened again with every mark where it was put.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "app/app_test_support.h"
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
+#include "features/feature_collection.h"
 #include "features/marked_point.h"
 #include "marking/display_list.h"
 #include "marking/image_graphic_view.h"
@@ -133,10 +135,23 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
                 {fs::path(photoView->GetPhotograph()->GetFileName().str()).filename().string(),
                  q.x(), q.y()});
         }
+        // And a line: two presses in Mark Lines, then Escape ends it.
+        Fire(119);
+        for (const auto& spot : {std::array<int, 2>{60, 300}, std::array<int, 2>{250, 280}}) {
+            t::click(photoView, spot[0], spot[1]);
+            Point2DDouble q(0, 0);
+            photoView->GetImagePane()->ViewToPhoto(Point2DDouble(spot[0], spot[1]), q);
+            expected.push_back(
+                {fs::path(photoView->GetPhotograph()->GetFileName().str()).filename().string(),
+                 q.x(), q.y()});
+        }
+        v.FinishOperation();
+        Fire(120);
         t::drain();
-        EXPECT_EQ(photoView->GetPhotograph()->GetMarkedPoints()->count(), 8);
+        EXPECT_EQ(photoView->GetPhotograph()->GetMarkedPoints()->count(), 10);
     }
-    EXPECT_EQ(v.GetProject()->GetObjectPoints()->count(), 16);
+    EXPECT_EQ(v.GetProject()->GetObjectPoints()->count(), 20);
+    EXPECT_EQ(v.GetProject()->GetFeatures()->count(), 2);
     t::saveWindowPng(v.Frame(), "app-marking-road-marked");
     const std::vector<Placed> marked = MarksOf(v.GetProject());
     ASSERT_EQ(marked.size(), expected.size());
@@ -156,6 +171,7 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
     XqView& again = Make();
     ASSERT_EQ(again.OpenStartupArgument(file.c_str()), 1);
     const std::vector<Placed> read = MarksOf(again.GetProject());
+    EXPECT_EQ(again.GetProject()->GetFeatures()->count(), 2);
     ASSERT_EQ(read.size(), marked.size());
     for (std::size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(read[i].file, marked[i].file);
@@ -167,9 +183,12 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
     again.Frame()->show();
     again.RunCommand(153);
     t::drain();
+    ASSERT_EQ(again.Frame()->mdiChildren().size(), 2u);
+    t::saveWindowPng(again.Frame(), "app-marking-road-reopened");
     for (VMdiView* child : again.Frame()->mdiChildren()) {
         if (auto* w = dynamic_cast<MdiPhotoView*>(child)) {
-            EXPECT_EQ(w->GetMarkPhotoView()->GetDisplayList()->PointItems().size(), 8u);
+            EXPECT_EQ(w->GetMarkPhotoView()->GetDisplayList()->PointItems().size(), 10u);
+            EXPECT_EQ(w->GetMarkPhotoView()->GetDisplayList()->LineItems().size(), 1u);
         }
     }
 }

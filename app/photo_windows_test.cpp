@@ -19,6 +19,7 @@
 #include "marking/mdi_photo_view.h"
 #include "marking/image_graphic_view.h"
 #include "marking/photo_view_manager.h"
+#include "marking/point_manager.h"
 #include "marking/visibility_dlg.h"
 #include "model/camera.h"
 #include "platform/testing/scripted_user.h"
@@ -116,6 +117,8 @@ TEST_F(PhotoWindowsTest, OpenAllTilesThePhotographsAndTileAndCascadeArrangeThem)
             EXPECT_EQ(at.width(), cell.width()) << n << " windows, #" << i;
             EXPECT_EQ(at.height(), cell.height()) << n << " windows, #" << i;
         }
+        // Resizing the others does not make them the marking window.
+        EXPECT_EQ(v.GetPointManager()->GetActiveView(), windows[0]) << n;
         if (n == 5) t::saveWindowPng(v.Frame(), "app-photo-windows-tiled");
     }
     for (MdiPhotoView* window : windows) window->restore();
@@ -208,8 +211,10 @@ TEST_F(PhotoWindowsTest, MarksSelectedInTheWindowsAreTheSelectionOfTheProgram) {
     Boxes().clear();
     Fire(136);
     t::drain();
-    // Points not yet processed cannot be measured; the dialog said so.
-    EXPECT_GT(BoxCount(ids::kCannotMeasure), 0);
+    // Points not yet processed cannot be measured: the dialog said so for
+    // each of the two, once, though the other window's selection was
+    // cleared on the way.
+    EXPECT_EQ(BoxCount(ids::kCannotMeasure), 2);
     // Delete takes the selected marks away, undoably.
     Fire(160);
     Fire(136);
@@ -219,6 +224,26 @@ TEST_F(PhotoWindowsTest, MarksSelectedInTheWindowsAreTheSelectionOfTheProgram) {
     Fire(140);
     EXPECT_EQ(first->GetPhotograph()->GetMarkedPoints()->count(), 2);
     EXPECT_EQ(first->GetDisplayList()->PointItems().size(), 2u);
+    // A point referenced on both photographs, unreferenced from one.
+    MarkedPoint* there =
+        static_cast<MarkedPoint*>(second->GetPhotograph()->GetMarkedPoints()->idAt(0));
+    ObjectPoint* shared =
+        first->GetDisplayList()->PointItems().empty()
+            ? nullptr
+            : static_cast<MarkedPoint*>(first->GetPhotograph()->GetMarkedPoints()->idAt(0))
+                  ->GetObjectPoint();
+    ASSERT_NE(shared, nullptr);
+    there->SetObjectPoint(shared);
+    v.CommitChanges();
+    EXPECT_TRUE(shared->IsReferenced());
+    Fire(160);
+    v.Frame()->activate(windows[1]);
+    Fire(136);
+    EXPECT_TRUE(On(158));
+    Fire(158);
+    EXPECT_FALSE(shared->IsReferenced());
+    EXPECT_NE(there->GetObjectPoint(), shared);
+    v.Frame()->activate(windows[0]);
     // Other programs' point flags reach the windows it is marked on.
     ObjectPoint* point = v.GetProject()->FindObjectPoint(static_cast<int>(ids[0]));
     ASSERT_NE(point, nullptr);

@@ -7,15 +7,12 @@
 #include "app/xq_view.h"
 #include "features/object_point.h"
 #include "marking/display_list.h"
-#include "marking/display_marked_point.h"
 #include "marking/mark_photo_view.h"
 #include "marking/mdi_photo_view.h"
-#include "marking/photo_view_manager.h"
 #include "model/photograph.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/win32/resources.h"
 #include "viewer3d/mdi_project_view.h"
-#include "fitting/cylinder.h"
 #include "model/photo_collection.h"
 #include "model/project.h"
 #include "platform/views/gui/v_combo_box.h"
@@ -262,14 +259,9 @@ void VantlUI::SetSelectionItems() {
     DisplayList* list = photoView ? photoView->GetDisplayList() : nullptr;
     if (!list) return;
     uiManager->EnableItem(111, list->HasSelection() ? 1 : 0);
-    // More than two items always count, fewer only with a mark among them.
-    const std::vector<DisplayPoint*>& selected = list->SelectedPoints();
-    bool points = selected.size() > 2;
-    for (DisplayPoint* item : selected)
-        if (dynamic_cast<DisplayMarkedPoint*>(item)) points = true;
-    if (points) {
+    if (photoView->HasSelectedMarks()) {
         SetSelectedPointItems(1);
-        std::unique_ptr<VOrdCollect> picked(PhotoViewManager::SelectedObjectPointsOf(photoView, 1));
+        std::unique_ptr<VOrdCollect> picked(photoView->GetSelectedObjectPoints(1));
         for (VObject* p : *picked)
             if (static_cast<ObjectPoint*>(p)->IsControl()) {
                 uiManager->EnableItem(184, 1);
@@ -278,11 +270,7 @@ void VantlUI::SetSelectionItems() {
     } else {
         SetSelectedPointItems(0);
     }
-    if (!list->CylinderItems().empty()) {
-        std::unique_ptr<VOrdCollect> features(list->GetSelectedFeatures());
-        for (VObject* f : *features)
-            if (f->isA(&CylinderCls)) uiManager->EnableItem(158, 1);
-    }
+    if (photoView->SelectionHasCylinder()) uiManager->EnableItem(158, 1);
 }
 
 void VantlUI::SetUndoItem() {

@@ -347,6 +347,8 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::OpenAllPhotos;
         case 157:
             return &XqView::VisibleItemsCommand;
+        case 158:
+            return &XqView::UnreferenceSelected;
         case 176:
             return &XqView::TagSelected;
         case 177:
@@ -1275,7 +1277,9 @@ void XqView::OnChildActivated(XqMdiView* child, int /*viewMode*/) {
     } catch (const CException&) {
         ShowWarning("%s", "xqv::ChildActive StateTrans ");
     }
-    if (!child || child->isIconic()) return;
+    // A child that is resized reports here too; only the active one is
+    // made the point manager's.
+    if (!child || child->isIconic() || child != ActiveMdiChild()) return;
     if (auto* window = dynamic_cast<MdiPhotoView*>(child)) {
         if (uiMode == 9) ClearOtherSelections();
         pointManager->SetActiveView(window);
@@ -1287,6 +1291,9 @@ void XqView::OnActivateRequest(XqMdiView* child) {
 }
 
 void XqView::OnPhotoViewChange(int keepSelection, int measured) {
+    // The windows being cleared report back; the change that cleared them
+    // is answered once.
+    if (clearingSelections) return;
     if (uiManager) uiManager->UpdateSelectionItems();
     if (!dynamic_cast<MdiPhotoView*>(ActiveMdiChild())) return;
     if (!keepSelection) ClearOtherSelections();
@@ -1329,6 +1336,21 @@ int XqView::VisibleItemsCommand() {
     } catch (const CMemoryException&) {
         ShowLowMemory();
     }
+    return 1;
+}
+
+int XqView::UnreferenceSelected() {
+    auto* window = dynamic_cast<MdiPhotoView*>(ActiveMdiChild());
+    MarkPhotoView* view = window ? window->GetMarkPhotoView() : nullptr;
+    if (!view || !view->GetDisplayList()) return 1;
+    SuspendChildUpdates();
+    try {
+        view->UnreferenceSelection();
+    } catch (const CException&) {
+        ResumeChildUpdates();
+        throw;
+    }
+    ResumeChildUpdates();
     return 1;
 }
 

@@ -139,6 +139,7 @@ class XqView : public ProjectView,
     // --- photograph windows
     int OpenAllPhotos();
     int VisibleItemsCommand();
+    int UnreferenceSelected();
     int TagSelected();
     int ClearSelectedTags();
     int ClearAllTags();

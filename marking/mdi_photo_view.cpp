@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "marking/display_list.h"
-#include "marking/image_graphic_view.h"
 #include "marking/mark_photo_view.h"
 #include "marking/photo_view.h"
 #include "marking/point_manager.h"
@@ -115,20 +114,7 @@ VWindow* MdiPhotoView::PaneAtScreenPoint(int screenX, int screenY) {
 
 void MdiPhotoView::ZoomToFlagged(int flag) {
     MarkPhotoView* view = GetMarkPhotoView();
-    ImageGraphicView* pane = view ? view->GetImagePane() : nullptr;
-    DisplayList* list = view ? view->GetDisplayList() : nullptr;
-    if (!pane || !list) return;
-    const VRect box = list->BoundsOfFlagged(flag);
-    if (box.width() <= 0 && box.height() <= 0) return;
-    int w = 0, h = 0;
-    pane->getClientSize(w, h);
-    // Only a box reaching outside the pane moves it.
-    if (box.left >= 0 && box.top >= 0 && box.right <= w && box.bottom <= h) return;
-    Point2DDouble centre((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0), image(0, 0);
-    pane->ViewToImage(centre, image);
-    pane->CenterOn(static_cast<int>(image.x()), static_cast<int>(image.y()));
-    view->SyncScrollPositions();
-    pane->RepaintAll();
+    if (view && view->GetImagePane() && view->GetDisplayList()) view->ZoomToFlagged(flag);
 }
 
 int MdiPhotoView::GetViewMode() {

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "features/feature.h"
-#include "features/marked_point.h"
 #include "features/object_point.h"
 #include "marking/display_list.h"
 #include "marking/image_graphic_view.h"
@@ -203,13 +202,12 @@ void PhotoViewManager::SetPointFlag(ObjectPoint* point, int set, int flag) {
     if (!point) return;
     for (VObject* window : windows) {
         MarkPhotoView* view = MarkViewOf(window);
-        DisplayList* list = view ? view->GetDisplayList() : nullptr;
-        if (!list || !point->GetMarkOn(view->GetPhotograph())) continue;
+        if (!view || !view->GetDisplayList() || !point->GetMarkOn(view->GetPhotograph())) continue;
         if (set)
-            list->SetMarkFlag(point, flag);
+            view->SetPointFlag(point, flag);
         else
-            list->ClearMarkFlag(point, flag);
-        list->RepaintMarkOfPoint(point);
+            view->ClearPointFlag(point, flag);
+        view->GetDisplayList()->RepaintMarkOfPoint(point);
     }
 }
 
@@ -224,60 +222,47 @@ void PhotoViewManager::RepaintPoint(ObjectPoint* point) {
 
 void PhotoViewManager::RedrawFeature(Feature* feature) {
     for (VObject* window : windows)
-        if (DisplayList* list = ListOf(window))
-            if (list->FindFeatureItem(feature))
-                if (ImageGraphicView* pane = MarkViewOf(window)->GetImagePane())
-                    pane->RepaintRect(list->FeatureChanged(feature), 0);
+        if (MarkPhotoView* view = MarkViewOf(window)) view->RedrawFeature(feature);
 }
 
 void PhotoViewManager::ZoomToFlagged(int flag) {
     for (VObject* window : windows) static_cast<MdiPhotoView*>(window)->ZoomToFlagged(flag);
 }
 
-VOrdCollect* PhotoViewManager::SelectedObjectPointsOf(MarkPhotoView* view, int withFeaturePoints) {
-    auto* points = new VOrdCollect;
-    DisplayList* list = view ? view->GetDisplayList() : nullptr;
-    if (!list) return points;
-    std::unique_ptr<VOrdCollect> marks(list->GetSelectedMarkedPoints());
-    for (VObject* mark : *marks) AddOnce(points, static_cast<MarkedPoint*>(mark)->GetObjectPoint());
-    if (!withFeaturePoints) return points;
-    std::unique_ptr<VOrdCollect> features(list->GetSelectedFeatures());
-    for (VObject* member : *features) {
-        auto* feature = static_cast<Feature*>(member);
-        for (int i = 0; ObjectPoint* p = feature->GetObjectPoint(i); ++i) AddOnce(points, p);
-    }
-    return points;
+VOrdCollect* PhotoViewManager::Union(VOrdCollect* (MarkPhotoView::*query)()) {
+    auto* all = new VOrdCollect;
+    for (VObject* window : windows)
+        if (MarkPhotoView* view = MarkViewOf(window); view && view->GetDisplayList()) {
+            std::unique_ptr<VOrdCollect> some((view->*query)());
+            for (VObject* member : *some) AddOnce(all, member);
+        }
+    return all;
 }
 
 VOrdCollect* PhotoViewManager::GetSelectedObjectPoints(int withFeaturePoints) {
     auto* all = new VOrdCollect;
-    for (VObject* window : windows) {
-        std::unique_ptr<VOrdCollect> some(
-            SelectedObjectPointsOf(MarkViewOf(window), withFeaturePoints));
-        for (VObject* p : *some) AddOnce(all, p);
-    }
+    for (VObject* window : windows)
+        if (MarkPhotoView* view = MarkViewOf(window); view && view->GetDisplayList()) {
+            std::unique_ptr<VOrdCollect> some(view->GetSelectedObjectPoints(withFeaturePoints));
+            for (VObject* p : *some) AddOnce(all, p);
+        }
     return all;
 }
 
-VOrdCollect* PhotoViewManager::SelectedPointsOfMarks(int type) {
-    auto* all = new VOrdCollect;
-    for (VObject* window : windows)
-        if (DisplayList* list = ListOf(window)) {
-            std::unique_ptr<VOrdCollect> marks(list->GetSelectedMarks(type));
-            for (VObject* mark : *marks)
-                AddOnce(all, static_cast<MarkedPoint*>(mark)->GetObjectPoint());
-        }
-    return all;
+VOrdCollect* PhotoViewManager::GetSelectedPointsOfNormalMarks() {
+    return Union(&MarkPhotoView::GetSelectedPointsOfNormalMarks);
+}
+
+VOrdCollect* PhotoViewManager::GetSelectedPointsOfCurveMarks() {
+    return Union(&MarkPhotoView::GetSelectedPointsOfCurveMarks);
+}
+
+VOrdCollect* PhotoViewManager::GetSelectedPointsOfSurfaceMarks() {
+    return Union(&MarkPhotoView::GetSelectedPointsOfSurfaceMarks);
 }
 
 VOrdCollect* PhotoViewManager::GetSelectedFeatures() {
-    auto* all = new VOrdCollect;
-    for (VObject* window : windows)
-        if (DisplayList* list = ListOf(window)) {
-            std::unique_ptr<VOrdCollect> features(list->GetSelectedFeatures());
-            for (VObject* f : *features) AddOnce(all, f);
-        }
-    return all;
+    return Union(&MarkPhotoView::GetSelectedFeatures);
 }
 
 void PhotoViewManager::PhotographsChanged(VObject*, RegisteredChange* notice) {

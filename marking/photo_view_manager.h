@@ -80,18 +80,15 @@ class PhotoViewManager : public VObject {
     // New collections (the caller's) of the object points selected in all
     // windows, each once.
     VOrdCollect* GetSelectedObjectPoints(int withFeaturePoints);
-    VOrdCollect* GetSelectedPointsOfNormalMarks() { return SelectedPointsOfMarks(0); }
-    VOrdCollect* GetSelectedPointsOfCurveMarks() { return SelectedPointsOfMarks(1); }
-    VOrdCollect* GetSelectedPointsOfSurfaceMarks() { return SelectedPointsOfMarks(2); }
+    VOrdCollect* GetSelectedPointsOfNormalMarks();
+    VOrdCollect* GetSelectedPointsOfCurveMarks();
+    VOrdCollect* GetSelectedPointsOfSurfaceMarks();
     // The features selected in all windows, each once.
     VOrdCollect* GetSelectedFeatures();
 
-    // The object points of a window's selected marks, and of its selected
-    // features when asked.
-    static VOrdCollect* SelectedObjectPointsOf(MarkPhotoView* view, int withFeaturePoints);
-
   private:
-    VOrdCollect* SelectedPointsOfMarks(int type);
+    // The union, each member once, of every window's answer.
+    VOrdCollect* Union(VOrdCollect* (MarkPhotoView::*query)());
     void PhotographsChanged(VObject* sender, RegisteredChange* notice);
 
     std::unique_ptr<RegisteredObject> photoObserver;

@@ -55,9 +55,9 @@ void CameraStnViewPoint::SetupFromStation(int w, int h) {
     if (sized) {
         const double r = static_cast<double>(imageW) / imageH;
         if (h > 0 && static_cast<double>(w) / h > r)
-            w = static_cast<int>(h * r + 0.5);
+            w = static_cast<int>(std::lround(h * r));
         else
-            h = static_cast<int>(w / r + 0.5);
+            h = static_cast<int>(std::lround(w / r));
     }
     SetViewport({0, 0, w, h});
     if (sized && fh > 0) SetAspect(fw / imageW, fh / imageH);

@@ -19,9 +19,12 @@ void CenterPoint::BuildSymbol(int x, int y, int ex, int ey) {
 
 void CenterPoint::PlaceSymbol(int width, int height, double targetX, double targetY, double endX,
                               double endY) {
-    screenPosition = Point2DDouble(targetX + width / 2, targetY + height / 2);
+    // Whole halves of the window, rounded toward zero.
+    const int halfW = width / 2;
+    const int halfH = height / 2;
+    screenPosition = Point2DDouble(targetX + halfW, targetY + halfH);
     BuildSymbol(static_cast<int>(screenPosition.x()), static_cast<int>(screenPosition.y()),
-                static_cast<int>(endX) + width / 2, static_cast<int>(endY) + height / 2);
+                static_cast<int>(endX) + halfW, static_cast<int>(endY) + halfH);
 }
 
 void CenterPoint::Draw(RenderDevice& window, double targetX, double targetY, double endX,

@@ -81,10 +81,13 @@ int LayoutViewPoint::PickShapeFaces(int x, int y, VWindow* window, int select) {
     if (IsParallel() == 0 || GetView()->zoom >= 0) return 0;
     int width = 0, height = 0;
     WindowSize(window, width, height);
-    const double sx = x - width / 2;
-    const double sy = y - height / 2;
+    // Whole halves of the window, rounded toward zero.
+    const int halfW = width / 2;
+    const int halfH = height / 2;
+    const int sx = x - halfW;
+    const int sy = y - halfH;
     const Point3DDouble r = ScreenToModel(sx, sy, 0, 1);
-    Point3DDouble s = ScreenToModel(sx, sy, width / 2, 1);
+    Point3DDouble s = ScreenToModel(sx, sy, halfW, 1);
     s -= r;
     s.normalize();
     const double tolerance = ScreenToModelDistance(4);

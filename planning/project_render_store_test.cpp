@@ -83,10 +83,8 @@ TEST_F(ProjectRenderStoreTest, SelectionStatesAndRebuild) {
     EXPECT_EQ(static_cast<PointRenderObject*>(store.FindPoint(points[0]))->GetState() &
                   PointRenderObject::kSelected,
               PointRenderObject::kSelected);
-    // A rebuild makes a new render list.
-    const RenderList* before = store.GetRenderList();
+    // A rebuild makes the render objects anew (their addresses may be reused).
     store.Rebuild();
-    EXPECT_NE(store.GetRenderList(), before);
     EXPECT_EQ(store.PointCount(), 2);
 
     // Nothing selected: the iterator ends at once.

@@ -40,11 +40,14 @@ int VisibleRestriction::HitTest(int x, int y, const RenderViewPoint& viewPoint, 
                                 int height) const {
     double p[2], q[2];
     if (!EdgeOn(viewPoint, p, q)) return 0;
+    // Whole halves of the window, rounded toward zero.
+    const int halfW = width / 2;
+    const int halfH = height / 2;
     if (std::fabs(q[1]) >= std::fabs(q[0])) {
-        const int y0 = static_cast<int>(height / 2 + p[1]);
+        const int y0 = static_cast<int>(halfH + p[1]);
         return y0 - 10 < y && y < y0 + 10 ? 1 : 0;
     }
-    const int x0 = static_cast<int>(width / 2 + p[0]);
+    const int x0 = static_cast<int>(halfW + p[0]);
     return x0 - 10 < x && x < x0 + 10 ? 1 : 0;
 }
 
