@@ -91,6 +91,8 @@ struct MarkedWindow {
     }
     ~MarkedWindow() {
         window.reset();
+        // The points of released marks leave the project in a second step.
+        agent.Commit();
         agent.Commit();
     }
 };

@@ -67,7 +67,7 @@ MarkPhotoView::MarkPhotoView(Photograph* photograph, Project* owner, VWindow* pa
     ImageGraphicView* pane = GetImagePane();
     displayList =
         std::make_unique<DisplayList>(photograph, project ? project->GetFeatures() : nullptr);
-    observer = std::make_unique<RegisteredObject>(&MarkPhotoView::ObjectChanged, this);
+    observer = std::make_unique<RegisteredObject>(&MarkPhotoView::ModelChanged, this);
     if (!pane) return;
     ImagePaneMade();
     RegisterObservers();
@@ -122,7 +122,7 @@ void MarkPhotoView::SetPhotograph(Photograph* photograph, Project* newProject) {
     ReplacePhotograph(photograph);
     project = newProject;
     // Every registration was with the old project's objects.
-    observer = std::make_unique<RegisteredObject>(&MarkPhotoView::ObjectChanged, this);
+    observer = std::make_unique<RegisteredObject>(&MarkPhotoView::ModelChanged, this);
     if (!displayList || !photograph) return;
     displayList->SetPhotograph(photograph, project ? project->GetFeatures() : nullptr);
     if (ImageGraphicView* pane = GetImagePane()) {
@@ -183,7 +183,11 @@ void MarkPhotoView::RegisterObservers() {
     }
 }
 
-void MarkPhotoView::ObjectChanged(VObject* sender, RegisteredChange* notice) {
+void MarkPhotoView::ObjectChanged(void* object, void* change) {
+    ModelChanged(static_cast<VObject*>(object), static_cast<RegisteredChange*>(change));
+}
+
+void MarkPhotoView::ModelChanged(VObject* sender, RegisteredChange* notice) {
     VANTREL_ASSERT(displayList);
     ImageGraphicView* pane = GetImagePane();
     if (!notice) {
@@ -852,9 +856,9 @@ void MarkPhotoView::DeleteSelection() {
     }
     pointManager->RemoveFeatures(&emptied);
     pointManager->RemoveFeatures(features.get());
-    for (VObject* f : *fiducials)
-        if (photo->ListsMark(f) || photo->GetFiducialMarks())
-            photo->RemovePhotoPoint(static_cast<PhotoPoint*>(f));
+    if (ChangableCollection* marked = photo->GetFiducialMarks())
+        for (VObject* f : *fiducials)
+            if (marked->indexOfSame(f) >= 0) photo->RemovePhotoPoint(static_cast<PhotoPoint*>(f));
     DeleteMarks(marks.get());
     displayList->ClearFlagAll(kItemSelected);
     NotifySelection(0, 1);

@@ -26,7 +26,7 @@ class RegisteredChange;
 class RegisteredObject;
 class Registration;
 class VOrdCollect;
-class VRect;
+struct VRect;
 
 // The photo view in which a person marks. A press acts by the window's mode:
 // it makes a mark (with a new object point, or the reference point of the
@@ -95,6 +95,8 @@ class MarkPhotoView : public PhotoView {
     int Activate() override;
     void ImagePaneGoing() override;
     void ImagePaneMade() override;
+    // A change notice of the photograph, a mark, a point or a feature.
+    void ObjectChanged(void* object, void* change) override;
     void SetMode(PhotoViewMode newMode) override;
 
     // --- marking
@@ -158,7 +160,8 @@ class MarkPhotoView : public PhotoView {
     void RegisterObservers();
     void Watch(Registration* registration);
     void WatchMark(MarkedPoint* mark);
-    void ObjectChanged(VObject* sender, RegisteredChange* notice);
+    // The observer's callback.
+    void ModelChanged(VObject* sender, RegisteredChange* notice);
     void CollectionChanged(RegisteredChange* notice);
     void ForgetAnchor(PhotoPoint* point);
     Point2DRandom PositionAt(const Point2DDouble& photoPoint) const;

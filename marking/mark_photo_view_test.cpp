@@ -85,6 +85,9 @@ class MarkPhotoViewTest : public ::testing::Test {
     void TearDown() override {
         window.reset();
         window2.reset();
+        // Releasing a removed mark lets its point leave the project, which
+        // is recorded in turn: commit that as well while the project lives.
+        agent.Commit();
         agent.Commit();
         Preferences::Install(previousPrefs);
     }
@@ -372,6 +375,7 @@ TEST_F(MarkPhotoViewTest, DeletingTheOnlyMarkOfAScalePointIsRefused) {
     EXPECT_EQ(user.boxes().countString(ids::kPointDefinesTransform), 1);
     ASSERT_EQ(Marks(), 1);
     EXPECT_TRUE(MarkAt(0)->GetObjectPoint()->IsUsedByTransform());
+    MarkAt(0)->GetObjectPoint()->CountTransformUse(0);
 }
 
 TEST_F(MarkPhotoViewTest, MarksOfTwoPhotographsReferenceUnlessTheyShareOne) {
