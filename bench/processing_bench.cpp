@@ -86,32 +86,44 @@ void BM_ProcessingRun(benchmark::State& state) {
     runSeconds = total / n;
 }
 
-// The same two passes without the control around them.
+// The passes the control runs on this project, with the same options and
+// the same decisions between them, without the control around them.
 void BM_PassesAlone(benchmark::State& state) {
     std::unique_ptr<Project> project = Ladybug();
     AuditRating rating;
-    AuditStatistics::RunAudit(*project, rating, nullptr);
+    const AuditStatistics::UseCounts use = AuditStatistics::RunAudit(*project, rating, nullptr);
     std::unique_ptr<Project> prepared(project->DeepCopy());
     AuditStatistics::ClassifyForProcessing(*prepared);
+    BundleControl::PassPlan plan = BundleControl::PlanPasses(use.weakPoints, use.goodPoints, 1.0);
+    if (plan.promoteWeak) prepared->PromoteWeakToGood();
     ProjectVariances(4, 0, 0).Load(prepared.get());
+    const auto freeNetwork = [](Project* p) { return p->CountKind4Points() >= 3 ? 0 : 1; };
     double total = 0;
     long n = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        Bundle first(
-            prepared.get(),
-            {.freeNetwork = 1, .iterations = 15, .tolerance = 1.0, .passes = 2, .pass = 1});
+        Bundle first(prepared.get(), {.freeNetwork = freeNetwork(prepared.get()),
+                                      .iterations = 15,
+                                      .tolerance = plan.tolerance,
+                                      .passes = plan.passes,
+                                      .pass = 1});
         first.Run();
         std::unique_ptr<Project> result(static_cast<Project*>(first.GetResult()));
-        ProjectVariances(2, 0, 0).Load(result.get());
-        Bundle second(result.get(), {.selfCalibration = 1,
-                                     .freeNetwork = 1,
-                                     .iterations = 15,
-                                     .tolerance = 0.1,
-                                     .passes = 2,
-                                     .pass = 2});
-        second.Run();
-        std::unique_ptr<Project> last(static_cast<Project*>(second.GetResult()));
+        if (plan.passes > 1 && result) {
+            int fewest = 0, most = 0, average = 0;
+            result->GoodPointsPerPhoto(fewest, most, average);
+            const int self = fewest >= 25 ? 1 : 0;
+            if (!plan.promoteWeak) result->PromoteWeakToGood();
+            ProjectVariances(self ? 2 : 4, 0, 0).Load(result.get());
+            Bundle second(result.get(), {.selfCalibration = self,
+                                         .freeNetwork = freeNetwork(result.get()),
+                                         .iterations = 15,
+                                         .tolerance = plan.tolerance / 10.0,
+                                         .passes = plan.passes,
+                                         .pass = 2});
+            second.Run();
+            std::unique_ptr<Project> last(static_cast<Project*>(second.GetResult()));
+        }
         total += std::chrono::duration<double>(Clock::now() - t0).count();
         ++n;
     }

@@ -114,5 +114,9 @@ endfunction()
 
 # Tests that draw with OpenGL run under a virtual X server: Qt's offscreen
 # platform draws OpenGL only with a display, and windows need one.
-find_program(VANTREL_XVFB_RUN_PROGRAM xvfb-run)
-set(VANTREL_XVFB_RUN ${VANTREL_XVFB_RUN_PROGRAM} -a -s "-screen 0 1280x1024x24")
+# Each gets a server of its own on a display the server picks itself, so
+# servers started at once never race for a number.
+find_program(VANTREL_XVFB_PROGRAM Xvfb)
+if(VANTREL_XVFB_PROGRAM)
+  set(VANTREL_XVFB_RUN ${PROJECT_SOURCE_DIR}/scripts/with-xvfb)
+endif()

@@ -116,6 +116,11 @@ void MarkedPoint::RecordObjectPointChange() {
 void MarkedPoint::SetObjectPoint(ObjectPoint* op) {
     VANTREL_ASSERT(op);
     if (objectPoint && objectPoint != op) {
+        // The adjusted coordinates of processed points cannot be had again
+        // from their rays: recorded before the move, they come back after
+        // it when it is undone.
+        for (ObjectPoint* point : {objectPoint, op})
+            if (point->IsProcessed()) point->RecordApproximationChange();
         RecordObjectPointChange();
         // Reset before the old point drops the mark: without an agent the
         // point leaves its collection, and is deleted, when this was its last.

@@ -13,6 +13,7 @@
 #include "model/camera_station.h"
 #include "model/control_change.h"
 #include "model/photograph.h"
+#include "model/approximation_change.h"
 #include "model/position_change.h"
 #include "model/project.h"
 #include "model/report_line.h"
@@ -160,7 +161,25 @@ void ObjectPoint::ApplyChange(ChangeRecord* record) {
         RecordPositionChange();
         SetApproximation(static_cast<PositionChange*>(record)->GetPosition());
         registration.Notify(this);
+    } else if (record->isA(ApproximationChangeCls)) {
+        auto* change = static_cast<ApproximationChange*>(record);
+        RecordApproximationChange();
+        position = change->GetPosition();
+        approximation = change->GetApproximation();
+        processed = change->GetProcessed();
+        missCacheValid = 0;
+        angleCacheValid = 0;
+        ObjectPointRegChng notice(ObjectPointRegChng::kPointChanged);
+        registration.NotifyChange(this, &notice);
+        NotifyFeatures();
     }
+}
+
+void ObjectPoint::RecordApproximationChange() {
+    if (changeAgent)
+        changeAgent->Record(new ApproximationChange(
+            position, approximation, processed, this, &ObjectPoint::ApplyChange,
+            &ObjectPoint::ReleaseChange, &ObjectPoint::CanMergeChange));
 }
 
 void ObjectPoint::ReleaseChange(ChangeRecord*) {}

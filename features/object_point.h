@@ -134,6 +134,8 @@ class ObjectPoint : public VObject {
 
     // Undo and notices.
     void RecordPositionChange();
+    // Records the coordinates and both flags for undo.
+    void RecordApproximationChange();
     void NotifyChanged();
 
     // Orderings: -10 when other is not an object point, else 0 for equal

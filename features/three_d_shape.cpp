@@ -262,6 +262,32 @@ void ThreeDShape::Translate(const Point3DDouble& offset) {
         if (v) *static_cast<Point3DDouble*>(v) += offset;
 }
 
+void ThreeDShape::FitInto(const Extents& box) {
+    Extents own = GetExtents();
+    if (own.IsEmpty() != 0 || box.IsEmpty() != 0) return;
+    const Point3DDouble size = own.Size();
+    const Point3DDouble room = box.Size();
+    // The largest uniform scale at which every extent fits; an axis of no
+    // size sets no limit.
+    double factor = -1;
+    for (int axis = 1; axis <= 3; ++axis) {
+        if (size(axis) <= 0) continue;
+        const double f = room(axis) / size(axis);
+        if (factor < 0 || f < factor) factor = f;
+    }
+    if (factor < 0) factor = 1;
+    const Point3DDouble from = own.Center();
+    const Point3DDouble to = box.Center();
+    if (!vertices) return;
+    for (VObject* v : *vertices) {
+        if (!v) continue;
+        auto& p = *static_cast<Point3DDouble*>(v);
+        p = Point3DDouble(to.x() + (p.x() - from.x()) * factor,
+                          to.y() + (p.y() - from.y()) * factor,
+                          to.z() + (p.z() - from.z()) * factor);
+    }
+}
+
 void ThreeDShape::Rotate(double omegaDegrees, double phiDegrees, double kappaDegrees) {
     if (!vertices) return;
     const double kPi = 3.141592653589793;

@@ -77,6 +77,9 @@ class ThreeDShape : public VObject {
 
     // Moves every vertex by the offset.
     void Translate(const Point3DDouble& offset);
+    // Scales the shape uniformly about its centre to the largest size that
+    // fits the box, centred in it.
+    void FitInto(const Extents& box);
     // Turns every vertex by the rotation of the angles (degrees) that a
     // camera station builds from omega, phi and kappa.
     void Rotate(double omegaDegrees, double phiDegrees, double kappaDegrees);

@@ -82,7 +82,7 @@ class DisplayListDrawTest : public ::testing::Test {
     DisplayList& Show() {
         window = std::make_unique<VView>(VFrame(30, 30, kW + 20, kH + 20), nullptr);
         window->show();
-        t::drain();
+        EXPECT_TRUE(t::waitShown(window.get()));
         view = new PhotoView(photo.get(), window.get(), 0, 0);
         t::drain();
         view->FitZoom(kW + 1, kH + 1);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "features/feature_scene.h"
+#include "model/fiducial.h"
 #include "platform/views/v_iterator.h"
 #include "platform/views/v_ord_collect.h"
 
@@ -76,6 +77,36 @@ TEST_F(EpipolarTest, LineOnBPassesThroughTheProjectionOfThePoint) {
         // The line on A passes through the point itself.
         EXPECT_LT(Off(Pixel(a.photo, mm[0]), Pixel(a.photo, mm[1]), onA), 0.01);
     }
+    ends.freeAll();
+}
+
+// A film camera: four fiducials at the frame's corners, marked on both
+// photographs where the format puts them.
+TEST_F(EpipolarTest, ACameraWithFiducialsGetsTheSameLine) {
+    ftrtest::View a = LookAt({-3, -10, 1}, {0, 0, 0});
+    ftrtest::View b = LookAt({4, -9, -1}, {0, 0, 0}, 0.2);
+    camera.SetHasFiducials(1);
+    const double corners[4][2] = {{0, 0},
+                                  {ftrtest::kPixelsW, 0},
+                                  {0, ftrtest::kPixelsH},
+                                  {ftrtest::kPixelsW, ftrtest::kPixelsH}};
+    for (const auto& c : corners) {
+        auto* fiducial = new Fiducial("F", c[0] * ftrtest::kSx, c[1] * ftrtest::kSy);
+        camera.AddFiducial(fiducial);
+        for (Photograph* photo : {a.photo, b.photo})
+            photo->AddFiducialMark(Point2DDouble(c[0], c[1]), fiducial);
+    }
+    ASSERT_EQ(a.photo->FiducialTestPasses(), 1);
+    const ftrtest::V3 p{0.3, 0.2, -0.4};
+    Point2DDouble onA = ProjectPixel(a, p, lens);
+    VOrdCollect ends;
+    Epipolar epipolar(a.station, b.station, Photo(a.photo, onA), &ends);
+    ASSERT_EQ(epipolar.Compute(), 1);
+    ASSERT_EQ(ends.count(), 4);
+    Point2DDouble b0 = Pixel(b.photo, static_cast<Point2DDouble*>(ends.idAt(2)));
+    Point2DDouble b1 = Pixel(b.photo, static_cast<Point2DDouble*>(ends.idAt(3)));
+    EXPECT_GT(std::hypot(b1.x() - b0.x(), b1.y() - b0.y()), 1000);
+    EXPECT_LT(Off(b0, b1, ProjectPixel(b, p, lens)), 0.01);
     ends.freeAll();
 }
 

@@ -15,6 +15,7 @@ int ImageGraphicView::paint() {
     try {
         PaintImage();
         if (displayList) {
+            SyncPositions();
             displayList->Draw();
             // The image has covered the rubber lines; show them again.
             displayList->XorRubberLines();
@@ -24,4 +25,17 @@ int ImageGraphicView::paint() {
         VNotifier::instance()->endWait();
     }
     return 1;
+}
+
+void ImageGraphicView::SyncPositions() {
+    if (!displayList) return;
+    int n = 0, d = 0, x = 0, y = 0;
+    GetZoom(n, d);
+    GetOrigin(x, y);
+    if (n == placedN && d == placedD && x == placedX && y == placedY) return;
+    placedN = n;
+    placedD = d;
+    placedX = x;
+    placedY = y;
+    displayList->UpdatePositions();
 }

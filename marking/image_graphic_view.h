@@ -24,10 +24,15 @@ class ImageGraphicView : public ImageView {
     DisplayList* GetDisplayList() const { return displayList; }
     // A drawn epipolar line, drawn again over each paint; not owned.
     void SetEpipolarLine(EpipolarLine* line) { epipolarLine = line; }
+    // The display list's items take their view places again when the zoom
+    // or the scroll position changed since they last did.
+    void SyncPositions();
 
   private:
     DisplayList* displayList = nullptr;
     EpipolarLine* epipolarLine = nullptr;
+    // The zoom and origin the items were placed for.
+    int placedN = 0, placedD = 0, placedX = 0, placedY = 0;
 };
 
 VANTREL_CLASS_RECORD(ImageGraphicView);

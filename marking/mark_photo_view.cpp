@@ -1,21 +1,45 @@
 #include "marking/mark_photo_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "features/feature_collection.h"
+#include "features/geom_point.h"
+#include "features/line.h"
 #include "features/marked_point.h"
+#include "features/object_point.h"
+#include "features/surface_element.h"
+#include "fitting/cylinder.h"
+#include "fitting/cylinder_mark.h"
+#include "fitting/cylinder_point.h"
+#include "marking/box_lasso.h"
+#include "marking/cylinder_status_bar.h"
 #include "marking/display_list.h"
+#include "marking/epipolar.h"
+#include "marking/epipolar_line.h"
 #include "marking/image_graphic_view.h"
+#include "marking/marked_point_status_bar.h"
+#include "marking/mdi_photo_view.h"
 #include "marking/point_manager.h"
+#include "marking/reference_manager.h"
+#include "model/fiducial_point.h"
 #include "model/photograph.h"
 #include "model/project.h"
 #include "numerics/point_2d_random.h"
+#include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_notifier.h"
+#include "platform/views/gui/v_rect.h"
 #include "platform/views/v_ord_collect.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/changable_collection.h"
 #include "services/collection_reg_chng.h"
+#include "services/math_exception.h"
+#include "services/messages.h"
 #include "services/movement_reg_chng.h"
+#include "services/object_point_reg_chng.h"
 #include "services/registered_object.h"
 
 VANTREL_DEFINE_CLASS(MarkPhotoView, PhotoView)
@@ -24,11 +48,13 @@ namespace {
 
 constexpr int kVirtualShift = 0x10;
 
-Point2DRandom PositionAt(const Point2DDouble& q, double precision) {
-    RandomVariable x(q.x()), y(q.y());
-    x.setStdDev(precision);
-    y.setStdDev(precision);
-    return Point2DRandom(x, y);
+bool SameIntegerPosition(const Point2DDouble& a, int x, int y) {
+    return int(a.x()) == x && int(a.y()) == y;
+}
+
+template <class T>
+void Remove(std::vector<T*>& list, const VObject* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
 }  // namespace
@@ -41,59 +67,250 @@ MarkPhotoView::MarkPhotoView(Photograph* photograph, Project* owner, VWindow* pa
     ImageGraphicView* pane = GetImagePane();
     displayList =
         std::make_unique<DisplayList>(photograph, project ? project->GetFeatures() : nullptr);
-    markWatcher = std::make_unique<RegisteredObject>(&MarkPhotoView::MarkMoved, this);
-    marksWatcher = std::make_unique<RegisteredObject>(&MarkPhotoView::MarksChanged, this);
+    observer = std::make_unique<RegisteredObject>(&MarkPhotoView::ObjectChanged, this);
     if (!pane) return;
     displayList->SetConverter([](ImageView* v, Point2DDouble& p) { v->PhotoToView(p); }, pane);
     displayList->SetView(pane);
     displayList->Rebuild();
     pane->SetDisplayList(displayList.get());
-    photograph->GetMarkedPoints()->Register(marksWatcher.get());
-    for (VObject* member : *photograph->GetMarkedPoints())
-        markWatcher->AddRegistration(&static_cast<MarkedPoint*>(member)->GetRegistration());
+    RegisterObservers();
 }
 
 MarkPhotoView::~MarkPhotoView() {
+    ReleaseStatus();
+    if (pointManager) pointManager->RemoveView(this);
     // The pane is destroyed after this part of the view.
-    if (GetImagePane()) GetImagePane()->SetDisplayList(nullptr);
+    if (GetImagePane()) {
+        GetImagePane()->SetDisplayList(nullptr);
+        GetImagePane()->SetEpipolarLine(nullptr);
+    }
+    if (epipolarEnds) epipolarEnds->freeAll();
+}
+
+void MarkPhotoView::SetPointManager(PointManager* manager) {
+    if (pointManager) pointManager->RemoveView(this);
+    pointManager = manager;
+    if (pointManager) pointManager->AddView(this);
+}
+
+void MarkPhotoView::SetPhotograph(Photograph* photograph, Project* newProject) {
+    FinishOperation();
+    ReleaseStatus();
+    anchors.clear();
+    moving = nullptr;
+    activePhotograph = referencePhotograph = nullptr;
+    ReplacePhotograph(photograph);
+    project = newProject;
+    // Every registration was with the old project's objects.
+    observer = std::make_unique<RegisteredObject>(&MarkPhotoView::ObjectChanged, this);
+    if (!displayList || !photograph) return;
+    displayList->SetPhotograph(photograph, project ? project->GetFeatures() : nullptr);
+    if (ImageGraphicView* pane = GetImagePane()) {
+        if (!GetReducedImage() && photograph->GetImage())
+            pane->ReplaceImage(photograph->GetImage());
+        pane->RepaintAll();
+    }
+    RegisterObservers();
+}
+
+MdiPhotoView* MarkPhotoView::Window() const {
+    return dynamic_cast<MdiPhotoView*>(getParent());
+}
+
+Point2DRandom MarkPhotoView::PositionAt(const Point2DDouble& q) const {
+    RandomVariable x(q.x()), y(q.y());
+    const double precision = GetPhotograph() ? GetPhotograph()->GetMarkingPrecision() : 0.0;
+    x.setStdDev(precision);
+    y.setStdDev(precision);
+    return Point2DRandom(x, y);
 }
 
 // --- change notices
 
-void MarkPhotoView::MarksChanged(VObject*, RegisteredChange* notice) {
-    auto* change = dynamic_cast<CollectionRegChng*>(notice);
-    if (!change || !displayList) return;
-    auto* mark = dynamic_cast<MarkedPoint*>(change->GetObject());
-    if (!mark) return;
-    if (change->GetKind() == CollectionRegChng::kAdded) {
-        markWatcher->AddRegistration(&mark->GetRegistration());
-        displayList->AddMark(mark);
-        displayList->DrawChanged();
-        return;
-    }
-    if (mark == moving) FinishMove();
-    markWatcher->Unregister(&mark->GetRegistration());
-    displayList->RemoveMark(mark);
-    if (GetImagePane()) GetImagePane()->RepaintAll();
+void MarkPhotoView::Watch(Registration* registration) {
+    if (registration && !observer->IsRegisteredWith(registration))
+        observer->AddRegistration(registration);
 }
 
-void MarkPhotoView::MarkMoved(VObject* sender, RegisteredChange* notice) {
-    if (!displayList || !dynamic_cast<MovementRegChng*>(notice)) return;
-    auto* mark = dynamic_cast<MarkedPoint*>(sender);
-    if (!mark) return;
-    // The item takes the mark's new place (also when undo moves it back).
-    if (DisplayPoint* item = displayList->FindItem(mark)) item->UpdateFromObject();
-    if (GetImagePane()) GetImagePane()->RepaintAll();
+void MarkPhotoView::WatchMark(MarkedPoint* mark) {
+    Watch(&mark->GetRegistration());
+    if (ObjectPoint* point = mark->GetObjectPoint()) Watch(&point->GetRegistration());
+}
+
+void MarkPhotoView::RegisterObservers() {
+    Photograph* photo = GetPhotograph();
+    if (!photo || !observer) return;
+    Watch(&photo->GetRegistration());
+    for (ChangableCollection* marks :
+         {photo->GetMarkedPoints(), photo->GetEpipolarMarks(), photo->GetSurfaceMarks()}) {
+        Watch(&marks->GetRegistration());
+        for (VObject* m : *marks) WatchMark(static_cast<MarkedPoint*>(m));
+    }
+    if (ChangableCollection* fiducials = photo->GetFiducialMarks()) {
+        Watch(&fiducials->GetRegistration());
+        for (VObject* f : *fiducials) Watch(&static_cast<FiducialPoint*>(f)->GetRegistration());
+    }
+    ChangableCollection* cylinderMarks = photo->GetCylinderMarks();
+    Watch(&cylinderMarks->GetRegistration());
+    for (VObject* m : *cylinderMarks)
+        for (int i = 0; i < 4; ++i)
+            if (CylinderPoint* p = static_cast<CylinderMark*>(m)->GetPoints()[i])
+                Watch(&p->GetRegistration());
+    if (FeatureCollection* features = project ? project->GetFeatures() : nullptr) {
+        Watch(&features->GetRegistration());
+        for (VObject* f : *features)
+            if (auto* cylinder = dynamic_cast<Cylinder*>(f)) Watch(&cylinder->GetRegistration());
+    }
+}
+
+void MarkPhotoView::ObjectChanged(VObject* sender, RegisteredChange* notice) {
+    VANTREL_ASSERT(displayList);
+    ImageGraphicView* pane = GetImagePane();
+    if (!notice) {
+        if (auto* mark = dynamic_cast<MarkedPoint*>(sender)) {
+            WatchMark(mark);
+            VRect area = displayList->MarkChanged(mark);
+            if (pane) pane->RepaintRect(area, 0);
+        } else if (auto* cylinder = dynamic_cast<Cylinder*>(sender)) {
+            displayList->UpdateCylinder(cylinder);
+        }
+        return;
+    }
+    if (dynamic_cast<CollectionRegChng*>(notice)) {
+        CollectionChanged(notice);
+        return;
+    }
+    if (dynamic_cast<MovementRegChng*>(notice)) {
+        auto* point = dynamic_cast<PhotoPoint*>(sender);
+        DisplayPoint* item = point ? displayList->FindItem(point) : nullptr;
+        if (!item) return;
+        displayList->MovePointItem(point);
+        // The item takes the new place also while it is hidden or held.
+        item->UpdateFromObject();
+        return;
+    }
+    if (auto* change = dynamic_cast<ObjectPointRegChng*>(notice)) {
+        if (change->GetKind() == ObjectPointRegChng::kPointChanged) return;
+        if (auto* point = dynamic_cast<ObjectPoint*>(sender))
+            displayList->RepaintMarkOfPoint(point);
+    }
+}
+
+void MarkPhotoView::CollectionChanged(RegisteredChange* notice) {
+    auto* change = static_cast<CollectionRegChng*>(notice);
+    ImageGraphicView* pane = GetImagePane();
+    VANTREL_ASSERT(pane);
+    VObject* member = change->GetObject();
+    const bool added = change->GetKind() == CollectionRegChng::kAdded;
+    if (auto* mark = dynamic_cast<MarkedPoint*>(member)) {
+        if (added) {
+            WatchMark(mark);
+            displayList->AddMark(mark);
+            ObjectPoint* point = mark->GetObjectPoint();
+            const PhotoViewMode mode = GetMode();
+            if (point && (point->IsReferenced() ||
+                          (mode != PhotoViewMode::MarkPoints && mode != PhotoViewMode::MarkLines)))
+                displayList->AddFeaturesOfPoint(point);
+            displayList->DrawChanged();
+            return;
+        }
+        if (mark == moving) FinishMove();
+        observer->Unregister(&mark->GetRegistration());
+        VRect area = displayList->RemoveMark(mark);
+        ForgetAnchor(mark);
+        pane->RepaintRect(area, 0);
+        return;
+    }
+    if (auto* fiducial = dynamic_cast<FiducialPoint*>(member)) {
+        if (added) {
+            Watch(&fiducial->GetRegistration());
+            displayList->AddFiducial(fiducial);
+        } else {
+            if (fiducial == moving) FinishMove();
+            pane->RepaintRect(displayList->RemoveFiducial(fiducial), 0);
+        }
+        return;
+    }
+    if (auto* feature = dynamic_cast<Feature*>(member)) {
+        if (added) {
+            if (auto* cylinder = dynamic_cast<Cylinder*>(feature))
+                Watch(&cylinder->GetRegistration());
+            displayList->AddFeature(feature);
+            displayList->DrawChanged();
+        } else {
+            if (dynamic_cast<Cylinder*>(feature)) {
+                // Its edge points go with it.
+                if (moving && displayList->FindItem(moving) && dynamic_cast<CylinderPoint*>(moving))
+                    FinishMove();
+                for (PhotoPoint* anchor : std::vector<PhotoPoint*>(anchors))
+                    if (auto* cp = dynamic_cast<CylinderPoint*>(anchor))
+                        if (cp->GetCylinderMark() &&
+                            cp->GetCylinderMark()->GetCylinder() == feature)
+                            ForgetAnchor(cp);
+                observer->Unregister(&feature->GetRegistration());
+            }
+            pane->RepaintRect(displayList->RemoveFeature(feature), 0);
+        }
+        return;
+    }
+    if (auto* cylinderMark = dynamic_cast<CylinderMark*>(member)) {
+        if (added)
+            for (int i = 0; i < 4; ++i)
+                if (CylinderPoint* p = cylinderMark->GetPoints()[i]) Watch(&p->GetRegistration());
+    }
+}
+
+void MarkPhotoView::ForgetAnchor(PhotoPoint* point) {
+    if (std::find(anchors.begin(), anchors.end(), point) == anchors.end()) return;
+    Remove(anchors, point);
+    if (pointManager) pointManager->SetLastMarkedPoint(nullptr);
+    // The rubber line from the mark that went ends, and with it the capture
+    // it held.
+    if (rubberLineActive) EndRubberLines();
+    ReleaseMouse();
+    recaptureAnchors = 0;
 }
 
 // --- presses
 
+void MarkPhotoView::RubberStep(int x, int y) {
+    if (IsMouseCaptured() && rubberLineActive && !SameIntegerPosition(GetLastViewPoint(), x, y))
+        displayList->MoveRubberLines(Point2DDouble(x, y));
+    if (IsMouseCaptured() && CurveHelperApplies() && !epipolarShown &&
+        !SameIntegerPosition(GetLastViewPoint(), x, y))
+        ShowEpipolarLine();
+}
+
 void MarkPhotoView::PointerEvent(int x, int y, int pressed) {
-    if (!pressed) {
-        dragPending = 0;
-        FinishMove();
+    if (!displayList || !GetImagePane()) {
+        PhotoView::PointerEvent(x, y, pressed);
+        return;
     }
-    PhotoView::PointerEvent(x, y, pressed);
+    try {
+        // A zoom or scroll since the last paint moved every item.
+        GetImagePane()->SyncPositions();
+        RubberStep(x, y);
+        if (!pressed) {
+            dragPending = 0;
+            FinishMove();
+            if (selectionBand) FinishBand();
+        } else if (GetActivationGuard()) {
+            // The press only activated the window.
+            switch (GetMode()) {
+                case PhotoViewMode::ReferencePoint:
+                case PhotoViewMode::ReferenceLinked:
+                case PhotoViewMode::ReferenceCylinder:
+                case PhotoViewMode::MarkFiducials:
+                case PhotoViewMode::MarkControlPoints:
+                    return;
+                default:
+                    break;
+            }
+        }
+        PhotoView::PointerEvent(x, y, pressed);
+    } catch (const MathException&) {
+        // A point that cannot be computed yet: the press did what it could.
+    }
 }
 
 void MarkPhotoView::ClearForPress() {
@@ -102,31 +319,24 @@ void MarkPhotoView::ClearForPress() {
     if (!(n->isKeyDown(kVirtualShift) && IsButtonDown())) {
         displayList->ClearFlagAll(kItemSelected);
         NotifySelection(0, 1);
+        NotifyStatus(nullptr, 0);
+        pointManager->SelectionCleared(this);
     }
     displayList->DrawChanged();
 }
 
-VObject* MarkPhotoView::HitTest(const Point2DDouble& viewPoint, int kinds) {
+PhotoPoint* MarkPhotoView::HitTest(const Point2DDouble& viewPoint, int kinds) {
     PhotoPoint* hit = displayList->HitTestPoints(viewPoint, kinds);
     if (!hit) return nullptr;
     SetHitItem(1);
-    if (GetMode() == PhotoViewMode::Select) {
+    const PhotoViewMode mode = GetMode();
+    if (mode == PhotoViewMode::Select || mode == PhotoViewMode::Measure ||
+        mode == PhotoViewMode::CreateSurfaces) {
         displayList->ToggleHitPoint(hit);
         NotifySelection(1, 1);
     }
+    ShowStatusFor(hit);
     return hit;
-}
-
-void MarkPhotoView::SelectAt(const Point2DDouble& viewPoint, int kinds) {
-    ClearForPress();
-    if (HitTest(viewPoint, kinds)) {
-        pressPoint = viewPoint;
-        dragPending = 1;
-    } else {
-        pressPoint = Point2DDouble(-1, -1);
-        dragPending = 0;
-    }
-    displayList->DrawChanged();
 }
 
 void MarkPhotoView::Click(const Point2DDouble& p, const Point2DDouble& q, const Point2DDouble& r) {
@@ -134,22 +344,99 @@ void MarkPhotoView::Click(const Point2DDouble& p, const Point2DDouble& q, const 
         PhotoView::Click(p, q, r);
         return;
     }
-    switch (GetMode()) {
+    const PhotoViewMode mode = GetMode();
+    switch (mode) {
         case PhotoViewMode::Select:
             SetHitItem(0);
-            SelectAt(p, 511);
+            SelectAt(p, kAllKinds);
             if (!IsMouseCaptured()) CaptureMouse();
             break;
+        case PhotoViewMode::ReferencePoint:
+        case PhotoViewMode::MarkControlPoints:
+            pointManager->CommitChanges();
+            [[fallthrough]];
         case PhotoViewMode::MarkPoints: {
             ClearForPress();
-            // A press on a mark makes no second mark there.
-            VObject* hit = HitTest(p, 31);
-            auto* mark = dynamic_cast<MarkedPoint*>(hit);
-            if (mark && mark->GetType() != 2) break;
-            pointManager->CommitChanges();
-            MakeMark(q);
+            auto* mark = dynamic_cast<MarkedPoint*>(HitTest(p, kPointKinds));
+            if (mark) {
+                mark = ClickedMark(mark, q);
+            } else {
+                pointManager->CommitChanges();
+                mark = MakeMark(q);
+            }
+            ShowStatusFor(mark);
             break;
         }
+        case PhotoViewMode::ReferenceLinked:
+        case PhotoViewMode::MarkLines:
+        case PhotoViewMode::MarkSurfacePoints: {
+            ClearForPress();
+            // Every press is an action of its own, also one that continues
+            // a line: one undo takes back the last press only.
+            pointManager->CommitChanges();
+            if (IsMouseCaptured() && rubberLineActive) {
+                ReleaseMouse();
+                EndRubberLines();
+            }
+            auto* mark = dynamic_cast<MarkedPoint*>(HitTest(p, kPointKinds));
+            mark = mark ? ClickedMark(mark, q) : MakeMark(q);
+            if (mark && mode != PhotoViewMode::ReferenceLinked) {
+                pointManager->AddLinePoint(mark);
+                anchors.clear();
+                anchors.push_back(mark);
+                StartRubberLine(mark);
+            }
+            ShowStatusFor(mark);
+            break;
+        }
+        case PhotoViewMode::ReferenceCylinder: {
+            ClearForPress();
+            pointManager->CommitChanges();
+            auto* cylinder =
+                dynamic_cast<Cylinder*>(displayList->HitTestFeatures(p, kHitCylinders));
+            if (!cylinder) break;
+            SetHitItem(1);
+            displayList->ToggleHitFeature(cylinder);
+            NotifySelection(1, 1);
+            ShowCylinderStatus(cylinder);
+            ShowCylinderStatus(pointManager->ReferenceToReferenceCylinder(cylinder));
+            break;
+        }
+        case PhotoViewMode::Measure:
+            SelectAt(p, kAllKinds);
+            break;
+        case PhotoViewMode::CreateSurfaces: {
+            SelectAt(p, kSurfaceKinds);
+            std::unique_ptr<VOrdCollect> points(GetSelectedObjectPoints(1));
+            if (points->count() == 3) {
+                pointManager->CommitChanges();
+                pointManager->AddFeature(new SurfaceElement(points.get(), GetPhotograph()));
+                ClearForPress();
+            } else if (points->count() > 3) {
+                ShowStringMessage(ids::kThreePointsForSurface);
+                ClearForPress();
+            }
+            break;
+        }
+        case PhotoViewMode::MarkFiducials: {
+            ClearForPress();
+            PhotoPoint* hit = HitTest(p, kPointKinds);
+            if (!hit) {
+                pointManager->CommitChanges();
+                if (Fiducial* fiducial = pointManager->GetCurrentFiducial())
+                    hit = GetPhotograph()->NewMarkPosition(q, fiducial);
+            }
+            ShowStatusFor(hit);
+            break;
+        }
+        case PhotoViewMode::MarkCylinders:
+            ClearForPress();
+            if (IsMouseCaptured() && rubberLineActive) {
+                ReleaseMouse();
+                EndRubberLines();
+            }
+            MarkCylinderPoint(q);
+            break;
         default:
             PhotoView::Click(p, q, r);
             break;
@@ -159,18 +446,435 @@ void MarkPhotoView::Click(const Point2DDouble& p, const Point2DDouble& q, const 
 MarkedPoint* MarkPhotoView::MakeMark(const Point2DDouble& q) {
     Photograph* photo = GetPhotograph();
     if (!pointManager || !photo) return nullptr;
-    auto* mark = new MarkedPoint(PositionAt(q, photo->GetMarkingPrecision()),
-                                 pointManager->GetChangeAgent(), 0);
-    pointManager->AssignObjectPoint(mark);
-    photo->AddMarkedPoint(mark);
+    const Point2DRandom position = PositionAt(q);
+    ChangeAgent* agent = pointManager->GetChangeAgent();
+    const PhotoViewMode mode = GetMode();
+    MarkedPoint* mark = nullptr;
+    if (mode == PhotoViewMode::MarkSurfacePoints) {
+        mark = new MarkedPoint(position, agent, 2);
+        // A refused mark is gone.
+        if (!pointManager->MarkSurfacePoint(mark)) return nullptr;
+        photo->AddSurfaceMark(mark);
+    } else if ((mode == PhotoViewMode::ReferencePoint || mode == PhotoViewMode::ReferenceLinked) &&
+               CurveHelperApplies()) {
+        HideEpipolarLine();
+        mark = new MarkedPoint(position, agent, 1);
+        if (!pointManager->MarkCurveHelperPoint(mark)) {
+            delete mark;
+            mark = nullptr;
+        }
+    }
+    if (!mark) {
+        mark = new MarkedPoint(position, agent, 0);
+        pointManager->AssignObjectPoint(mark);
+        photo->AddMarkedPoint(mark);
+    }
     pointManager->MarkAdded(mark);
     return mark;
+}
+
+MarkedPoint* MarkPhotoView::ClickedMark(MarkedPoint* mark, const Point2DDouble& q) {
+    const int type = mark->GetType();
+    switch (GetMode()) {
+        case PhotoViewMode::MarkControlPoints:
+            if (type != 0) {
+                ShowStringMessage(ids::kNoControlOfCurveOrSurface);
+                return mark;
+            }
+            break;
+        case PhotoViewMode::ReferencePoint:
+            if (type != 0) return mark;
+            break;
+        case PhotoViewMode::MarkPoints:
+        case PhotoViewMode::MarkLines:
+            // A press on a surface mark marks anew.
+            if (type == 2) return MakeMark(q);
+            break;
+        case PhotoViewMode::MarkSurfacePoints:
+            if (type != 2) return MakeMark(q);
+            break;
+        case PhotoViewMode::ReferenceLinked:
+            if (type != 0) {
+                for (PhotoPoint* anchor : anchors) StartRubberLine(anchor);
+                return mark;
+            }
+            break;
+        default:
+            break;
+    }
+    pointManager->ReferenceToReferencePoint(mark);
+    return mark;
+}
+
+void MarkPhotoView::MarkCylinderPoint(const Point2DDouble& q) {
+    VANTREL_ASSERT(project);
+    auto* point = new CylinderPoint(PositionAt(q), pointManager->GetChangeAgent());
+    int startsEdge = 0;
+    CylinderMark* mark = pointManager->AddCylinderPoint(point, GetPhotograph(), &startsEdge);
+    if (!mark) {
+        delete point;
+        return;
+    }
+    point->SetCylinderMark(mark);
+    Watch(&point->GetRegistration());
+    if (Cylinder* cylinder = mark->GetCylinder()) {
+        displayList->UpdateCylinder(cylinder);
+        ShowCylinderStatus(cylinder);
+    }
+    if (startsEdge) {
+        anchors.clear();
+        anchors.push_back(point);
+        StartRubberLine(point);
+    }
+}
+
+// --- status contents
+
+void MarkPhotoView::ShowStatusFor(PhotoPoint* point) {
+    if (!HasStatusListener() || !point) return;
+    if (auto* mark = dynamic_cast<MarkedPoint*>(point)) {
+        if (!markStatus)
+            markStatus = std::make_unique<MarkedPointStatusBar>(mark, project);
+        else
+            markStatus->SetMark(mark);
+        NotifyStatus(markStatus.get(), 1);
+    } else if (auto* edge = dynamic_cast<CylinderPoint*>(point)) {
+        if (CylinderMark* mark = edge->GetCylinderMark())
+            if (mark->GetCylinder()) ShowCylinderStatus(mark->GetCylinder());
+    }
+}
+
+void MarkPhotoView::ShowCylinderStatus(Cylinder* cylinder) {
+    if (!HasStatusListener() || !cylinder) return;
+    if (!cylinderStatus)
+        cylinderStatus = std::make_unique<CylinderStatusBar>(cylinder, project);
+    else
+        cylinderStatus->SetCylinder(cylinder);
+    NotifyStatus(cylinderStatus.get(), 1);
+}
+
+void MarkPhotoView::ReleaseStatus() {
+    if (markStatus) NotifyStatus(markStatus.get(), 0);
+    markStatus.reset();
+    if (cylinderStatus) NotifyStatus(cylinderStatus.get(), 0);
+    cylinderStatus.reset();
+}
+
+// --- selection
+
+void MarkPhotoView::SelectAt(const Point2DDouble& p, int kinds) {
+    if (GetMode() != PhotoViewMode::CreateSurfaces) ClearForPress();
+    if (HitTest(p, kinds)) {
+        pressPoint = p;
+        dragPending = 1;
+    } else {
+        if (Feature* feature = displayList->HitTestFeatures(p, kinds)) {
+            SetHitItem(1);
+            displayList->ToggleHitFeature(feature);
+            NotifySelection(1, 1);
+            if (auto* cylinder = dynamic_cast<Cylinder*>(feature)) ShowCylinderStatus(cylinder);
+        }
+        pressPoint = Point2DDouble(-1, -1);
+        dragPending = 0;
+    }
+    displayList->DrawChanged();
+}
+
+void MarkPhotoView::SelectInRectangle(const VRect& rect) {
+    if (displayList->TogglePointsInRect(rect)) NotifySelection(1, 1);
+    if (displayList->ToggleFeaturesInRect(rect)) NotifySelection(1, 1);
+    displayList->DrawChanged();
+}
+
+void MarkPhotoView::FinishBand() {
+    std::unique_ptr<BoxLasso> band = std::move(selectionBand);
+    // Drawn once more, which takes it off the pane.
+    band->Draw();
+    VRect r = band->GetRectangle();
+    VRect normalised(std::min(r.left, r.right), std::min(r.top, r.bottom),
+                     std::max(r.left, r.right), std::max(r.top, r.bottom));
+    SelectInRectangle(normalised);
+}
+
+int MarkPhotoView::HasSelection() {
+    return displayList && displayList->HasSelection() ? 1 : 0;
+}
+
+void MarkPhotoView::ClearSelection() {
+    VANTREL_ASSERT(displayList && pointManager);
+    displayList->ClearFlagAll(kItemSelected);
+    NotifyStatus(nullptr, 0);
+    pointManager->SelectionCleared(this);
+    displayList->DrawChanged();
+    NotifySelection(0, 1);
+}
+
+void MarkPhotoView::SelectAll() {
+    VANTREL_ASSERT(displayList);
+    displayList->SelectAllShown();
+    NotifySelection(1, 1);
+    VANTREL_ASSERT(GetImagePane());
+    displayList->Draw();
+}
+
+VOrdCollect* MarkPhotoView::GetSelectedObjectPoints(int withFeaturePoints) {
+    VANTREL_ASSERT(displayList);
+    auto* out = new VOrdCollect;
+    std::unique_ptr<VOrdCollect> marks(displayList->GetSelectedMarkedPoints());
+    for (VObject* m : *marks)
+        if (ObjectPoint* point = static_cast<MarkedPoint*>(m)->GetObjectPoint())
+            if (out->indexOfSame(point) < 0) out->add(point);
+    if (withFeaturePoints) {
+        std::unique_ptr<VOrdCollect> features(displayList->GetSelectedFeatures());
+        for (VObject* f : *features)
+            for (int i = 0; ObjectPoint* point = static_cast<Feature*>(f)->GetObjectPoint(i); ++i)
+                if (out->indexOfSame(point) < 0) out->add(point);
+    }
+    return out;
+}
+
+VOrdCollect* MarkPhotoView::GetSelectedFeatures() {
+    VANTREL_ASSERT(displayList);
+    return displayList->GetSelectedFeatures();
+}
+
+namespace {
+
+VOrdCollect* PointsOf(VOrdCollect* marks) {
+    auto* out = new VOrdCollect;
+    for (VObject* m : *marks)
+        if (ObjectPoint* point = static_cast<MarkedPoint*>(m)->GetObjectPoint()) out->add(point);
+    delete marks;
+    return out;
+}
+
+}  // namespace
+
+VOrdCollect* MarkPhotoView::GetSelectedPointsOfNormalMarks() {
+    return PointsOf(displayList->GetSelectedMarks(0));
+}
+
+VOrdCollect* MarkPhotoView::GetSelectedPointsOfCurveMarks() {
+    return PointsOf(displayList->GetSelectedMarks(1));
+}
+
+VOrdCollect* MarkPhotoView::GetSelectedPointsOfSurfaceMarks() {
+    return PointsOf(displayList->GetSelectedMarks(2));
+}
+
+VOrdCollect* MarkPhotoView::GetSelectedCylinders() {
+    auto* out = new VOrdCollect;
+    std::unique_ptr<VOrdCollect> features(displayList->GetSelectedFeatures());
+    for (VObject* f : *features)
+        if (dynamic_cast<Cylinder*>(f)) out->add(f);
+    return out;
+}
+
+int MarkPhotoView::SelectionHasCylinder() {
+    std::unique_ptr<VOrdCollect> cylinders(GetSelectedCylinders());
+    return cylinders->count() > 0 ? 1 : 0;
+}
+
+int MarkPhotoView::HasSelectedMarks() {
+    if (!displayList) return 0;
+    const std::vector<DisplayPoint*>& selected = displayList->SelectedPoints();
+    if (selected.size() >= 3) return 1;
+    for (DisplayPoint* item : selected)
+        if (dynamic_cast<MarkedPoint*>(item->GetObject())) return 1;
+    return 0;
+}
+
+void MarkPhotoView::SetPointFlag(ObjectPoint* point, int flag) {
+    if (displayList) displayList->SetMarkFlag(point, flag);
+}
+
+void MarkPhotoView::ClearPointFlag(ObjectPoint* point, int flag) {
+    if (displayList) displayList->ClearMarkFlag(point, flag);
+}
+
+void MarkPhotoView::SetCylinderFlag(Cylinder* cylinder, int flag) {
+    if (displayList) displayList->SetFeatureFlag(cylinder, flag);
+}
+
+void MarkPhotoView::ClearCylinderFlag(Cylinder* cylinder, int flag) {
+    if (displayList) displayList->ClearFeatureFlag(cylinder, flag);
+}
+
+void MarkPhotoView::ClearFlagEverywhere(int flag) {
+    VANTREL_ASSERT(displayList);
+    displayList->ClearFlagAll(flag);
+}
+
+bool MarkPhotoView::EnsureVisible(const VRect& rect) {
+    ImageGraphicView* pane = GetImagePane();
+    if (!pane) return false;
+    int w = 0, h = 0;
+    pane->getClientSize(w, h);
+    if (rect.left >= 0 && rect.top >= 0 && rect.right <= w && rect.bottom <= h) return false;
+    Point2DDouble centre((rect.left + rect.right) / 2.0, (rect.top + rect.bottom) / 2.0);
+    Point2DDouble image(0, 0);
+    pane->ViewToImage(centre, image);
+    pane->CenterOn(int(image.x()), int(image.y()));
+    return true;
+}
+
+void MarkPhotoView::ZoomToFlagged(int flag) {
+    VANTREL_ASSERT(displayList);
+    VANTREL_ASSERT(GetImagePane());
+    VRect bounds = displayList->BoundsOfFlagged(flag);
+    if (bounds.width() <= 0 && bounds.height() <= 0) return;
+    if (EnsureVisible(bounds)) {
+        displayList->UpdatePositions();
+        SyncScrollPositions();
+        GetImagePane()->RepaintAll();
+    }
+}
+
+void MarkPhotoView::RedrawFeature(Feature* feature) {
+    if (!displayList || !feature || !GetImagePane()) return;
+    if (auto* cylinder = dynamic_cast<Cylinder*>(feature)) {
+        displayList->UpdateCylinder(cylinder);
+        return;
+    }
+    VRect area = displayList->FeatureChanged(feature);
+    GetImagePane()->RepaintRect(area, 0);
+    if (DisplayFeature* item = displayList->FindFeatureItem(feature))
+        displayList->DrawFeatureItem(item);
+}
+
+MarkedPoint* MarkPhotoView::GetMarkOn(ObjectPoint* point) {
+    return point ? point->GetMarkOn(GetPhotograph()) : nullptr;
+}
+
+MarkedPoint* MarkPhotoView::MarkOfControlPoint(GeomPoint* controlPoint) {
+    if (!GetPhotograph() || !controlPoint) return nullptr;
+    for (VObject* m : *GetPhotograph()->GetMarkedPoints()) {
+        ObjectPoint* point = static_cast<MarkedPoint*>(m)->GetObjectPoint();
+        if (point && point->IsControl() && point->GetControlPoint() == controlPoint)
+            return static_cast<MarkedPoint*>(m);
+    }
+    return nullptr;
+}
+
+// --- deleting and unreferencing
+
+bool MarkPhotoView::ConfirmSurfaceRemoval(VOrdCollect* features, VOrdCollect* marks, int check) {
+    pointManager->CommitChanges();
+    std::unique_ptr<VOrdCollect> doomed(
+        pointManager->SurfacePointsToDelete(features, marks, GetPhotograph()));
+    if (doomed->count() == 0) return true;
+    win32::MessageBoxRequest box;
+    box.owner = GetMessageOwner();
+    box.caption = win32::loadString(ids::kRemoveSurfacePointsCaption);
+    VString text;
+    text.prints(win32::loadString(ids::kDeleteSurfacePoints).c_str(), doomed->count());
+    box.text = text.gs();
+    box.flags = win32::MB_YESNO | win32::MB_ICONQUESTION | win32::MB_SYSTEMMODAL;
+    box.stringId = ids::kDeleteSurfacePoints;
+    if (win32::showMessageBox(box) != win32::IDYES) return false;
+    if (check)
+        for (VObject* o : *doomed) {
+            auto* point = static_cast<ObjectPoint*>(o);
+            if (point->IsUsedByTransform() && point->NumPhotographs(0) == 1) {
+                ShowStringMessage(ids::kPointDefinesTransform);
+                return false;
+            }
+        }
+    pointManager->DeleteSurfacePoints(doomed.get());
+    return true;
+}
+
+void MarkPhotoView::DeleteMarks(VOrdCollect* marks) {
+    Photograph* photo = GetPhotograph();
+    for (int type : {0, 2, 1})
+        for (VObject* m : *marks) {
+            auto* mark = static_cast<MarkedPoint*>(m);
+            // Surface points deleted above took their marks along.
+            if (!photo->ListsMark(mark) || mark->GetType() != type) continue;
+            ObjectPoint* point = mark->GetObjectPoint();
+            if (point && point->IsUsedByTransform() && point->NumPhotographs(0) == 1) {
+                ShowStringMessage(ids::kPointDefinesTransform);
+                continue;
+            }
+            while (Feature* feature = pointManager->FindDependentFeature(mark, photo))
+                project->GetFeatures()->removeSame(feature);
+            if (type == 1)
+                pointManager->DeleteCurveHelperMark(mark, photo);
+            else
+                photo->RemovePhotoPoint(mark);
+        }
+}
+
+void MarkPhotoView::DeleteSelection() {
+    VANTREL_ASSERT(pointManager);
+    Photograph* photo = GetPhotograph();
+    if (!displayList || !photo || !project) return;
+    FinishOperation();
+    std::unique_ptr<VOrdCollect> features(displayList->GetSelectedFeatures());
+    std::unique_ptr<VOrdCollect> marks(displayList->GetSelectedMarkedPoints());
+    std::unique_ptr<VOrdCollect> fiducials(displayList->GetSelectedFiducials());
+    if (!ConfirmSurfaceRemoval(features.get(), marks.get(), 1)) return;
+    FeatureCollection* all = project->GetFeatures();
+    VOrdCollect emptied;
+    for (int i = features->count() - 1; i >= 0; --i) {
+        auto* cylinder = dynamic_cast<Cylinder*>(features->idAt(i));
+        if (!cylinder) continue;
+        GetImagePane()->RepaintRect(displayList->RemoveFeature(cylinder), 0);
+        photo->RemoveCylinderMark(cylinder);
+        features->removeSame(cylinder);
+        // A removed mark stays listed by its cylinder (for undo) but is on
+        // no photograph any more.
+        int marked = 0;
+        if (VOrdCollect* marks = cylinder->GetMarks())
+            for (VObject* m : *marks)
+                marked += static_cast<CylinderMark*>(m)->GetPhotograph() ? 1 : 0;
+        if (all->indexOfSame(cylinder) >= 0 && marked == 0) emptied.add(cylinder);
+    }
+    pointManager->RemoveFeatures(&emptied);
+    pointManager->RemoveFeatures(features.get());
+    for (VObject* f : *fiducials)
+        if (photo->ListsMark(f) || photo->GetFiducialMarks())
+            photo->RemovePhotoPoint(static_cast<PhotoPoint*>(f));
+    DeleteMarks(marks.get());
+    displayList->ClearFlagAll(kItemSelected);
+    NotifySelection(0, 1);
+    GetImagePane()->RepaintAll();
+}
+
+void MarkPhotoView::UnreferenceSelection() {
+    VANTREL_ASSERT(displayList && pointManager);
+    Photograph* photo = GetPhotograph();
+    pointManager->CommitChanges();
+    for (int type : {0, 1}) {
+        std::unique_ptr<VOrdCollect> marks(displayList->GetSelectedMarks(type));
+        for (VObject* m : *marks) {
+            auto* mark = static_cast<MarkedPoint*>(m);
+            std::unique_ptr<VOrdCollect> dependent(
+                pointManager->FindDependentFeatures(mark, photo));
+            VOrdCollect one;
+            one.add(mark);
+            if (!ConfirmSurfaceRemoval(dependent.get(), &one, 0)) continue;
+            if (type == 0)
+                pointManager->UnreferenceMark(mark, photo);
+            else
+                pointManager->UnreferenceCurveHelperMark(mark, photo);
+        }
+    }
+    std::unique_ptr<VOrdCollect> cylinders(GetSelectedCylinders());
+    for (VObject* c : *cylinders)
+        pointManager->UnreferenceCylinder(static_cast<Cylinder*>(c), photo);
+    pointManager->ReactivateView();
 }
 
 // --- dragging and moving
 
 void MarkPhotoView::Drag(int x, int y, int pressed) {
-    if (GetMode() != PhotoViewMode::Select || !displayList || !GetImagePane()) {
+    if (!displayList || !GetImagePane()) {
+        PhotoView::Drag(x, y, pressed);
+        return;
+    }
+    RubberStep(x, y);
+    if (GetMode() != PhotoViewMode::Select) {
         PhotoView::Drag(x, y, pressed);
         return;
     }
@@ -179,29 +883,60 @@ void MarkPhotoView::Drag(int x, int y, int pressed) {
     if (!IsInsideImage(sx, sy)) return;
     Point2DDouble p(x, y), q(0, 0);
     GetImagePane()->ViewToPhoto(p, q);
+    const int wasMoving = movingMark;
     if (movingMark) {
-        MoveMarkTo(q);
+        if (!SameIntegerPosition(GetLastViewPoint(), x, y)) {
+            MoveMarkTo(q);
+            if (rubberLineActive) displayList->MoveRubberLines(p);
+        }
     } else if (dragPending && IsButtonDown()) {
         const int dx = std::abs(int(p.x()) - int(pressPoint.x()));
         const int dy = std::abs(int(p.y()) - int(pressPoint.y()));
         if (dx >= kDragThreshold || dy >= kDragThreshold) StartMove(q);
     }
+    if (!wasMoving && !movingMark && !GetHitItem() && IsButtonDown()) {
+        if (!selectionBand)
+            selectionBand = std::make_unique<BoxLasso>(GetImagePane(), GetLastViewPoint(), p);
+        else
+            selectionBand->MoveCorner(p);
+    }
+    SetLastPoints(p, q);
 }
 
 void MarkPhotoView::StartMove(const Point2DDouble& q) {
-    VANTREL_ASSERT(!movingMark);
+    VANTREL_ASSERT(!movingMark && "!movingPoint");
     dragPending = 0;
     const std::vector<DisplayPoint*>& selected = displayList->SelectedPoints();
-    if (selected.size() != 1 || displayList->SelectedFeatureCount() > 0) return;
-    VOrdCollect* marks = displayList->GetSelectedMarkedPoints();
-    MarkedPoint* mark = marks->count() == 1 ? static_cast<MarkedPoint*>(marks->idAt(0)) : nullptr;
-    delete marks;
-    if (!mark) return;
+    if (selected.size() != 1) return;
+    std::unique_ptr<VOrdCollect> points(GetSelectedObjectPoints(1));
+    if (points->count() >= 2) return;
+    // Only the pressed item moves: a Shift press that deselected it leaves
+    // another item selected, which must stay where it is.
+    if (selected.front() != displayList->GetHitPointItem()) return;
+    PhotoPoint* point = selected.front()->GetObject();
+    if (!point) return;
     pointManager->CommitChanges();
     // The four-way arrow of a move.
     ShowStandardCursor(VNotifier::size);
     movingMark = 1;
-    moving = mark;
+    moving = point;
+    if (auto* mark = dynamic_cast<MarkedPoint*>(point)) {
+        if (mark->GetObjectPoint()) PrepareLineAnchors(mark->GetObjectPoint());
+    } else if (auto* edge = dynamic_cast<CylinderPoint*>(point)) {
+        if (CylinderMark* mark = edge->GetCylinderMark()) {
+            CylinderPoint* const* slots = mark->GetPoints();
+            for (int i = 0; i < 4; ++i)
+                if (slots[i] == edge && slots[i ^ 1]) {
+                    anchors.clear();
+                    anchors.push_back(slots[i ^ 1]);
+                    StartRubberLine(slots[i ^ 1]);
+                }
+        }
+        edge->BeginMove();
+    }
+    displayList->ShowPointItem(point, 0);
+    if (dynamic_cast<FiducialPoint*>(point) && suspendRedraw) suspendRedraw();
+    SetHoldUpdates(1);
     MoveMarkTo(q);
 }
 
@@ -217,45 +952,214 @@ void MarkPhotoView::MoveMarkTo(const Point2DDouble& q) {
 void MarkPhotoView::FinishMove() {
     if (!movingMark) return;
     movingMark = 0;
+    PhotoPoint* point = moving;
     moving = nullptr;
+    EndRubberLines();
     SetMode(GetMode());
+    displayList->ShowPointItem(point, 1);
+    SetHoldUpdates(0);
+    if (dynamic_cast<FiducialPoint*>(point) && resumeRedraw) resumeRedraw();
+    if (auto* mark = dynamic_cast<MarkedPoint*>(point))
+        pointManager->SurfaceMarkMoved(mark);
+    else if (auto* edge = dynamic_cast<CylinderPoint*>(point))
+        edge->EndMove();
     if (GetImagePane()) GetImagePane()->RepaintAll();
 }
 
+// --- rubber lines
+
+void MarkPhotoView::StartRubberLine(PhotoPoint* point) {
+    if (!displayList || !point) return;
+    displayList->StartRubberLine(point);
+    rubberLineActive = 1;
+    CaptureMouse();
+}
+
+void MarkPhotoView::EndRubberLines() {
+    rubberLineActive = 0;
+    if (displayList) displayList->EndRubberLines();
+}
+
+int MarkPhotoView::PrepareLineAnchors(ObjectPoint* point) {
+    anchors.clear();
+    FeatureCollection* features = project ? project->GetFeatures() : nullptr;
+    if (!point || !features) return 0;
+    for (VObject* f : *features) {
+        auto* line = dynamic_cast<Line*>(f);
+        int index = 0;
+        if (!line || !line->FindIndex(point, &index)) continue;
+        ObjectPoint* other = line->GetObjectPoint(index == 0 ? 1 : 0);
+        MarkedPoint* mark = other ? other->GetMarkOn(GetPhotograph()) : nullptr;
+        if (!mark) continue;
+        anchors.push_back(mark);
+        StartRubberLine(mark);
+    }
+    if (anchors.empty()) return 0;
+    int sx = 0, sy = 0;
+    VNotifier::instance()->getCursorPos(sx, sy);
+    if (!IsInsideImage(sx, sy)) SetPointerInImage(0);
+    return 1;
+}
+
 void MarkPhotoView::FinishOperation() {
+    if (IsMouseCaptured()) ReleaseMouse();
+    if (rubberLineActive) EndRubberLines();
     FinishMove();
     dragPending = 0;
-    if (IsMouseCaptured()) ReleaseMouse();
+    if (!pointManager) return;
+    pointManager->EndMarkSequence();
+    if (GetMode() == PhotoViewMode::MarkSurfacePoints) pointManager->EndSurfaceDrawing();
+    if (GetMode() == PhotoViewMode::MarkCylinders) pointManager->AbortCylinder(GetPhotograph());
 }
 
 void MarkPhotoView::CancelAction() {
     FinishOperation();
-    if (pointManager) pointManager->EndMarkSequence();
     PhotoView::CancelAction();
 }
 
-// --- selection
-
-int MarkPhotoView::HasSelection() {
-    return displayList && displayList->HasSelection() ? 1 : 0;
+void MarkPhotoView::FinishPanRedraw() {
+    PhotoView::FinishPanRedraw();
+    if (displayList) displayList->UpdatePositions();
 }
 
-void MarkPhotoView::ClearSelection() {
-    if (!displayList) return;
-    displayList->ClearFlagAll(kItemSelected);
-    displayList->DrawChanged();
-    NotifySelection(0, 1);
-}
+// --- pointer, activation, mode
 
-void MarkPhotoView::DeleteSelection() {
-    if (!displayList || !pointManager || !GetPhotograph()) return;
-    FinishOperation();
-    VOrdCollect* marks = displayList->GetSelectedMarks(0);
-    if (marks->count() > 0) {
-        pointManager->CommitChanges();
-        for (VObject* member : *marks)
-            GetPhotograph()->RemovePhotoPoint(static_cast<MarkedPoint*>(member));
+void MarkPhotoView::SetPointerInImage(int inside) {
+    if (!inside) {
+        PhotoView::SetPointerInImage(0);
+        if (IsMouseCaptured()) {
+            if (rubberLineActive) EndRubberLines();
+            if (CurveHelperApplies()) HideEpipolarLine();
+            ReleaseMouse();
+            recaptureAnchors = 1;
+        }
+        return;
     }
-    delete marks;
-    NotifySelection(0, 1);
+    PhotoView::SetPointerInImage(1);
+    if (recaptureAnchors && !anchors.empty()) {
+        if (auto* mark = dynamic_cast<MarkedPoint*>(anchors.front()))
+            if (pointManager) pointManager->SetLastMarkedPoint(mark);
+        for (PhotoPoint* anchor : anchors) StartRubberLine(anchor);
+        CaptureMouse();
+    } else if (recaptureAnchors && CurveHelperApplies()) {
+        CaptureMouse();
+    }
+    recaptureAnchors = 0;
+}
+
+int MarkPhotoView::Activate() {
+    if (pointManager) pointManager->ClearLastMarkedPoint();
+    return PhotoView::Activate();
+}
+
+int MarkPhotoView::Deactivate() {
+    PhotoView::Deactivate();
+    anchors.clear();
+    return 0;
+}
+
+void MarkPhotoView::SetMode(PhotoViewMode newMode) {
+    if (newMode != PhotoViewMode::ReferenceLinked && !movingMark) {
+        recaptureAnchors = 0;
+        anchors.clear();
+    }
+    const bool referencing =
+        newMode == PhotoViewMode::ReferencePoint || newMode == PhotoViewMode::ReferenceLinked;
+    if (!referencing || !CurveHelperApplies()) {
+        activePhotograph = nullptr;
+        referencePhotograph = nullptr;
+        HideEpipolarLine();
+    }
+    PhotoView::SetMode(newMode);
+}
+
+void MarkPhotoView::SetReferenceCursor() {
+    VANTREL_ASSERT(pointManager);
+    ReferenceManager* references = pointManager->GetReferenceManager();
+    ShowCursor(references && references->IsCurveHelper(Window()) ? "UC_CurveHelper"
+                                                                 : "UC_PointRef");
+}
+
+// --- the referencing display
+
+int MarkPhotoView::CurveHelperApplies() {
+    ReferenceManager* references = pointManager ? pointManager->GetReferenceManager() : nullptr;
+    curveHelperOn = references && references->IsCurveHelper(Window()) ? 1 : 0;
+    return curveHelperOn;
+}
+
+void MarkPhotoView::SetReferencePoint(Photograph* referencePhoto, Photograph* activePhoto,
+                                      ObjectPoint* point) {
+    MarkedPoint* mark = point ? point->GetMarkOn(referencePhoto) : nullptr;
+    if (!mark) return;
+    referencePhotograph = referencePhoto;
+    activePhotograph = activePhoto;
+    Point2DRandom millimetres;
+    if (mark->GetImageCoordinates(millimetres)) referenceMarkPosition = millimetres;
+    if (!referenceProjection) referenceProjection = std::make_unique<Point2DDouble>(0, 0);
+    if (!point->ProjectOnto(activePhoto, *referenceProjection)) referenceProjection.reset();
+    if (!IsMouseCaptured()) CaptureMouse();
+    int sx = 0, sy = 0;
+    VNotifier::instance()->getCursorPos(sx, sy);
+    if (!IsInsideImage(sx, sy))
+        SetPointerInImage(0);
+    else if (!epipolarShown && CurveHelperApplies())
+        ShowEpipolarLine();
+}
+
+void MarkPhotoView::ShowEpipolarLine() {
+    epipolarShown = 0;
+    ImageGraphicView* pane = GetImagePane();
+    if (!referencePhotograph || !activePhotograph || !pane) return;
+    CameraStation* from = referencePhotograph->GetCameraStation();
+    CameraStation* to = activePhotograph->GetCameraStation();
+    if (!from || !to) return;
+    const Point2DDouble at(referenceMarkPosition.x().getValue(),
+                           referenceMarkPosition.y().getValue());
+    if (!epipolarEnds) epipolarEnds = std::make_unique<VOrdCollect>();
+    if (!epipolar) {
+        epipolar = std::make_unique<Epipolar>(from, to, at, epipolarEnds.get());
+    } else {
+        epipolar->SetStations(from, to);
+        epipolar->SetPhotoPoint(at);
+    }
+    if (!epipolar->Compute() || epipolarEnds->count() < 4) return;
+    Point2DDouble ends[2] = {{0, 0}, {0, 0}};
+    for (int i = 0; i < 2; ++i) {
+        auto* end = static_cast<Point2DDouble*>(epipolarEnds->idAt(2 + i));
+        Point2DRandom p(RandomVariable(end->x()), RandomVariable(end->y()));
+        if (!activePhotograph->PhotoToImageByFormat(p)) return;
+        ends[i] = Point2DDouble(p.x().getValue(), p.y().getValue());
+    }
+    Point2DDouble tick(0, 0);
+    if (referenceProjection) {
+        tick = *referenceProjection;
+        pane->PhotoToView(tick);
+        if (EnsureVisible(VRect(int(tick.x()) - 5, int(tick.y()) - 5, int(tick.x()) + 5,
+                                int(tick.y()) + 5))) {
+            SyncScrollPositions();
+            displayList->UpdatePositions();
+            pane->RepaintAll();
+            tick = *referenceProjection;
+            pane->PhotoToView(tick);
+        }
+    }
+    pane->PhotoToView(ends[0]);
+    pane->PhotoToView(ends[1]);
+    if (!epipolarLine) {
+        epipolarLine = std::make_unique<EpipolarLine>(pane, ends[0], ends[1],
+                                                      referenceProjection ? &tick : nullptr);
+        pane->SetEpipolarLine(epipolarLine.get());
+    } else {
+        epipolarLine->Set(ends[0], ends[1], referenceProjection ? &tick : nullptr);
+    }
+    epipolarLine->Draw();
+    epipolarShown = 1;
+}
+
+void MarkPhotoView::HideEpipolarLine() {
+    if (!epipolarLine || !epipolarShown) return;
+    // Drawn again in XOR, which takes it off.
+    epipolarLine->Draw();
+    epipolarShown = 0;
 }

@@ -6,10 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "features/feature_collection.h"
+#include "features/line.h"
 #include "features/marked_point.h"
 #include "features/object_point.h"
+#include "features/surface_element.h"
+#include "features/surface_point.h"
+#include "fitting/cylinder.h"
+#include "fitting/cylinder_mark.h"
 #include "imaging/image.h"
+#include "marking/cylinder_status_bar.h"
 #include "marking/display_list.h"
+#include "marking/display_sel.h"
+#include "marking/marked_point_status_bar.h"
+#include "marking/surface_draw_hooks.h"
 #include "marking/image_graphic_view.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/point_manager.h"
@@ -25,6 +35,7 @@
 #include "services/change_agent.h"
 #include "services/changable_collection.h"
 #include "services/preferences.h"
+#include "resources/resource_ids.h"
 
 namespace t = vantrel::testing;
 
@@ -42,6 +53,9 @@ class MarkPhotoViewTest : public ::testing::Test {
         for (int y = 0; y < kH; ++y) picture.SetRow(y, -1, row.data());
         picture.SetFileName(path.c_str());
         ASSERT_EQ(picture.Save(-1, 95), 0);
+        path2 = folder.file("grey2.bmp");
+        picture.SetFileName(path2.c_str());
+        ASSERT_EQ(picture.Save(-1, 95), 0);
         photo = new Photograph();
         photo->SetFileName(path.c_str());
         photo->SetNumber(1);
@@ -50,17 +64,26 @@ class MarkPhotoViewTest : public ::testing::Test {
         manager.SetChangeAgent(&agent);
         manager.SetNewPointStdDev(3.0);
         manager.SetProject(&project);
+        photo2 = new Photograph();
+        photo2->SetFileName(path2.c_str());
+        project.GetPhotoCollection()->AddPhotograph(photo2);
         window = std::make_unique<VView>(VFrame(30, 30, kW + 20, kH + 20), nullptr);
         window->show();
+        window2 = std::make_unique<VView>(VFrame(300, 30, kW + 20, kH + 20), nullptr);
+        window2->show();
         t::drain();
         view = new MarkPhotoView(photo, &project, window.get(), 0, 0);
         view->SetPointManager(&manager);
+        view2 = new MarkPhotoView(photo2, &project, window2.get(), 0, 0);
+        view2->SetPointManager(&manager);
         t::drain();
         view->FitZoom(kW + 1, kH + 1);
+        view2->FitZoom(kW + 1, kH + 1);
         t::drain();
     }
     void TearDown() override {
         window.reset();
+        window2.reset();
         agent.Commit();
         Preferences::Install(previousPrefs);
     }
@@ -80,6 +103,14 @@ class MarkPhotoViewTest : public ::testing::Test {
     }
     int Marks() { return photo->GetMarkedPoints()->count(); }
     int Points() { return project.GetObjectPoints()->count(); }
+    int Features() { return project.GetFeatures()->count(); }
+    bool Captured(MarkPhotoView* v) { return VNotifier::instance()->mouseCapture() == v; }
+    template <class T>
+    int FeaturesOf() {
+        int n = 0;
+        for (VObject* f : *project.GetFeatures()) n += dynamic_cast<T*>(f) ? 1 : 0;
+        return n;
+    }
 
     static constexpr int kW = 220, kH = 120;
     testsupport::TempFolder folder{"mark-photo-view-test"};
@@ -89,8 +120,13 @@ class MarkPhotoViewTest : public ::testing::Test {
     Project project;
     PointManager manager;
     Photograph* photo = nullptr;  // the project's
-    std::unique_ptr<VView> window;
+    Photograph* photo2 = nullptr;
+    std::string path2;
+    std::unique_ptr<VView> window, window2;
     MarkPhotoView* view = nullptr;
+    MarkPhotoView* view2 = nullptr;
+    // What the status listener was told, in order.
+    std::vector<std::pair<void*, int>> shown;
 };
 
 TEST_F(MarkPhotoViewTest, APressMarksAPointThatUndoTakesBack) {
@@ -230,6 +266,456 @@ TEST_F(MarkPhotoViewTest, TheManagerForgetsAPhotoWindowThatCloses) {
     delete child;
     t::drain();
     EXPECT_EQ(manager.GetActiveView(), nullptr);
+}
+
+TEST_F(MarkPhotoViewTest, ThreePressesInMarkLinesMakeThreePointsAndTwoLinesUndonePressByPress) {
+    view->SetMode(PhotoViewMode::MarkLines);
+    t::click(view, 30, 30);
+    t::drain();
+    // The line's free end follows the pointer from the first mark on.
+    EXPECT_TRUE(view->IsRubberLineActive());
+    EXPECT_TRUE(Captured(view));
+    t::mouseMove(view, 80, 60);
+    t::click(view, 100, 40);
+    t::mouseMove(view, 150, 80);
+    t::click(view, 170, 90);
+    t::drain();
+    EXPECT_EQ(Marks(), 3);
+    EXPECT_EQ(Points(), 3);
+    ASSERT_EQ(FeaturesOf<Line>(), 2);
+    auto* first = static_cast<Line*>(project.GetFeatures()->idAt(0));
+    EXPECT_EQ(first->GetObjectPoint(0), MarkAt(0)->GetObjectPoint());
+    EXPECT_EQ(first->GetObjectPoint(1), MarkAt(1)->GetObjectPoint());
+    EXPECT_EQ(first->GetKind(), Line::kMarked);
+    EXPECT_EQ(view->GetDisplayList()->LineItems().size(), 2u);
+    t::saveWindowPng(view->GetImagePane(), "mark_photo_view_line");
+
+    // One undo takes back the third press: its mark, its point, its line.
+    agent.Undo();
+    t::drain();
+    EXPECT_EQ(Marks(), 2);
+    EXPECT_EQ(Points(), 2);
+    EXPECT_EQ(FeaturesOf<Line>(), 1);
+    EXPECT_EQ(view->GetDisplayList()->LineItems().size(), 1u);
+    // The anchor went with its mark: no capture held, no rubber line; the
+    // next press starts a new sequence.
+    EXPECT_FALSE(view->IsRubberLineActive());
+    EXPECT_FALSE(Captured(view));
+    t::click(view, 170, 20);
+    t::drain();
+    EXPECT_EQ(Marks(), 3);
+    EXPECT_EQ(FeaturesOf<Line>(), 1);
+
+    // A right press ends the sequence.
+    t::click(view, 170, 20, true);
+    t::drain();
+    EXPECT_FALSE(view->IsRubberLineActive());
+    EXPECT_EQ(manager.GetLastMarkedPoint(), nullptr);
+}
+
+TEST_F(MarkPhotoViewTest, MarkingTheSameTwoPointsTwiceLeavesOneLine) {
+    view->SetMode(PhotoViewMode::MarkLines);
+    t::click(view, 30, 30);
+    t::click(view, 100, 40);
+    t::click(view, 100, 40, true);
+    t::click(view, 30, 30);
+    t::click(view, 100, 40);
+    // A press on the sequence's last mark adds no line of no length.
+    t::click(view, 100, 40);
+    t::drain();
+    EXPECT_EQ(Points(), 2);
+    EXPECT_EQ(FeaturesOf<Line>(), 1);
+}
+
+TEST_F(MarkPhotoViewTest, ABandTogglesWhatLiesWhollyInside) {
+    view->SetMode(PhotoViewMode::MarkLines);
+    t::click(view, 30, 30);
+    t::click(view, 60, 40);
+    t::click(view, 60, 40, true);
+    view->SetMode(PhotoViewMode::MarkPoints);
+    t::click(view, 180, 90);
+    t::drain();
+    view->SetMode(PhotoViewMode::Select);
+    // From empty image round the line but not the lone mark.
+    t::mouseDown(view, 10, 10);
+    t::mouseMove(view, 40, 30, true);
+    t::mouseMove(view, 90, 70, true);
+    t::mouseUp(view, 90, 70);
+    t::drain();
+    DisplayList* list = view->GetDisplayList();
+    EXPECT_EQ(list->SelectedPoints().size(), 2u);
+    EXPECT_EQ(list->SelectedFeatureCount(), 1);
+    std::unique_ptr<VOrdCollect> points(view->GetSelectedObjectPoints(1));
+    EXPECT_EQ(points->count(), 2);
+    // With more than one point selected, a drag never moves one.
+    constexpr int kShiftKey = 0x10;
+    t::keyDown(view, kShiftKey, t::kShift);
+    t::mouseDown(view, 180, 90, false, t::kShift);
+    t::mouseMove(view, 190, 110, true);
+    EXPECT_EQ(list->SelectedPoints().size(), 3u);
+    EXPECT_FALSE(view->IsMovingMark());
+    t::mouseUp(view, 190, 110);
+    t::keyUp(view, kShiftKey);
+}
+
+TEST_F(MarkPhotoViewTest, DeletingTheOnlyMarkOfAScalePointIsRefused) {
+    t::ScriptedUser user;
+    view->SetMode(PhotoViewMode::MarkPoints);
+    t::click(view, 60, 40);
+    t::click(view, 150, 80);
+    t::drain();
+    MarkAt(0)->GetObjectPoint()->CountTransformUse(1);
+    view->SelectAll();
+    view->DeleteSelection();
+    t::drain();
+    EXPECT_EQ(user.boxes().countString(ids::kPointDefinesTransform), 1);
+    ASSERT_EQ(Marks(), 1);
+    EXPECT_TRUE(MarkAt(0)->GetObjectPoint()->IsUsedByTransform());
+}
+
+TEST_F(MarkPhotoViewTest, MarksOfTwoPhotographsReferenceUnlessTheyShareOne) {
+    t::ScriptedUser user;
+    view->SetMode(PhotoViewMode::MarkPoints);
+    view2->SetMode(PhotoViewMode::MarkPoints);
+    t::click(view, 60, 40);
+    t::click(view, 150, 80);
+    t::click(view2, 70, 50);
+    t::drain();
+    ObjectPoint* a = MarkAt(0)->GetObjectPoint();
+    ObjectPoint* b = MarkAt(1)->GetObjectPoint();
+    auto* c = static_cast<MarkedPoint*>(photo2->GetMarkedPoints()->idAt(0))->GetObjectPoint();
+    // Both on photograph 1: refused with its number, nothing changes.
+    EXPECT_EQ(manager.ReferencePoints(a, b), 0);
+    ASSERT_NE(user.boxes().last(), nullptr);
+    EXPECT_EQ(user.boxes().last()->request.stringId, ids::kPointsShareAPhoto);
+    EXPECT_NE(user.boxes().last()->request.text.find("both appear on photograph 1."),
+              std::string::npos);
+    EXPECT_EQ(Points(), 3);
+    // c goes into a: a survives with both marks.
+    agent.Commit();
+    EXPECT_EQ(manager.ReferencePoints(c, a), 1);
+    agent.Commit();
+    t::drain();
+    EXPECT_EQ(Points(), 2);
+    EXPECT_TRUE(a->IsReferenced());
+    EXPECT_EQ(a->GetMarkOn(photo2), photo2->GetMarkedPoints()->idAt(0));
+}
+
+TEST_F(MarkPhotoViewTest, ALineOfReferencedPointsAppearsInTheOtherWindow) {
+    view->SetMode(PhotoViewMode::MarkLines);
+    t::click(view, 30, 30);
+    t::click(view, 100, 40);
+    t::click(view, 100, 40, true);
+    view2->SetMode(PhotoViewMode::MarkPoints);
+    t::click(view2, 40, 30);
+    t::click(view2, 110, 50);
+    t::drain();
+    ASSERT_EQ(FeaturesOf<Line>(), 1);
+    EXPECT_TRUE(view2->GetDisplayList()->LineItems().empty());
+    auto mark2 = [&](int i) {
+        return static_cast<MarkedPoint*>(photo2->GetMarkedPoints()->idAt(i));
+    };
+    ASSERT_EQ(manager.ReferencePoints(mark2(0)->GetObjectPoint(), MarkAt(0)->GetObjectPoint()), 1);
+    ASSERT_EQ(manager.ReferencePoints(mark2(1)->GetObjectPoint(), MarkAt(1)->GetObjectPoint()), 1);
+    t::drain();
+    EXPECT_EQ(view2->GetDisplayList()->LineItems().size(), 1u);
+}
+
+TEST_F(MarkPhotoViewTest, ThreeSelectedPointsMakeASurfaceAndAFourthIsTooMany) {
+    t::ScriptedUser user;
+    view->SetMode(PhotoViewMode::MarkPoints);
+    for (auto [x, y] : {std::pair{30, 30}, {120, 30}, {70, 100}, {190, 100}}) t::click(view, x, y);
+    t::drain();
+    view->SetMode(PhotoViewMode::CreateSurfaces);
+    t::click(view, 30, 30);
+    t::click(view, 120, 30);
+    EXPECT_EQ(FeaturesOf<SurfaceElement>(), 0);
+    t::click(view, 70, 100);
+    t::drain();
+    ASSERT_EQ(FeaturesOf<SurfaceElement>(), 1);
+    EXPECT_FALSE(view->HasSelection());
+    EXPECT_EQ(view->GetDisplayList()->SurfaceItems().size(), 1u);
+    // Undo takes the surface back.
+    agent.Undo();
+    t::drain();
+    EXPECT_EQ(FeaturesOf<SurfaceElement>(), 0);
+
+    // Four selected points: a press beside them asks for three.
+    view->SelectAll();
+    t::click(view, 200, 20);
+    t::drain();
+    EXPECT_EQ(user.boxes().countString(ids::kThreePointsForSurface), 1);
+    EXPECT_FALSE(view->HasSelection());
+}
+
+// Puts every surface point on the project's only facet, or refuses.
+class OneFacet : public SurfaceDrawHooks {
+  public:
+    SurfaceElement* facet = nullptr;
+    void SetPhotoView(PhotoView*) override {}
+    void ClearCurrentFacet() override {}
+    int MarkFirstSurfacePoint(MarkedPoint* mark) override {
+        if (!facet) return 0;
+        static_cast<SurfacePoint*>(mark->GetObjectPoint())->SetSurfaceElement(facet);
+        return 1;
+    }
+    void MarkMoved(MarkedPoint*) override {}
+    void SelectFacetOfMark(MarkedPoint*) override {}
+    void FacetAdded(Feature*) override {}
+};
+
+TEST_F(MarkPhotoViewTest, ASurfacePointLiesOnItsFacetOrIsRefused) {
+    t::ScriptedUser user;
+    OneFacet surfaces;
+    manager.SetSurfaceDrawManager(&surfaces);
+    view->SetMode(PhotoViewMode::MarkSurfacePoints);
+    t::click(view, 80, 60);
+    t::drain();
+    EXPECT_EQ(user.boxes().countString(ids::kFirstSurfacePointOutside), 1);
+    EXPECT_EQ(photo->GetSurfaceMarks()->count(), 0);
+    EXPECT_EQ(project.GetSurfacePoints()->count(), 0);
+
+    view->SetMode(PhotoViewMode::MarkPoints);
+    for (auto [x, y] : {std::pair{30, 30}, {150, 30}, {90, 110}}) t::click(view, x, y);
+    view->SetMode(PhotoViewMode::CreateSurfaces);
+    for (auto [x, y] : {std::pair{30, 30}, {150, 30}, {90, 110}}) t::click(view, x, y);
+    t::drain();
+    ASSERT_EQ(FeaturesOf<SurfaceElement>(), 1);
+    surfaces.facet = static_cast<SurfaceElement*>(project.GetFeatures()->idAt(0));
+    view->SetMode(PhotoViewMode::MarkSurfacePoints);
+    t::click(view, 90, 60);
+    t::drain();
+    ASSERT_EQ(project.GetSurfacePoints()->count(), 1);
+    auto* point = static_cast<SurfacePoint*>(project.GetSurfacePoints()->idAt(0));
+    EXPECT_EQ(point->GetSurfaceElement(), surfaces.facet);
+    // No stations, so no position yet: never a valid origin.
+    EXPECT_FALSE(point->HasApproximation());
+    Point3DRandom xyz;
+    EXPECT_FALSE(point->GetApproximation(xyz));
+    EXPECT_EQ(photo->GetSurfaceMarks()->count(), 1);
+    manager.SetSurfaceDrawManager(nullptr);
+}
+
+TEST_F(MarkPhotoViewTest, DeletingAFacetCornerAsksAboutItsSurfacePoints) {
+    t::ScriptedUser user;
+    OneFacet surfaces;
+    manager.SetSurfaceDrawManager(&surfaces);
+    view->SetMode(PhotoViewMode::MarkPoints);
+    for (auto [x, y] : {std::pair{30, 30}, {150, 30}, {90, 110}}) t::click(view, x, y);
+    view->SetMode(PhotoViewMode::CreateSurfaces);
+    for (auto [x, y] : {std::pair{30, 30}, {150, 30}, {90, 110}}) t::click(view, x, y);
+    surfaces.facet = static_cast<SurfaceElement*>(project.GetFeatures()->idAt(0));
+    view->SetMode(PhotoViewMode::MarkSurfacePoints);
+    t::click(view, 90, 60);
+    t::click(view, 90, 60, true);
+    t::drain();
+    ASSERT_EQ(project.GetSurfacePoints()->count(), 1);
+    view->SetMode(PhotoViewMode::Select);
+
+    // No keeps the corner, the facet and its surface point; then Yes.
+    user.boxes().answerString(ids::kDeleteSurfacePoints, win32::IDNO);
+    user.boxes().answerString(ids::kDeleteSurfacePoints, win32::IDYES);
+    t::click(view, 30, 30);
+    view->DeleteSelection();
+    t::drain();
+    ASSERT_NE(user.boxes().last(), nullptr);
+    EXPECT_EQ(user.boxes().last()->request.stringId, ids::kDeleteSurfacePoints);
+    EXPECT_EQ(user.boxes().last()->request.caption, "Remove Surface Points");
+    EXPECT_NE(user.boxes().last()->request.text.find("delete 1 Surface Points"), std::string::npos);
+    EXPECT_EQ(Marks(), 3);
+    EXPECT_EQ(FeaturesOf<SurfaceElement>(), 1);
+    EXPECT_EQ(project.GetSurfacePoints()->count(), 1);
+
+    // Yes takes all three; one undo brings them back.
+    t::click(view, 30, 30);
+    EXPECT_TRUE(view->HasSelection());
+    view->DeleteSelection();
+    t::drain();
+    EXPECT_EQ(Marks(), 2);
+    EXPECT_EQ(FeaturesOf<SurfaceElement>(), 0);
+    EXPECT_EQ(photo->GetSurfaceMarks()->count(), 0);
+    agent.Undo();
+    t::drain();
+    EXPECT_EQ(Marks(), 3);
+    EXPECT_EQ(FeaturesOf<SurfaceElement>(), 1);
+    EXPECT_EQ(photo->GetSurfaceMarks()->count(), 1);
+    manager.SetSurfaceDrawManager(nullptr);
+}
+
+TEST_F(MarkPhotoViewTest, LeavingTheImageDropsTheRubberLineAndComingBackRestoresIt) {
+    view->SetMode(PhotoViewMode::MarkLines);
+    t::click(view, 30, 30);
+    t::drain();
+    ASSERT_TRUE(view->IsRubberLineActive());
+    view->SetPointerInImage(0);
+    EXPECT_FALSE(view->IsRubberLineActive());
+    EXPECT_FALSE(Captured(view));
+    view->SetPointerInImage(1);
+    EXPECT_TRUE(view->IsRubberLineActive());
+    EXPECT_TRUE(Captured(view));
+    // The sequence goes on from the same mark.
+    t::click(view, 120, 60);
+    t::drain();
+    EXPECT_EQ(FeaturesOf<Line>(), 1);
+}
+
+TEST_F(MarkPhotoViewTest, FourPressesMarkACylinderThatTheStatusLineDescribes) {
+    view->SetStatusListener(
+        [this](void* contents, int show) { shown.emplace_back(contents, show); });
+    view->SetMode(PhotoViewMode::MarkCylinders);
+    t::click(view, 40, 20);
+    EXPECT_TRUE(view->IsRubberLineActive());
+    t::click(view, 40, 100);
+    t::click(view, 90, 20);
+    t::click(view, 90, 100);
+    t::drain();
+    ASSERT_EQ(FeaturesOf<Cylinder>(), 1);
+    auto* cylinder = static_cast<Cylinder*>(project.GetFeatures()->idAt(0));
+    CylinderMark* mark = photo->FindCylinderMark(cylinder);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->PointCount(), 4);
+    ASSERT_EQ(view->GetDisplayList()->CylinderItems().size(), 1u);
+    ASSERT_NE(view->GetCylinderStatus(), nullptr);
+    EXPECT_EQ(std::string(view->GetCylinderStatus()->GetText().gs()),
+              "Cylinder " + std::to_string(cylinder->GetId()) +
+                  " = dia:0.0  len:  0.00  cl:( 0.00, 0.00, 0.00)  angle: 0.0 Error: 0.0%   "
+                  "#oriented photos:0");
+    EXPECT_FALSE(shown.empty());
+    t::saveWindowPng(view->GetImagePane(), "mark_photo_view_cylinder");
+
+    // The cylinder is one undo step.
+    agent.Undo();
+    t::drain();
+    EXPECT_EQ(FeaturesOf<Cylinder>(), 0);
+    EXPECT_EQ(photo->GetCylinderMarks()->count(), 0);
+    EXPECT_TRUE(view->GetDisplayList()->CylinderItems().empty());
+
+    // Deleting the selected cylinder on its only photograph removes it.
+    for (auto [x, y] : {std::pair{40, 20}, {40, 100}, {90, 20}, {90, 100}}) t::click(view, x, y);
+    view->SetMode(PhotoViewMode::Select);
+    // On an edge, between its two points.
+    t::click(view, 40, 60);
+    t::drain();
+    ASSERT_TRUE(view->SelectionHasCylinder());
+    view->DeleteSelection();
+    t::drain();
+    EXPECT_EQ(FeaturesOf<Cylinder>(), 0);
+    EXPECT_EQ(photo->GetCylinderMarks()->count(), 0);
+    EXPECT_TRUE(view->GetDisplayList()->CylinderItems().empty());
+    view->SetMode(PhotoViewMode::MarkCylinders);
+
+    // The next press starts a new cylinder; ending early drops it.
+    t::click(view, 150, 20);
+    t::drain();
+    EXPECT_EQ(FeaturesOf<Cylinder>(), 1);
+    t::click(view, 150, 20, true);
+    t::drain();
+    EXPECT_EQ(FeaturesOf<Cylinder>(), 0);
+    EXPECT_EQ(photo->GetCylinderMarks()->count(), 0);
+}
+
+TEST_F(MarkPhotoViewTest, APressedMarkShowsItsPointInTheStatusLine) {
+    view->SetStatusListener(
+        [this](void* contents, int show) { shown.emplace_back(contents, show); });
+    project.SetLastPointId(6);
+    view->SetMode(PhotoViewMode::MarkPoints);
+    t::click(view, 60, 40);
+    t::drain();
+    ASSERT_NE(view->GetMarkStatus(), nullptr);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), std::make_pair(static_cast<void*>(view->GetMarkStatus()), 1));
+    const Point2DDouble q = Where(MarkAt(0));
+    char expected[200];
+    std::snprintf(expected, sizeof expected,
+                  "Point 7   Loc.: %.1f,%.1f pix.   Photo-Residual: 0.00,0.00 pix.   "
+                  "3D-Tightness: %.2f%%.   Appears on 1 photos",
+                  q.x(), q.y(), project.AuditPercent(MarkAt(0)->GetObjectPoint()));
+    EXPECT_EQ(std::string(view->GetMarkStatus()->GetText().gs()), expected);
+    // The line follows the mark as it moves.
+    Point2DRandom moved;
+    MarkAt(0)->GetPosition(moved);
+    moved.x().Value() = 12.0;
+    MarkAt(0)->SetPosition(moved);
+    EXPECT_NE(std::string(view->GetMarkStatus()->GetText().gs()).find("Loc.: 12.0,"),
+              std::string::npos);
+}
+
+TEST_F(MarkPhotoViewTest, AfterAProjectSwapTheWindowShowsTheNewProjectsMarks) {
+    view->SetMode(PhotoViewMode::MarkPoints);
+    t::click(view, 60, 40);
+    t::drain();
+    // The solved copy: the same photograph with two marks.
+    ChangeAgent otherAgent;
+    Project solved;
+    solved.SetChangeAgent(&otherAgent);
+    auto* same = new Photograph();
+    same->SetFileName(photo->GetFileName().gs());
+    solved.GetPhotoCollection()->AddPhotograph(same);
+    PointManager otherManager;
+    otherManager.SetChangeAgent(&otherAgent);
+    otherManager.SetProject(&solved);
+    for (double x : {30.0, 150.0}) {
+        auto* mark =
+            new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(50.0)), &otherAgent, 0);
+        otherManager.AssignObjectPoint(mark);
+        same->AddMarkedPoint(mark);
+    }
+    otherAgent.Commit();
+    view->SetPhotograph(same, &solved);
+    t::drain();
+    EXPECT_EQ(view->GetPhotograph(), same);
+    EXPECT_EQ(view->GetDisplayList()->PointItems().size(), 2u);
+    // It follows the new project's changes, not the old one's.
+    auto* more =
+        new MarkedPoint(Point2DRandom(RandomVariable(90.0), RandomVariable(90.0)), &otherAgent, 0);
+    otherManager.AssignObjectPoint(more);
+    same->AddMarkedPoint(more);
+    t::drain();
+    EXPECT_EQ(view->GetDisplayList()->PointItems().size(), 3u);
+    view->SetPhotograph(photo, &project);
+    otherAgent.Commit();
+    EXPECT_EQ(view->GetDisplayList()->PointItems().size(), 1u);
+}
+
+TEST_F(MarkPhotoViewTest, AMarkedPhotographAtTwoZooms) {
+    auto* castle = new Photograph();
+    castle->SetFileName(VANTREL_MARKING_TESTDATA "/castle.jpg");
+    project.GetPhotoCollection()->AddPhotograph(castle);
+    VView frame(VFrame(40, 200, 480, 362), nullptr);
+    frame.show();
+    t::drain();
+    auto* marked = new MarkPhotoView(castle, &project, &frame, 0, 0);
+    marked->SetPointManager(&manager);
+    t::drain();
+    marked->FitZoom(480, 362);
+    t::drain();
+    // The roof line and the corners of the front, then two lone points.
+    marked->SetMode(PhotoViewMode::MarkLines);
+    for (auto [x, y] : {std::pair{96, 118}, {240, 92}, {384, 118}, {384, 250}})
+        t::click(marked, x, y);
+    t::click(marked, 384, 250, true);
+    marked->SetMode(PhotoViewMode::MarkPoints);
+    t::click(marked, 150, 200);
+    t::click(marked, 300, 210);
+    t::drain();
+    marked->SetMode(PhotoViewMode::Select);
+    t::click(marked, 240, 92);
+    t::drain();
+    EXPECT_EQ(marked->GetDisplayList()->PointItems().size(), 6u);
+    EXPECT_EQ(marked->GetDisplayList()->LineItems().size(), 3u);
+    t::saveWindowPng(&frame, "mark_photo_view_castle_fit");
+    const Point2DDouble apex = Where(static_cast<MarkedPoint*>(castle->GetMarkedPoints()->idAt(1)));
+    marked->ZoomIn(int(apex.x()), int(apex.y()));
+    marked->ZoomIn(int(apex.x()), int(apex.y()));
+    t::drain();
+    t::saveWindowPng(&frame, "mark_photo_view_castle_zoomed");
+    // After the zoom a press still finds the mark where it is drawn.
+    Point2DDouble at = apex;
+    marked->GetImagePane()->PhotoToView(at);
+    marked->ClearSelection();
+    t::click(marked, int(at.x()), int(at.y()));
+    t::drain();
+    EXPECT_TRUE(marked->HasSelection());
 }
 
 }  // namespace

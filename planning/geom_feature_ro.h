@@ -1,11 +1,11 @@
 #pragma once
 
-#include "planning/render_object.h"
+#include "planning/feature_render_object.h"
 
 class GeomFeature;
 
 // A line or face of a reference shape as one polygon.
-class GeomFeatureRO : public RenderObject {
+class GeomFeatureRO : public FeatureRenderObject {
     VANTREL_CLASS(GeomFeatureRO)
   public:
     GeomFeatureRO() = default;

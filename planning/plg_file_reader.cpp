@@ -2,6 +2,7 @@
 
 #include "platform/mfc/c_file_exception.h"
 #include "platform/views/v_ord_collect.h"
+#include "platform/views/v_point_array.h"
 
 #include "features/polygon_data.h"
 #include "features/three_d_shape.h"
@@ -13,6 +14,7 @@
 #include "services/messages.h"
 #include "services/preferences.h"
 
+#include <climits>
 #include <cstdlib>
 #include <limits>
 #include <cstdint>
@@ -201,12 +203,19 @@ void PlgFileReader::ReadTrailer(std::istream& in) {
 }
 
 void PlgFileReader::SkipSection(std::istream& in) {
+    ReadPairs(in, nullptr);
+}
+
+void PlgFileReader::ReadPairs(std::istream& in, VPointArray* pairs) {
     std::string line;
     long count = 0;
     if (!std::getline(in, line) || !ScanHeader(line, count)) return;
     for (long k = 0; k < count && std::getline(in, line); ++k) {
         long pair[2];
-        if (!ScanIntegers(line, pair, 2)) return;
+        if (!ScanIntegers(line, pair, 2) || pair[0] < INT_MIN || pair[0] > INT_MAX ||
+            pair[1] < INT_MIN || pair[1] > INT_MAX)
+            return;
+        if (pairs != nullptr) pairs->add(static_cast<int>(pair[0]), static_cast<int>(pair[1]));
     }
 }
 

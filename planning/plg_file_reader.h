@@ -13,6 +13,7 @@ class PolygonData;
 class Point3DDouble;
 class ThreeDShape;
 class VOrdCollect;
+class VPointArray;
 class WorldObject;
 struct RenderKernelObject;
 
@@ -48,6 +49,10 @@ class PlgFileReader : public VObject {
   protected:
     virtual void ReadTrailer(std::istream& in);
     static void SkipSection(std::istream& in);
+    // A section of face pairs: a header "word count", then up to count
+    // lines of two integers; stops at the end or the first other line.
+    // The pairs go into the array (none when it is null).
+    static void ReadPairs(std::istream& in, VPointArray* pairs);
     void ReadExtraPoints(std::istream& in);
 
   private:

@@ -8,6 +8,13 @@ VColor ToColor(const RenderDevice::Colour& c) {
     return VColor(c[0], c[1], c[2]);
 }
 
+std::vector<VPixel> ToPixels(const std::vector<RenderDevice::Point>& points) {
+    std::vector<VPixel> pixels;
+    pixels.reserve(points.size());
+    for (const RenderDevice::Point& p : points) pixels.push_back(VPixel{p.x, p.y});
+    return pixels;
+}
+
 }  // namespace
 
 void PortRenderDevice::SetXor(bool on) {
@@ -21,12 +28,25 @@ void PortRenderDevice::Line(Point from, Point to, Colour colour) {
 }
 
 void PortRenderDevice::Polygon(const std::vector<Point>& points, Fill fill, Colour colour) {
-    std::vector<VPixel> pixels;
-    pixels.reserve(points.size());
-    for (const Point& p : points) pixels.push_back(VPixel{p.x, p.y});
+    const std::vector<VPixel> pixels = ToPixels(points);
     port.setPen(VPen::null());
     port.setBrush(VBrush(ToColor(colour),
                          fill == Fill::crossHatched ? VBrush::diagonalCross : VBrush::solid));
     port.polygon(pixels);
     port.setBrush(VBrush::null());
+}
+
+void PortRenderDevice::Polyline(const std::vector<Point>& points, Colour colour, int penWidth) {
+    const std::vector<VPixel> pixels = ToPixels(points);
+    const VPort::Rop saved = port.rop();
+    port.setRop(VPort::copy);
+    port.setPen(VPen(ToColor(colour), penWidth));
+    port.polyline(pixels);
+    port.setPen(VPen::null());
+    port.setRop(saved);
+}
+
+void PortRenderDevice::GetSize(int& w, int& h) const {
+    w = width;
+    h = height;
 }

@@ -8,12 +8,18 @@ class VPort;
 // bitmap): lines one pixel wide, polygons filled without an outline.
 class PortRenderDevice : public RenderDevice {
   public:
-    explicit PortRenderDevice(VPort& port) : port(port) {}
+    // The size is that of the window or bitmap the port draws into.
+    PortRenderDevice(VPort& port, int width, int height)
+        : port(port), width(width), height(height) {}
 
     void SetXor(bool on) override;
     void Line(Point from, Point to, Colour colour) override;
     void Polygon(const std::vector<Point>& points, Fill fill, Colour colour) override;
+    void Polyline(const std::vector<Point>& points, Colour colour, int penWidth) override;
+    void GetSize(int& w, int& h) const override;
 
   private:
     VPort& port;
+    int width;
+    int height;
 };

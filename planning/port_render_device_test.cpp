@@ -10,6 +10,8 @@
 
 #include "numerics/extents.h"
 #include "planning/planner_test_support.h"
+#include "planning/layout_render_store.h"
+#include "planning/layout_view_point.h"
 #include "planning/polar_view_point.h"
 #include "planning/render_object.h"
 #include "platform/testing/scripted_user.h"
@@ -59,6 +61,36 @@ void SavePng(const VBitMap& bitmap, const std::string& ppm, const std::string& p
     ASSERT_EQ(std::system(("convert '" + ppm + "' PNG24:'" + png + "'").c_str()), 0);
 }
 
+// Draws the view point into a 320 x 240 bitmap, saves it as
+// $VANTREL_TEST_OUTPUT/planning-<golden> and compares it with the golden
+// image pixel by pixel.
+void ExpectFrameMatches(RenderViewPoint& viewPoint, const std::string& golden) {
+    VBitMap bitmap(320, 240, VColor(255, 255, 255));
+    {
+        VPort port(&bitmap);
+        ASSERT_TRUE(port.open());
+        PortRenderDevice device(port, 320, 240);
+        viewPoint.Draw(device);
+        port.close();
+    }
+    testsupport::TempFolder folder;
+    const char* outputFolder = std::getenv("VANTREL_TEST_OUTPUT");
+    const std::string shot =
+        std::string(outputFolder != nullptr ? outputFolder : ".") + "/planning-" + golden;
+    std::system(
+        ("mkdir -p '" + std::string(outputFolder != nullptr ? outputFolder : ".") + "'").c_str());
+    SavePng(bitmap, folder.file("frame.ppm"), shot);
+
+    const t::PngPixels got = t::readPng(shot);
+    const t::PngPixels want = t::readPng(std::string(VANTREL_PLANNING_TESTDATA "/") + golden);
+    ASSERT_FALSE(want.empty()) << "golden image missing; this run's frame is " << shot;
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    int differ = 0;
+    for (std::size_t i = 0; i < got.rgb.size(); ++i) differ += got.rgb[i] != want.rgb[i];
+    EXPECT_EQ(differ, 0) << shot;
+}
+
 // A layout of a world object, three camera stations aimed at it and a
 // restriction plane under it, drawn by the kernel into a bitmap.
 TEST(PortRenderDevice, LayoutFrameMatchesItsGoldenImage) {
@@ -104,35 +136,28 @@ TEST(PortRenderDevice, LayoutFrameMatchesItsGoldenImage) {
     viewPoint.SetCentre(Point3DDouble(0, 0, 0.5));
     viewPoint.SetZoom(0.55);
 
-    VBitMap bitmap(320, 240, VColor(255, 255, 255));
-    {
-        VPort port(&bitmap);
-        ASSERT_TRUE(port.open());
-        PortRenderDevice device(port);
-        viewPoint.Draw(device);
-        port.close();
-    }
-    testsupport::TempFolder folder;
-    const char* outputFolder = std::getenv("VANTREL_TEST_OUTPUT");
-    const std::string shot =
-        std::string(outputFolder != nullptr ? outputFolder : ".") + "/planning-layout-frame.png";
-    std::system(
-        ("mkdir -p '" + std::string(outputFolder != nullptr ? outputFolder : ".") + "'").c_str());
-    SavePng(bitmap, folder.file("frame.ppm"), shot);
+    ExpectFrameMatches(viewPoint, "layout-frame.png");
+}
 
-    const t::PngPixels got = t::readPng(shot);
-    const t::PngPixels want = t::readPng(VANTREL_PLANNING_TESTDATA "/layout-frame.png");
-    ASSERT_FALSE(want.empty()) << "golden image missing; this run's frame is " << shot;
-    ASSERT_EQ(got.width, want.width);
-    ASSERT_EQ(got.height, want.height);
-    int differ = 0;
-    for (std::size_t i = 0; i < got.rgb.size(); ++i) differ += got.rgb[i] != want.rgb[i];
-    EXPECT_EQ(differ, 0) << shot;
-
-    for (auto& object : objects) {
-        list.Remove(object.get());
-        renderKernelDeleteObject(object->GetKernelObject());
-    }
+// The fixture layout through its render store and the layout view point:
+// the block, three station symbols (one selected, with its target marker)
+// and the floor's restriction line, from the side.
+TEST(PortRenderDevice, LayoutStoreFrameMatchesItsGoldenImage) {
+    plannertest::ScopedSettings settings;
+    plannertest::LayoutFixture fixture;
+    LayoutRenderStore store(&fixture.layout);
+    store.SelectStation(fixture.layout.GetStation(0));
+    store.SetTargetMarker(fixture.layout.GetStation(0));
+    store.SelectRestriction(fixture.plane);
+    LayoutViewPoint viewPoint(&store, 320, 240);
+    viewPoint.SetParallel(1);
+    viewPoint.SetDistance(1000000);
+    viewPoint.SetAzimuth(-30);
+    viewPoint.SetCentre(Point3DDouble(100, 50, 100));
+    viewPoint.SetZoom(0.35);
+    viewPoint.ShowRestrictions(1);
+    viewPoint.ShowTargetMarker(1);
+    ExpectFrameMatches(viewPoint, "layout-store-frame.png");
 }
 
 }  // namespace

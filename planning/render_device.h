@@ -22,4 +22,9 @@ class RenderDevice {
     virtual void Line(Point from, Point to, Colour colour) = 0;
     // Filled without an outline.
     virtual void Polygon(const std::vector<Point>& points, Fill fill, Colour colour) = 0;
+    // The overlays of a view: a polyline with a pen of that width, always
+    // copied onto what is there.
+    virtual void Polyline(const std::vector<Point>& points, Colour colour, int width) = 0;
+    // The size of the window or bitmap drawn into.
+    virtual void GetSize(int& width, int& height) const = 0;
 };

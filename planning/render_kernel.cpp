@@ -501,10 +501,9 @@ void renderKernelUpdateScreen(RenderKernelView* view) {
 }
 
 void renderKernelUpdateView(RenderKernelView* view) {
-    Affine eye = Rotation(Radians(view->tilt), Radians(view->pan), Radians(view->roll));
-    eye.t[0] = view->eyeX;
-    eye.t[1] = view->eyeY;
-    eye.t[2] = view->eyeZ;
+    // The rotation only: points relative to the eye (or to the view's
+    // centre) turn into view axes with it.
+    const Affine eye = Rotation(Radians(view->tilt), Radians(view->pan), Radians(view->roll));
     view->matrix = FromAffine(Invert(eye));
 }
 
@@ -531,7 +530,13 @@ void renderKernelRender(RenderKernelObjectList* list) {
     state.picking = false;
     if (view == nullptr || list == nullptr) return;
     renderKernelUpdateScreen(view);
-    const Affine toView = ToAffine(view->matrix);
+    // World to view: the record's rotation after the move to the eye.
+    Affine toView = ToAffine(view->matrix);
+    const double eye[3] = {double(view->eyeX), double(view->eyeY), double(view->eyeZ)};
+    for (int i = 0; i < 3; ++i) {
+        toView.t[i] = 0;
+        for (int k = 0; k < 3; ++k) toView.t[i] -= toView.r[i][k] * eye[k];
+    }
     const bool parallel = view->zoom < 0;
     const double aspect = view->aspect / kOne;
 

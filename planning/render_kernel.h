@@ -66,7 +66,8 @@ struct RenderKernelView {
     std::int32_t reserved1 = 0;
     std::int32_t offsetX = 0, offsetY = 0;
     std::int32_t reserved2 = 0;
-    // World to view, written by the kernel.
+    // World to view axes (the rotation; the eye is where the view starts),
+    // written by the kernel.
     RenderKernelMatrix matrix{};
     // Screen scale and centre, worked out by renderKernelUpdateScreen.
     double screenScale = 0;

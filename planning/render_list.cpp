@@ -39,9 +39,15 @@ RenderList::RenderList() {
 }
 
 RenderList::~RenderList() {
+    DeleteObjects();
+    ReleaseKernel();
+}
+
+void RenderList::DeleteObjects() {
+    // The list owns the kernel objects added to it.
+    while (!objectList->objects.empty()) renderKernelDeleteObject(objectList->objects.back());
     renderKernelDeleteObjectList(objectList);
     renderKernelDeleteSegment(rootSegment, 0);
-    ReleaseKernel();
 }
 
 void RenderList::Add(RenderObject& object, const Point3DDouble& position) {
@@ -64,12 +70,12 @@ void RenderList::Remove(RenderObject* robj) {
     renderKernelRemoveFromList(object);
     renderKernelDetachObject(object);
     renderKernelDeleteSegment(robj->GetSegment(), 0);
-    robj->ForgetSegment();
+    renderKernelDeleteObject(object);
+    robj->ForgetKernelObject();
 }
 
 void RenderList::Reset() {
-    renderKernelDeleteObjectList(objectList);
-    renderKernelDeleteSegment(rootSegment, 0);
+    DeleteObjects();
     rootSegment = renderKernelNewSegment(nullptr);
     objectList = renderKernelNewObjectList();
 }

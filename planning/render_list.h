@@ -10,7 +10,8 @@ class RenderObject;
 // One kernel object list and its root segment, and the scale from model
 // units to kernel units. Model points enter the kernel as (x, z, y) times the
 // scale. The first live list (or PLG reader) starts the kernel and the last
-// one shuts it down.
+// one shuts it down. A kernel object added to the list belongs to the list
+// from then on.
 class RenderList : public VObject {
     VANTREL_CLASS(RenderList)
   public:
@@ -29,9 +30,10 @@ class RenderList : public VObject {
     // As Add, and aims the object along the direction (axes exchanged).
     void AddPlaced(RenderObject& object, const Point3DDouble& position,
                    const Point3DDouble& direction);
-    // Takes the object's kernel object out of the list and deletes its
-    // segment; the render object is the caller's.
+    // Takes the object's kernel object out of the list and deletes it with
+    // its segment; the render object is the caller's.
     void Remove(RenderObject* object);
+    // Deletes every kernel object still in the list and starts afresh.
     void Reset();
 
     // The scale that brings the largest extent to the LayoutScale setting.
@@ -49,6 +51,8 @@ class RenderList : public VObject {
     void SetHighlightColour(int slot);
 
   private:
+    void DeleteObjects();
+
     double scale = -1.0;
     RenderKernelObjectList* objectList = nullptr;
     RenderKernelSegment* rootSegment = nullptr;

@@ -7,7 +7,7 @@
 #include "services/assertion.h"
 #include "services/unsigned32_array.h"
 
-VANTREL_DEFINE_UNSTORED_CLASS(RenderObject, VObject)
+VANTREL_DEFINE_UNSTORED_CLASS(RenderObject, SelectableObject)
 
 namespace {
 

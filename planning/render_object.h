@@ -2,16 +2,17 @@
 
 #include <cstdint>
 
+#include "marking/selectable_object.h"
 #include "planning/render_kernel.h"
-#include "platform/views/v_object.h"
 
 class Point3DDouble;
 class Unsigned32Array;
 
 // One drawable thing of the planner: a kernel object, the segment that
 // places it and the scale from model to kernel units. It does not own the
-// kernel object; the render list takes that out.
-class RenderObject : public VObject {
+// kernel object: once added, its render list does, and deletes it on
+// Remove; until then whoever built the object deletes it.
+class RenderObject : public SelectableObject {
     VANTREL_CLASS(RenderObject)
   public:
     RenderObject() = default;
@@ -21,7 +22,7 @@ class RenderObject : public VObject {
     // Equal render objects hold the same kernel object.
     bool isEqual(const VObject* other) const override;
     int hash() const override;
-    virtual bool IsSelected() const;
+    bool IsSelected() const override;
     virtual VObject* GetModelObject() const { return nullptr; }
     virtual void Update() {}
 
@@ -32,8 +33,11 @@ class RenderObject : public VObject {
     void Finish();
 
     void SetSegment(RenderKernelSegment* segment);
-    // The list has deleted the segment.
-    void ForgetSegment() { segment = nullptr; }
+    // The list has deleted the kernel object and its segment.
+    void ForgetKernelObject() {
+        kernelObject = nullptr;
+        segment = nullptr;
+    }
     // Points and directions here are in kernel axes and units.
     void MoveTo(const Point3DDouble& point);
     void Place(const Point3DDouble& position, const Point3DDouble& direction);

@@ -128,10 +128,11 @@ TEST_F(RenderObjectTest, PlacedObjectsFollowTheirSegment) {
     EXPECT_EQ(x, 250000);
     EXPECT_EQ(y, 750000);
     EXPECT_EQ(z, 500000);
+    // The list owned the kernel object and deletes it with the segment.
     list.Remove(&point);
     EXPECT_EQ(point.GetSegment(), nullptr);
+    EXPECT_EQ(point.GetKernelObject(), nullptr);
     EXPECT_TRUE(list.GetObjectList()->objects.empty());
-    renderKernelDeleteObject(point.GetKernelObject());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ class RegisteredObject;
 class RenderDevice;
 class RenderObject;
 class RenderStore;
+class VWindow;
 
 // The camera of a planner view: the kernel's view record, the eye, zoom,
 // clipping, window and lighting; draws and picks its store's render list and
@@ -29,7 +30,8 @@ class RenderViewPoint : public VObject {
     RenderViewPoint(const RenderViewPoint&) = delete;
     RenderViewPoint& operator=(const RenderViewPoint&) = delete;
 
-    virtual int HandleClick(int x, int y) { return 0; }
+    // A click at window pixel (x, y); 1 when it selected something.
+    virtual int HandleClick(int x, int y, VWindow* window) { return 0; }
     virtual void Recompute() {}
     virtual void SetRenderStore(RenderStore* store) { renderStore = store; }
     virtual void Draw(RenderDevice& device);

@@ -60,8 +60,11 @@ int ShapeRenderStore::AddFeature(GeomFeature* feature) {
 
 void ShapeRenderStore::Clear() {
     for (auto& object : renderObjects) {
-        if (object->GetSegment() != nullptr) renderList->Remove(object.get());
-        renderKernelDeleteObject(object->GetKernelObject());
+        // Objects in the list go with it; one never added is still ours.
+        if (object->GetSegment() != nullptr)
+            renderList->Remove(object.get());
+        else
+            renderKernelDeleteObject(object->GetKernelObject());
     }
     renderObjects.clear();
 }

@@ -15,6 +15,8 @@ class ThreeDShapeRenderObject : public RenderObject {
     void SetShape(ThreeDShape* shape, double scale);
     // Rewrites every vertex from the shape's.
     void SetVertices(ThreeDShape* shape);
+    // The kernel object stays; the shape it was built from is gone.
+    void ForgetShape() { shape = nullptr; }
 
   private:
     ThreeDShape* shape = nullptr;

@@ -12,12 +12,16 @@ VObject* DeepCopy::Copy(const VObject* object) {
     win32::TempFileGuard temp(win32::GetTempFileName(directory, "zv"));
     if (temp.path().empty()) return nullptr;
 
+    // A project is megabytes: it moves in large blocks, not the file's own.
+    constexpr int kBlock = 64 * 1024;
     if (!open(kCreate, temp.path().c_str())) return nullptr;
+    stream().setBufferSize(kBlock);
     putObject(object);
     close();
     if (!ok()) AfxThrowFileException(CFileException::diskFull, -1, temp.path().c_str());
 
     if (!open(kRead, temp.path().c_str())) return nullptr;
+    stream().setBufferSize(kBlock);
     VObject* copy = getObject();
     close();
     return copy;

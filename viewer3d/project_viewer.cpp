@@ -141,14 +141,15 @@ void ProjectViewer::Queue(VObject* sender, RegisteredChange* notice) {
         // The member may be deleted before the replay: nothing queued
         // earlier may still point at it.
         if (!added)
-            pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                         [member](const Pending& p) { return p.object == member; }),
-                          pending.end());
-        pending.push_back({change->GetKind(), member, member->isA(ObjectPointCls)});
+            pending.erase(
+                std::remove_if(pending.begin(), pending.end(),
+                               [member](const Pending& p) { return p.member.object == member; }),
+                pending.end());
+        pending.push_back({change->GetKind(), Typed(member)});
         return;
     }
     if (sender->isA(ObjectPointCls) || sender->isA(FeatureCls)) {
-        pending.push_back({-1, sender, sender->isA(ObjectPointCls)});
+        pending.push_back({-1, Typed(sender)});
         return;
     }
     rebuildNeeded = 1;
@@ -176,17 +177,22 @@ void ProjectViewer::ProjectChanged(VObject* sender, RegisteredChange* notice) {
     if (auto* change = dynamic_cast<CollectionRegChng*>(notice)) {
         VObject* member = change->GetObject();
         VANTREL_ASSERT(member && (member->isA(ObjectPointCls) || member->isA(FeatureCls)));
-        Apply(change->GetKind(), member, member->isA(ObjectPointCls), 0);
+        Apply(change->GetKind(), Typed(member), 0);
     } else if (sender->isA(ObjectPointCls) || sender->isA(FeatureCls)) {
-        Apply(-1, sender, sender->isA(ObjectPointCls), 0);
+        Apply(-1, Typed(sender), 0);
     } else {
-        Apply(-2, sender, false, 0);
+        Apply(-2, Member{sender, nullptr, nullptr}, 0);
     }
+}
+
+ProjectViewer::Member ProjectViewer::Typed(VObject* object) {
+    if (object->isA(ObjectPointCls)) return {object, static_cast<ObjectPoint*>(object), nullptr};
+    return {object, nullptr, static_cast<Feature*>(object)};
 }
 
 // kind: a collection change, -1 a changed point or feature, -2 anything
 // else. A removed member is used as a key only: it may be gone already.
-void ProjectViewer::Apply(int kind, VObject* member, bool point, int replaying) {
+void ProjectViewer::Apply(int kind, const Member& member, int replaying) {
     std::unique_ptr<TakenScene> taken;
     IDirect3DRMFrame* frame = grabbedScene;
     try {
@@ -198,19 +204,19 @@ void ProjectViewer::Apply(int kind, VObject* member, bool point, int replaying) 
             VANTREL_ASSERT(kind == CollectionRegChng::kAdded ||
                            kind == CollectionRegChng::kRemoved);
             const bool added = kind == CollectionRegChng::kAdded;
-            if (!replaying) WatchMember(member, point, added);
-            if (added && point)
-                maker.AddPoint(static_cast<ObjectPoint*>(member), frame);
+            if (!replaying) WatchMember(member.object, member.point != nullptr, added);
+            if (added && member.point)
+                maker.AddPoint(member.point, frame);
             else if (added)
-                maker.AddFeature(static_cast<Feature*>(member), frame);
-            else if (point)
-                maker.RemovePoint(static_cast<ObjectPoint*>(member), frame);
+                maker.AddFeature(member.feature, frame);
+            else if (member.point)
+                maker.RemovePoint(member.point, frame);
             else
-                maker.RemoveFeature(static_cast<Feature*>(member), frame);
-        } else if (kind == -1 && point) {
-            maker.AddPoint(static_cast<ObjectPoint*>(member), frame);
+                maker.RemoveFeature(member.feature, frame);
+        } else if (kind == -1 && member.point) {
+            maker.AddPoint(member.point, frame);
         } else if (kind == -1) {
-            maker.AddFeature(static_cast<Feature*>(member), frame);
+            maker.AddFeature(member.feature, frame);
         } else {
             VANTREL_ASSERT(!replaying);
             taken.reset();
@@ -246,7 +252,7 @@ int ProjectViewer::SetUpdatesSuspended(int suspend, int iconic) {
                     ReleaseAndClear(v->grabbedScene);
                 }
             } hand{this};
-            for (const Pending& p : queued) Apply(p.collectionKind, p.object, p.point, 1);
+            for (const Pending& p : queued) Apply(p.collectionKind, p.member, 1);
         }
     } catch (const UserTerminatedException&) {
     } catch (const CMemoryException&) {

@@ -53,12 +53,19 @@ class ProjectViewer : public ModelViewer {
     // One queued notice: a collection change (kind and member) or a changed
     // point or feature. The member is used as a key only until it is known
     // to be alive: a removal drops the entries queued for it before.
+    // The member's typed pointers are taken while it is alive: a removed
+    // member is never read again, not even to convert its pointer.
+    struct Member {
+        VObject* object = nullptr;
+        ObjectPoint* point = nullptr;
+        Feature* feature = nullptr;
+    };
     struct Pending {
         int collectionKind = -1;  // -1: a changed object
-        VObject* object = nullptr;
-        bool point = false;  // known when queued: a removed member is not read
+        Member member;
     };
-    void Apply(int collectionKind, VObject* object, bool point, int replaying);
+    static Member Typed(VObject* object);
+    void Apply(int collectionKind, const Member& member, int replaying);
     void Queue(VObject* sender, RegisteredChange* notice);
     void Report1063(int line);
     void WatchMember(VObject* member, bool point, bool watch);

@@ -118,4 +118,4 @@ template <class Key, class Value>
 using ObjectDictionary = SceneDictionary<Key, Value, DeleteSceneValue>;
 using D3DMaterialDictionary = SceneDictionary<Material, IDirect3DRMMaterial, ReleaseSceneValue>;
 using D3DTextureDictionary = SceneDictionary<Photograph, IDirect3DRMTexture, ReleaseSceneValue>;
-using D3DFrameDictionary = SceneDictionary<CameraStation, IDirect3DRMFrame, KeepSceneValue>;
+using D3DFrameDictionary = SceneDictionary<CameraStation, IDirect3DRMFrame, ReleaseSceneValue>;

@@ -131,6 +131,8 @@ void XSceneMaker::RefreshAffine() {
 void XSceneMaker::ReadSizeSettings() {
     pointSizeDivisor = 100.0 / SizeSetting(kPointSizeKey, 0.5, 100.0);
     lineSizeDivisor = 100.0 / SizeSetting(kLineSizeKey, 0.5, 100.0);
+    if (ownPointPercent > 0) pointSizeDivisor = 100.0 / ownPointPercent;
+    if (ownLinePercent > 0) lineSizeDivisor = 100.0 / ownLinePercent;
     stationSizeDivisor = 100.0 / SizeSetting(kStationSizeKey, 10.0, 150.0);
 }
 

@@ -130,6 +130,10 @@ class XSceneMaker : public VObject {
     double pointSizeDivisor = 200.0;
     double lineSizeDivisor = 200.0;
     double stationSizeDivisor = 10.0;
+    // A viewer's own point and line sizes (percent) in place of the
+    // settings; 0 takes the settings.
+    double ownPointPercent = 0.0;
+    double ownLinePercent = 0.0;
 
   private:
     // The photo-textured faces of a build by photograph, then by material.

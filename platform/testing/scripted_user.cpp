@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QImage>
@@ -19,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QThread>
+#include <QWindow>
 
 #include <algorithm>
 #include <cctype>
@@ -285,6 +288,20 @@ void typeKey(VWindow* w, int vk, int modifiers) {
 
 void drain() {
     VNotifier::instance()->drainMessages();
+}
+
+bool waitShown(VWindow* w) {
+    QWidget* q = w ? w->impl()->outer() : nullptr;
+    if (!q) return false;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        drain();
+        const QWindow* native = q->window()->windowHandle();
+        if (native && native->isExposed()) return true;
+        if (clock.elapsed() > 5000) return false;
+        QThread::msleep(5);
+    }
 }
 
 std::string saveWindowPng(VWindow* w, const std::string& name) {

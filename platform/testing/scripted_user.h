@@ -108,6 +108,9 @@ void keyUp(VWindow* w, int virtualKey, int modifiers = 0);
 void typeKey(VWindow* w, int virtualKey, int modifiers = 0);
 // Processes what is waiting in the event loop.
 void drain();
+// Processes events until the window is on the screen (a real X server maps
+// a window some time after it is shown); false after five seconds.
+bool waitShown(VWindow* w);
 
 // The pixels of a PNG file (0xRRGGBB); empty when unreadable.
 struct PngPixels {

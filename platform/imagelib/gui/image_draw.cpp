@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include "platform/imagelib/imagelib.h"
 #include "platform/imagelib/lib_image.h"
 #include "platform/views/gui/detail/gui_private.h"
@@ -42,6 +46,38 @@ namespace imagelib {
 
 namespace {
 
+#if defined(__x86_64__)
+// Sixteen 24-bit pixels at a time with byte shuffles, where the processor
+// has them: a photograph at 1:1 is drawn from contiguous rows, and this is
+// then most of the work of a redraw. Returns the pixels done.
+__attribute__((target("ssse3"))) int expandRow24Ssse3(const unsigned char* p, int count,
+                                                      uint32_t* dst) {
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    int c = 0;
+    for (; c + 16 <= count; c += 16, p += 48, dst += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        const __m128i q0 = _mm_shuffle_epi8(a, order);
+        const __m128i q1 = _mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), order);
+        const __m128i q2 = _mm_shuffle_epi8(_mm_alignr_epi8(d, b, 8), order);
+        const __m128i q3 = _mm_shuffle_epi8(_mm_srli_si128(d, 4), order);
+        auto* out = reinterpret_cast<__m128i*>(dst);
+        _mm_storeu_si128(out, _mm_or_si128(q0, opaque));
+        _mm_storeu_si128(out + 1, _mm_or_si128(q1, opaque));
+        _mm_storeu_si128(out + 2, _mm_or_si128(q2, opaque));
+        _mm_storeu_si128(out + 3, _mm_or_si128(q3, opaque));
+    }
+    return c;
+}
+
+bool hasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 // One destination row of the current rectangle: count pixels from the
 // sampled columns xs (byte offsets for 24 bits).
 void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int count,
@@ -53,6 +89,12 @@ void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int 
                 // Four pixels from three little-endian words at a time.
                 const unsigned char* p = src + xs[0];
                 int c = 0;
+#if defined(__x86_64__)
+                if (hasSsse3()) {
+                    c = expandRow24Ssse3(p, count, dst);
+                    p += 3 * std::size_t(c);
+                }
+#endif
                 for (; c + 4 <= count; c += 4, p += 12) {
                     uint32_t a, b, w;
                     std::memcpy(&a, p, 4);

@@ -146,32 +146,34 @@ void VPort::apply() {
     p.setBackground(QBrush(toQColor(backColor_)));
 }
 
+// Each setter hands the painter only what it changed: converting the font
+// and the pens again for every symbol of a list costs more than drawing it.
 void VPort::setPen(const VPen& pen) {
     pen_ = pen;
-    apply();
+    if (isOpen()) d_->painter.setPen(toQPen(pen_));
 }
 void VPort::setBrush(const VBrush& brush) {
     brush_ = brush;
-    apply();
+    if (isOpen()) d_->painter.setBrush(toQBrush(brush_));
 }
 void VPort::setFont(const VFont& font) {
     font_ = font;
-    apply();
+    if (isOpen()) d_->painter.setFont(toQFont(font_));
 }
 void VPort::setRop(Rop rop) {
     rop_ = rop;
-    apply();
+    if (isOpen()) d_->painter.setCompositionMode(modeOf(rop_));
 }
 void VPort::setOpaque(bool opaque) {
     opaque_ = opaque;
-    apply();
+    if (isOpen()) d_->painter.setBackgroundMode(opaque_ ? Qt::OpaqueMode : Qt::TransparentMode);
 }
 void VPort::setTextColor(const VColor& c) {
     textColor_ = c;
 }
 void VPort::setBackColor(const VColor& c) {
     backColor_ = c;
-    apply();
+    if (isOpen()) d_->painter.setBackground(QBrush(toQColor(backColor_)));
 }
 
 void VPort::setClip(const VRect& r) {

@@ -1,0 +1,3 @@
+#include "features/epipolar_point.h"
+
+VANTREL_DEFINE_CLASS(EpipolarPoint, ObjectPoint)
