@@ -45,10 +45,11 @@ struct Scene {
     std::unique_ptr<Project> project;
     std::vector<double> xyz;   // per point
     std::vector<int> corners;  // per face, three point numbers
+    std::vector<int> object;   // per face
     ~Scene() {
         project.reset();
         std::error_code ec;
-        fs::remove_all(dir, ec);
+        if (!std::getenv("KEEP_EXPORT")) fs::remove_all(dir, ec);
     }
 };
 
@@ -124,6 +125,7 @@ std::unique_ptr<Scene> MakeScene() {
         p.GetFeatures()->add(face);
         for (int k = 0; k < 3; ++k)
             s->corners.push_back(static_cast<int>(face->GetObjectPoint(k)->GetId() - 1));
+        s->object.push_back(f % kObjects);
     }
     return s;
 }
@@ -136,12 +138,32 @@ double BareLoop(const Scene& s, const std::string& path) {
     for (int i = 0; i < kPoints; ++i)
         std::fprintf(f, "usemtl White\r\nv %g %g %g\r\np %i\r\n", s.xyz[3 * i], s.xyz[3 * i + 2],
                      -s.xyz[3 * i + 1], i + 1);
-    // Each object's vertices once, then its faces.
-    for (int i = 0; i < kPoints; ++i)
-        std::fprintf(f, "v %g %g %g\r\n", s.xyz[3 * i], s.xyz[3 * i + 2], -s.xyz[3 * i + 1]);
-    for (int f3 = 0; f3 < kFaces; ++f3)
-        std::fprintf(f, "f %i %i %i\r\n", s.corners[3 * f3] + kPoints + 1,
-                     s.corners[3 * f3 + 1] + kPoints + 1, s.corners[3 * f3 + 2] + kPoints + 1);
+    // Each object's vertices once, in the order its faces use them, then
+    // its faces.
+    int base = kPoints + 1;
+    std::vector<int> local(kPoints, -1);
+    for (int o = 0; o < kObjects; ++o) {
+        std::vector<int> used;
+        for (int f3 = 0; f3 < kFaces; ++f3) {
+            if (s.object[f3] != o) continue;
+            for (int k = 0; k < 3; ++k) {
+                const int c = s.corners[3 * f3 + k];
+                if (local[c] < 0) {
+                    local[c] = static_cast<int>(used.size());
+                    used.push_back(c);
+                }
+            }
+        }
+        for (int c : used)
+            std::fprintf(f, "v %g %g %g\r\n", s.xyz[3 * c], s.xyz[3 * c + 2], -s.xyz[3 * c + 1]);
+        for (int f3 = 0; f3 < kFaces; ++f3)
+            if (s.object[f3] == o)
+                std::fprintf(f, "f %i %i %i\r\n", base + local[s.corners[3 * f3]],
+                             base + local[s.corners[3 * f3 + 1]],
+                             base + local[s.corners[3 * f3 + 2]]);
+        base += static_cast<int>(used.size());
+        for (int c : used) local[c] = -1;
+    }
     std::fclose(f);
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
@@ -164,6 +186,7 @@ void BM_ExportObj(benchmark::State& state) {
     state.counters["raw_ms"] = rawTotal / n * 1000.0;
     state.counters["ratio"] = rawTotal > 0 ? total / rawTotal : 0.0;
     state.counters["bytes"] = static_cast<double>(fs::file_size(path));
+    state.counters["bare_bytes"] = static_cast<double>(fs::file_size(bare));
 }
 
 BENCHMARK(BM_ExportObj)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

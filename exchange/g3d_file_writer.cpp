@@ -395,6 +395,11 @@ Photograph* G3DFileWriter::BestPhotoOf(Feature* face) {
     return it->second;
 }
 
+bool G3DFileWriter::HasPhotoFor(Feature* face) {
+    if (auto it = bestPhotos.find(face); it != bestPhotos.end()) return it->second != nullptr;
+    return project->GetPhotoCollection()->HasPhotoForFace(face);
+}
+
 const TextureMapping* G3DFileWriter::MappingOf(const Photograph* photo) const {
     auto it = pixelToTexturesNormalizedSpace.find(photo);
     return it == pixelToTexturesNormalizedSpace.end() ? nullptr : &it->second;
@@ -468,8 +473,9 @@ void G3DFileWriter::ExportCylinder(Cylinder* cylinder, int forms) {
 void G3DFileWriter::ExportFace(SurfaceElement* element, Photograph* photo, int textured) {
     if (!element->AllPointsHaveApproximation() || element->Count() < 3) return;
     Point3DDouble corners[3];
-    for (int i = 0; i < 3; ++i)
-        if (!ExportPosition(element->GetObjectPoint(i), corners[i])) return;
+    if (WritesCornerPositions())
+        for (int i = 0; i < 3; ++i)
+            if (!ExportPosition(element->GetObjectPoint(i), corners[i])) return;
     ObjectName* obname = OrDefault(element->GetObjectName(0));
     Point2DDouble uv[3] = {Point2DDouble(0, 0), Point2DDouble(0, 0), Point2DDouble(0, 0)};
     if (textured && photo) {

@@ -100,6 +100,9 @@ class G3DFileWriter {
                                int photoNumber) = 0;
     virtual void EndFile() = 0;
     virtual double ScaleShininess(double shininess) = 0;
+    // Whether WriteFace reads the corners' positions; a writer that refers
+    // to vertices written before needs none found again.
+    virtual bool WritesCornerPositions() const { return true; }
 
     // Services of the base.
     // The name the material is defined under (defined now when new).
@@ -124,6 +127,8 @@ class G3DFileWriter {
     // The photograph that shows the face best (none when none shows it),
     // found once per face and export.
     Photograph* BestPhotoOf(Feature* face);
+    // Whether BestPhotoOf gives a photograph.
+    bool HasPhotoFor(Feature* face);
     // The textured faces of the photograph's group can all be mapped.
     bool CanTexture(Feature* feature, Photograph* photo);
     // A text file of the export at the target path; the first opened is

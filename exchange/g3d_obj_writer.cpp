@@ -44,15 +44,35 @@ void G3DOBJWriter::BeginFile() {
     mainFile->Printf("mtllib %s\n", FileNamePart(materialLibraryPath).c_str());
 }
 
-void G3DOBJWriter::Vertex(const Point3DDouble& p) {
+// The lines of many numbers are put together without a format: the bulk of
+// a large model.
+void G3DOBJWriter::AppendVertex(const Point3DDouble& p) {
     // z up in the model is y up in the file; 0 - y keeps a zero unsigned.
-    mainFile->Printf("v %g %g %g\n", p.x(), p.z(), 0.0 - p.y());
+    lineText += "v ";
+    TextFileWriter::AppendNumber(lineText, p.x());
+    lineText += ' ';
+    TextFileWriter::AppendNumber(lineText, p.z());
+    lineText += ' ';
+    TextFileWriter::AppendNumber(lineText, 0.0 - p.y());
+    lineText += '\n';
+}
+
+void G3DOBJWriter::Vertex(const Point3DDouble& p) {
+    lineText.clear();
+    AppendVertex(p);
+    mainFile->Write(lineText);
 }
 
 void G3DOBJWriter::WritePoint(const Point3DDouble& point, const std::string& materialName) {
     VANTREL_ASSERT(mainFile);
-    mainFile->Printf("usemtl %s\nv %g %g %g\np %i\n", materialName.c_str(), point.x(), point.z(),
-                     0.0 - point.y(), vertexCount);
+    lineText = "usemtl ";
+    lineText += materialName;
+    lineText += '\n';
+    AppendVertex(point);
+    lineText += "p ";
+    TextFileWriter::AppendInteger(lineText, vertexCount);
+    lineText += '\n';
+    mainFile->Write(lineText);
     ++vertexCount;
 }
 
@@ -89,7 +109,14 @@ void G3DOBJWriter::WriteFace(SurfaceElement* element, ObjectName*, const Point3D
         mainFile->Printf("f %i/%i %i/%i %i/%i\n", v[0], t, v[b], t + b, v[c], t + c);
         texVertexCount += 3;
     } else {
-        mainFile->Printf("f %i %i %i\n", v[0], v[b], v[c]);
+        lineText = "f ";
+        TextFileWriter::AppendInteger(lineText, v[0]);
+        lineText += ' ';
+        TextFileWriter::AppendInteger(lineText, v[b]);
+        lineText += ' ';
+        TextFileWriter::AppendInteger(lineText, v[c]);
+        lineText += '\n';
+        mainFile->Write(lineText);
     }
 }
 
@@ -136,8 +163,9 @@ void G3DOBJWriter::WriteFeature(Feature* feature, Photograph* photo, int texture
         auto* element = static_cast<SurfaceElement*>(feature);
         if (textured) {
             ExportFace(element, photo, 1);
-        } else if (Photograph* best = BestPhotoOf(element)) {
-            ExportFace(element, best, 0);
+        } else if (HasPhotoFor(element)) {
+            // Only a face that some photograph shows is written.
+            ExportFace(element, nullptr, 0);
         }
     } else {
         VANTREL_ASSERT(feature->isA(CylinderCls));

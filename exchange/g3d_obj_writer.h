@@ -4,6 +4,8 @@
 // numbered from 1 in writing order; the model's z axis becomes the y axis
 // of the file (x, z, -y).
 
+#include <string>
+
 #include "exchange/export_names.h"
 #include "exchange/g3d_file_writer.h"
 
@@ -34,9 +36,12 @@ class G3DOBJWriter : public G3DFileWriter {
                        int photoNumber) override;
     void EndFile() override;
     double ScaleShininess(double shininess) override;
+    // An object's faces refer to its vertices, which were all placed.
+    bool WritesCornerPositions() const override { return !(shareVertices && curOps); }
 
   private:
     void Vertex(const Point3DDouble& p);
+    void AppendVertex(const Point3DDouble& p);
     void WriteFeature(Feature* feature, Photograph* photo, int textured);
 
     std::string materialLibraryPath;
@@ -45,4 +50,5 @@ class G3DOBJWriter : public G3DFileWriter {
     int smoothStep = 0;
     ExportNames materialNames{ExportNames::kObj};
     ExportNames objectNames{ExportNames::kObj};
+    std::string lineText;
 };

@@ -181,6 +181,14 @@ void PhotoCollection::DropExistingPhotos() {
 }
 
 Photograph* PhotoCollection::BestPhotoForFace(Feature* face) {
+    return PhotoForFace(face, false);
+}
+
+bool PhotoCollection::HasPhotoForFace(Feature* face) {
+    return PhotoForFace(face, true) != nullptr;
+}
+
+Photograph* PhotoCollection::PhotoForFace(Feature* face, bool anyWill) {
     if (!face) return nullptr;
     const Material* material = face->GetMaterial() ? face->GetMaterial() : &defaultMaterial;
     if (Photograph* own = material->GetPhotograph(); own && ImageFileExists(own)) return own;
@@ -210,6 +218,7 @@ Photograph* PhotoCollection::BestPhotoForFace(Feature* face) {
             if (place == existingPlaces.end()) continue;
             int notMarked = 1;
             if (!element->FacesMarkedPhoto(p, &notMarked) || notMarked) continue;
+            if (anyWill) return p;
             // The highest quality; of equals, the first in the collection.
             if (!best || p->GetQuality() > best->GetQuality() ||
                 (p->GetQuality() == best->GetQuality() && place->second < bestPlace)) {
@@ -220,21 +229,43 @@ Photograph* PhotoCollection::BestPhotoForFace(Feature* face) {
     if (best) return best;
 
     // Second choice: facing by projection; ties go to more marked corners.
-    int bestMarks = -1;
-    for (VObject* o : *existingPhotos) {
-        Photograph* p = AsPhoto(o);
-        if (!element->FacesPhoto(p)) continue;
-        int marks = 0;
-        for (int i = 0; i < 3 && i < element->Count(); ++i) {
-            ObjectPoint* corner = element->GetObjectPoint(i);
-            if (corner && corner->GetMarkOn(p)) ++marks;
-        }
-        if (!best || p->GetQuality() > best->GetQuality() ||
-            (p->GetQuality() == best->GetQuality() && marks > bestMarks)) {
-            best = p;
-            bestMarks = marks;
+    if (anyWill) {
+        for (VObject* o : *existingPhotos)
+            if (element->FacesPhoto(AsPhoto(o))) return AsPhoto(o);
+        return nullptr;
+    }
+    // The corners' marks count the marked corners of the few photographs
+    // they name; a photograph that could not win is not projected onto.
+    markedCorners.resize(static_cast<std::size_t>(existingPhotos->count()));
+    std::vector<int> named;
+    for (int i = 0; i < 3 && i < element->Count(); ++i) {
+        ObjectPoint* corner = element->GetObjectPoint(i);
+        if (!corner || !corner->GetMarks()) continue;
+        for (VObject* m : *corner->GetMarks()) {
+            Photograph* p = m ? static_cast<MarkedPoint*>(m)->GetPhotograph() : nullptr;
+            auto place = existingPlaces.find(p);
+            if (place == existingPlaces.end()) continue;
+            auto& [count, lastCorner] = markedCorners[static_cast<std::size_t>(place->second)];
+            if (count == 0) named.push_back(place->second);
+            // A corner marked twice on a photograph counts once.
+            if (count > 0 && lastCorner == i) continue;
+            ++count;
+            lastCorner = i;
         }
     }
+    int bestMarks = -1;
+    int place = 0;
+    for (VObject* o : *existingPhotos) {
+        Photograph* p = AsPhoto(o);
+        const int marks = markedCorners[static_cast<std::size_t>(place++)].first;
+        if (best && !(p->GetQuality() > best->GetQuality() ||
+                      (p->GetQuality() == best->GetQuality() && marks > bestMarks)))
+            continue;
+        if (!element->FacesPhoto(p)) continue;
+        best = p;
+        bestMarks = marks;
+    }
+    for (int at : named) markedCorners[static_cast<std::size_t>(at)] = {0, 0};
     return best;
 }
 

@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class ChangeAgent;
 class Cylinder;
@@ -64,6 +66,9 @@ class PhotoCollection : public VObject {
     VOrdCollect* PhotosMarkingFace(Feature* face) const;
     // The photograph to take a face's texture or colour from, or null.
     Photograph* BestPhotoForFace(Feature* face);
+    // Whether BestPhotoForFace gives a photograph, found without choosing
+    // among the candidates.
+    bool HasPhotoForFace(Feature* face);
     // Drops the cache of photographs with existing image files.
     void DropExistingPhotos();
 
@@ -74,6 +79,8 @@ class PhotoCollection : public VObject {
 
   private:
     int HighestNumber() const;
+    // The best photograph, or with anyWill the first that would do.
+    Photograph* PhotoForFace(Feature* face, bool anyWill);
 
     Registration registration;
     ChangeAgent* changeAgent = nullptr;
@@ -81,6 +88,9 @@ class PhotoCollection : public VObject {
     std::unique_ptr<VOrdCollect> existingPhotos;
     // The place of each of them in that list, made with it.
     std::unordered_map<const Photograph*, int> existingPlaces;
+    // Scratch of BestPhotoForFace, by place in that list: the marked
+    // corners of a face and the last corner counted; all zero between calls.
+    std::vector<std::pair<int, int>> markedCorners;
 };
 
 VANTREL_CLASS_RECORD(PhotoCollection);

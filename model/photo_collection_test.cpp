@@ -169,3 +169,57 @@ TEST(PhotoCollection, BestPhotoForAFaceIsTheBestFacingPhotographThatMarksIt) {
     // The highest quality among those that mark and face it; the first of a tie.
     EXPECT_EQ(p.GetPhotoCollection()->BestPhotoForFace(&face), best);
 }
+
+namespace {
+
+// No photograph marks and faces the face: the best of those that face it by
+// projection (every one that cannot project a corner does), of the highest
+// quality, then with the most marked corners, then the first.
+TEST(PhotoCollection, WithoutAMarkingPhotographTheFacingOneWithMostMarksIsBest) {
+    prjtest::Scratch scratch;
+    Project p;
+    std::vector<ObjectPoint*> corners;
+    VOrdCollect list;
+    for (int i = 0; i < 3; ++i) {
+        auto* point = new ObjectPoint(p.GetObjectPoints(), p.NextPointId(), nullptr);
+        p.GetObjectPoints()->add(point);
+        corners.push_back(point);
+        list.add(point);
+    }
+    // The corners of `marked` marked (twice where listed twice); all three
+    // marked the wrong way round is a photograph behind the face.
+    auto addPhoto = [&](const char* name, int quality, std::vector<int> marked) {
+        const std::string path = scratch.Path(name);
+        prjtest::WriteFile(path, "image");
+        auto* photo = new Photograph(path.c_str());
+        photo->SetQuality(quality);
+        p.GetPhotoCollection()->AddPhotograph(photo);
+        const double at[3][2] = {{0, 0}, {10, 0}, {0, 10}};
+        for (int i : marked) {
+            auto* mark =
+                new MarkedPoint(Point2DRandom(RandomVariable(at[i][0]), RandomVariable(at[i][1])),
+                                nullptr, MarkedPoint::NormalMark);
+            photo->AddMarkedPoint(mark);
+            mark->SetObjectPoint(corners[static_cast<std::size_t>(i)]);
+        }
+        return photo;
+    };
+    Photograph* behind = addPhoto("behind.tif", 9, {0, 1, 2});
+    SurfaceElement face(&list, behind);
+    // Made to face the photograph: turned away from it.
+    face.SwapCorners();
+    PhotoCollection* photos = p.GetPhotoCollection();
+    EXPECT_EQ(photos->BestPhotoForFace(&face), nullptr);
+    EXPECT_FALSE(photos->HasPhotoForFace(&face));
+
+    addPhoto("low.tif", 1, {0, 1});
+    addPhoto("one.tif", 5, {0, 0});  // one corner, marked twice
+    Photograph* two = addPhoto("two.tif", 5, {0, 1});
+    addPhoto("tie.tif", 5, {1, 2});
+    addPhoto("none.tif", 5, {});
+    photos->DropExistingPhotos();
+    EXPECT_EQ(photos->BestPhotoForFace(&face), two);
+    EXPECT_TRUE(photos->HasPhotoForFace(&face));
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "services/text_file_writer.h"
 
+#include <charconv>
 #include <clocale>
 #include <cstdarg>
 #include <locale.h>
@@ -86,14 +87,29 @@ std::string TextFileWriter::FormatList(const char* format, std::va_list args) {
     return out;
 }
 
+void TextFileWriter::AppendNumber(std::string& out, double value) {
+    // Formatted as printf's %g with its precision of 6, in the C locale.
+    char buffer[32];
+    const auto done =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    out.append(buffer, done.ptr);
+}
+
+void TextFileWriter::AppendInteger(std::string& out, long value) {
+    char buffer[24];
+    const auto done = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, done.ptr);
+}
+
 void TextFileWriter::Write(const std::string& text) {
     if (!file_) Fail();
     line_.clear();
-    line_.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\n') line_ += '\r';
-        line_ += c;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
+        line_.append(text, from, at - from);
+        line_ += "\r\n";
     }
+    line_.append(text, from, std::string::npos);
     if (!line_.empty() && std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) Fail();
 }
 

@@ -36,6 +36,10 @@ class TextFileWriter {
 #endif
         ;
     static std::string FormatList(const char* format, std::va_list args);
+    // Appends what "%g" and "%i" give in the C locale, without the cost of
+    // a format: for writers of many numbers that put their lines together.
+    static void AppendNumber(std::string& out, double value);
+    static void AppendInteger(std::string& out, long value);
     // Flushes and closes; a failure throws as a failed write does.
     void Close();
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "platform/mfc/c_file_exception.h"
@@ -32,6 +35,53 @@ TEST(TextFileWriter, LinesEndInCrLfAndNumbersUseThePoint) {
     std::setlocale(LC_NUMERIC, before.c_str());
     EXPECT_EQ(testsupport::readFile(path),
               "v 1.5 -0.25\r\na\r\nb\r\n\r\n" + std::string(1000, 'x'));
+}
+
+// The appended numbers are the text of "%g" and "%i", whatever the size,
+// sign and rounding of the number.
+TEST(TextFileWriter, AppendedNumbersAreWhatTheFormatGives) {
+    const double cases[] = {0.0,
+                            -0.0,
+                            1.0,
+                            -2.5,
+                            0.1 + 0.2,
+                            1e-5,
+                            1e-4,
+                            99999.95,
+                            999999.5,
+                            1234567.0,
+                            123456.5,
+                            0.000123456789,
+                            1e300,
+                            -1e-300,
+                            5e-324,
+                            2.2250738585072014e-308,
+                            1.0 / 3.0,
+                            65536.0,
+                            0.001 * 7,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+    for (double v : cases) {
+        std::string out;
+        TextFileWriter::AppendNumber(out, v);
+        EXPECT_EQ(out, TextFileWriter::Format("%g", v)) << v;
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-40, 40);
+    for (int i = 0; i < 20000; ++i) {
+        // Six significant digits and a half: the rounding boundaries too.
+        double v = mantissa(random) * std::pow(10.0, exponent(random));
+        if (i % 4 == 0) v = std::round(v * 1e6) / 1e6 + 5e-7;
+        std::string out;
+        TextFileWriter::AppendNumber(out, v);
+        ASSERT_EQ(out, TextFileWriter::Format("%g", v)) << v;
+    }
+    for (long n : {0L, -1L, 7L, 2147483647L, -2147483647L - 1}) {
+        std::string out = "f ";
+        TextFileWriter::AppendInteger(out, n);
+        EXPECT_EQ(out, "f " + TextFileWriter::Format("%li", n));
+    }
 }
 
 TEST(TextFileWriter, AFailedWriteThrowsDiskFull) {

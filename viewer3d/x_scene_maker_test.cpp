@@ -424,7 +424,10 @@ TEST(XSceneMakerExport, TexturesAreCropsBesideTheFileNamedByItsStemAndNumber) {
     int w = 0, h = 0;
     std::vector<std::uint32_t> pixels;
     ASSERT_EQ(IDirect3DRMTexture::ReadPpm(texture, w, h, pixels), D3DRM_OK);
-    auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * w + x)]; };
+    auto at = [&](int x, int y) {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                      static_cast<std::size_t>(x)];
+    };
     EXPECT_EQ(at(0, 0), (95u << 16) | (45u << 8) | 50u);
     EXPECT_EQ(at(210, 181), ((305u % 256) << 16) | (226u << 8) | 50u);
     EXPECT_EQ(at(211, 0), 0x7f7f7fu);
