@@ -1,8 +1,13 @@
 #include "app/conversation_link.h"
 
+#include <memory>
+
 #include "app/vantl_ui.h"
 #include "app/xq_view.h"
 #include "conversation/dde_manager.h"
+#include "features/feature.h"
+#include "features/object_point.h"
+#include "platform/views/v_ord_collect.h"
 #include "platform/conversation/v_dde_server.h"
 #include "platform/mfc/c_exception.h"
 #include "platform/views/gui/v_busy_pump.h"
@@ -30,6 +35,26 @@ void ConversationLink::SetProject(Project* project) {
 
 void ConversationLink::ClearProject() {
     manager->ClearProject();
+}
+
+namespace {
+
+template <class T>
+std::vector<T*> Members(VOrdCollect* owned) {
+    std::unique_ptr<VOrdCollect> list(owned);
+    std::vector<T*> out;
+    for (VObject* member : *list) out.push_back(static_cast<T*>(member));
+    return out;
+}
+
+}  // namespace
+
+std::vector<ObjectPoint*> ConversationLink::GetSelectedPoints() {
+    return Members<ObjectPoint>(view->GetSelectedPoints());
+}
+
+std::vector<Feature*> ConversationLink::GetAllSelectedFeatures() {
+    return Members<Feature>(view->GetAllSelectedFeatures());
 }
 
 bool ConversationLink::IsBusy() const {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "conversation/conversation_host.h"
+#include "conversation/conversation_selection.h"
 
 class DDEManager;
 class Project;
@@ -13,7 +14,7 @@ class XqView;
 // The main view's conversation with other programs: the command processor,
 // told the open project, and the session-bus server that feeds it while the
 // program is idle.
-class ConversationLink : public ConversationHost {
+class ConversationLink : public ConversationHost, public ConversationSelection {
   public:
     explicit ConversationLink(XqView* view);
     ~ConversationLink() override;
@@ -30,8 +31,12 @@ class ConversationLink : public ConversationHost {
     bool IsProjectModified() const override;
     bool OpenProjectFile(const std::string& path) override;
     bool SaveProjectFile(const std::string& path) override;
-    // The photo windows offer no selection yet.
-    ConversationSelection* GetSelection() override { return nullptr; }
+    // The selection of the open photo windows.
+    ConversationSelection* GetSelection() override { return this; }
+
+    // --- ConversationSelection
+    std::vector<ObjectPoint*> GetSelectedPoints() override;
+    std::vector<Feature*> GetAllSelectedFeatures() override;
 
   private:
     XqView* view;

@@ -12,6 +12,7 @@
 #include "app/app_test_support.h"
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
+#include "marking/image_graphic_view.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/photo_view.h"
 #include "model/camera.h"
@@ -138,6 +139,19 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     Fire(160);
     t::drain();
     t::saveWindowPng(v.Frame(), "app-photo-window");
+    // Nothing selected on a photograph without a station: no ortho-photo.
+    Fire(186);
+    EXPECT_EQ(User().boxes().countString(634), 1);
+    // Image Enhance works on the window's image; Cancel leaves it shown.
+    Image* shown = window->GetPhotoView()->GetImagePane()->GetImage();
+    User().onDialog("IMAGEPROCESS", [](t::DialogDriver& d) {
+        d.setScrollPosition(301, 40);
+        d.press(102);
+        d.press(104);
+    });
+    Fire(168);
+    EXPECT_EQ(User().pendingHandlers(), 0);
+    EXPECT_EQ(window->GetPhotoView()->GetImagePane()->GetImage(), shown);
 
     const std::string file = (dir / "wall.zvr").string();
     fileAnswers.push_back(file);

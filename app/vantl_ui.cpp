@@ -1,9 +1,21 @@
 #include "app/vantl_ui.h"
 
+#include <string>
+
 #include "app/main_frame.h"
 #include "app/ui_manager.h"
 #include "app/xq_view.h"
+#include "features/object_point.h"
+#include "marking/display_list.h"
+#include "marking/display_marked_point.h"
+#include "marking/mark_photo_view.h"
 #include "marking/mdi_photo_view.h"
+#include "marking/photo_view_manager.h"
+#include "model/photograph.h"
+#include "platform/views/v_ord_collect.h"
+#include "platform/win32/resources.h"
+#include "viewer3d/mdi_project_view.h"
+#include "fitting/cylinder.h"
 #include "model/photo_collection.h"
 #include "model/project.h"
 #include "platform/views/gui/v_combo_box.h"
@@ -11,6 +23,7 @@
 #include "services/assertion.h"
 #include "services/change_agent.h"
 #include "services/changable_collection.h"
+#include "table/edit_table.h"
 #include "windows/xq_mdi_view.h"
 
 VANTREL_DEFINE_CLASS(VantlUI, StateUIManager)
@@ -23,6 +36,8 @@ VantlUI::VantlUI(const char* menuName, XqView* mainView)
     ResetRibbon();
     UpdateUI();
 }
+
+VantlUI::~VantlUI() = default;
 
 void VantlUI::Items(std::initializer_list<int> commands, int on) {
     for (int c : commands) uiManager->EnableItem(c, on);
@@ -53,8 +68,35 @@ void VantlUI::EnableReferencingHelper(int on) {
 }
 
 VObject* VantlUI::GetSelectedPhotoWindow() const {
-    // Photograph windows join the list as they open; none is open yet.
-    return nullptr;
+    if (!photoList || !photoWindows) return nullptr;
+    return photoWindows->idAt(photoList->selectedIndex());
+}
+
+void VantlUI::AddPhotoWindow(MdiPhotoView* window) {
+    if (!photoWindows) photoWindows = std::make_unique<VOrdCollect>();
+    if (!window || photoWindows->findSame(window)) return;
+    PhotoView* view = window->GetPhotoView();
+    const int number = view && view->GetPhotograph() ? view->GetPhotograph()->GetNumber() : 0;
+    if (photoList) {
+        const int selected = photoList->selectedIndex();
+        std::string text = win32::loadString(399);
+        if (std::size_t at = text.find("%d"); at != std::string::npos)
+            text.replace(at, 2, std::to_string(number));
+        photoList->add(text);
+        photoList->select(selected >= 0 ? selected : 0);
+    }
+    photoWindows->add(window);
+}
+
+void VantlUI::RemovePhotoWindow(MdiPhotoView* window) {
+    if (!photoWindows) return;
+    const int index = photoWindows->indexOfSame(window);
+    if (index < 0) return;
+    photoWindows->removeAt(index);
+    if (!photoList) return;
+    const bool wasSelected = photoList->selectedIndex() == index;
+    photoList->removeAt(index);
+    if (wasSelected && photoList->count() > 0) photoList->select(0);
 }
 
 // --- command sets
@@ -156,18 +198,32 @@ void VantlUI::UpdateNormalUI() {
     bool childShown = child && !child->isIconic();
     if (childShown) {
         SetChildWindowItems(1);
-        if (dynamic_cast<MdiPhotoView*>(child)) SetPhotoWindowItems(1);
     } else {
         SetPhotoWindowItems(0);
         SetChildWindowItems(0);
     }
     SetModelItems(1);
-    if (project->GetPhotoCollection()->GetPhotographs()->count() > 0)
+    if (project->GetPhotoCollection()->GetPhotographs()->count() > 0) {
         SetPhotographItems(1);
-    else
+        if (auto* window = childShown ? dynamic_cast<MdiPhotoView*>(child) : nullptr) {
+            SetPhotoWindowItems(1);
+            PhotoView* photoView = window->GetPhotoView();
+            Photograph* photo = photoView ? photoView->GetPhotograph() : nullptr;
+            SetFiducialItems(photo && photo->GetCamera() && photo->HasFiducials() ? 1 : 0);
+            ShowMode(currentMode);
+        }
+    } else {
         SetPhotographItems(0);
-    // Photograph windows, 3D viewers and table viewers add their own sets
-    // here as they come; a plain child keeps the child set.
+    }
+    if (childShown && dynamic_cast<MdiProjectView*>(child)) {
+        SetPhotoWindowItems(0);
+        Set3DViewerItems();
+        ShowMode(currentMode);
+    }
+    if (childShown && dynamic_cast<EditTable*>(child)) {
+        SetPhotoWindowItems(0);
+        SetTableViewerItems();
+    }
     SetSelectionItems();
     SetUndoItem();
 }
@@ -192,13 +248,41 @@ void VantlUI::UpdateModalUI() {
             Buttons({20, 19}, 1);
             Buttons({7}, 0);
             Items({160, 136}, 0);
+            if (dynamic_cast<MdiProjectView*>(child)) Set3DViewerItems();
         }
     }
     ShowMode(currentMode);
 }
 
 void VantlUI::SetSelectionItems() {
-    // Selections live in photograph windows, which bring their own items.
+    if (!view || !view->GetProject()) return;
+    XqMdiView* child = view->ActiveMdiChild();
+    auto* window = child && !child->isIconic() ? dynamic_cast<MdiPhotoView*>(child) : nullptr;
+    MarkPhotoView* photoView = window ? window->GetMarkPhotoView() : nullptr;
+    DisplayList* list = photoView ? photoView->GetDisplayList() : nullptr;
+    if (!list) return;
+    uiManager->EnableItem(111, list->HasSelection() ? 1 : 0);
+    // More than two items always count, fewer only with a mark among them.
+    const std::vector<DisplayPoint*>& selected = list->SelectedPoints();
+    bool points = selected.size() > 2;
+    for (DisplayPoint* item : selected)
+        if (dynamic_cast<DisplayMarkedPoint*>(item)) points = true;
+    if (points) {
+        SetSelectedPointItems(1);
+        std::unique_ptr<VOrdCollect> picked(PhotoViewManager::SelectedObjectPointsOf(photoView, 1));
+        for (VObject* p : *picked)
+            if (static_cast<ObjectPoint*>(p)->IsControl()) {
+                uiManager->EnableItem(184, 1);
+                break;
+            }
+    } else {
+        SetSelectedPointItems(0);
+    }
+    if (!list->CylinderItems().empty()) {
+        std::unique_ptr<VOrdCollect> features(list->GetSelectedFeatures());
+        for (VObject* f : *features)
+            if (f->isA(&CylinderCls)) uiManager->EnableItem(158, 1);
+    }
 }
 
 void VantlUI::SetUndoItem() {

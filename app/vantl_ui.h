@@ -1,10 +1,13 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 
 #include "app/state_ui_manager.h"
 
+class MdiPhotoView;
 class VComboBox;
+class VOrdCollect;
 class XqView;
 
 // The application's UI state machine: the command sets of the menu items,
@@ -17,6 +20,7 @@ class VantlUI : public StateUIManager {
     // Builds the menu of that name, its help texts and the ribbon, then
     // brings everything into the state of the view.
     VantlUI(const char* menuName, XqView* view);
+    ~VantlUI() override;
 
     // Presses the ribbon button of the UI mode.
     void ShowMode(int mode);
@@ -27,6 +31,9 @@ class VantlUI : public StateUIManager {
     void SetPhotoList(VComboBox* list) { photoList = list; }
     // The photograph window chosen in the photo list; null when none.
     VObject* GetSelectedPhotoWindow() const;
+    // The photo list's entries ("Photo %d"), one per open photo window.
+    void AddPhotoWindow(MdiPhotoView* window);
+    void RemovePhotoWindow(MdiPhotoView* window);
 
     // The command sets.
     void SetProjectItems(int on);
@@ -56,6 +63,8 @@ class VantlUI : public StateUIManager {
     int currentMode = 0;
     VComboBox* photoList = nullptr;
     XqView* view = nullptr;
+    // In the order of the photo list's entries; the windows are not owned.
+    std::unique_ptr<VOrdCollect> photoWindows;
 };
 
 VANTREL_CLASS_RECORD(VantlUI);

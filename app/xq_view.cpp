@@ -9,9 +9,21 @@
 #include "app/vantl_ui.h"
 #include "exchange/export_3d.h"
 #include "exchange/export_model.h"
+#include "app/keyboard_mouse.h"
+#include "marking/display_list.h"
+#include "marking/mark_photo_view.h"
+#include "exchange/export_vrml.h"
+#include "exchange/export_vrml_file.h"
+#include "textures/texture_commands.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/photo_view.h"
+#include "marking/photo_view_manager.h"
+#include "marking/point_manager.h"
+#include "marking/visibility_dlg.h"
+#include "model/camera.h"
+#include "platform/views/gui/v_rect.h"
 #include "viewer3d/mdi_project_view.h"
+#include "table/edit_table.h"
 #include "projectui/cameras.h"
 #include "model/camera_layout.h"
 #include "projectui/choose_photos.h"
@@ -116,6 +128,11 @@ XqView::XqView() : positionWeights(100.0, 100.0, 100.0), angleWeights(20.0, 20.0
     CheckConfiguration();
     SetMessageCaption(GetAppTitle().c_str());
     conversation = std::make_unique<ConversationLink>(this);
+    pointManager = std::make_unique<PointManager>();
+    pointManager->SetChangeAgent(changeAgent);
+    pointManager->SetNewPointStdDev(su);
+    photoManager = std::make_unique<PhotoViewManager>();
+    keyboardMouse = std::make_unique<KeyboardMouse>();
 }
 
 XqView::~XqView() {
@@ -129,7 +146,11 @@ XqView::~XqView() {
     threePointDialog.reset();
     measureDialog.reset();
     residualDisplay.reset();
-    // The base only deletes the project; the windows go with the frame.
+    visibilityDialog.reset();
+    // The windows watch the project's objects: they go before it.
+    for (std::vector<VMdiView*> kids = frame->mdiChildren(); !kids.empty();
+         kids = frame->mdiChildren())
+        delete kids.back();
     if (openProject) ProjectView::CloseProject();
     registeredObject.reset();
     photographsDialog.reset();
@@ -206,11 +227,7 @@ void XqView::SetupUI() {
         }
         UpdateUI();
     });
-    ui->SetOpenWindows({}, [this](int index) {
-        std::vector<VMdiView*> children = frame->mdiChildren();
-        if (index >= 0 && index < static_cast<int>(children.size()))
-            frame->activate(children[index]);
-    });
+    RebuildOpenWindows();
     CreatePhotoList();
     int w = 0, h = 0;
     frame->getClientSize(w, h);
@@ -282,6 +299,10 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::ExportCameraStations;
         case 113:
             return &XqView::ExportModel;
+        case 186:
+            return &XqView::ExportOrthoPhoto;
+        case 168:
+            return &XqView::ImageEnhance;
         case 140:
             return &XqView::UndoCommand;
         case 111:
@@ -322,6 +343,16 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::ZoomToAreaMode;
         case 161:
             return &XqView::PanMode;
+        case 153:
+            return &XqView::OpenAllPhotos;
+        case 157:
+            return &XqView::VisibleItemsCommand;
+        case 176:
+            return &XqView::TagSelected;
+        case 177:
+            return &XqView::ClearSelectedTags;
+        case 178:
+            return &XqView::ClearAllTags;
         case 129:
             return &XqView::ProcessCommand;
         case 154:
@@ -334,6 +365,8 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::ExportTextFile;
         case 180:
             return &XqView::Open3DViewer;
+        case 193:
+            return &XqView::OpenTableViewer;
         case 179:
             return &XqView::ResidualDisplayCommand;
         case 196:
@@ -368,7 +401,10 @@ void XqView::RunKey(int keyIndex) {
         &XqView::CursorUp,   &XqView::CursorDown,  &XqView::FinishOperation};
     if (keyIndex < 0 || keyIndex >= cmd::kNumKeys) return;
     if (keyIndex < cmd::kNumFixedKeys) {
+        // Keys 4 to 7 are the arrows with Shift.
+        keyShift = keyIndex >= 4 && keyIndex < 8 ? 1 : 0;
         Dispatch(fixed[keyIndex]);
+        keyShift = 0;
         return;
     }
     int command = cmd::kKeyCommands[keyIndex];
@@ -417,10 +453,15 @@ void XqView::Dispatch(Handler handler) {
 
 void XqView::SetProject(Project* project) {
     ProjectView::SetProject(project);
+    pointManager->SetProject(project);
+    photoManager->SetProject(project);
     if (conversation) conversation->SetProject(project);
     if (project)
         for (VMdiView* child : frame->mdiChildren())
             if (auto* viewer = dynamic_cast<MdiProjectView*>(child)) viewer->SetProject(project);
+    if (project)
+        for (VMdiView* child : frame->mdiChildren())
+            if (auto* table = dynamic_cast<EditTable*>(child)) table->SetProject(project);
     GiveWeights(project);
     if (project)
         registeredObject->AddRegistration(
@@ -449,11 +490,16 @@ void XqView::CloseProject() {
     measureDialog.reset();
     registeredObject->RemoveRegistration(
         &openProject->GetPhotoCollection()->GetPhotographs()->GetRegistration());
-    for (std::vector<VMdiView*> kids = frame->mdiChildren(); !kids.empty();
-         kids = frame->mdiChildren())
-        delete kids.back();
-    frame->setTitle("");
-    if (photoList) photoList->clear();
+    if (!swappingProject) {
+        for (std::vector<VMdiView*> kids = frame->mdiChildren(); !kids.empty();
+             kids = frame->mdiChildren())
+            delete kids.back();
+        frame->setTitle("");
+        if (photoList) photoList->clear();
+        cascadeIndex = 0;
+    }
+    pointManager->SetProject(nullptr);
+    photoManager->SetProject(nullptr);
     BeginBusy();
     ProjectView::CloseProject();
     EndBusy();
@@ -608,6 +654,31 @@ int XqView::ExportCameraStations() {
     } catch (const CFileException&) {
         ShowStringMessage(405);
     }
+    return 1;
+}
+
+int XqView::ExportOrthoPhoto() {
+    ::ExportOrthoPhoto(frame.get(), dynamic_cast<MdiPhotoView*>(ActiveMdiChild()), openProject);
+    return 1;
+}
+
+int XqView::ImageEnhance() {
+    ::ImageEnhance(frame.get(), dynamic_cast<MdiPhotoView*>(ActiveMdiChild()));
+    return 1;
+}
+
+int XqView::ExportVRMLFile() {
+    VANTREL_ASSERT(openProject);
+    try {
+        if (!vrmlExportDialog)
+            vrmlExportDialog = std::make_unique<ExportVRML>(frame.get(), *openProject);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+        return 1;
+    }
+    std::unique_ptr<VOrdCollect> selected(GetAllSelectedFeatures());
+    ::ExportVRMLFile(openProject, *vrmlExportDialog, frame.get(), selected.get(),
+                     [this] { LocateMissingPhotos(0); });
     return 1;
 }
 
@@ -795,20 +866,49 @@ int XqView::UndoCommand() {
 int XqView::DeleteSelected() {
     CommitChanges();
     if (XqMdiView* child = ActiveMdiChild()) {
-        SuspendChildUpdates();
-        child->DeleteSelection();
-        ResumeChildUpdates();
+        try {
+            BeginBusy();
+            CommitChanges();
+            SuspendChildUpdates();
+            child->DeleteSelection();
+            ResumeChildUpdates();
+            EndBusy();
+        } catch (const CMemoryException&) {
+            ResumeChildUpdates();
+            EndBusy();
+            ShowLowMemory();
+        }
     }
     return 1;
 }
 
 int XqView::SelectAll() {
-    if (XqMdiView* child = ActiveMdiChild()) child->SelectAll();
+    XqMdiView* child = ActiveMdiChild();
+    if (!child) return 1;
+    try {
+        if (dynamic_cast<MdiPhotoView*>(child)) ClearOtherSelections();
+        child->SelectAll();
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
     return 1;
 }
 
 int XqView::TileWindows() {
-    frame->tile();
+    try {
+        std::vector<XqMdiView*> shown;
+        for (VMdiView* child : frame->mdiChildren())
+            if (auto* x = dynamic_cast<XqMdiView*>(child))
+                if (!x->isIconic()) shown.push_back(x);
+        int cx = 0, cy = 0, w = 0, h = 0;
+        frame->getMdiClientRect(cx, cy, w, h);
+        const PhotoViewManager::Grid grid =
+            PhotoViewManager::TileGrid(static_cast<int>(shown.size()), w, h);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            shown[i]->MoveTo(grid.Cell(static_cast<int>(i)));
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
     return 1;
 }
 
@@ -872,14 +972,18 @@ int XqView::ToggleAutoActivate() {
 int XqView::FinishOperation() {
     // The photograph windows end their operation in progress; other
     // windows have none.
+    if (auto* window = dynamic_cast<MdiPhotoView*>(ActiveMdiChild()))
+        if (MarkPhotoView* view = window->GetMarkPhotoView()) view->FinishOperation();
     return 1;
 }
 
 void XqView::MoveCursor(int dx, int dy) {
-    int x = 0, y = 0;
-    VNotifier* n = VNotifier::instance();
-    n->getCursorPos(x, y);
-    n->setCursorPos(x + dx, y + dy);
+    keyboardMouse->MoveCursor(ActiveMdiChild(), dx, dy, keyShift);
+}
+
+int XqView::EnterKey() {
+    keyboardMouse->EnterKey(ActiveMdiChild());
+    return 1;
 }
 
 int XqView::CursorLeft() {
@@ -905,19 +1009,41 @@ int XqView::CursorDown() {
 // --- UI modes
 
 void XqView::LeaveMode() {
-    if (uiMode == 8 && measureDialog) measureDialog->hide();
-    if (uiManager) uiManager->EnableReferencingHelper(0);
+    try {
+        if (uiMode == 8 && measureDialog) measureDialog->hide();
+        if (auto* window = dynamic_cast<MdiPhotoView*>(ActiveMdiChild())) {
+            if (uiMode == 10) BroadcastUiMode(0);
+            if (MarkPhotoView* view = window->GetMarkPhotoView()) view->FinishOperation();
+        }
+        if (uiManager) uiManager->EnableReferencingHelper(0);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
 }
 
 void XqView::BroadcastUiMode(int mode) {
-    if (uiManager && !frame->mdiChildren().empty()) uiManager->ShowMode(mode);
-    for (VMdiView* child : frame->mdiChildren())
-        if (auto* viewer = dynamic_cast<MdiProjectView*>(child)) viewer->SetViewerMode(mode == 7);
-    for (VMdiView* child : frame->mdiChildren())
-        if (auto* window = dynamic_cast<MdiPhotoView*>(child))
-            if (PhotoView* view = window->GetPhotoView())
-                view->SetMode(
-                    PhotoView::ModeForUiMode(mode, view->GetPhotograph()->HasFiducials()));
+    try {
+        if (visibilityDialog) visibilityDialog->SetMode(mode);
+        pointManager->SetMode(mode);
+        if (uiManager && !frame->mdiChildren().empty()) uiManager->ShowMode(mode);
+        for (VMdiView* child : frame->mdiChildren()) {
+            if (auto* viewer = dynamic_cast<MdiProjectView*>(child))
+                viewer->SetViewerMode(mode == 7);
+            if (auto* window = dynamic_cast<MdiPhotoView*>(child)) {
+                ApplyPhotoViewMode(mode, window->GetPhotoView());
+                window->SetAutoActivate(0, 0);
+            }
+        }
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+}
+
+void XqView::ApplyPhotoViewMode(int mode, PhotoView* view) {
+    if (!view) return;
+    Photograph* photo = view->GetPhotograph();
+    const bool fiducials = photo && photo->GetCamera() && photo->HasFiducials();
+    view->SetMode(PhotoView::ModeForUiMode(mode, fiducials));
 }
 
 int XqView::Open3DViewer() {
@@ -942,37 +1068,304 @@ int XqView::Open3DViewer() {
     return 1;
 }
 
-void XqView::OpenPhotoWindow(Photograph* photo) {
-    if (!photo) return;
-    for (VMdiView* child : frame->mdiChildren())
-        if (auto* window = dynamic_cast<MdiPhotoView*>(child))
-            if (window->GetPhotoView() && window->GetPhotoView()->GetPhotograph() == photo) {
-                window->GetPhotoView()->ReloadFullImage();
-                frame->activate(window);
-                return;
-            }
+int XqView::OpenTableViewer() {
+    if (!openProject) return 1;
+    {
+        std::unique_ptr<VOrdCollect> points(openProject->AllObjectPoints());
+        if (!points || points->count() == 0) return 1;
+    }
     try {
-        std::unique_ptr<MdiPhotoView> window =
-            std::make_unique<MdiPhotoView>(photo, frame.get(), 0, 1);
-        if (!window->IsReady()) return;
-        photo->SetMarkingPrecision(pw);
-        PhotoView* view = window->GetPhotoView();
-        view->SetMode(PhotoView::ModeForUiMode(uiMode, photo->HasFiducials()));
-        window.release()->show();
+        int x = 0, y = 0, w = 0, h = 0;
+        frame->getMdiClientRect(x, y, w, h);
+        auto window = std::make_unique<EditTable>(frame.get(), VFrame(0, 0, w / 2, h));
+        window->Init(this, changeAgent, openProject);
+        if (!window->IsInitialised()) return 1;
+        window->SetSuspendCallback(this, &XqView::SuspendChildUpdates, &XqView::ResumeChildUpdates);
+        if (uiMode != 0) PlainMode(0);
+        EditTable* shown = window.release();
+        shown->show();
+        frame->activate(shown);
+        shown->ChildActivated(nullptr);
     } catch (const CMemoryException&) {
         ShowLowMemory();
     } catch (const CException&) {
-        // Reported where it happened; the window is not opened.
+        // Dropped: the window reported what failed.
     }
     UpdateUI();
+    return 1;
+}
+
+void XqView::SelectPointsById(const std::vector<long>& ids) {
+    if (!openProject) return;
+    for (VMdiView* child : frame->mdiChildren())
+        if (auto* window = dynamic_cast<MdiPhotoView*>(child)) window->ClearSelection();
+    for (long id : ids)
+        if (ObjectPoint* point = openProject->FindObjectPoint(static_cast<int>(id)))
+            SetPointDisplayFlag(point, 1, 2);
+}
+
+void XqView::OpenPhotoWindow(Photograph* photo) {
+    if (!photo || !IsRegularFile(photo->GetFileName().str())) return;
+    try {
+        if (uiMode == 10) SelectItemsMode();
+        int cx = 0, cy = 0, w = 0, h = 0;
+        frame->getMdiClientRect(cx, cy, w, h);
+        const int caption = frame->childCaptionHeight();
+        const int height = static_cast<int>(h * 0.8);
+        if (cascadeIndex * caption + height > h) cascadeIndex = 0;
+        const int at = cascadeIndex * caption;
+        const VRect place(at, at, at + static_cast<int>(h * 1.07), at + height);
+        ++cascadeIndex;
+        CreatePhotoWindow(photo, place);
+    } catch (const CMemoryException&) {
+        // Dropped: the window is not opened.
+    }
+}
+
+MdiPhotoView* XqView::CreatePhotoWindow(Photograph* photo, const VRect& place) {
+    if (!photo || !openProject) return nullptr;
+    photo->SetMarkingPrecision(pw);
+    if (photographsDialog) photographsDialog->disable();
+    MdiPhotoView* window = nullptr;
+    auto recover = [this] {
+        RecoverPhotoWindows();
+        UpdateUI();
+    };
+    try {
+        window = photoManager->OpenOrRaise(&place, photo, frame.get(), openProject, 0, 1);
+        if (window) {
+            window->show();
+            WirePhotoWindow(window);
+            frame->activate(window);
+        }
+    } catch (const CFileException& e) {
+        recover();
+        if (e.cause() != CFileException::invalidFile) ShowStringMessage(530);
+    } catch (const UserTerminatedException&) {
+        recover();
+    } catch (const CException&) {
+        recover();
+        ShowStringMessage(530);
+    }
+    if (photographsDialog) photographsDialog->enable();
+    UpdateUI();
+    return window;
+}
+
+void XqView::WirePhotoWindow(MdiPhotoView* window) {
+    PhotoView* view = window->GetPhotoView();
+    if (!view) return;
+    if (view->GetPhotograph()) view->GetPhotograph()->SetMarkingPrecision(pw);
+    view->SetSelectionListener(
+        [this](int keepSelection, int measured) { OnPhotoViewChange(keepSelection, measured); });
+    view->SetStatusListener([this](void* contents, int show) {
+        if (uiManager)
+            uiManager->GetUIManager()->SetChildStatusContents(
+                static_cast<StatusContents*>(contents), show);
+    });
+    window->SetCloseCallback(this, &XqView::OnChildClosed);
+    photoManager->AddWindow(window);
+    window->SetActivationCallbacks(this, &XqView::OnChildActivated, &XqView::OnActivateRequest);
+    window->SetPointManager(pointManager.get());
+    if (uiManager) uiManager->AddPhotoWindow(window);
+    ApplyPhotoViewMode(uiMode, view);
+    window->SetSuspendCallback(this, &XqView::SuspendChildUpdates, &XqView::ResumeChildUpdates);
+}
+
+void XqView::RecoverPhotoWindows() {
+    for (VMdiView* child : frame->mdiChildren()) {
+        auto* window = dynamic_cast<MdiPhotoView*>(child);
+        if (!window) continue;
+        if (window->IsReady()) {
+            WirePhotoWindow(window);
+            frame->activate(window);
+        } else {
+            photoManager->RemoveWindow(window);
+            delete window;
+        }
+    }
 }
 
 void XqView::OpenPhotoWindows(VOrdCollect* photos) {
     if (!photos) return;
-    SuspendChildUpdates();
-    for (int i = 0; i < photos->count(); ++i)
-        OpenPhotoWindow(static_cast<Photograph*>(photos->idAt(i)));
-    ResumeChildUpdates();
+    for (VMdiView* child : frame->mdiChildren())
+        if (!dynamic_cast<MdiPhotoView*>(child)) child->minimize();
+    if (XqMdiView* active = ActiveMdiChild())
+        if (active->isMaximized()) active->restore();
+    if (uiMode == 10) SelectItemsMode();
+    VANTREL_ASSERT(openProject);
+    auto activateActive = [this] {
+        if (XqMdiView* active = ActiveMdiChild()) frame->activate(active);
+    };
+    try {
+        photoManager->OpenSeveral(photos, frame.get(), openProject, 1, 1);
+        RecoverPhotoWindows();
+        activateActive();
+    } catch (const CException& e) {
+        RecoverPhotoWindows();
+        activateActive();
+        UpdateUI();
+        auto* file = dynamic_cast<const CFileException*>(&e);
+        if (dynamic_cast<const CMemoryException*>(&e))
+            ShowLowMemory();
+        else if (dynamic_cast<const UserTerminatedException*>(&e))
+            ;  // the user's Quit: the windows opened so far stay
+        else if (!file || file->cause() != CFileException::invalidFile)
+            ShowStringMessage(530);
+    }
+    UpdateUI();
+}
+
+int XqView::OpenAllPhotos() {
+    if (!openProject) return 1;
+    try {
+        LocateMissingPhotos(0);
+        VOrdCollect photos;
+        for (VObject* member : *openProject->GetPhotoCollection()->GetPhotographs()) {
+            auto* photo = static_cast<Photograph*>(member);
+            if (photo->GetCamera() && IsRegularFile(photo->GetFileName().str())) photos.add(photo);
+        }
+        OpenPhotoWindows(&photos);
+    } catch (const CException&) {
+    }
+    return 1;
+}
+
+void XqView::OnChildClosed(XqMdiView* child) {
+    keyboardMouse->ChildClosing(child);
+    if (auto* window = dynamic_cast<MdiPhotoView*>(child)) {
+        if (uiManager) uiManager->RemovePhotoWindow(window);
+        photoManager->RemoveWindow(window);
+        pointManager->ViewClosed(window);
+        if (uiMode == 11 && frame->mdiChildren().size() <= 1) {
+            PlainMode(0);
+            if (uiManager) uiManager->ShowMode(0);
+        }
+    }
+    if (!uiManager) return;
+    // The closing child is still the frame's until it is gone: the menus
+    // follow once it is.
+    if (!stateTimer) stateTimer = std::make_unique<VTimer>();
+    stateTimer->setCallback([this] {
+        UpdateUI();
+        RebuildOpenWindows();
+    });
+    stateTimer->start(0, false);
+}
+
+void XqView::RebuildOpenWindows() {
+    if (!uiManager) return;
+    std::vector<std::string> titles;
+    for (VMdiView* child : frame->mdiChildren()) titles.push_back(child->getTitle());
+    uiManager->GetUIManager()->SetOpenWindows(titles, [this](int index) { ActivateWindow(index); });
+}
+
+int XqView::ActivateWindow(int index) {
+    std::vector<VMdiView*> children = frame->mdiChildren();
+    if (index < 0 || index >= static_cast<int>(children.size())) return 0;
+    frame->activate(children[index]);
+    if (children[index]->isIconic()) children[index]->restore();
+    return 1;
+}
+
+void XqView::OnChildActivated(XqMdiView* child, int /*viewMode*/) {
+    try {
+        UpdateUI();
+        RebuildOpenWindows();
+    } catch (const CException&) {
+        ShowWarning("%s", "xqv::ChildActive StateTrans ");
+    }
+    if (!child || child->isIconic()) return;
+    if (auto* window = dynamic_cast<MdiPhotoView*>(child)) {
+        if (uiMode == 9) ClearOtherSelections();
+        pointManager->SetActiveView(window);
+    }
+}
+
+void XqView::OnActivateRequest(XqMdiView* child) {
+    if (child && child != ActiveMdiChild()) frame->activate(child);
+}
+
+void XqView::OnPhotoViewChange(int keepSelection, int measured) {
+    if (uiManager) uiManager->UpdateSelectionItems();
+    if (!dynamic_cast<MdiPhotoView*>(ActiveMdiChild())) return;
+    if (!keepSelection) ClearOtherSelections();
+    if (uiMode == 8 && measureDialog && measured) measureDialog->UpdateFromSelection();
+}
+
+void XqView::ClearOtherSelections() {
+    // Clearing a window reports back here.
+    if (clearingSelections) return;
+    clearingSelections = 1;
+    if (uiManager) uiManager->UpdateSelectionItems();
+    XqMdiView* active = ActiveMdiChild();
+    for (VMdiView* child : frame->mdiChildren())
+        if (auto* x = dynamic_cast<XqMdiView*>(child))
+            if (x != active) x->ClearSelection();
+    clearingSelections = 0;
+}
+
+VOrdCollect* XqView::GetSelectedPoints() {
+    return photoManager->GetSelectedPointsOfNormalMarks();
+}
+
+VOrdCollect* XqView::GetFlaggedItems(int withFeaturePoints) {
+    return photoManager->GetSelectedObjectPoints(withFeaturePoints);
+}
+
+void XqView::RedrawPoint(ObjectPoint* point) {
+    photoManager->RepaintPoint(point);
+}
+
+int XqView::VisibleItemsCommand() {
+    VANTREL_ASSERT(photoManager);
+    try {
+        if (visibilityDialog) {
+            visibilityDialog->showModeless();
+        } else {
+            visibilityDialog = std::make_unique<VisibilityDlg>(photoManager.get(), frame.get());
+            visibilityDialog->SetMode(uiMode);
+        }
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+int XqView::TagSelected() {
+    std::unique_ptr<VOrdCollect> points(GetSelectedPoints());
+    for (VObject* member : *points) {
+        auto* point = static_cast<ObjectPoint*>(member);
+        point->SetTagged(1);
+        RedrawPoint(point);
+    }
+    return 1;
+}
+
+namespace {
+
+void ClearTags(VOrdCollect* points, XqView* view) {
+    for (VObject* member : *points) {
+        auto* point = static_cast<ObjectPoint*>(member);
+        const bool was = point->IsTagged();
+        point->SetTagged(0);
+        if (was) view->RedrawPoint(point);
+    }
+}
+
+}  // namespace
+
+int XqView::ClearSelectedTags() {
+    std::unique_ptr<VOrdCollect> points(GetSelectedPoints());
+    ClearTags(points.get(), this);
+    return 1;
+}
+
+int XqView::ClearAllTags() {
+    if (!openProject) return 1;
+    VANTREL_ASSERT(openProject->GetObjectPoints());
+    ClearTags(openProject->GetObjectPoints(), this);
+    return 1;
 }
 
 void XqView::PlainMode(int mode) {
@@ -1164,9 +1557,7 @@ int XqView::PointAuditAll() {
 
 int XqView::PointAuditSelected() {
     if (!openProject) return 1;
-    // Points are selected in the photograph windows; until they open there
-    // is no selection.
-    return OpenPointAudit(nullptr, 441);
+    return OpenPointAudit(GetFlaggedItems(0), 441);
 }
 
 int XqView::ExportTextFile() {
@@ -1212,23 +1603,53 @@ VWindow* XqView::DialogParent() {
 }
 
 void XqView::InstallProject(Project* project) {
-    // The solved project takes the open one's place under its name.
+    // The solved project takes the open one's place under its name; every
+    // window shows its photograph of the new project, found by its file.
     const std::string title = frame->getTitle();
+    if (project && openProject && project != openProject) {
+        VOrdCollect* photos = project->GetPhotoCollection()->GetPhotographs();
+        for (VMdiView* child : frame->mdiChildren()) {
+            if (auto* viewer = dynamic_cast<MdiProjectView*>(child)) {
+                viewer->SetProject(project);
+                continue;
+            }
+            // Nothing may watch the old project once it goes.
+            auto* window = dynamic_cast<MdiPhotoView*>(child);
+            PhotoView* photoView = window ? window->GetPhotoView() : nullptr;
+            auto* same = photoView
+                             ? static_cast<Photograph*>(photos->find(photoView->GetPhotograph()))
+                             : nullptr;
+            if (same) {
+                window->SetPhotograph(same, project);
+            } else {
+                if (window) photoManager->RemoveWindow(window);
+                delete child;
+            }
+        }
+        swappingProject = 1;
+    }
     SetProject(project);
+    swappingProject = 0;
     frame->setTitle(title);
 }
 
-void XqView::SetPointDisplayFlag(ObjectPoint* /*point*/, int /*set*/, int /*flag*/) {
-    // Drawn by the photograph windows, which take the flag as they come.
+void XqView::SetPointDisplayFlag(ObjectPoint* point, int set, int flag) {
+    photoManager->SetPointFlag(point, set, flag);
 }
 
-void XqView::ZoomPhotosToFlagged(int /*flag*/) {}
+void XqView::ZoomPhotosToFlagged(int flag) {
+    photoManager->ZoomToFlagged(flag);
+}
 
-void XqView::RefreshPoint(ObjectPoint* /*point*/) {}
+void XqView::RefreshPoint(ObjectPoint* point) {
+    RedrawPoint(point);
+}
 
 void XqView::SetResidualDisplay(int on, int factor) {
+    VANTREL_ASSERT(photoManager);
     residualsOn = on;
     residualFactor = factor;
+    photoManager->SetResidualDisplay(factor, on);
 }
 
 void XqView::ClosePointAudit() {
@@ -1347,11 +1768,14 @@ int XqView::MeasureMode() {
     return 1;
 }
 
-std::vector<long> XqView::GetFlaggedPointIds(int /*withFeaturePoints*/) {
-    // The photograph windows hold the selection; none is open yet.
-    return {};
+std::vector<long> XqView::GetFlaggedPointIds(int withFeaturePoints) {
+    std::unique_ptr<VOrdCollect> points(GetFlaggedItems(withFeaturePoints));
+    std::vector<long> ids;
+    ids.reserve(points->count());
+    for (VObject* p : *points) ids.push_back(static_cast<ObjectPoint*>(p)->GetId());
+    return ids;
 }
 
 VOrdCollect* XqView::GetAllSelectedFeatures() {
-    return new VOrdCollect;
+    return photoManager->GetSelectedFeatures();
 }

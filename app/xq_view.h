@@ -13,6 +13,14 @@
 
 class Affinedlg;
 class Export3D;
+class KeyboardMouse;
+class MdiPhotoView;
+class PhotoView;
+class PhotoViewManager;
+class PointManager;
+class VisibilityDlg;
+struct VRect;
+class ExportVRML;
 class ConversationLink;
 class MainFrame;
 class Measure;
@@ -105,6 +113,10 @@ class XqView : public ProjectView,
     int CamerasCommand();
     int ExportCameraStations();
     int ExportModel();
+    int ExportOrthoPhoto();
+    int ImageEnhance();
+    // The photo-coloured VRML export; no command opens it.
+    int ExportVRMLFile();
     int UndoCommand();
     int DeleteSelected();
     int SelectAll();
@@ -123,6 +135,38 @@ class XqView : public ProjectView,
     int CursorRight();
     int CursorUp();
     int CursorDown();
+    int EnterKey();
+    // --- photograph windows
+    int OpenAllPhotos();
+    int VisibleItemsCommand();
+    int TagSelected();
+    int ClearSelectedTags();
+    int ClearAllTags();
+    PhotoViewManager* GetPhotoViewManager() const { return photoManager.get(); }
+    PointManager* GetPointManager() const { return pointManager.get(); }
+    VisibilityDlg* GetVisibilityDialog() const { return visibilityDialog.get(); }
+    KeyboardMouse* GetKeyboardMouse() const { return keyboardMouse.get(); }
+    MdiPhotoView* CreatePhotoWindow(Photograph* photo, const VRect& frame);
+    void WirePhotoWindow(MdiPhotoView* window);
+    void RecoverPhotoWindows();
+    void ApplyPhotoViewMode(int mode, PhotoView* view);
+    void OnChildClosed(XqMdiView* child);
+    void OnChildActivated(XqMdiView* child, int viewMode);
+    void OnActivateRequest(XqMdiView* child);
+    // The Window menu's list of the open windows, and its choice.
+    void RebuildOpenWindows();
+    int ActivateWindow(int index);
+    // The photo windows' selection or marks changed.
+    void OnPhotoViewChange(int keepSelection, int measured);
+    // Every child but the active one (and the reference window) clears its
+    // selection.
+    void ClearOtherSelections();
+    // New collections (the caller's) of the object points selected in all
+    // photograph windows: behind ordinary marks, and of every kind (with
+    // the points of selected features when asked).
+    VOrdCollect* GetSelectedPoints();
+    VOrdCollect* GetFlaggedItems(int withFeaturePoints);
+    void RedrawPoint(ObjectPoint* point);
 
     // --- processing and audits
     int ProcessCommand();
@@ -146,6 +190,9 @@ class XqView : public ProjectView,
     VOrdCollect* GetAllSelectedFeatures() override;
     // Open a 3D Viewer: an MDI child that shows the project's model.
     int Open3DViewer();
+    // Open a Table Viewer: an MDI child that lists the project's points.
+    int OpenTableViewer();
+    void SelectPointsById(const std::vector<long>& ids) override;
     PointAudit* GetPointAudit() const { return pointAudit.get(); }
     Residualdisplay* GetResidualDisplay() const { return residualDisplay.get(); }
     // The residual display the photograph windows are to show.
@@ -256,12 +303,26 @@ class XqView : public ProjectView,
     std::unique_ptr<ThreePoint> threePointDialog;
     std::unique_ptr<Measure> measureDialog;
     std::unique_ptr<VTimer> releaseTimer;
+    std::unique_ptr<VTimer> stateTimer;
     int releasePointAudit = 0;
     int releaseResidualDisplay = 0;
     int residualsOn = 0;
     int residualFactor = 1;
     std::unique_ptr<Export3D> exportDialog;  // made on the first Export Model
+    // Made on the first VRML export.
+    std::unique_ptr<ExportVRML> vrmlExportDialog;
     std::unique_ptr<VantlUI> uiManager;
+    std::unique_ptr<PointManager> pointManager;
+    std::unique_ptr<PhotoViewManager> photoManager;
+    std::unique_ptr<VisibilityDlg> visibilityDialog;
+    std::unique_ptr<KeyboardMouse> keyboardMouse;
+    // The diagonal place of the next photograph window.
+    int cascadeIndex = 0;
+    // The arrow key being run came with Shift.
+    int keyShift = 0;
+    // The solved project takes the open one's place: the windows stay.
+    int swappingProject = 0;
+    int clearingSelections = 0;
     VComboBox* photoList = nullptr;  // a child window of the ribbon
     std::unique_ptr<RegisteredObject> registeredObject;
     std::unique_ptr<TextStatusBar> menuHelpContents;

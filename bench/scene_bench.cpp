@@ -1,22 +1,32 @@
-// The scene maker on a project of 30,000 processed points in 300 rows with a
-// line along every row: the whole scene build against filling the same
-// vertex and index arrays directly (ref_ms, ratio = ours / reference;
-// target within 2), and the incremental update after moving one point
-// (target under 1 ms).
+// The scene maker on a project of 300 photographs with their oriented
+// camera stations and 30,000 processed points in 300 rows with a line along
+// every row: the whole scene build (cubes, tubes, station symbols) against
+// filling the same vertex and index arrays directly (ref_ms, ratio = ours /
+// reference; target within 2), and the incremental update after moving one
+// point (target under 1 ms).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "features/feature_collection.h"
 #include "features/line.h"
 #include "features/object_point.h"
+#include "model/camera_layout.h"
+#include "model/camera_station.h"
+#include "model/photo_collection.h"
+#include "model/photograph.h"
 #include "model/project.h"
+#include "numerics/point_3d_double.h"
 #include "numerics/point_3d_random.h"
 #include "platform/d3drm/i_direct3drm.h"
 #include "platform/d3drm/i_direct3drm_frame.h"
+#include "platform/d3drm/i_direct3drm_mesh.h"
 #include "services/changable_collection.h"
 #include "viewer3d/x_scene_maker.h"
 
@@ -24,6 +34,7 @@ namespace {
 
 constexpr int kRows = 300;
 constexpr int kPerRow = 100;
+constexpr int kPhotos = 300;
 
 Point3DRandom At(double x, double y, double z) {
     return Point3DRandom(RandomVariable(x), RandomVariable(y), RandomVariable(z));
@@ -47,11 +58,70 @@ std::unique_ptr<Project> MakeProject() {
         line->AddObjectPoint(last);
         project->GetFeatures()->add(line);
     }
+    // The photographs were taken from a ring above the points.
+    if (!project->GetCameraLayout()) project->SetCameraLayout(new CameraLayout());
+    for (int k = 0; k < kPhotos; ++k) {
+        auto* photo = new Photograph(("photo" + std::to_string(k) + ".tif").c_str());
+        photo->SetImageSize(3000, 2000);
+        project->GetPhotoCollection()->AddPhotograph(photo);
+        auto* station = new CameraStation();
+        const double a = 2 * 3.14159265358979 * k / kPhotos;
+        station->SetPositionAndTarget(At(5 + 8 * std::cos(a), 15 + 8 * std::sin(a), 6),
+                                      Point3DDouble(5, 15, 0));
+        station->SetPhotograph(photo);
+        station->SetOriented(1);
+        project->GetCameraLayout()->AddStation(station);
+    }
     return project;
 }
 
-// The cubes' arrays as the scene holds them, filled directly.
-double DirectArrays(Project& project) {
+// The sizes of the arrays the scene holds for one cube, one tube and one
+// station symbol, read from a built scene.
+struct Sizes {
+    std::size_t cube[2] = {0, 0};
+    std::size_t tube[2] = {0, 0};
+    std::size_t symbol[2] = {0, 0};
+};
+
+void Count(IDirect3DRMVisual* visual, std::size_t (&out)[2]) {
+    out[0] = out[1] = 0;
+    for (const auto& g : visual->RenderGroups()) {
+        out[0] += g.vertices.size();
+        out[1] += g.indices.size();
+    }
+}
+
+Sizes SizesOf(XSceneMaker& maker, Project& project) {
+    Sizes sizes;
+    Count(maker.points.getValueAtKey(static_cast<ObjectPoint*>(project.GetObjectPoints()->idAt(0)))
+              ->d3drmObj,
+          sizes.cube);
+    Count(maker.features.getValueAtKey(static_cast<Feature*>(project.GetFeatures()->idAt(0)))
+              ->d3drmObj,
+          sizes.tube);
+    Count(maker.cameras.begin()->second->Visuals().at(0), sizes.symbol);
+    return sizes;
+}
+
+// One mesh's arrays, filled directly around a place.
+void Fill(std::vector<D3DRMVERTEX>& vertices, std::vector<unsigned>& indices,
+          const std::size_t (&size)[2], double x, double y, double z, double s) {
+    std::vector<D3DRMVERTEX> v(size[0]);
+    for (std::size_t k = 0; k < size[0]; ++k) {
+        v[k].position = D3DVECTOR{float(x + ((k & 1) ? s : -s)), float(y + ((k & 2) ? s : -s)),
+                                  float(-(z + ((k & 4) ? s : -s)))};
+        v[k].normal = D3DVECTOR{float(k & 1), float(k & 2), float(k & 4)};
+        v[k].color = 0xFFFFFFFF;
+    }
+    std::vector<unsigned> f(size[1]);
+    for (std::size_t k = 0; k < size[1]; ++k) f[k] = static_cast<unsigned>(k % size[0]);
+    vertices.insert(vertices.end(), v.begin(), v.end());
+    indices.insert(indices.end(), f.begin(), f.end());
+}
+
+// The scene's arrays, filled directly: a cube per point, a tube per line, a
+// symbol per station.
+double DirectArrays(Project& project, const Sizes& sizes) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<D3DRMVERTEX> vertices;
     std::vector<unsigned> indices;
@@ -59,14 +129,21 @@ double DirectArrays(Project& project) {
     for (int i = 0; i < points->count(); ++i) {
         Point3DRandom p;
         static_cast<ObjectPoint*>(points->idAt(i))->GetApproximation(p);
-        std::vector<D3DRMVERTEX> v(24);
-        for (int k = 0; k < 24; ++k)
-            v[k].position = D3DVECTOR{float(p.x().Value() + (k & 1) * 0.01),
-                                      float(p.y().Value() + (k & 2) * 0.01), float(-p.z().Value())};
-        std::vector<unsigned> f(36);
-        for (int k = 0; k < 36; ++k) f[k] = static_cast<unsigned>(k % 24);
-        vertices.insert(vertices.end(), v.begin(), v.end());
-        indices.insert(indices.end(), f.begin(), f.end());
+        Fill(vertices, indices, sizes.cube, p.x().Value(), p.y().Value(), p.z().Value(), 0.01);
+    }
+    FeatureCollection* lines = project.GetFeatures();
+    for (int i = 0; i < lines->count(); ++i) {
+        Point3DRandom a, b;
+        auto* line = static_cast<Feature*>(lines->idAt(i));
+        line->GetObjectPoint(0)->GetApproximation(a);
+        line->GetObjectPoint(1)->GetApproximation(b);
+        Fill(vertices, indices, sizes.tube, (a.x().Value() + b.x().Value()) / 2,
+             (a.y().Value() + b.y().Value()) / 2, (a.z().Value() + b.z().Value()) / 2, 0.02);
+    }
+    ChangableCollection* stations = project.GetCameraLayout()->GetStations();
+    for (int i = 0; i < stations->count(); ++i) {
+        const Point3DRandom p = static_cast<CameraStation*>(stations->idAt(i))->GetPosition();
+        Fill(vertices, indices, sizes.symbol, p.x().Value(), p.y().Value(), p.z().Value(), 0.5);
     }
     benchmark::DoNotOptimize(vertices.data());
     benchmark::DoNotOptimize(indices.data());
@@ -79,6 +156,20 @@ void BM_SceneBuild(benchmark::State& state) {
     XSceneMaker maker(project.get());
     maker.export_ = 0;
     maker.modelSize = 5.0;
+    maker.showStations = 1;
+    Sizes sizes;
+    {
+        IDirect3DRMFrame* scene = nullptr;
+        maker.lpD3DRM->CreateFrame(nullptr, &scene);
+        maker.BuildScene(scene);
+        if (maker.cameras.count() != kPhotos) {
+            state.SkipWithError("no station symbols: VANTREL_DATA_PATH names no camera.x");
+            scene->Release();
+            return;
+        }
+        sizes = SizesOf(maker, *project);
+        scene->Release();
+    }
     double ours = 0, reference = 0;
     for (auto _ : state) {
         IDirect3DRMFrame* scene = nullptr;
@@ -87,7 +178,7 @@ void BM_SceneBuild(benchmark::State& state) {
         maker.BuildScene(scene);
         ours += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count();
-        reference += DirectArrays(*project);
+        reference += DirectArrays(*project, sizes);
         state.PauseTiming();
         scene->Release();
         state.ResumeTiming();
@@ -118,4 +209,11 @@ BENCHMARK(BM_MovePoint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The station symbol of the source tree unless one is named.
+    ::setenv("VANTREL_DATA_PATH", VANTREL_VIEWER_DATA, 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -121,8 +121,8 @@ void ControlImport::OnUnitChanged() {
 }
 
 void ControlImport::OnBrowse() {
-    std::string ext =
-        win32::loadString(SelectedType() == kDxfType ? 362 : ids::kControlFileExtension);
+    std::string ext = win32::loadString(SelectedType() == kDxfType ? ids::kDxfExtension
+                                                                   : ids::kControlFileExtension);
     char title[128];
     std::snprintf(title, sizeof title, win32::loadString(ids::kChooseImportFile).c_str(),
                   ext.c_str());

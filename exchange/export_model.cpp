@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "exchange/dxf_file_writer.h"
 #include "exchange/export_3d.h"
@@ -88,7 +90,10 @@ std::unique_ptr<G3DFileWriter> MakeWriter(Project* project, int type, const std:
 // the export's own scene maker, in project units through the active
 // scale/rotation. It is written beside the target and put in place only
 // when it is complete.
-void WriteDirectX(Project* project, const std::string& target, Export3D& dialog) {
+// A texture image that may not be written (a photograph has its name)
+// leaves its faces untextured and is named in failed.
+void WriteDirectX(Project* project, const std::string& target, Export3D& dialog,
+                  std::vector<std::string>& failed) {
     int points, lines, faces, pointIds, surfaceDraw, cylinders;
     dialog.GetEntityOptions(points, lines, faces, pointIds, surfaceDraw, cylinders);
     int centre, tess, full, decimals, edges, mesh, order, plane, exportType, code, perspective;
@@ -106,10 +111,17 @@ void WriteDirectX(Project* project, const std::string& target, Export3D& dialog)
     maker.showCylinders = cylinders;
     maker.cylindersAsLines = cylinders && centre;
     maker.textureQuality = std::clamp(quality, 0.0, 2.0);
-    // Photo textures of the DirectX file are not written yet: such faces
-    // take their material's colour.
-    maker.showTextures = 0;
+    maker.showTextures = faces && maker.textureQuality != 0.0;
+    // The texture images go beside the file and, like it, are put in place
+    // only when the whole export has succeeded; no photograph is replaced.
     ExportFileSet files;
+    for (VObject* o : *project->GetPhotoCollection()->GetPhotographs())
+        if (o) files.Protect(static_cast<Photograph*>(o)->GetFileName().str());
+    maker.exportFileFor = [&files, &failed](const std::string& path) {
+        if (!files.IsProtected(path)) return files.Create(path);
+        failed.push_back(G3DFileWriter::FileNamePart(path));
+        return std::string();
+    };
     const std::string temp = files.Create(target);
     maker.SaveDirectX(temp);
     files.CommitAll();
@@ -179,8 +191,9 @@ void ExportModel(Project* project, Export3D& dialog, VWindow* parent, const std:
             return;
         }
         if (type == Export3D::kDirectX) {
+            std::vector<std::string> failed;
             try {
-                WriteDirectX(project, target, dialog);
+                WriteDirectX(project, target, dialog, failed);
             } catch (const UserTerminatedException&) {
                 return;
             } catch (const CMemoryException&) {
@@ -192,7 +205,10 @@ void ExportModel(Project* project, Export3D& dialog, VWindow* parent, const std:
                 ShowStringMessage(kCannotWrite, name.c_str());
                 return;
             }
-            if (!ReadsBack(target)) ShowStringMessage(kNoSpace);
+            if (!ReadsBack(target))
+                ShowStringMessage(kNoSpace);
+            else if (!failed.empty())
+                ShowStringMessage(kTextureFailed, failed.front().c_str());
             return;
         }
         if (type == Export3D::kDxf3D || type == Export3D::kDxf2D) {

@@ -157,3 +157,37 @@ TEST_F(ExportModelTest, AModelTheDxfWriterCannotExportIsReportedAndLeavesNoFile)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExportModelTest, ADirectXFileCarriesItsTextureImagesBesideIt) {
+    Export(Export3D::kDirectX, fx.Path("site.x"));
+    EXPECT_TRUE(user.boxes().shown().empty());
+    for (const char* file : {"site.x", "site1.ppm", "site2.ppm"})
+        EXPECT_TRUE(fs::exists(fx.Path(file))) << file;
+    const std::string mesh = exptest::ReadFile(fx.Path("site.x"));
+    EXPECT_NE(mesh.find("\"site1.ppm\""), std::string::npos);
+    EXPECT_NE(mesh.find("\"site2.ppm\""), std::string::npos);
+    EXPECT_TRUE(NoTemporaryFiles());
+    // Without photo textures none is written.
+    fs::remove(fx.Path("site1.ppm"));
+    Export(Export3D::kDirectX, fx.Path("site.x"), [](t::DialogDriver& d) { d.check(160, false); });
+    EXPECT_FALSE(fs::exists(fx.Path("site1.ppm")));
+}
+
+TEST_F(ExportModelTest, ADirectXTextureNamedLikeAPhotographIsLeftOutAndReported) {
+    // Photograph 1 is a file of the name its texture would have.
+    fs::rename(fx.photos[0]->GetFileName().str(), fx.Path("site1.ppm"));
+    fx.photos[0]->SetFileName(fx.Path("site1.ppm").c_str());
+    const std::string before = exptest::ReadFile(fx.Path("site1.ppm"));
+    Export(Export3D::kDirectX, fx.Path("site.x"));
+    EXPECT_EQ(Boxes(1065), 1);
+    EXPECT_EQ(exptest::ReadFile(fx.Path("site1.ppm")), before);
+    EXPECT_TRUE(fs::exists(fx.Path("site2.ppm")));
+    const std::string mesh = exptest::ReadFile(fx.Path("site.x"));
+    EXPECT_EQ(mesh.find("\"site1.ppm\""), std::string::npos);
+    EXPECT_NE(mesh.find("\"site2.ppm\""), std::string::npos);
+    EXPECT_TRUE(NoTemporaryFiles());
+}
+
+}  // namespace

@@ -217,9 +217,9 @@ void G3D3DSWriter::WriteObjects(int count, ObjectGroups& objectGroups, ObjectPoi
     Progress task(32, 1, count);
     int step = 0;
     for (const auto& [obname, matGrps] : objectGroups) {
-        auto* name = const_cast<ObjectName*>(obname);
+        auto* name = obname;
         currentObject = name;
-        curOps = objectPoints.Find(obname);
+        curOps = objectPoints.getValueAtKey(obname);
         int photos = 0;
         {
             std::vector<const Photograph*> seen;
@@ -257,10 +257,9 @@ void G3D3DSWriter::WriteObjects(int count, ObjectGroups& objectGroups, ObjectPoi
             }
         };
         for (const auto& [material, set] : *matGrps) {
-            auto* m = const_cast<Material*>(material);
+            auto* m = material;
             group(m, set->plain, nullptr);
-            for (const auto& [photo, features] : set->photoGrps)
-                group(m, *features, const_cast<Photograph*>(photo));
+            for (const auto& [photo, features] : set->photoGrps) group(m, *features, photo);
         }
         PutMesh();
     }

@@ -30,6 +30,7 @@
 #include "services/progress.h"
 #include "services/text_file_writer.h"
 #include "services/units.h"
+#include "viewer3d/x_scene_maker.h"
 
 namespace {
 
@@ -177,12 +178,7 @@ int G3DFileWriter::TextureSaveOption(int formatCode) {
 }
 
 std::string G3DFileWriter::TexturePath(const std::string& modelPath, int number, int formatCode) {
-    const auto slash = modelPath.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : modelPath.substr(0, slash + 1);
-    std::string stem = FileNamePart(modelPath);
-    if (const auto dot = stem.find_last_of('.'); dot != std::string::npos && dot > 0)
-        stem.erase(dot);
-    return folder + stem + std::to_string(number) + "." + TextureExtension(formatCode);
+    return XSceneMaker::ExportTexturePath(modelPath, number, TextureExtension(formatCode));
 }
 
 void G3DFileWriter::ConvertUnits(Point3DDouble& point) {
@@ -272,7 +268,7 @@ void G3DFileWriter::WriteSteps() {
     overall.Step(3);
 
     if ((showLines || showSurfaceDraw) && features) {
-        IdentityDictionary<Material, std::vector<Line*>> matLineGrps;
+        ObjectDictionary<Material, std::vector<Line*>> matLineGrps;
         {
             Progress task(kLinesTask, 1, featureCount);
             int step = 0;
@@ -286,10 +282,10 @@ void G3DFileWriter::WriteSteps() {
                 task.Step(++step);
             }
         }
-        Progress task(kLinesTask, 1, matLineGrps.Count());
+        Progress task(kLinesTask, 1, matLineGrps.count());
         int step = 0;
         for (const auto& [material, lines] : matLineGrps) {
-            ExportLineGroup(MaterialName(const_cast<Material*>(material)), *lines);
+            ExportLineGroup(MaterialName(material), *lines);
             task.Step(++step);
         }
     }
@@ -297,7 +293,7 @@ void G3DFileWriter::WriteSteps() {
 
     bestPhotos.clear();
     if (showTextures && (showSels || showCylstess) && features) {
-        IdentityDictionary<Photograph, FeatureList> photoGrps;
+        ObjectDictionary<Photograph, FeatureList> photoGrps;
         {
             Progress task(kTextureGroupsTask, 1, featureCount);
             int step = 0;
@@ -310,11 +306,11 @@ void G3DFileWriter::WriteSteps() {
             }
         }
         overall.Step(5);
-        Progress task(kTexturesTask, 1, photoGrps.Count());
+        Progress task(kTexturesTask, 1, photoGrps.count());
         int step = 0;
         for (const auto& [photo, faces] : photoGrps) {
             Extents extents;
-            auto* p = const_cast<Photograph*>(photo);
+            auto* p = photo;
             for (Feature* f : *faces)
                 for (int i = 0; i < 3; ++i) {
                     Point2DDouble pixel;
@@ -545,18 +541,10 @@ std::string G3DFileWriter::ExtractTexture(Photograph* photo, const Extents& exte
         return {};
     }
     Image image(photo->GetFileName(), 0);
-    if (image.IsPhotoCD()) {
+    {
         int w = 0, h = 0;
         photo->GetImageSize(w, h);
-        if (w && h) {
-            const int t = static_cast<int>(w * quality);
-            if (t == 128 || t == 256 || t == 512 || t == 1024 || t == 2048 || t == 4096) {
-                image.SetPhotoCDResolution(t, static_cast<int>(h * quality));
-                quality = 1.0;
-            } else {
-                image.SetPhotoCDResolution(w, h);
-            }
-        }
+        image.SelectPhotoCDPage(w, h, quality);
     }
     if (image.GetHandle() < 0) {
         failedTextures.push_back(FileNamePart(texturePath));
@@ -570,26 +558,11 @@ std::string G3DFileWriter::ExtractTexture(Photograph* photo, const Extents& exte
         if (W < 1 || H < 1) return {};
         image.Resize(W, H);
     }
-    Point3DDouble topLeft, bottomRight;
-    VANTREL_ASSERT(extents.GetExtents(&topLeft, &bottomRight));
-    auto round = [quality](double v) { return std::floor(v * quality + 0.5); };
-    double tlx = round(topLeft.x()), tly = round(topLeft.y());
-    double brx = round(bottomRight.x()), bry = round(bottomRight.y());
-    const double b = Preferences::Global().GetReal("TextureMapBorder(pixels)", 5.0, kSection);
-    tlx = tlx >= b ? tlx - b : 0;
-    tly = tly >= b ? tly - b : 0;
-    brx = W > brx + b ? brx + b : W - 1;
-    bry = H > bry + b ? bry + b : H - 1;
-    // Projections outside the image leave the box within it, or empty.
-    tlx = std::max(0.0, tlx);
-    tly = std::max(0.0, tly);
-    brx = std::min(brx, W - 1.0);
-    bry = std::min(bry, H - 1.0);
-    const int width = static_cast<int>(brx - tlx + 1);
-    const int height = static_cast<int>(bry - tly + 1);
-    if (width < 1 || height < 1) return {};
+    const double border = Preferences::Global().GetReal("TextureMapBorder(pixels)", 5.0, kSection);
+    TextureMapping::Crop crop;
+    if (!TextureMapping::CropOf(extents, quality, border, W, H, crop)) return {};
 
-    image.Crop(static_cast<int>(tlx), static_cast<int>(tly), width, height);
+    image.Crop(crop.x, crop.y, crop.width, crop.height);
     const std::string temp = files.Create(texturePath);
     // The library adds pages to an existing TIFF; the image starts afresh.
     ::unlink(temp.c_str());
@@ -599,8 +572,7 @@ std::string G3DFileWriter::ExtractTexture(Photograph* photo, const Extents& exte
         failedTextures.push_back(FileNamePart(texturePath));
         return {};
     }
-    TextureMapping& mapping = pixelToTexturesNormalizedSpace[photo];
-    mapping.origin = Point2DDouble(tlx / quality, tly / quality);
-    mapping.scale = Point2DDouble(quality / width, quality / height);
+    pixelToTexturesNormalizedSpace[photo] =
+        TextureMapping::OfCrop(crop, quality, crop.width, crop.height);
     return texturePath;
 }

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "exchange/export_file_set.h"
-#include "exchange/identity_dictionary.h"
+#include "viewer3d/scene_dictionary.h"
 #include "exchange/material_set.h"
 #include "exchange/point_index.h"
-#include "exchange/texture_mapping.h"
+#include "viewer3d/texture_mapping.h"
 #include "numerics/point_2d_double.h"
 #include "numerics/point_3d_double.h"
 
@@ -40,9 +40,9 @@ class SurfaceElement;
 class TextFileWriter;
 
 using PointList = std::vector<Point3DDouble>;
-using MaterialGroups = IdentityDictionary<Material, MaterialSet>;
-using ObjectGroups = IdentityDictionary<ObjectName, MaterialGroups>;
-using ObjectPoints = IdentityDictionary<ObjectName, PointIndex>;
+using MaterialGroups = ObjectDictionary<Material, MaterialSet>;
+using ObjectGroups = ObjectDictionary<ObjectName, MaterialGroups>;
+using ObjectPoints = ObjectDictionary<ObjectName, PointIndex>;
 
 class G3DFileWriter {
   public:

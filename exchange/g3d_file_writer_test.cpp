@@ -68,17 +68,17 @@ class RecordingWriter : public G3DFileWriter {
     void WriteObjects(int count, ObjectGroups& groups, ObjectPoints& points) override {
         Add("Objects " + std::to_string(count));
         for (const auto& [obname, matGrps] : groups) {
-            const PointIndex* ops = points.Find(obname);
+            const PointIndex* ops = points.getValueAtKey(obname);
             Add("Object " + obname->GetName().str() + " points " +
                 std::to_string(ops ? ops->Count() : 0));
             for (const auto& [material, set] : *matGrps) {
-                auto* m = const_cast<Material*>(material);
+                auto* m = material;
                 if (!set->plain.empty()) {
                     Add("Group " + MaterialName(m) + " plain " + std::to_string(set->plain.size()));
                     for (Feature* f : set->plain) WriteFeature(f, nullptr, 0);
                 }
                 for (const auto& [photo, features] : set->photoGrps) {
-                    auto* p = const_cast<Photograph*>(photo);
+                    auto* p = photo;
                     Add("Group " + MaterialName(m, p) + " photo " + std::to_string(p->GetNumber()) +
                         " " + std::to_string(features->size()));
                     for (Feature* f : *features) WriteFeature(f, p, 1);

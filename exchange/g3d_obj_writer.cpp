@@ -150,7 +150,7 @@ void G3DOBJWriter::WriteObjects(int count, ObjectGroups& objectGroups, ObjectPoi
     int step = 0;
     for (const auto& [obname, matGrps] : objectGroups) {
         VANTREL_ASSERT(mainFile);
-        curOps = objectPoints.Find(obname);
+        curOps = objectPoints.getValueAtKey(obname);
         shareVertices = 1;
         const std::string name = objectNames.Unique(obname->GetName().str());
         mainFile->Printf("g %s\n", name.c_str());
@@ -172,7 +172,7 @@ void G3DOBJWriter::WriteObjects(int count, ObjectGroups& objectGroups, ObjectPoi
             mainFile->Write("s off\n");
         }
         for (const auto& [material, set] : *matGrps) {
-            auto* m = const_cast<Material*>(material);
+            auto* m = material;
             if (!set->plain.empty()) {
                 mainFile->Printf("usemtl %s\n", MaterialName(m).c_str());
                 for (Feature* f : set->plain) {
@@ -182,7 +182,7 @@ void G3DOBJWriter::WriteObjects(int count, ObjectGroups& objectGroups, ObjectPoi
             }
             for (const auto& [photo, features] : set->photoGrps) {
                 if (features->empty()) continue;
-                auto* p = const_cast<Photograph*>(photo);
+                auto* p = photo;
                 std::string textureFile;
                 int defined = 0;
                 const std::string name = MaterialName(m, &textureFile, &defined, p);

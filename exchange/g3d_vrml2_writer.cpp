@@ -128,14 +128,13 @@ void G3DVrml2Writer::WriteObjects(int count, ObjectGroups& objectGroups, ObjectP
         WriteLine(3, "children[");
         indent = 4;
         for (const auto& [material, set] : *matGrps) {
-            auto* m = const_cast<Material*>(material);
+            auto* m = material;
             if (!set->plain.empty()) {
                 WriteFaceSet(set->plain, m, obname->IsSmooth(), nullptr);
                 WriteCylinderShape(set->plain, m);
             }
             for (const auto& [photo, features] : set->photoGrps)
-                if (!features->empty())
-                    WriteFaceSet(*features, m, obname->IsSmooth(), const_cast<Photograph*>(photo));
+                if (!features->empty()) WriteFaceSet(*features, m, obname->IsSmooth(), photo);
         }
         indent = 2;
         WriteLine(3, "]");

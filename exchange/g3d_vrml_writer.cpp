@@ -131,7 +131,7 @@ void G3DVrmlWriter::WriteObjects(int count, ObjectGroups& objectGroups,
     int step = 0;
     for (const auto& [obname, matGrps] : objectGroups) {
         VANTREL_ASSERT(mainFile);
-        curOps = objectPoints.Find(obname);
+        curOps = objectPoints.getValueAtKey(obname);
         mainFile->Write("Separator {\n");
         if (curOps) {
             mainFile->Write("Coordinate3 {\n point [\n");
@@ -143,7 +143,7 @@ void G3DVrmlWriter::WriteObjects(int count, ObjectGroups& objectGroups,
             mainFile->Write(" ]\n}\n");
         }
         for (const auto& [material, set] : *matGrps) {
-            auto* m = const_cast<Material*>(material);
+            auto* m = material;
             if (!set->plain.empty()) {
                 WriteGroup(set->plain, m, nullptr);
                 step += static_cast<int>(set->plain.size());
@@ -151,7 +151,7 @@ void G3DVrmlWriter::WriteObjects(int count, ObjectGroups& objectGroups,
             }
             for (const auto& [photo, features] : set->photoGrps) {
                 if (features->empty()) continue;
-                WriteGroup(*features, m, const_cast<Photograph*>(photo));
+                WriteGroup(*features, m, photo);
                 step += static_cast<int>(features->size());
                 task.Step(step);
             }

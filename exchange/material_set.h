@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "exchange/identity_dictionary.h"
+#include "viewer3d/scene_dictionary.h"
 
 class Feature;
 class Photograph;
@@ -15,5 +15,5 @@ using FeatureList = std::vector<Feature*>;
 class MaterialSet {
   public:
     FeatureList plain;
-    IdentityDictionary<Photograph, FeatureList> photoGrps;
+    ObjectDictionary<Photograph, FeatureList> photoGrps;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "imaging/logical_palette.h"
@@ -56,6 +59,11 @@ class Image : public VObject {
     // Selects the PhotoCD page of exactly that size; other sizes, and files
     // that are not PhotoCD files, change nothing.
     void SetPhotoCDResolution(int width, int height);
+    // For a photograph stored at width by height that is to be scaled by
+    // quality: a PhotoCD page of the scaled width does the scaling itself
+    // (quality becomes 1.0), else the page of the stored size is taken.
+    // Nothing for other files or a size of 0.
+    void SelectPhotoCDPage(int width, int height, double& quality);
     const LogicalPalette* GetPalette() const { return palette.get(); }
     int IsGrey() const { return grey; }
     int IsLoaded() const { return loaded; }
@@ -139,3 +147,60 @@ class Image : public VObject {
 };
 
 VANTREL_CLASS_RECORD(Image);
+
+// The pixel reads are inline: resampling calls them for every output pixel.
+
+inline const unsigned char* Image::LockedRow(int row) const {
+    return pixels + std::size_t(rowStride) * std::size_t(lockedHeight - row - 1);
+}
+
+inline int Image::GetPixel(float x, float y, int channel, int interpolate, unsigned char* out) {
+    if (!pixelsLocked) return 0;
+    if (interpolate) return GetPixelInterpolated(x, y, channel, out);
+    int w = lockedWidth, h = lockedHeight, bits = lockedBits;
+    if (channel < -1 || channel > 2 || !(x >= 0) || !(y >= 0) || !(x < float(w)) || !(y < float(h)))
+        return 0;
+    int col = int(std::floor(x)), row = int(std::floor(y));
+    const unsigned char* p = LockedRow(row);
+    if (bits == 8) {
+        out[0] = p[col];
+    } else if (channel == -1) {
+        std::memcpy(out, p + 3 * std::size_t(col), 3);
+    } else {
+        out[0] = p[3 * col + channel];
+    }
+    return 1;
+}
+
+inline int Image::GetPixelInterpolated(float x, float y, int channel, unsigned char* out) {
+    int w = lockedWidth, h = lockedHeight, bits = lockedBits;
+    if (channel < -1 || channel > 2 || !std::isfinite(x) || !std::isfinite(y) || w <= 0 || h <= 0)
+        return 0;
+    // Neighbours beyond the image repeat its edge.
+    auto clampX = [w](double v) { return int(std::clamp(v, 0.0, double(w - 1))); };
+    auto clampY = [h](double v) { return int(std::clamp(v, 0.0, double(h - 1))); };
+    double fx0 = std::floor(double(x)), fy0 = std::floor(double(y));
+    double fx = double(x) - fx0, fy = double(y) - fy0;
+    if (bits == 8 && !rampTable) {
+        // Colour-table indices are not levels: take the nearest pixel.
+        const unsigned char* p = LockedRow(clampY(std::floor(double(y) + 0.5)));
+        out[0] = p[clampX(std::floor(double(x) + 0.5))];
+        return 1;
+    }
+    int x0 = clampX(fx0), x1 = clampX(fx0 + 1), y0 = clampY(fy0), y1 = clampY(fy0 + 1);
+    const unsigned char* r0 = LockedRow(y0);
+    const unsigned char* r1 = LockedRow(y1);
+    auto blend = [&](int offset0, int offset1) {
+        double p00 = r0[offset0], p10 = r0[offset1], p01 = r1[offset0], p11 = r1[offset1];
+        double v = p00 + (p10 - p00) * fx + (p01 - p00) * fy + fx * fy * (p00 + p11 - p01 - p10);
+        return (unsigned char)std::clamp(v, 0.0, 255.0);
+    };
+    if (bits == 8) {
+        out[0] = blend(x0, x1);
+    } else if (channel == -1) {
+        for (int k = 0; k < 3; ++k) out[k] = blend(3 * x0 + k, 3 * x1 + k);
+    } else {
+        out[0] = blend(3 * x0 + channel, 3 * x1 + channel);
+    }
+    return 1;
+}

@@ -1,30 +1,68 @@
 #include "marking/mdi_photo_view.h"
 
+#include <exception>
+
+#include "marking/display_list.h"
+#include "marking/image_graphic_view.h"
 #include "marking/mark_photo_view.h"
 #include "marking/photo_view.h"
 #include "marking/point_manager.h"
+#include "platform/views/gui/v_rect.h"
 #include "platform/win32/resources.h"
 #include "resources/resource_ids.h"
+#include "services/messages.h"
 
 VANTREL_DEFINE_CLASS(MdiPhotoView, XqMdiView)
 
-namespace {}
+namespace {
 
-MdiPhotoView::MdiPhotoView(Photograph* photograph, VMdiAppView* mainView, int style, int useReduced)
+bool IsReferencing(PhotoViewMode mode) {
+    return mode == PhotoViewMode::ReferencePoint || mode == PhotoViewMode::ReferenceLinked ||
+           mode == PhotoViewMode::ReferenceCylinder;
+}
+
+// One step of the activation: a failure is shown and the next step runs.
+template <class Step>
+void Guarded(const char* text, Step step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+        ShowWarning("%s", text);
+    }
+}
+
+}  // namespace
+
+MdiPhotoView::MdiPhotoView(Photograph* photograph, Project* project, VMdiAppView* mainView,
+                           int style, int useReduced, int itemBits, int residualFactor)
     : XqMdiView(style, "UI_PVIEW", mainView, "") {
-    disable();
-    photoView = new PhotoView(photograph, this, style, useReduced);
-    SetTitle(win32::loadString(ids::kPhotoTitle).c_str());
-    enable();
+    MakeView(photograph, project, style, useReduced, itemBits, residualFactor);
+}
+
+MdiPhotoView::MdiPhotoView(const VRect& frame, Photograph* photograph, Project* project,
+                           VMdiAppView* mainView, int style, int useReduced, int itemBits,
+                           int residualFactor)
+    : XqMdiView("UI_PVIEW", VFrame(frame.left, frame.top, frame.width(), frame.height()), mainView,
+                style, "") {
+    MakeView(photograph, project, style, useReduced, itemBits, residualFactor);
 }
 
 MdiPhotoView::MdiPhotoView(Photograph* photograph, Project* project, PointManager* manager,
                            VMdiAppView* mainView, int style, int useReduced)
-    : XqMdiView(style, "UI_PVIEW", mainView, ""), pointManager(manager) {
+    : XqMdiView(style, "UI_PVIEW", mainView, "") {
+    MakeView(photograph, project, style, useReduced, kShowAll, 1);
+    SetPointManager(manager);
+}
+
+void MdiPhotoView::MakeView(Photograph* photograph, Project* project, int style, int useReduced,
+                            int itemBits, int residualFactor) {
     disable();
     auto* view = new MarkPhotoView(photograph, project, this, style, useReduced);
-    view->SetPointManager(manager);
     photoView = view;
+    if (DisplayList* list = view->GetDisplayList()) {
+        list->SetVisibleBits(itemBits);
+        list->SetResidualFactor(residualFactor);
+    }
     SetTitle(win32::loadString(ids::kPhotoTitle).c_str());
     enable();
 }
@@ -35,6 +73,15 @@ MdiPhotoView::~MdiPhotoView() {
     NotifyClosed();
 }
 
+MarkPhotoView* MdiPhotoView::GetMarkPhotoView() const {
+    return dynamic_cast<MarkPhotoView*>(photoView);
+}
+
+void MdiPhotoView::SetPointManager(PointManager* manager) {
+    pointManager = manager;
+    if (MarkPhotoView* view = GetMarkPhotoView()) view->SetPointManager(manager);
+}
+
 void MdiPhotoView::SetTitle(const char* text) {
     if (!photoView) return;
     photoView->SetTitle(text);
@@ -43,6 +90,45 @@ void MdiPhotoView::SetTitle(const char* text) {
 
 int MdiPhotoView::IsReady() const {
     return photoView ? photoView->IsReady() : 0;
+}
+
+void MdiPhotoView::SetAutoActivate(int enabled, int autoActivate) {
+    autoActivateEnabled = enabled;
+    if (photoView) photoView->SetAutoActivate(autoActivate);
+}
+
+void MdiPhotoView::SetPhotograph(Photograph* photograph, Project* project) {
+    if (MarkPhotoView* view = GetMarkPhotoView()) view->SetPhotograph(photograph, project);
+}
+
+void MdiPhotoView::ReportSelection() {
+    if (MarkPhotoView* view = GetMarkPhotoView()) view->ReportSelection();
+}
+
+bool MdiPhotoView::IsInsideImage(int screenX, int screenY) {
+    return photoView && photoView->IsInsideImage(screenX, screenY);
+}
+
+VWindow* MdiPhotoView::PaneAtScreenPoint(int screenX, int screenY) {
+    return IsInsideImage(screenX, screenY) ? photoView : nullptr;
+}
+
+void MdiPhotoView::ZoomToFlagged(int flag) {
+    MarkPhotoView* view = GetMarkPhotoView();
+    ImageGraphicView* pane = view ? view->GetImagePane() : nullptr;
+    DisplayList* list = view ? view->GetDisplayList() : nullptr;
+    if (!pane || !list) return;
+    const VRect box = list->BoundsOfFlagged(flag);
+    if (box.width() <= 0 && box.height() <= 0) return;
+    int w = 0, h = 0;
+    pane->getClientSize(w, h);
+    // Only a box reaching outside the pane moves it.
+    if (box.left >= 0 && box.top >= 0 && box.right <= w && box.bottom <= h) return;
+    Point2DDouble centre((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0), image(0, 0);
+    pane->ViewToImage(centre, image);
+    pane->CenterOn(static_cast<int>(image.x()), static_cast<int>(image.y()));
+    view->SyncScrollPositions();
+    pane->RepaintAll();
 }
 
 int MdiPhotoView::GetViewMode() {
@@ -77,11 +163,33 @@ void MdiPhotoView::DeleteSelection() {
     RequestResumeUpdates();
 }
 
-int MdiPhotoView::ChildActivated(XqMdiView*) {
+int MdiPhotoView::ChildActivated(XqMdiView* previous) {
     if (!photoView) return 1;
-    photoView->Activate();
-    if (isIconic()) photoView->SetActivationGuard(0);
-    return NotifyActivation(this, GetViewMode());
+    int x = 0, y = 0, w = 0, h = 0;
+    getRel(x, y, w, h);
+    Guarded("mdipv:activate 1", [&] {
+        if (autoActivateEnabled && !isIconic()) keepPosition = 1;
+        auto* before = dynamic_cast<MdiPhotoView*>(previous);
+        if (before && before != this && before->photoView &&
+            IsReferencing(before->photoView->GetMode()))
+            before->photoView->SetMode(PhotoViewMode::Select);
+    });
+    Guarded("mdipv:activate 2", [&] {
+        photoView->Activate();
+        if (isIconic()) photoView->SetActivationGuard(0);
+    });
+    int result = 1;
+    Guarded("mdipv:activate 3", [&] { result = NotifyActivation(this, GetViewMode()); });
+    Guarded("mdipv:activate 4", [&] {
+        // A window activated by resting the pointer stays where it was.
+        if (keepPosition) {
+            keepPosition = 0;
+            int nx = 0, ny = 0, nw = 0, nh = 0;
+            getRel(nx, ny, nw, nh);
+            if (nx != x || ny != y || nw != w || nh != h) moveResize(x, y, w, h);
+        }
+    });
+    return result;
 }
 
 int MdiPhotoView::mdiDeactivated(VMdiView*) {

@@ -129,6 +129,13 @@ PhotoView::PhotoView(Photograph* photo, VWindow* parent, int style, int useReduc
     }
 }
 
+void PhotoView::ReplacePhotograph(Photograph* photo) {
+    if (!photo) return;
+    photograph = photo;
+    if (imagePane && !reducedImage) imagePane->ReplaceImage(photo->GetImage());
+    UpdateCaption();
+}
+
 PhotoView::~PhotoView() {
     if (VNotifier::instance()->mouseCapture() == this) VNotifier::instance()->releaseCapture();
     delete imagePane;

@@ -78,6 +78,11 @@ class PhotoView : public VView {
         statusListener = std::move(listener);
     }
     void SetReducedImage(Image* image);
+    // The equal photograph of a project that took the open one's place: a
+    // pane on the full image takes its image.
+    void ReplacePhotograph(Photograph* photo);
+    // Tells the selection listener that this window's selection stands.
+    void ReportSelection() { NotifySelection(1, 0); }
     void SetHoldUpdates(int flag);
     void ResizeImagePane(int repaint);
     void ReloadFullImage();
@@ -169,8 +174,6 @@ class PhotoView : public VView {
         if (statusListener) statusListener(contents, show);
     }
     bool HasStatusListener() const { return bool(statusListener); }
-    // The photograph of a new project (the same image) after a swap.
-    void ReplacePhotograph(Photograph* photo) { photograph = photo; }
     void SetLastPoints(const Point2DDouble& view, const Point2DDouble& photo) {
         lastViewPoint = view;
         lastPhotoPoint = photo;

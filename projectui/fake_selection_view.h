@@ -30,6 +30,7 @@ class FakeSelectionView : public SelectionView {
         int& bits = flags[point->GetId()];
         bits = set ? bits | flag : bits & ~flag;
     }
+    void SelectPointsById(const std::vector<long>& ids) override { selectedById = ids; }
     void CommitChanges() override { ++commits; }
     void SuspendChildUpdates() override { ++suspended; }
     void ResumeChildUpdates() override { --suspended; }
@@ -47,6 +48,7 @@ class FakeSelectionView : public SelectionView {
     std::vector<long> picked;
     std::vector<long> pickedWithoutFeatures;
     std::vector<VObject*> features;
+    std::vector<long> selectedById;
     std::map<long, int> flags;
     int commits = 0;
     int suspended = 0;

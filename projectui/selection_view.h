@@ -26,6 +26,9 @@ class SelectionView {
     // Sets (set 1) or clears the display flag bits of the point in every
     // photograph window it is marked on.
     virtual void SetPointDisplayFlag(ObjectPoint* point, int set, int flag) = 0;
+    // Clears the selection of the photograph windows, then selects there
+    // every point of the project whose id is given.
+    virtual void SelectPointsById(const std::vector<long>& ids) = 0;
     virtual void CommitChanges() = 0;
     virtual void SuspendChildUpdates() = 0;
     virtual void ResumeChildUpdates() = 0;

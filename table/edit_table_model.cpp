@@ -8,11 +8,13 @@
 #include "features/object_point.h"
 #include "fitting/basic_affine.h"
 #include "model/project.h"
+#include "platform/views/gui/v_port.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/views/v_string.h"
 #include "platform/win32/resources.h"
 #include "services/progress.h"
 #include "services/text_file_writer.h"
+#include "table/v_table_view.h"
 
 VANTREL_DEFINE_ABSTRACT_CLASS(EditTableModel, VTableModel)
 
@@ -176,6 +178,41 @@ std::string EditTableModel::FitText(int kind, const std::string& text, int avail
     return fitted;
 }
 
+namespace {
+
+class PortMeasure : public EditTableModel::TextMeasure {
+  public:
+    explicit PortMeasure(const VPort& port) : port_(port) {}
+    int Width(const std::string& text) const override {
+        int w = 0, h = 0;
+        port_.textExtent(text, w, h);
+        return w;
+    }
+
+  private:
+    const VPort& port_;
+};
+
+}  // namespace
+
+void EditTableModel::DrawCell(VTableView& view, int row, int col) {
+    VPort* port = view.GetPort();
+    if (!port) return;
+    const VRect& cell = view.GetCellRect();
+    const VRect area(cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2);
+    if (area.isEmpty()) return;
+    port->setFont(font);
+    const std::string text = FittedCellText(row, col, area.width(), PortMeasure(*port));
+    if (!text.empty()) port->textInRect(area, text, VPort::right | VPort::vcenter);
+}
+
+void EditTableModel::DrawColHeader(VTableView& view, int col) {
+    VPort* port = view.GetPort();
+    if (!port || col < 0 || col >= kColumnCount) return;
+    port->setFont(font);
+    port->textInRect(view.GetCellRect(), Title(col), VPort::center | VPort::vcenter);
+}
+
 ObjectPoint* EditTableModel::PointAt(int row) const {
     return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)]
                                                            : nullptr;
@@ -307,6 +344,14 @@ int EditTableModel::RemovePoint(ObjectPoint* point) {
     if (!point || point->HasApproximation(0)) return 0;
     auto at = std::find(rows.begin(), rows.end(), point);
     if (at == rows.end()) return 0;
+    rows.erase(at);
+    rowHeights.assign(rows.size(), -1);
+    return 1;
+}
+
+int EditTableModel::RemoveRow(const ObjectPoint* point) {
+    auto at = std::find(rows.begin(), rows.end(), point);
+    if (!point || at == rows.end()) return 0;
     rows.erase(at);
     rowHeights.assign(rows.size(), -1);
     return 1;

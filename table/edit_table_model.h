@@ -12,6 +12,7 @@
 
 #include "numerics/point_3d_double.h"
 #include "numerics/point_3d_random.h"
+#include "platform/views/gui/v_font.h"
 #include "services/units.h"
 #include "table/v_table_model.h"
 
@@ -56,6 +57,11 @@ class EditTableModel : public VTableModel {
     int SetColWidth(int col, int width) override;
     int Rows() override { return static_cast<int>(rows.size()); }
     int Cols() override { return kColumnCount; }
+    // Right-aligned in the cell less 2 pixels a side, fitted to its width.
+    void DrawCell(VTableView& view, int row, int col) override;
+    // The title centred on one line.
+    void DrawColHeader(VTableView& view, int col) override;
+    const VFont& GetFont() const { return font; }
 
     const std::string& Title(int col) const;
     // The cell's kind; kNoCell with text untouched outside the table.
@@ -87,6 +93,10 @@ class EditTableModel : public VTableModel {
     int Classify(ObjectPoint* point);
     int AddPoint(ObjectPoint* point);
     int RemovePoint(ObjectPoint* point);
+    // The point's row goes whatever its coordinates (the point has left the
+    // project and may be freed: it is compared, never read). 1 when it was
+    // a row.
+    int RemoveRow(const ObjectPoint* point);
 
     // The coordinates (metres) of the rows whose ids are given, in row
     // order; none as soon as one has no coordinates or cannot be converted.
@@ -127,6 +137,7 @@ class EditTableModel : public VTableModel {
     std::vector<std::string> titles;
     std::vector<int> colWidths;
     std::vector<int> rowHeights;
+    VFont font;
 };
 
 VANTREL_CLASS_RECORD(EditTableModel);

@@ -6,6 +6,8 @@
 
 #include "platform/views/v_object.h"
 
+class VTableView;
+
 class VTableModel : public VObject {
     VANTREL_CLASS(VTableModel)
   public:
@@ -25,6 +27,11 @@ class VTableModel : public VObject {
     virtual int SetColWidth(int col, int width);
     virtual int Rows();
     virtual int Cols();
+    // Draw into the view's cell rectangle on the view's port, both set by
+    // the pane that paints.
+    virtual void DrawCell(VTableView& /*view*/, int /*row*/, int /*col*/) {}
+    virtual void DrawRowHeader(VTableView& /*view*/, int /*row*/) {}
+    virtual void DrawColHeader(VTableView& /*view*/, int /*col*/) {}
 
   private:
     int defaultColWidth = 30;

@@ -23,6 +23,9 @@ class PerspectiveCorrect : public TextureExtract {
     // Pixel of the corrected image in, pixel of the photograph out.
     int MapToPhoto(float& x, float& y) override;
     int SetUpFrame() override;
+    void MapRow(int row, float* xs, float* ys, unsigned char* mapped) override {
+        MapRowByPixel(row, xs, ys, mapped);
+    }
 
   private:
     struct FaceMap {

@@ -163,6 +163,24 @@ int TextureExtract::TakeStation() {
     k2 = k(2).getValue();
     p1 = k(3).getValue();
     p2 = k(4).getValue();
+    // The photograph's conversion from photo to image pixels is affine:
+    // taken once here from three points, it is not rebuilt for every sample.
+    photoToImageValid = 0;
+    Point2DRandom at[3] = {Point2DRandom(RandomVariable(0.0), RandomVariable(0.0)),
+                           Point2DRandom(RandomVariable(1.0), RandomVariable(0.0)),
+                           Point2DRandom(RandomVariable(0.0), RandomVariable(1.0))};
+    bool mapped = true;
+    for (auto& p : at) mapped = mapped && photograph->PhotoToImageByFormat(p);
+    if (mapped) {
+        const double x0 = at[0].x().getValue(), y0 = at[0].y().getValue();
+        photoToImage[0] = at[1].x().getValue() - x0;
+        photoToImage[1] = at[2].x().getValue() - x0;
+        photoToImage[2] = x0;
+        photoToImage[3] = at[1].y().getValue() - y0;
+        photoToImage[4] = at[2].y().getValue() - y0;
+        photoToImage[5] = y0;
+        photoToImageValid = 1;
+    }
     return focalLength != 0.0;
 }
 
@@ -371,8 +389,10 @@ void TextureExtract::RotateAboutCentre(double& x, double& y) const {
     y = -dx * s + dy * c + centreY;
 }
 
-int TextureExtract::InsideTriangle(double x, double y, const double (*v)[2]) {
-    int crossings = 0, left = 0, right = 0;
+int TextureExtract::RowCrossings(double y, const double (*v)[2], double& lo, double& hi) {
+    int crossings = 0;
+    lo = 1e300;
+    hi = -1e300;
     for (int i = 0; i < 3; ++i) {
         const double* a = v[i];
         const double* b = v[(i + 1) % 3];
@@ -382,10 +402,16 @@ int TextureExtract::InsideTriangle(double x, double y, const double (*v)[2]) {
         if (t < 0.0 || t > 1.0) continue;
         const double cx = a[0] + t * (b[0] - a[0]);
         ++crossings;
-        if (cx <= x) ++left;
-        if (cx >= x) ++right;
+        lo = std::min(lo, cx);
+        hi = std::max(hi, cx);
     }
-    return crossings >= 2 && left > 0 && right > 0;
+    return crossings;
+}
+
+int TextureExtract::InsideTriangle(double x, double y, const double (*v)[2]) {
+    // A horizontal line through the point crosses two edges, on both sides.
+    double lo, hi;
+    return RowCrossings(y, v, lo, hi) >= 2 && lo <= x && x <= hi;
 }
 
 int TextureExtract::NearTriangle(double x, double y, const double (*v)[2], double radius) {
@@ -416,26 +442,34 @@ int TextureExtract::FindFace(double x, double y) {
     return -1;
 }
 
-int TextureExtract::ProjectToPhoto(double X, double Y, double Z, float& x, float& y) {
-    const double D[3] = {X - stationX, Y - stationY, Z - stationZ};
+inline int TextureExtract::ProjectDifference(double DX, double DY, double DZ, float& x,
+                                             float& y) const {
     const double* R = stationRotation;
-    const double g = R[0] * D[0] + R[1] * D[1] + R[2] * D[2];
-    const double h = R[3] * D[0] + R[4] * D[1] + R[5] * D[2];
-    const double k = R[6] * D[0] + R[7] * D[1] + R[8] * D[2];
-    if (std::fabs(k) < kTiny) return 0;
-    double px = -focalLength * g / k, py = -focalLength * h / k;
+    const double g = R[0] * DX + R[1] * DY + R[2] * DZ;
+    const double h = R[3] * DX + R[4] * DY + R[5] * DZ;
+    const double k = R[6] * DX + R[7] * DY + R[8] * DZ;
+    const bool seen = std::fabs(k) >= kTiny;
+    const double scale = -focalLength / (seen ? k : 1.0);
+    const double px = scale * g, py = scale * h;
     const double r2 = px * px + py * py;
     const double radial = k1 * r2 + k2 * r2 * r2;
-    const double dx = px * radial + (r2 + 2 * px * px) * p1 + 2 * p2 * px * py;
-    const double dy = py * radial + (r2 + 2 * py * py) * p2 + 2 * p1 * px * py;
-    Point2DRandom p(RandomVariable(px - dx), RandomVariable(py - dy));
-    if (!photograph->PhotoToImageByFormat(p)) return 0;
-    x = float(p.x().getValue());
-    y = float(p.y().getValue());
+    const double qx = px - (px * radial + (r2 + 2 * px * px) * p1 + 2 * p2 * px * py);
+    const double qy = py - (py * radial + (r2 + 2 * py * py) * p2 + 2 * p1 * px * py);
+    const double* A = photoToImage;
+    x = float(A[0] * qx + A[1] * qy + A[2]);
+    y = float(A[3] * qx + A[4] * qy + A[5]);
+    return seen && photoToImageValid;
+}
+
+int TextureExtract::ProjectToPhoto(double X, double Y, double Z, float& x, float& y) {
+    float u = x, v = y;
+    if (!ProjectDifference(X - stationX, Y - stationY, Z - stationZ, u, v)) return 0;
+    x = u;
+    y = v;
     return 1;
 }
 
-int TextureExtract::MapToPhoto(float& x, float& y) {
+inline int TextureExtract::MapPoint(float& x, float& y) {
     double X = x * stepX + minCorner.x(), Y = y * stepY + minCorner.y();
     if (std::fabs(rotationDegrees) > kTiny) RotateAboutCentre(X, Y);
     const int i = FindFace(X, Y);
@@ -443,6 +477,81 @@ int TextureExtract::MapToPhoto(float& x, float& y) {
     const Face& f = faces[i];
     const double Z = std::fabs(f.n[2]) > kTiny ? (f.d - f.n[0] * X - f.n[1] * Y) / f.n[2] : 0.0;
     return ProjectToPhoto(X, Y, Z, x, y);
+}
+
+int TextureExtract::MapToPhoto(float& x, float& y) {
+    return MapPoint(x, y);
+}
+
+void TextureExtract::MapRow(int row, float* xs, float* ys, unsigned char* mapped) {
+    if (faceMode || std::fabs(rotationDegrees) > kTiny) {
+        for (int c = 0; c < outWidth; ++c) {
+            xs[c] = float(c);
+            ys[c] = float(row);
+            mapped[c] = static_cast<unsigned char>(MapPoint(xs[c], ys[c]));
+        }
+        return;
+    }
+    // Unturned plane: the row is one line of the frame, so each face covers
+    // one span of it, found once; the faces are searched as MapPoint does.
+    const float y = float(row);
+    const double Y = y * stepY + minCorner.y();
+    spans.resize(std::size_t(faceCount));
+    for (int i = 0; i < faceCount; ++i) {
+        const Face& f = faces[std::size_t(i)];
+        const double v[3][2] = {
+            {f.v[0][0], f.v[0][1]}, {f.v[1][0], f.v[1][1]}, {f.v[2][0], f.v[2][1]}};
+        Span& span = spans[std::size_t(i)];
+        if (RowCrossings(Y, v, span.lo, span.hi) < 2) span.lo = 1e300, span.hi = -1e300;
+        span.zRow = f.d - f.n[1] * Y;
+        span.level = std::fabs(f.n[2]) > kTiny;
+    }
+    // First the face of every pixel, then the projection of them all in one
+    // loop without branches, which the compiler can vectorise.
+    const auto width = static_cast<std::size_t>(outWidth);
+    rowX.resize(width);
+    rowZ.resize(width);
+    for (int c = 0; c < outWidth; ++c) {
+        const float x = float(c);
+        const double X = x * stepX + minCorner.x();
+        auto inside = [&](int i) {
+            const Span& s = spans[std::size_t(i)];
+            return s.lo <= X && X <= s.hi;
+        };
+        int face = -1;
+        if (lastFace >= 0 && lastFace < faceCount && inside(lastFace)) {
+            face = lastFace;
+        } else {
+            for (int i = 0; i < faceCount; ++i)
+                if (inside(i)) {
+                    face = lastFace = i;
+                    break;
+                }
+        }
+        rowX[std::size_t(c)] = X;
+        mapped[c] = face >= 0;
+        double Z = 0.0;
+        if (face >= 0) {
+            const Face& f = faces[std::size_t(face)];
+            const Span& s = spans[std::size_t(face)];
+            if (s.level) Z = (s.zRow - f.n[0] * X) / f.n[2];
+        }
+        rowZ[std::size_t(c)] = Z;
+    }
+    const double DY = Y - stationY;
+    for (std::size_t c = 0; c < width; ++c) {
+        const bool seen =
+            ProjectDifference(rowX[c] - stationX, DY, rowZ[c] - stationZ, xs[c], ys[c]);
+        mapped[c] = static_cast<unsigned char>(mapped[c] & static_cast<unsigned char>(seen));
+    }
+}
+
+void TextureExtract::MapRowByPixel(int row, float* xs, float* ys, unsigned char* mapped) {
+    for (int c = 0; c < outWidth; ++c) {
+        xs[c] = float(c);
+        ys[c] = float(row);
+        mapped[c] = static_cast<unsigned char>(MapToPhoto(xs[c], ys[c]));
+    }
 }
 
 int TextureExtract::Resample(Image* source, Image* target) {
@@ -464,15 +573,19 @@ int TextureExtract::Resample(Image* source, Image* target) {
     std::unique_ptr<Progress> columnTask;
     if (n < outWidth / 4) columnTask = std::make_unique<Progress>(ids::kRemap, 0, outWidth / n);
     unsigned char pixel[3];
+    const auto width = static_cast<std::size_t>(outWidth);
+    std::vector<float> xs(width), ys(width);
+    std::vector<unsigned char> mapped(width);
     for (int r = 0; r < outHeight; ++r) {
+        MapRow(r, xs.data(), ys.data(), mapped.data());
         for (int c = 0; c < outWidth; ++c) {
             if (columnTask && c % n == 0) columnTask->Step(c / n);
-            float x = float(c), y = float(r);
+            const float x = xs[std::size_t(c)], y = ys[std::size_t(c)];
             unsigned char* out = &row[std::size_t(c) * bytes];
             // Outside the photograph is a miss, also for the bilinear blend,
             // which would otherwise repeat the edge.
-            const bool hit = MapToPhoto(x, y) && x >= 0.0f && y >= 0.0f && x < float(sourceWidth) &&
-                             y < float(sourceHeight) &&
+            const bool hit = mapped[std::size_t(c)] && x >= 0.0f && y >= 0.0f &&
+                             x < float(sourceWidth) && y < float(sourceHeight) &&
                              source->GetPixel(x, y, -1, interpolate, pixel);
             for (int b = 0; b < bytes; ++b) out[b] = hit ? pixel[b] : kMissGrey;
         }

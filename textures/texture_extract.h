@@ -47,8 +47,14 @@ class TextureExtract : public Transform {
     // 0 when no face covers it.
     virtual int MapToPhoto(float& x, float& y);
     virtual int SetUpFrame();
+    // MapToPhoto for every pixel of an output row: the photograph pixels and
+    // whether a face covers each.
+    virtual void MapRow(int row, float* xs, float* ys, unsigned char* mapped);
 
   protected:
+    // MapRow through the virtual MapToPhoto, for classes that map otherwise.
+    void MapRowByPixel(int row, float* xs, float* ys, unsigned char* mapped);
+
     struct Face {
         double v[3][3];  // vertices in frame coordinates
         double n[3];     // unit normal
@@ -61,6 +67,9 @@ class TextureExtract : public Transform {
     // Station position and rotation, through frameTransform when it is set.
     int TakeStation();
     static int InsideTriangle(double x, double y, const double (*v)[2]);
+    // The edges a horizontal line at y crosses, and the least and greatest
+    // x of the crossings.
+    static int RowCrossings(double y, const double (*v)[2], double& lo, double& hi);
     static int NearTriangle(double x, double y, const double (*v)[2], double radius);
 
     int lastFace = 0;
@@ -77,6 +86,14 @@ class TextureExtract : public Transform {
     int outHeight = 0, outWidth = 0;
     double rotationDegrees = 0.0;
     std::vector<Face> faces;
+    // Per face, on the output row being mapped: the x span it covers, and
+    // d - ny Y for its height.
+    struct Span {
+        double lo, hi, zRow;
+        bool level;
+    };
+    std::vector<Span> spans;
+    std::vector<double> rowX, rowZ;
     int faceCount = 0;
     VOrdCollect* framePoints = nullptr;
     VOrdCollect* features = nullptr;
@@ -85,6 +102,9 @@ class TextureExtract : public Transform {
     double k1 = 0.0, k2 = 0.0, p1 = 0.0, p2 = 0.0;
     Photograph* photograph = nullptr;
     double stationZ = 0.0, stationY = 0.0, stationX = 0.0;
+    // Photo millimetres to image pixels: x = a px + b py + c, y = d px + e py + f.
+    double photoToImage[6] = {1, 0, 0, 0, 1, 0};
+    int photoToImageValid = 0;
 
   private:
     int SetUpFaceFrame();
@@ -92,6 +112,11 @@ class TextureExtract : public Transform {
     // vertices; the number built.
     int BuildFaces(double& minX, double& minY, double& maxX, double& maxY);
     int FindFace(double x, double y);
+    // The photograph pixel of a point given relative to the station; false
+    // when it lies in the camera's plane or the photograph has no pixel
+    // conversion (x and y are then left as they are or meaningless).
+    int ProjectDifference(double DX, double DY, double DZ, float& x, float& y) const;
+    int MapPoint(float& x, float& y);
     void RotateAboutCentre(double& x, double& y) const;
     int Resample(Image* source, Image* target);
     // The frame transform on the three points; 0 when it cannot be computed.

@@ -8,8 +8,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <vector>
+
+#include "platform/testsupport/temp_folder.h"
 
 namespace {
 
@@ -80,6 +85,34 @@ TEST_F(PlanePhoto, RectifiedTextureMatchesTheSource) {
     }
 }
 
+// The whole-row mapping of an unturned plane finds each face's span once
+// per row; it gives what the pixel-by-pixel mapping gives.
+TEST_F(PlanePhoto, RowMappingAgreesWithPixelMapping) {
+    VOrdCollect given;
+    for (VObject* f : features) given.add(f);
+    TextureExtract extract(&photo, &given, &framePoints, 0.0, 120, 0, 0);
+    ASSERT_EQ(extract.Extract(), 1);
+    std::unique_ptr<Image> texture(static_cast<Image*>(extract.GetResult()));
+    int w, h, used, surfaces, ids[3];
+    extract.GetInfo(w, h, used, surfaces, ids, nullptr);
+    std::vector<float> xs(w), ys(w);
+    std::vector<unsigned char> mapped(w);
+    int hits = 0;
+    for (int r = 0; r < h; ++r) {
+        extract.MapRow(r, xs.data(), ys.data(), mapped.data());
+        for (int c = 0; c < w; ++c) {
+            float x = float(c), y = float(r);
+            const int hit = extract.MapToPhoto(x, y);
+            ASSERT_EQ(mapped[c], hit) << r << " " << c;
+            if (!hit) continue;
+            ++hits;
+            EXPECT_NEAR(xs[c], x, 1e-3);
+            EXPECT_NEAR(ys[c], y, 1e-3);
+        }
+    }
+    EXPECT_GT(hits, w * h / 2);
+}
+
 TEST_F(PlanePhoto, UnusableSelectionsFail) {
     // No surface element whose corners all have approximations.
     points[3]->SetProcessed(0);
@@ -113,6 +146,69 @@ TEST_F(PlanePhoto, EightBitPhotographGivesEightBitTexture) {
     ASSERT_EQ(extract.Extract(), 1);
     std::unique_ptr<Image> texture(static_cast<Image*>(extract.GetResult()));
     EXPECT_EQ(texture->GetBitsPerPixel(), 8);
+}
+
+// A colour-mapped photograph: the dark squares red (index 0), the light
+// ones blue (index 2) and the background grey (index 3); index 1, halfway
+// between the two square colours as an index, is green. Bilinear sampling
+// must never blend indices, so green never appears on the plane.
+TEST_F(PlanePhoto, BilinearOnAColourMapTakesNoBlendOfIndices) {
+    std::unique_ptr<Image> grey(Render());
+    std::vector<unsigned char> row(3 * kPhotoW);
+    const int stride = (kPhotoW + 3) / 4 * 4;
+    std::vector<unsigned char> bits(std::size_t(stride) * kPhotoH);
+    for (int r = 0; r < kPhotoH; ++r) {
+        ASSERT_TRUE(grey->GetRow(r, 0, row.data()));
+        for (int c = 0; c < kPhotoW; ++c) {
+            const unsigned char v = row[c];
+            bits[std::size_t(kPhotoH - 1 - r) * stride + c] = v == 40 ? 0 : v == 220 ? 2 : 3;
+        }
+    }
+    auto put = [](std::ofstream& out, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.put(char((v >> (8 * i)) & 0xff));
+    };
+    testsupport::TempFolder folder("palette-test");
+    const std::string path = folder.file("palette.bmp");
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::uint32_t offset = 14 + 40 + 1024;
+        out << "BM";
+        put(out, offset + std::uint32_t(bits.size()), 4);
+        put(out, 0, 4);
+        put(out, offset, 4);
+        for (std::uint32_t v : {40u, std::uint32_t(kPhotoW), std::uint32_t(kPhotoH)})
+            put(out, v, 4);
+        put(out, 1, 2);
+        put(out, 8, 2);
+        for (std::uint32_t v : {0u, std::uint32_t(bits.size()), 2835u, 2835u, 256u, 0u})
+            put(out, v, 4);
+        const std::uint32_t table[4] = {0xff0000, 0x00ff00, 0x0000ff, 0x808080};  // RGB
+        for (int i = 0; i < 256; ++i) put(out, i < 4 ? table[i] : 0, 4);  // stored B, G, R, 0
+        out.write(reinterpret_cast<const char*>(bits.data()), std::streamsize(bits.size()));
+    }
+    auto* mapped = new Image(VString(path.c_str()), 0);
+    photo.SetImage(mapped);
+    ASSERT_EQ(mapped->GetBitsPerPixel(), 8);
+    ASSERT_FALSE(mapped->IsGrey());
+
+    VOrdCollect given;
+    for (VObject* f : features) given.add(f);
+    TextureExtract extract(&photo, &given, &framePoints, 0.0, 400, 1, 0);
+    ASSERT_EQ(extract.Extract(), 1);
+    std::unique_ptr<Image> texture(static_cast<Image*>(extract.GetResult()));
+    int w = 0, h = 0;
+    texture->GetSize(w, h);
+    ASSERT_EQ(texture->GetBitsPerPixel(), 8);
+    std::set<int> onPlane;
+    std::vector<unsigned char> out(w);
+    for (int r = 0; r < h; ++r) {
+        ASSERT_TRUE(texture->GetRow(r, 0, out.data()));
+        for (int c = 0; c < w; ++c) {
+            const double X = -0.025 + c * 1.05 / w, Y = -0.5125 + r * 0.525 / h;
+            if (X > 0.004 && X < 0.996 && Y > -0.496 && Y < -0.004) onPlane.insert(out[c]);
+        }
+    }
+    EXPECT_EQ(onPlane, (std::set<int>{0, 2}));
 }
 
 }  // namespace

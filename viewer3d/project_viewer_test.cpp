@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "features/feature_collection.h"
@@ -104,6 +105,26 @@ TEST_F(ProjectViewerTest, APointRemovedWhileSuspendedIsNotReplayed) {
     viewer->SetUpdatesSuspended(0, 0);
     EXPECT_EQ(SceneVisuals(), before);
     EXPECT_EQ(viewer->Maker().points.count(), 5);
+}
+
+TEST_F(ProjectViewerTest, ShowsThePhotoTextureOfAFace) {
+    // Red grows to the right and green downwards on the photograph.
+    scenetest::TextureTheFace(fx, fx.scratch.Path("wall.bmp"), 256, 256,
+                              {{20, 236}, {236, 236}, {20, 20}});
+    Open();
+    viewer->Maker().showSurfaces = viewer->Maker().showTextures = 1;
+    viewer->RebuildScene();
+    viewer->ResetView(0);
+    for (int i = 0; i < 200 && viewer->RenderCount() == 0; ++i) {
+        vantrel::testing::drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto shot = vantrel::testing::readPng(
+        vantrel::testing::saveWindowPng(&host, "project_viewer_textured"));
+    ASSERT_FALSE(shot.empty());
+    // A white face shows a few shades; the photograph shows many.
+    std::set<unsigned> colours(shot.rgb.begin(), shot.rgb.end());
+    EXPECT_GT(colours.size(), 100u);
 }
 
 // A real project: the Ladybug problem of 49 photographs and 7776 points,

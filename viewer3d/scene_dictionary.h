@@ -1,17 +1,39 @@
 #pragma once
 
-// A dictionary from a model object to what the scene maker made for it,
-// keyed by the object's identity (two materials that look alike are still
-// two entries) and walked in the order the entries were put in, so that a
-// build is the same from run to run. The drop policy says what happens to a
-// value when its entry goes: deleted, released, or left alone.
+// A dictionary from a model object to what was made for it (by the scene
+// maker, or by a model exporter grouping what it writes), keyed by the
+// object's identity (two materials that look alike are still two entries)
+// and walked in the order the entries were put in, so that a build or an
+// export is the same from run to run. The drop policy says what happens to
+// a value when its entry goes: deleted, released, or left alone.
 
 #include <cstddef>
+#include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "services/assertion.h"
+
+struct DeleteSceneValue {
+    template <class T>
+    void operator()(T* value) const {
+        delete value;
+    }
+};
+// Materials and textures may still be set on a mesh: only the dictionary's
+// reference goes.
+struct ReleaseSceneValue {
+    template <class T>
+    void operator()(T* value) const {
+        value->Release();
+    }
+};
+struct KeepSceneValue {
+    template <class T>
+    void operator()(T*) const {}
+};
 
 template <class Key, class Value, class Drop>
 class SceneDictionary {
@@ -32,6 +54,15 @@ class SceneDictionary {
         if (!added) return false;
         entries_.emplace_back(key, value);
         return true;
+    }
+    // The value under the key, a new one put in on first use; only for a
+    // dictionary that owns its values.
+    Value& At(Key* key) {
+        static_assert(std::is_same_v<Drop, DeleteSceneValue>);
+        if (Value* known = getValueAtKey(key)) return *known;
+        auto made = std::make_unique<Value>();
+        VANTREL_ASSERT(atKeyPut(key, made.get()));
+        return *made.release();
     }
     Value* getValueAtKey(const Key* key) const {
         auto it = index_.find(key);
@@ -74,25 +105,6 @@ class SceneDictionary {
 
     std::vector<Entry> entries_;
     std::unordered_map<const Key*, std::size_t> index_;
-};
-
-struct DeleteSceneValue {
-    template <class T>
-    void operator()(T* value) const {
-        delete value;
-    }
-};
-// Materials and textures may still be set on a mesh: only the dictionary's
-// reference goes.
-struct ReleaseSceneValue {
-    template <class T>
-    void operator()(T* value) const {
-        value->Release();
-    }
-};
-struct KeepSceneValue {
-    template <class T>
-    void operator()(T*) const {}
 };
 
 class CameraStation;

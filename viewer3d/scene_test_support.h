@@ -5,6 +5,10 @@
 // points 0, 1, 2 (no photograph has marks of it), a red material on point 3 and an
 // oriented station at (1, 1, 5) with its photograph. Test-only.
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "features/feature_collection.h"
@@ -84,6 +88,60 @@ class Fixture {
     Photograph* photo = nullptr;
     CameraStation* station = nullptr;
 };
+
+// What a shell command prints on its standard output.
+inline std::string Run(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// A photograph of width x height whose red is x and green y (modulo 256),
+// seeing the fixture's face with its corners at the marks; the face takes
+// a material textured from it.
+inline void TextureTheFace(Fixture& fx, const std::string& file, int width, int height,
+                           const double (&marks)[3][2]) {
+    Image image(width, height, 0);
+    std::vector<unsigned char> blue(static_cast<std::size_t>(width), 50), green(blue), red(blue);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            red[static_cast<std::size_t>(x)] = static_cast<unsigned char>(x % 256);
+            green[static_cast<std::size_t>(x)] = static_cast<unsigned char>(y % 256);
+        }
+        image.SetRow(y, 0, blue.data());
+        image.SetRow(y, 1, green.data());
+        image.SetRow(y, 2, red.data());
+    }
+    image.SetFileName(VString(file.c_str()));
+    ASSERT_EQ(image.Save(1, 95), 0);
+    fx.photo->SetFileName(file.c_str());
+    fx.photo->SetImageSize(width, height);
+    for (int i = 0; i < 3; ++i) {
+        auto* mark =
+            new MarkedPoint(Point2DRandom(RandomVariable(marks[i][0]), RandomVariable(marks[i][1])),
+                            nullptr, MarkedPoint::NormalMark);
+        fx.photo->AddMarkedPoint(mark);
+        mark->SetObjectPoint(fx.points[static_cast<std::size_t>(i)]);
+    }
+    // A changed mark makes a point compute its own position: place them
+    // again, corner 2 off the plane z = 0 so that it shows the z flip.
+    const double at[3][3] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 1}};
+    for (int i = 0; i < 3; ++i) {
+        fx.points[static_cast<std::size_t>(i)]->SetApproximation(At(at[i][0], at[i][1], at[i][2]));
+        fx.points[static_cast<std::size_t>(i)]->SetProcessed(1);
+    }
+    auto* textured = new Material();
+    textured->SetName(VString("Wall"));
+    textured->SetDiffuseType(Material::PhotoTexture);
+    textured->SetPhotograph(fx.photo);
+    fx.project.GetMaterials()->add(textured);
+    fx.face->SetMaterial(textured);
+}
 
 // The vertices of a visual's only group.
 inline const std::vector<D3DRMVERTEX>& Vertices(IDirect3DRMVisual* visual) {

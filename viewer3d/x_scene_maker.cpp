@@ -176,7 +176,9 @@ void XSceneMaker::DropVisual(IDirect3DRMMesh*& mesh, IDirect3DRMFrame* frame) {
 
 IDirect3DRMMaterial* XSceneMaker::MaterialFor(Material* mat, double shininess,
                                               const Colour& specular, const Colour& emissive) {
-    const auto power = static_cast<D3DVALUE>(ShininessPower(shininess));
+    // A build reads the factor once, not for every visual.
+    const auto power = static_cast<D3DVALUE>(building ? shininess * buildShininessFactor
+                                                      : ShininessPower(shininess));
     if (IDirect3DRMMaterial* known = materials.getValueAtKey(mat)) {
         // Shared by every visual of the material: an edited material shows
         // on all of them as soon as one is rebuilt.
@@ -205,7 +207,8 @@ void XSceneMaker::ApplyMaterial(IDirect3DRMMesh* mesh, long group, Material* mat
     Colour ambient, diffuse, specular, emissive;
     double shininess = 0;
     mat->GetColours(ambient, diffuse, specular, emissive, shininess);
-    if (feat && mat->GetDiffuseType() == Material::PhotoColor) diffuse = feat->GetColour(project);
+    if (feat && feat->isA(SurfaceElementCls) && mat->GetDiffuseType() == Material::PhotoColor)
+        diffuse = feat->GetColour(project);
     CHECK_D3D(mesh->SetGroupColorRGB(group, static_cast<float>(diffuse.Red()) / 255.0f,
                                      static_cast<float>(diffuse.Green()) / 255.0f,
                                      static_cast<float>(diffuse.Blue()) / 255.0f));
@@ -287,8 +290,8 @@ void XSceneMaker::AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
     CHECK_D3D(opa->d3drmObj->AddGroup(count, 12, 3, faces, &group));
     CHECK_D3D(opa->d3drmObj->SetVertices(group, 0, count, v));
 
+    // Whatever the material's diffuse type, a cube shows its diffuse colour.
     Material* mat = op->GetMaterial() ? op->GetMaterial() : &defaultMaterial;
-    VANTREL_ASSERT(mat->GetDiffuseType() == Material::FixedColor);
     ApplyMaterial(opa->d3drmObj, group, mat, nullptr);
 }
 
@@ -353,7 +356,12 @@ std::string XSceneMaker::GetTexturePath(Photograph* photo, int* made) {
         if (factorsSet && SoundTexture(place, source)) return place;
 
     Image image(VString(source.c_str()), 0);
-    image.GetHandle();
+    int pw = 0, ph = 0;
+    photo->GetImageSize(pw, ph);
+    // A PhotoCD photograph is textured at the resolution it was measured in.
+    if (pw > 0 && ph > 0) image.SetPhotoCDResolution(pw, ph);
+    if (image.GetHandle() < 0)
+        AfxThrowFileException(CFileException::fileNotFound, -1, source.c_str());
     int w = 0, h = 0;
     image.GetSize(w, h);
     int tw = PowerOfTwo(w), th = PowerOfTwo(h);
@@ -390,8 +398,6 @@ std::string XSceneMaker::GetTexturePath(Photograph* photo, int* made) {
         ShowStringMessage(1064);
         throw CFileException(CFileException::accessDenied);
     }
-    int pw = 0, ph = 0;
-    photo->GetImageSize(pw, ph);
     if (pw <= 0 || ph <= 0) {
         pw = w;
         ph = h;
@@ -400,6 +406,79 @@ std::string XSceneMaker::GetTexturePath(Photograph* photo, int* made) {
         Point2DDouble(double(w) / (double(pw) * tw), double(h) / (double(ph) * th)));
     if (made) *made = 1;
     return written;
+}
+
+std::string XSceneMaker::ExportTexturePath(const std::string& modelPath, int number,
+                                           const std::string& extension) {
+    const std::size_t slash = modelPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : modelPath.substr(0, slash + 1);
+    std::string stem = slash == std::string::npos ? modelPath : modelPath.substr(slash + 1);
+    if (const auto dot = stem.find_last_of('.'); dot != std::string::npos && dot > 0)
+        stem.erase(dot);
+    return folder + stem + std::to_string(number) + "." + extension;
+}
+
+std::string XSceneMaker::WriteExportTexture(Photograph* photo, const std::string& exportPath,
+                                            const Extents& extents, double quality,
+                                            std::string* writtenTo) {
+    VANTREL_ASSERT(photo && photo->isA(PhotographCls));
+    const std::string path =
+        ExportTexturePath(exportPath, static_cast<int>(photo->GetNumber()), "ppm");
+    Image image(photo->GetFileName(), 0);
+    double q = quality;
+    int pw = 0, ph = 0;
+    photo->GetImageSize(pw, ph);
+    image.SelectPhotoCDPage(pw, ph, q);
+    if (image.GetHandle() < 0)
+        AfxThrowFileException(CFileException::fileNotFound, -1, photo->GetFileName().gs());
+    int w = 0, h = 0;
+    image.GetSize(w, h);
+    if (q != 1.0) {
+        w = static_cast<int>(std::floor(w * q + 0.5));
+        h = static_cast<int>(std::floor(h * q + 0.5));
+        if (w < 1 || h < 1) return {};
+        image.Resize(w, h);
+    }
+    TextureMapping::Crop crop;
+    if (!TextureMapping::CropOf(extents, q, 5.0, w, h, crop)) return {};
+    const int tw = PowerOfTwo(crop.width), th = PowerOfTwo(crop.height);
+    const std::string file = exportFileFor ? exportFileFor(path) : path;
+    if (file.empty()) return {};
+    image.WritePPM(VPathString(file.c_str()), crop.x, crop.y, crop.width, crop.height, tw, th);
+    delete pixelToTexturesNormalizedSpace.removeKey(photo);
+    VANTREL_ASSERT(pixelToTexturesNormalizedSpace.atKeyPut(
+        photo, new TextureMapping(TextureMapping::OfCrop(crop, q, tw, th))));
+    if (writtenTo) *writtenTo = file;
+    return path;
+}
+
+void XSceneMaker::LoadExportTextures(const PhotoGroups& groups) {
+    for (const auto& [photo, byMaterial] : groups) {
+        // Corners that are neither marked nor seen on the photograph leave
+        // their faces untextured.
+        Extents corners;
+        for (const auto& [mat, faces] : *byMaterial)
+            for (Feature* f : *faces) {
+                VANTREL_ASSERT(f->isA(SurfaceElementCls));
+                for (int i = 0; i < 3; ++i) {
+                    Point2DDouble pixel;
+                    if (f->GetObjectPoint(i)->BestProjectionOnto(photo, pixel)) corners.Add(pixel);
+                }
+            }
+        if (corners.IsEmpty()) continue;
+        std::string file;
+        const std::string path =
+            WriteExportTexture(photo, exportPath, corners, textureQuality, &file);
+        if (path.empty()) continue;
+        Progress wait(40, 1, 1);
+        IDirect3DRMTexture* texture = nullptr;
+        CHECK_D3D(lpD3DRM->LoadTexture(file, &texture));
+        // The mesh file names the texture image by its place beside it.
+        texture->SetName(path);
+        if (IDirect3DRMTexture* old = textures.removeKey(photo)) old->Release();
+        VANTREL_ASSERT(textures.atKeyPut(photo, texture));
+        wait.Step(1);
+    }
 }
 
 // --- stations
@@ -428,8 +507,10 @@ void XSceneMaker::AddStation(CameraStation* station, IDirect3DRMFrame* frame) {
         DropStation(station, frame);
         return;
     }
-    const std::string file = SymbolFile();
-    if (!IsFile(file)) {
+    // A build loads the symbol once and shares it among the stations.
+    IDirect3DRMMeshBuilder* builder = building ? buildSymbol : nullptr;
+    const std::string file = builder ? std::string() : SymbolFile();
+    if (!builder && !IsFile(file)) {
         if (!warnedSymbol)
             ShowWarning(
                 "%s", TextFileWriter::Format(win32::loadString(886).c_str(), file.c_str()).c_str());
@@ -456,11 +537,19 @@ void XSceneMaker::AddStation(CameraStation* station, IDirect3DRMFrame* frame) {
         pose = copy;
     }
 
-    IDirect3DRMMeshBuilder* builder = nullptr;
-    CHECK_D3D(lpD3DRM->CreateMeshBuilder(&builder));
-    if (const HRESULT loaded = builder->Load(file, D3DRMLOAD_FROMFILE); loaded != D3DRM_OK) {
-        builder->Release();
-        CHECK_D3D(loaded);
+    if (builder) {
+        builder->AddRef();
+    } else {
+        CHECK_D3D(lpD3DRM->CreateMeshBuilder(&builder));
+        if (const HRESULT loaded = builder->Load(file, D3DRMLOAD_FROMFILE); loaded != D3DRM_OK) {
+            builder->Release();
+            CHECK_D3D(loaded);
+        }
+        CHECK_D3D(builder->SetQuality(kPhong));
+        if (building) {
+            builder->AddRef();
+            buildSymbol = builder;
+        }
     }
     D3DRMBOX box;
     builder->GetBox(&box);
@@ -492,7 +581,6 @@ void XSceneMaker::AddStation(CameraStation* station, IDirect3DRMFrame* frame) {
     p *= sizeScale;
     CHECK_D3D(
         symbol->AddTranslation(D3DRMCOMBINE_AFTER, float(p.x()), float(p.y()), float(-p.z())));
-    CHECK_D3D(builder->SetQuality(kPhong));
 }
 
 // --- features
@@ -561,8 +649,9 @@ void XSceneMaker::AddFeature(Feature* feat, IDirect3DRMFrame* frame) {
         DropVisual(fa->d3drmObj, frame);
         return;
     }
+    // A material made a photo texture or colour after it was given to a line
+    // or cylinder shows its own diffuse colour there.
     Material* mat = feat->GetMaterial() ? feat->GetMaterial() : &defaultMaterial;
-    VANTREL_ASSERT(face || mat->GetDiffuseType() == Material::FixedColor);
     ApplyMaterial(fa->d3drmObj, group, mat, feat);
 }
 
@@ -570,8 +659,9 @@ long XSceneMaker::BuildTube(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFra
                             bool& built) {
     const bool cylinder = feat->isA(CylinderCls);
     const bool thin = !cylinder || cylindersAsLines;
-    const int sides = thin ? TubeSides("LineMeshNumFaces", 24, export_)
-                           : TubeSides("CylinderMeshNumFaces", 80, export_);
+    const int sides =
+        thin ? (building ? buildLineSides : TubeSides("LineMeshNumFaces", 24, export_))
+             : (building ? buildCylinderSides : TubeSides("CylinderMeshNumFaces", 80, export_));
     const double r = GetSize(1) / (4.0 * sizeScale);
     BasicAffine* transform = useAffine ? affine : nullptr;
     OwningOrdCollect* startsRaw = nullptr;
@@ -665,23 +755,33 @@ long XSceneMaker::BuildFace(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFra
     Material* own = feat->GetMaterial();
     double uv[3][2] = {{0, 0}, {0, 0}, {0, 0}};
     IDirect3DRMTexture* texture = nullptr;
-    if (own && own->GetDiffuseType() == Material::PhotoTexture && showTextures && best &&
-        !export_) {
-        const std::string path = GetTexturePath(best, nullptr);
-        texture = textures.getValueAtKey(best);
-        if (!texture) {
-            Progress wait(40, 1, 1);
-            CHECK_D3D(lpD3DRM->LoadTexture(path, &texture));
-            VANTREL_ASSERT(textures.atKeyPut(best, texture));
-            wait.Step(1);
-        }
+    if (own && own->GetDiffuseType() == Material::PhotoTexture && showTextures && best) {
+        // A viewer shows the whole photograph, by its factors; an export a
+        // crop of it loaded before any face, by its mapping.
+        const TextureMapping* mapping = nullptr;
         Point2DDouble factors;
-        best->GetTextureFactors(factors);
+        if (!export_) {
+            const std::string path = GetTexturePath(best, nullptr);
+            texture = textures.getValueAtKey(best);
+            if (!texture) {
+                Progress wait(40, 1, 1);
+                CHECK_D3D(lpD3DRM->LoadTexture(path, &texture));
+                VANTREL_ASSERT(textures.atKeyPut(best, texture));
+                wait.Step(1);
+            }
+            best->GetTextureFactors(factors);
+        } else {
+            mapping = pixelToTexturesNormalizedSpace.getValueAtKey(best);
+            texture = mapping ? textures.getValueAtKey(best) : nullptr;
+        }
         for (int k = 0; k < 3 && texture; ++k) {
             Point2DDouble at;
             if (!feat->GetObjectPoint(k)->BestProjectionOnto(best, at)) texture = nullptr;
-            uv[k][0] = at.x() * factors.x();
-            uv[k][1] = at.y() * factors.y();
+            const Point2DDouble t = mapping
+                                        ? mapping->Map(at)
+                                        : Point2DDouble(at.x() * factors.x(), at.y() * factors.y());
+            uv[k][0] = t.x();
+            uv[k][1] = t.y();
         }
         if (!texture) uv[0][0] = uv[0][1] = uv[1][0] = uv[1][1] = uv[2][0] = uv[2][1] = 0;
     }
@@ -818,12 +918,20 @@ bool XSceneMaker::AverageNormalsSetting() {
 }
 
 void XSceneMaker::Build(IDirect3DRMFrame* scene) {
+    // The settings of the visuals, read once for the whole build.
     buildAverageNormals = AverageNormalsSetting();
+    buildShininessFactor = ShininessPower(1.0);
+    buildLineSides = TubeSides("LineMeshNumFaces", 24, export_);
+    buildCylinderSides = TubeSides("CylinderMeshNumFaces", 80, export_);
     building = 1;
     struct Done {
-        int& flag;
-        ~Done() { flag = 0; }
-    } done{building};
+        XSceneMaker& maker;
+        ~Done() {
+            maker.building = 0;
+            if (maker.buildSymbol) maker.buildSymbol->Release();
+            maker.buildSymbol = nullptr;
+        }
+    } done{*this};
     ReadSizeSettings();
     warnedAffine = warnedSymbol = 0;
     points.Reset(25);
@@ -863,8 +971,7 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
     FeatureCollection* list = project->GetFeatures();
     const int featureCount = list ? list->count() : 0;
     std::vector<Feature*> untextured;
-    std::vector<std::pair<Photograph*, std::vector<std::pair<Material*, std::vector<Feature*>>>>>
-        groups;
+    PhotoGroups groups;
     {
         Progress task(34, 1, std::max(featureCount, 1));
         for (int i = 0; i < featureCount; ++i) {
@@ -873,15 +980,7 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
             if (f->isA(SurfaceElementCls) && mat &&
                 mat->GetDiffuseType() == Material::PhotoTexture) {
                 Photograph* best = project->GetPhotoCollection()->BestPhotoForFace(f);
-                if (best) {
-                    auto g = std::find_if(groups.begin(), groups.end(),
-                                          [&](const auto& e) { return e.first == best; });
-                    if (g == groups.end()) g = groups.insert(groups.end(), {best, {}});
-                    auto m = std::find_if(g->second.begin(), g->second.end(),
-                                          [&](const auto& e) { return e.first == mat; });
-                    if (m == g->second.end()) m = g->second.insert(g->second.end(), {mat, {}});
-                    m->second.push_back(f);
-                }
+                if (best) groups.At(best).At(mat).push_back(f);
             } else {
                 untextured.push_back(f);
             }
@@ -890,6 +989,8 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
     }
     outer.Step(3);
 
+    if (groups.count() > 0 && showTextures && export_) LoadExportTextures(groups);
+
     {
         Progress task(32, 1, std::max(featureCount, 1));
         int step = 0;
@@ -897,9 +998,9 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
             AddFeature(f, scene);
             task.Step(++step);
         }
-        for (auto& [photo, byMaterial] : groups)
-            for (auto& [mat, faces] : byMaterial)
-                for (Feature* f : faces) {
+        for (const auto& [photo, byMaterial] : groups)
+            for (const auto& [mat, faces] : *byMaterial)
+                for (Feature* f : *faces) {
                     AddFeature(f, scene);
                     task.Step(++step);
                 }

@@ -1,20 +1,26 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/d3drm/d3drm_types.h"
 #include "platform/views/v_object.h"
 #include "viewer3d/scene_dictionary.h"
 #include "viewer3d/scene_feature_assoc.h"
 #include "viewer3d/scene_point_assoc.h"
+#include "viewer3d/texture_mapping.h"
 
 class BasicAffine;
 class CameraStation;
 class Colour;
+class Extents;
 class Feature;
 class IDirect3DRM;
 class IDirect3DRMFrame;
 class IDirect3DRMMesh;
+class IDirect3DRMMeshBuilder;
 class Material;
 class ObjectPoint;
 class Point3DDouble;
@@ -71,6 +77,21 @@ class XSceneMaker : public VObject {
     // image was written. Failures throw.
     std::string GetTexturePath(Photograph* photo, int* made);
     static std::string TextureFileOf(const Photograph* photo);
+    // The export's texture image of the photograph: the crop of the
+    // photograph scaled by quality around the corners given (photograph
+    // pixels), at the top left of a power-of-two binary PPM beside the
+    // export, and its mapping stored. Empty when no part of it lies on the
+    // image. Failures throw.
+    // writtenTo (when given) receives the file written, which exportFileFor
+    // may have chosen.
+    std::string WriteExportTexture(Photograph* photo, const std::string& exportPath,
+                                   const Extents& extents, double quality,
+                                   std::string* writtenTo = nullptr);
+    // The name of an export's texture image: the model file's whole stem
+    // and the photograph's number, so that two exports into one folder
+    // keep their own.
+    static std::string ExportTexturePath(const std::string& modelPath, int number,
+                                         const std::string& extension);
 
     // The file of the station symbol: the working folder's, else the one
     // installed with the program; empty when there is none.
@@ -100,6 +121,11 @@ class XSceneMaker : public VObject {
     ObjectDictionary<Feature, SceneFeatureAssoc> features;
     D3DMaterialDictionary materials;
     D3DTextureDictionary textures;
+    ObjectDictionary<Photograph, TextureMapping> pixelToTexturesNormalizedSpace;
+    // Where the export writes a texture image: given its path, the file to
+    // write it to (the exporter's temporary one), empty to write none;
+    // unset, the path itself.
+    std::function<std::string(const std::string& target)> exportFileFor;
     double sizeScale = 1.0;
     double pointSizeDivisor = 200.0;
     double lineSizeDivisor = 200.0;
@@ -110,7 +136,13 @@ class XSceneMaker : public VObject {
     double ownLinePercent = 0.0;
 
   private:
+    // The photo-textured faces of a build by photograph, then by material.
+    using PhotoGroups =
+        ObjectDictionary<Photograph, ObjectDictionary<Material, std::vector<Feature*>>>;
     void Build(IDirect3DRMFrame* scene);
+    // Writes and loads the export's texture of each photograph of the
+    // groups, before any face is added.
+    void LoadExportTextures(const PhotoGroups& groups);
     static bool AverageNormalsSetting();
     // The model position in scene coordinates; false (with one warning per
     // build) when the transform cannot convert it.
@@ -131,4 +163,8 @@ class XSceneMaker : public VObject {
     int inNormalUpdate = 0;
     int building = 0;
     bool buildAverageNormals = false;
+    double buildShininessFactor = 500.0;
+    int buildLineSides = 6;
+    int buildCylinderSides = 20;
+    IDirect3DRMMeshBuilder* buildSymbol = nullptr;
 };

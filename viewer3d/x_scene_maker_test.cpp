@@ -6,11 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <array>
+#include <cstdint>
 #include <set>
+#include <sstream>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/d3drm/i_direct3drm_material.h"
 #include "platform/d3drm/i_direct3drm_mesh_builder.h"
+#include "platform/d3drm/i_direct3drm_texture.h"
+#include "platform/mfc/c_file_exception.h"
 #include "platform/win32/message_box.h"
 #include "services/preferences.h"
 #include "viewer3d/dx_util.h"
@@ -104,6 +111,19 @@ TEST(XSceneMaker, PointMaterialsAndColours) {
     const auto& edited = b.PointMesh(fx.points[3])->RenderGroups()[0];
     EXPECT_FLOAT_EQ(edited.material->GetPower(), 200.0f);
     EXPECT_FLOAT_EQ(edited.material->GetSpecular().x, 1.0f);
+}
+
+TEST(XSceneMaker, APointOrLineOfAPhotoMaterialShowsItsDiffuseColour) {
+    Fixture fx;
+    // Given while a fixed colour, made a photo material since.
+    fx.line->SetMaterial(fx.red);
+    for (int type : {Material::PhotoTexture, Material::PhotoColor}) {
+        fx.red->SetDiffuseType(type);
+        Built b(fx, false);
+        EXPECT_EQ(b.PointMesh(fx.points[3])->RenderGroups()[0].color, D3DRMCreateColorRGB(1, 0, 0));
+        ASSERT_TRUE(b.FeatureMesh(fx.line));
+        EXPECT_EQ(b.FeatureMesh(fx.line)->RenderGroups()[0].color, D3DRMCreateColorRGB(1, 0, 0));
+    }
 }
 
 TEST(XSceneMaker, TubesAndTriangles) {
@@ -254,13 +274,7 @@ TEST(XSceneMakerExport, DirectXFileInProjectUnits) {
     EXPECT_NEAR(box.max.z, 0.0125, 1e-5);  // the tube: a quarter of the line size
     EXPECT_EQ(back->Release(), 0u);
     // Another reader agrees, after its own z flip.
-    std::string info;
-    if (std::FILE* p = ::popen(("assimp info " + path + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-            info.append(buffer, n);
-        ::pclose(p);
-    }
+    const std::string info = scenetest::Run("assimp info " + path + " 2>/dev/null");
     if (info.find("Faces:") == std::string::npos) GTEST_SKIP() << "no assimp";
     EXPECT_NE(info.find("Faces:              85"), std::string::npos) << info;
     EXPECT_NE(info.find("Materials:          2"), std::string::npos) << info;
@@ -309,50 +323,14 @@ TEST(XSceneMakerNormals, SmoothFacesAverageAndOppositeOnesShadeFlat) {
 namespace {
 
 std::string Identify(const std::string& path) {
-    std::string out;
-    if (std::FILE* p =
-            ::popen(("identify -format '%w %h' " + path + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-            out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
+    return scenetest::Run("identify -format '%w %h' '" + path + "' 2>/dev/null");
 }
 
 TEST(XSceneMakerTextures, ViewerTextureOfTheWholePhotograph) {
     Fixture fx;
     // A 1000 x 700 photograph that sees the face.
     const std::string file = fx.scratch.Path("wall.v1.bmp");
-    {
-        Image image(1000, 700, 0);
-        std::vector<unsigned char> row(1000, 128);
-        for (int y = 0; y < 700; ++y)
-            for (int c = 0; c < 3; ++c) image.SetRow(y, c, row.data());
-        image.SetFileName(VString(file.c_str()));
-        ASSERT_EQ(image.Save(1, 95), 0);
-    }
-    fx.photo->SetFileName(file.c_str());
-    const double marks[3][2] = {{100, 600}, {900, 600}, {100, 100}};
-    for (int i = 0; i < 3; ++i) {
-        auto* mark =
-            new MarkedPoint(Point2DRandom(RandomVariable(marks[i][0]), RandomVariable(marks[i][1])),
-                            nullptr, MarkedPoint::NormalMark);
-        fx.photo->AddMarkedPoint(mark);
-        mark->SetObjectPoint(fx.points[static_cast<std::size_t>(i)]);
-    }
-    // A changed mark makes a point compute its own position: place them again.
-    const double at[3][3] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}};
-    for (int i = 0; i < 3; ++i) {
-        fx.points[static_cast<std::size_t>(i)]->SetApproximation(
-            scenetest::At(at[i][0], at[i][1], at[i][2]));
-        fx.points[static_cast<std::size_t>(i)]->SetProcessed(1);
-    }
-    auto* textured = new Material();
-    textured->SetDiffuseType(Material::PhotoTexture);
-    textured->SetPhotograph(fx.photo);
-    fx.project.GetMaterials()->add(textured);
-    fx.face->SetMaterial(textured);
+    scenetest::TextureTheFace(fx, file, 1000, 700, {{100, 600}, {900, 600}, {100, 100}});
 
     XSceneMaker maker(&fx.project);
     maker.export_ = 0;
@@ -386,6 +364,118 @@ TEST(XSceneMakerTextures, ViewerTextureOfTheWholePhotograph) {
     EXPECT_EQ(made, 1);
     EXPECT_EQ(Identify(texture), "256 256");
     EXPECT_EQ(scene->Release(), 0u);
+}
+
+TEST(XSceneMakerTextures, APhotoCDPhotographIsTexturedAtItsMeasuredResolution) {
+    Fixture fx;
+    const std::string pack = fx.scratch.Path("cd.pcd");
+    scenetest::Run("convert -size 768x512 xc:gray50 'PCD:" + pack + "' 2>&1");
+    scenetest::TextureTheFace(fx, fx.scratch.Path("cd.bmp"), 192, 128,
+                              {{10, 100}, {150, 100}, {10, 20}});
+    fx.photo->SetFileName(pack.c_str());
+    XSceneMaker maker(&fx.project);
+    maker.export_ = 0;
+    maker.showSurfaces = maker.showTextures = 1;
+    maker.GetTexturePath(fx.photo, nullptr);
+    // The 192 x 128 page; the whole pack would give 512 x 256 within the
+    // budget.
+    EXPECT_EQ(Identify(XSceneMaker::TextureFileOf(fx.photo)), "256 128");
+    Point2DDouble factors;
+    fx.photo->GetTextureFactors(factors);
+    EXPECT_DOUBLE_EQ(factors.x(), 1.0 / 256);
+}
+
+TEST(XSceneMakerTextures, AMissingPhotographFailsItsTextureWithoutAnImage) {
+    Fixture fx;
+    scenetest::TextureTheFace(fx, fx.scratch.Path("gone.bmp"), 64, 64, {{1, 60}, {60, 60}, {1, 1}});
+    std::filesystem::remove(fx.scratch.Path("gone.bmp"));
+    XSceneMaker maker(&fx.project);
+    EXPECT_THROW(maker.GetTexturePath(fx.photo, nullptr), CFileException);
+    EXPECT_FALSE(std::filesystem::exists(XSceneMaker::TextureFileOf(fx.photo)));
+}
+
+TEST(XSceneMakerExport, TexturesAreCropsBesideTheFileNamedByItsStemAndNumber) {
+    const struct {
+        const char* model;
+        int number;
+        const char* texture;
+    } names[] = {{"/out/building.x", 12, "/out/building12.ppm"},
+                 {"/out/ab.x", 7, "/out/ab7.ppm"},
+                 {"/out/site.v2.x", 3, "/out/site.v23.ppm"},
+                 {"model", 1, "model1.ppm"}};
+    for (const auto& n : names)
+        EXPECT_EQ(XSceneMaker::ExportTexturePath(n.model, n.number, "ppm"), n.texture);
+
+    Fixture fx;
+    // Corners between (100.4, 50) and (300, 220.6) on a 640 x 480 photograph.
+    scenetest::TextureTheFace(fx, fx.scratch.Path("site.bmp"), 640, 480,
+                              {{100.4, 50}, {300, 220.6}, {150, 200}});
+    XSceneMaker maker(&fx.project);
+    maker.export_ = maker.useAffine = 1;
+    maker.showSurfaces = maker.showTextures = 1;
+    const std::string path = fx.scratch.Path("building.x");
+    maker.exportPath = path;
+    maker.SaveDirectX(path);
+
+    const std::string name = "building" + std::to_string(fx.photo->GetNumber()) + ".ppm";
+    const std::string texture = fx.scratch.Path(name);
+    EXPECT_EQ(Identify(texture), "256 256");
+    // The crop from (95, 45) to (305, 226) at the top left, grey beyond.
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+    ASSERT_EQ(IDirect3DRMTexture::ReadPpm(texture, w, h, pixels), D3DRM_OK);
+    auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * w + x)]; };
+    EXPECT_EQ(at(0, 0), (95u << 16) | (45u << 8) | 50u);
+    EXPECT_EQ(at(210, 181), ((305u % 256) << 16) | (226u << 8) | 50u);
+    EXPECT_EQ(at(211, 0), 0x7f7f7fu);
+    EXPECT_EQ(at(0, 182), 0x7f7f7fu);
+    const TextureMapping* mapping = maker.pixelToTexturesNormalizedSpace.getValueAtKey(fx.photo);
+    ASSERT_TRUE(mapping);
+    EXPECT_DOUBLE_EQ(mapping->origin.x(), 95);
+    EXPECT_DOUBLE_EQ(mapping->origin.y(), 45);
+    EXPECT_DOUBLE_EQ(mapping->scale.x(), 1.0 / 256);
+
+    // Another reader finds the texture by its name and the corner (0, 1, 1)
+    // at its mark (150, 200), after its own z and v flips.
+    const std::string obj = fx.scratch.Path("back.obj");
+    scenetest::Run("assimp export '" + path + "' '" + obj + "' 2>&1");
+    if (!std::filesystem::exists(obj)) GTEST_SKIP() << "no assimp";
+    EXPECT_NE(prjtest::ReadFile(fx.scratch.Path("back.mtl")).find("map_Kd " + name),
+              std::string::npos);
+    std::vector<std::array<double, 3>> v;
+    std::vector<std::array<double, 2>> vt;
+    bool found = false;
+    std::istringstream lines(prjtest::ReadFile(obj));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::string kind;
+        in >> kind;
+        if (kind == "v") {
+            std::array<double, 3> p{};
+            in >> p[0] >> p[1] >> p[2];
+            v.push_back(p);
+        } else if (kind == "vt") {
+            std::array<double, 2> t{};
+            in >> t[0] >> t[1];
+            vt.push_back(t);
+        } else if (kind == "f") {
+            for (std::string corner; in >> corner;) {
+                const std::size_t iv = std::stoul(corner) - 1;
+                const std::size_t slash = corner.find('/');
+                if (slash == std::string::npos || corner[slash + 1] == '/') continue;
+                const std::size_t it = std::stoul(corner.substr(slash + 1)) - 1;
+                ASSERT_LT(iv, v.size());
+                ASSERT_LT(it, vt.size());
+                if (std::abs(v[iv][0]) < 1e-6 && std::abs(v[iv][1] - 1) < 1e-6 &&
+                    std::abs(v[iv][2] - 1) < 1e-6) {
+                    EXPECT_NEAR(vt[it][0], 55.0 / 256, 1e-5);
+                    EXPECT_NEAR(vt[it][1], 1 - 155.0 / 256, 1e-5);
+                    found = true;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ class XqMdiView : public VMdiView {
     virtual void SelectAll() {}
     virtual int ContainsScreenPoint(int x, int) { return x; }
     virtual void DeleteSelection() {}
+    // The pane under a screen point that takes the keyboard mouse's
+    // events; null when none is.
+    virtual VWindow* PaneAtScreenPoint(int, int) { return nullptr; }
 
     int UpdatesSuspended() const { return updatesSuspended_; }
 

@@ -13,8 +13,13 @@ class IDirect3DRMTexture : public IDirect3DRMObject {
     int Height() const { return height_; }
     // Rows from the top, 0xRRGGBB.
     const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
-    // The file it was loaded from, as given.
+    // The file it was loaded from, as given, unless named since; a saved
+    // mesh file names its textures by it.
     const std::string& Name() const { return name_; }
+    HRESULT SetName(const std::string& name) {
+        name_ = name;
+        return D3DRM_OK;
+    }
 
     // Reads a binary (P6) or text (P3) PPM file of at most 8192 pixels a
     // side; D3DRMERR_FILENOTFOUND or D3DRMERR_BADFILE when it cannot.

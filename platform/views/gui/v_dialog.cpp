@@ -366,10 +366,14 @@ void VDialog::buildFromTemplate(const std::string& name, VWindow* parent) {
     d_->baseY = std::max(1, d_->font.height());
 
     auto* w = new DialogWidget(this, widgetOf(parent));
-    // A pop-up without a caption (a splash box) has no frame at all.
+    // A pop-up without a caption (a splash box) has no frame at all; a
+    // child template (a panel) lies inside its parent window.
     constexpr std::uint32_t kPopup = 0x80000000u, kCaption = 0x00C00000u;
+    constexpr std::uint32_t kChildStyle = 0x40000000u;
+    const bool child = parent && (t->style & kChildStyle) && !(t->style & kPopup);
     if ((t->style & kPopup) && (t->style & kCaption) != kCaption)
         w->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    if (child) w->setWindowFlags(Qt::Widget);
     w->setFont(toQFont(d_->font));
     adoptWidget(w, true, true);
     if (parent) parent->addChildWindow(this);
@@ -379,7 +383,7 @@ void VDialog::buildFromTemplate(const std::string& name, VWindow* parent) {
     dialogUnitsToPixels(cw, ch);
     int dx = t->x, dy = t->y;
     dialogUnitsToPixels(dx, dy);
-    if (parent) parent->mapToScreen(dx, dy);
+    if (parent && !child) parent->mapToScreen(dx, dy);
     w->setGeometry(dx, dy, cw, ch);
 
     ControlMaker make(w, *d_);

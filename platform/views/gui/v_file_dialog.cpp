@@ -1,6 +1,8 @@
 #include "platform/views/gui/v_file_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -169,6 +171,28 @@ void addDescriptionField(QFileDialog& dialog, const VFileDialogRequest& r) {
         });
 }
 
+// The check box under the dialog's own rows (and the description field).
+QCheckBox* addCheckBox(QFileDialog& dialog, const VFileDialogRequest& r) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid) return nullptr;
+    auto* box = new QCheckBox(toQString(r.checkBoxLabel), &dialog);
+    box->setObjectName("optionCheckBox");
+    box->setChecked(r.checkBoxState);
+    grid->addWidget(box, grid->rowCount(), 1);
+    return box;
+}
+
+// A Help button beside Open and Cancel.
+void addHelpButton(QFileDialog& dialog, const VFileDialogRequest& r) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    if (!buttons) return;
+    buttons->addButton(QDialogButtonBox::Help);
+    auto help = r.help;
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog, [help] { help(); });
+}
+
 class WindowedFileDialog : public VFileDialogBackend {
   public:
     VFileDialogAnswer run(const VFileDialogRequest& r) override {
@@ -178,6 +202,9 @@ class WindowedFileDialog : public VFileDialogBackend {
         dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (r.describe && !r.save) addDescriptionField(dialog, r);
+        QCheckBox* checkBox = r.checkBoxLabel.empty() ? nullptr : addCheckBox(dialog, r);
+        if (r.help) addHelpButton(dialog, r);
+        if (!r.defaultSuffix.empty()) dialog.setDefaultSuffix(toQString(r.defaultSuffix));
         // File types match in any case (.JPG as .jpg), as on the disks
         // photographs come from.
         dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
@@ -205,7 +232,9 @@ class WindowedFileDialog : public VFileDialogBackend {
         }
         VFileDialogAnswer a;
         widenColumns(dialog);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return a;
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        a.checkBoxState = checkBox ? checkBox->isChecked() : r.checkBoxState;
+        if (!accepted || dialog.selectedFiles().isEmpty()) return a;
         a.chosen = true;
         a.path = fromQString(dialog.selectedFiles().first());
         int shown = int(filters.indexOf(dialog.selectedNameFilter()));

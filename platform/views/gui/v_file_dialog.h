@@ -33,6 +33,14 @@ struct VFileDialogRequest {
     // new text (the same text to leave it).
     std::function<std::string(const std::string& path, const std::string& shown)> describe;
     std::string descriptionLabel;
+    // When set, the dialog shows a check box with this label under its
+    // rows, checked as checkBoxState says; the answer gives its state.
+    std::string checkBoxLabel;
+    bool checkBoxState = false;
+    // When set, the dialog has a Help button that runs this.
+    std::function<void()> help;
+    // Added to a name typed without an extension ("dxf").
+    std::string defaultSuffix;
 };
 
 // One entry of the dialog's list of file types.
@@ -48,7 +56,8 @@ struct VFileDialogAnswer {
     bool chosen = false;  // false: cancelled (or failed)
     bool failed = false;  // the dialog could not be shown
     std::string path;
-    int filterIndex = 0;  // the entry picked, 1-based; 0 when none
+    int filterIndex = 0;         // the entry picked, 1-based; 0 when none
+    bool checkBoxState = false;  // as the dialog closed, chosen or not
 };
 
 class VFileDialogBackend {

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -315,5 +318,62 @@ TEST(VFileDialog, PatternsFilterInAnyCaseAndAreNeverOfferedAsTheName) {
         EXPECT_TRUE(columnsFit) << proposed;
     }
     win32::setCurrentDirectory(before);
+    fs::remove_all(dir);
+}
+
+// The check box and the Help button a request asks for: the box comes back
+// as the user left it, chosen or cancelled, and Help runs the request's.
+TEST(VFileDialog, TheCheckBoxAndTheHelpButtonOfARequest) {
+    VNotifier::instance();
+    const fs::path dir = fs::temp_directory_path() / ("vfiledlg_box_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "site.dxf") << "0\nEOF\n";
+    VFileDialogRequest r;
+    r.title = "Choose DXF file";
+    r.path = (dir / "site.dxf").string();
+    r.filter = "All Files (*.*)|*.*";
+    r.checkBoxLabel = "Move DXF to origin";
+    r.defaultSuffix = "dxf";
+    int helped = 0;
+    r.help = [&helped] { ++helped; };
+    for (bool open : {true, false}) {
+        bool shown = false;
+        VFileDialogAnswer a = runAndAct(r, [&](QFileDialog* d) {
+            auto* box = d->findChild<QCheckBox*>("optionCheckBox");
+            auto* buttons = d->findChild<QDialogButtonBox*>("buttonBox");
+            QPushButton* help = buttons ? buttons->button(QDialogButtonBox::Help) : nullptr;
+            shown = box && help && box->isVisible() && help->isVisible() && !box->isChecked();
+            if (box) box->click();
+            if (help) help->click();
+            if (open) {
+                saveShot(d, "filedialog_checkbox");
+                // A name typed without its extension.
+                d->selectFile("site");
+                static_cast<QDialog*>(d)->accept();
+            } else {
+                d->reject();
+            }
+        });
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(a.chosen, open);
+        EXPECT_TRUE(a.checkBoxState);
+        if (open) {
+            EXPECT_EQ(a.path, (dir / "site.dxf").string());
+        }
+    }
+    EXPECT_EQ(helped, 2);
+    // Without a label there is no box, and its state is the request's.
+    r.checkBoxLabel.clear();
+    r.checkBoxState = true;
+    r.help = nullptr;
+    bool none = false;
+    VFileDialogAnswer a = runAndAct(r, [&](QFileDialog* d) {
+        auto* buttons = d->findChild<QDialogButtonBox*>("buttonBox");
+        none = !d->findChild<QCheckBox*>("optionCheckBox") && buttons &&
+               !buttons->button(QDialogButtonBox::Help);
+        d->reject();
+    });
+    EXPECT_TRUE(none);
+    EXPECT_TRUE(a.checkBoxState);
     fs::remove_all(dir);
 }

@@ -1,6 +1,8 @@
 #include "platform/views/gui/v_mdi_app_view.h"
 
+#include <QApplication>
 #include <QMdiArea>
+#include <QStyle>
 #include <QMdiSubWindow>
 
 #include <algorithm>
@@ -66,6 +68,12 @@ void VMdiAppView::activate(VMdiView* child) {
     if (!area || !child) return;
     if (auto* sw = qobject_cast<QMdiSubWindow*>(child->impl()->frame.data()))
         area->setActiveSubWindow(sw);
+}
+
+int VMdiAppView::childCaptionHeight() const {
+    QWidget* c = impl()->mdiClient;
+    QStyle* style = c ? c->style() : QApplication::style();
+    return style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
 }
 
 void VMdiAppView::cascade() {

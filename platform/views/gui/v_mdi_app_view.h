@@ -25,6 +25,8 @@ class VMdiAppView : public VAppView {
     std::vector<VMdiView*> mdiChildren() const;
     VMdiView* activeChild() const;
     void activate(VMdiView* child);
+    // The height of a child window's caption bar, in pixels.
+    int childCaptionHeight() const;
     void cascade();
     void tile();
     // Lines the minimised children up along the bottom of the client area,
