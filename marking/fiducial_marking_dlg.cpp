@@ -49,6 +49,11 @@ FiducialMarkingDlg::~FiducialMarkingDlg() {
     if (pointManager) pointManager->SetFiducialDialog(nullptr);
 }
 
+void FiducialMarkingDlg::Detach() {
+    pointManager = nullptr;
+    marksWatcher.reset();
+}
+
 int FiducialMarkingDlg::SelectedRow() const {
     return fiducialList ? fiducialList->selectedIndex() : -1;
 }
@@ -57,7 +62,7 @@ int FiducialMarkingDlg::SelectedRow() const {
 
 void FiducialMarkingDlg::PhotographActivated(Photograph* ph) {
     VANTREL_ASSERT(ph);
-    if (ph == photograph) return;
+    if (ph == photograph || !pointManager) return;
     if (!marksWatcher)
         marksWatcher =
             std::make_unique<RegisteredObject>(&FiducialMarkingDlg::FiducialMarksChanged, this);
@@ -107,6 +112,7 @@ void FiducialMarkingDlg::FillFiducials() {
 // --- the walk
 
 void FiducialMarkingDlg::Offer(int row) {
+    if (!pointManager) return;
     auto* fid = row >= 0 && currentFids && row < currentFids->count()
                     ? static_cast<Fiducial*>(currentFids->idAt(row))
                     : nullptr;
@@ -130,7 +136,7 @@ void FiducialMarkingDlg::SelectNextUnmarked(int fromStart) {
 }
 
 void FiducialMarkingDlg::SequenceEnded() {
-    if (!autoAdvance || !currentFids || currentFids->count() == 0) return;
+    if (!pointManager || !autoAdvance || !currentFids || currentFids->count() == 0) return;
     VANTREL_ASSERT(currentFids);
     const int next = SelectedRow() + 1;
     fiducialList->select(next < currentFids->count() ? next : 0);
@@ -138,6 +144,7 @@ void FiducialMarkingDlg::SequenceEnded() {
 }
 
 void FiducialMarkingDlg::ComboSelected() {
+    if (!pointManager) return;
     VANTREL_ASSERT(currentFids);
     const int row = SelectedRow();
     if (row < 0 || row >= currentFids->count()) return;
@@ -150,8 +157,8 @@ void FiducialMarkingDlg::ComboSelected() {
 
 void FiducialMarkingDlg::FiducialMarksChanged(VObject*, RegisteredChange* change) {
     auto* notice = dynamic_cast<CollectionRegChng*>(change);
-    if (!notice || !notice->GetObject() || !notice->GetObject()->isA(FiducialPointCls) ||
-        !currentFids || currentFids->count() == 0)
+    if (!pointManager || !notice || !notice->GetObject() ||
+        !notice->GetObject()->isA(FiducialPointCls) || !currentFids || currentFids->count() == 0)
         return;
     if (notice->GetKind() == CollectionRegChng::kAdded) {
         if (autoAdvance) {
@@ -172,7 +179,7 @@ void FiducialMarkingDlg::AutoAdvanceClicked() {
 }
 
 void FiducialMarkingDlg::ClosePressed() {
-    pointManager->SetFiducialDialog(nullptr);
+    if (pointManager) pointManager->SetFiducialDialog(nullptr);
     hide();
     // Leaving the mode deletes the dialog.
     if (mainView) mainView->SelectItemsMode();

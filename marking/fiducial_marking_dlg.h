@@ -33,6 +33,9 @@ class FiducialMarkingDlg : public OruDialog, public FiducialMarkingHooks {
     void SequenceEnded() override;
     void SelectNextUnmarked(int fromStart);
 
+    // Its mode ended: it tells the point manager nothing more.
+    void Detach();
+
     void ComboSelected();
     void AutoAdvanceClicked();
     void ClosePressed();
