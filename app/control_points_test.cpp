@@ -50,7 +50,6 @@ class Host : public MarkingHost {
     }
     void SetPointDisplayFlag(ObjectPoint*, int, int) override {}
     void ZoomPhotosToFlagged(int) override {}
-    void IdleOtherPhotoWindows(MdiPhotoView*) override {}
     void CommitChanges() override {}
     int UndoCommand() override { return 1; }
     int GetUiMode() const override { return mode; }
@@ -105,7 +104,8 @@ class ControlPointsTest : public ::testing::Test {
         frame->show();
         window = new MdiPhotoView(photo, &project, &points, frame.get(), 0, 0);
         t::drain();
-        controls.SetHost(&host);
+        points.SetProject(&project);
+        controls.SetPointManager(&points);
         controls.SetProject(&project);
         dialog = std::make_unique<ControlPoints>(&host, nullptr);
         controls.SetDialog(dialog.get());

@@ -38,6 +38,14 @@
 #include "processing/bundle_store.h"
 #include "projectui/bundle_control.h"
 #include "projectui/point_audit.h"
+#include "app/control_points.h"
+#include "features/epipolar_point.h"
+#include "marking/control_point_manager.h"
+#include "marking/fiducial_marking_dlg.h"
+#include "marking/modal_ref_manager.h"
+#include "marking/surface_draw_manager.h"
+#include "marking/unref_weld.h"
+#include "marking/zv_point_manager.h"
 #include "projectui/residualdisplay.h"
 #include "features/object_point.h"
 #include "fitting/basic_affine.h"
@@ -141,7 +149,16 @@ XqView::XqView() : positionWeights(100.0, 100.0, 100.0), angleWeights(20.0, 20.0
     CheckConfiguration();
     SetMessageCaption(GetAppTitle().c_str());
     conversation = std::make_unique<ConversationLink>(this);
-    pointManager = std::make_unique<PointManager>();
+    referenceManager = std::make_unique<ModalRefManager>();
+    surfaceDrawManager = std::make_unique<SurfaceDrawManager>();
+    controlManager = std::make_unique<ControlPointManager>();
+    pointManager = std::make_unique<ZvPointManager>(referenceManager.get(),
+                                                    surfaceDrawManager.get(), controlManager.get());
+    referenceManager->SetPointManager(pointManager.get());
+    // Curve-helper marks make points of their own class.
+    pointManager->SetEpipolarPointMaker([](ChangableCollection* c, long id, ChangeAgent* a) {
+        return static_cast<ObjectPoint*>(new EpipolarPoint(c, id, a));
+    });
     pointManager->SetChangeAgent(changeAgent);
     pointManager->SetNewPointStdDev(su);
     photoManager = std::make_unique<PhotoViewManager>();
@@ -160,6 +177,9 @@ XqView::~XqView() {
     measureDialog.reset();
     residualDisplay.reset();
     visibilityDialog.reset();
+    weldDialog.reset();
+    fiducialDialog.reset();
+    controlPointsDialog.reset();
     // The windows watch the project's objects: they go before it.
     for (std::vector<VMdiView*> kids = frame->mdiChildren(); !kids.empty();
          kids = frame->mdiChildren())
@@ -264,8 +284,8 @@ void XqView::CreatePhotoList() {
 }
 
 void XqView::OnPhotoListSelect() {
-    // Reference Mode takes the chosen photograph as its reference; it comes
-    // with the photograph windows.
+    // In Reference Mode the chosen photograph becomes the reference.
+    if (uiMode == 10) ReferenceMode();
 }
 
 void XqView::Resized(int w, int h) {
@@ -334,6 +354,20 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::MarkSurfacePointsMode;
         case 194:
             return &XqView::MarkCylindersMode;
+        case 159:
+            return &XqView::ReferenceMode;
+        case 190:
+            return &XqView::ToggleReferencingHelper;
+        case 163:
+            return &XqView::MarkFiducialsMode;
+        case 182:
+            return &XqView::MarkControlPointsMode;
+        case 184:
+            return &XqView::UncontrolSelected;
+        case 158:
+            return &XqView::UnreferenceSelected;
+        case 173:
+            return &XqView::WeldUnreferenced;
         case 198:
             return &XqView::ToggleAutoActivate;
         case 139:
@@ -493,6 +527,11 @@ void XqView::CloseProject() {
         pointAuditPoints.reset();
         if (uiManager) SetModal(0);
     }
+    if (weldDialog) {
+        weldDialog.reset();
+        if (uiManager) SetModal(0);
+    }
+    if (controlPointsDialog) controlPointsDialog->hide();
     if (photographsDialog) photographsDialog->hide();
     photographsDialog.reset();
     // The coordinate-system and measure dialogs hold the project.
@@ -875,6 +914,8 @@ int XqView::UndoCommand() {
     changeAgent->Undo();
     ResumeChildUpdates();
     EndBusy();
+    if (auto* window = dynamic_cast<MdiPhotoView*>(ActiveMdiChild()))
+        referenceManager->ChangeActiveView(window);
     return 1;
 }
 
@@ -981,6 +1022,10 @@ int XqView::ToggleAutoActivate() {
     int on = ui->IsItemChecked(198) ? 0 : 1;
     ui->CheckItem(198, on);
     autoActivate = on;
+    if (uiMode == 10)
+        for (VMdiView* child : frame->mdiChildren())
+            if (auto* window = dynamic_cast<MdiPhotoView*>(child))
+                window->SetAutoActivate(1, autoActivate);
     return 1;
 }
 
@@ -1026,6 +1071,16 @@ int XqView::CursorDown() {
 void XqView::LeaveMode() {
     try {
         if (uiMode == 8 && measureDialog) measureDialog->hide();
+        if (uiMode == 13) controlManager->SetState(0);
+        if (fiducialDialog) {
+            VANTREL_ASSERT(uiMode == 11);
+            // Its own Close may be what ends the mode: it goes once that is done.
+            pointManager->SetFiducialDialog(nullptr);
+            fiducialDialog->Detach();
+            fiducialDialog->hide();
+            retiredFiducialDialog = std::move(fiducialDialog);
+            ReleaseToolWindows();
+        }
         if (auto* window = dynamic_cast<MdiPhotoView*>(ActiveMdiChild())) {
             if (uiMode == 10) BroadcastUiMode(0);
             if (MarkPhotoView* view = window->GetMarkPhotoView()) view->FinishOperation();
@@ -1038,8 +1093,11 @@ void XqView::LeaveMode() {
 
 void XqView::BroadcastUiMode(int mode) {
     try {
+        if (controlPointsDialog)
+            controlPointsDialog->ShowActive(mode == 13 ? 3 : mode == 1 ? 1 : mode == 2 ? 2 : 0);
         if (visibilityDialog) visibilityDialog->SetMode(mode);
-        pointManager->SetMode(mode);
+        // It ends referencing and tells the point manager.
+        referenceManager->SetMode(mode);
         if (uiManager && !frame->mdiChildren().empty()) uiManager->ShowMode(mode);
         for (VMdiView* child : frame->mdiChildren()) {
             if (auto* viewer = dynamic_cast<MdiProjectView*>(child))
@@ -1250,6 +1308,9 @@ void XqView::OnChildClosed(XqMdiView* child) {
     if (auto* window = dynamic_cast<MdiPhotoView*>(child)) {
         if (uiManager) uiManager->RemovePhotoWindow(window);
         photoManager->RemoveWindow(window);
+        if (window == referenceManager->GetReferenceView()) SelectItemsMode();
+        referenceManager->ViewClosing(window);
+        controlManager->ViewClosing(window);
         pointManager->ViewClosed(window);
         if (uiMode == 11 && frame->mdiChildren().size() <= 1) {
             PlainMode(0);
@@ -1463,7 +1524,10 @@ int XqView::MarkSurfacePointsMode() {
 }
 
 void XqView::SetReferencingHelperOff(int on) {
-    if (on == 0) referencingHelperOn = 0;
+    if (on) return;
+    // Toggled from on, whatever it was: the helper ends up off.
+    referencingHelperOn = 1;
+    ToggleReferencingHelper();
 }
 
 // --- state
@@ -1705,10 +1769,127 @@ void XqView::ReleaseToolWindows() {
             SetModal(0);
         }
         if (releaseResidualDisplay) residualDisplay.reset();
+        if (releaseWeld && weldDialog) {
+            weldDialog.reset();
+            SetModal(0);
+        }
+        retiredFiducialDialog.reset();
         releasePointAudit = 0;
         releaseResidualDisplay = 0;
+        releaseWeld = 0;
     });
     releaseTimer->start(0, false);
+}
+
+// --- referencing, control points, fiducials and the weld
+
+int XqView::ReferenceMode() {
+    SelectItemsMode();
+    auto* reference =
+        uiManager ? dynamic_cast<MdiPhotoView*>(uiManager->GetSelectedPhotoWindow()) : nullptr;
+    if (!reference || !referenceManager) return 1;
+    try {
+        LeaveMode();
+        uiMode = 10;
+        for (VMdiView* child : frame->mdiChildren())
+            if (auto* window = dynamic_cast<MdiPhotoView*>(child))
+                window->SetAutoActivate(1, autoActivate);
+        uiManager->ShowMode(10);
+        referenceManager->BeginReferencing(
+            reference, [this](int on) { uiManager->EnableReferencingHelper(on); });
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+int XqView::ToggleReferencingHelper() {
+    VANTREL_ASSERT(referenceManager);
+    referencingHelperOn = !referencingHelperOn;
+    referenceManager->SetCurveHelper(referencingHelperOn);
+    if (uiManager) uiManager->ShowReferencingHelper(referencingHelperOn);
+    return 1;
+}
+
+int XqView::MarkFiducialsMode() {
+    LeaveMode();
+    uiMode = 11;
+    BroadcastUiMode(11);
+    if (!fiducialDialog && pointManager)
+        fiducialDialog = std::make_unique<FiducialMarkingDlg>(pointManager.get(), this);
+    return 1;
+}
+
+int XqView::MarkControlPointsMode() {
+    try {
+        if (!controlPointsDialog) {
+            controlPointsDialog = std::make_unique<ControlPoints>(this, frame.get());
+            VANTREL_ASSERT(controlManager);
+            controlManager->SetDialog(controlPointsDialog.get());
+        }
+        if (!controlPointsDialog->SetProject(openProject)) {
+            BroadcastUiMode(uiMode);
+            return 0;
+        }
+        controlPointsDialog->showModeless();
+        LeaveMode();
+        ClearOtherSelections();
+        uiMode = 13;
+        BroadcastUiMode(13);
+        controlManager->SetState(1);
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+int XqView::UncontrolSelected() {
+    VANTREL_ASSERT(controlManager);
+    auto* window = dynamic_cast<MdiPhotoView*>(ActiveMdiChild());
+    MarkPhotoView* view = window ? window->GetMarkPhotoView() : nullptr;
+    if (!view) return 1;
+    CommitChanges();
+    SuspendChildUpdates();
+    std::unique_ptr<VOrdCollect> points(view->GetSelectedObjectPoints(1));
+    controlManager->Uncontrol(points.get());
+    ResumeChildUpdates();
+    return 1;
+}
+
+int XqView::WeldUnreferenced() {
+    if (!openProject || weldDialog) return 1;
+    CommitChanges();
+    if (uiMode == 10) SelectItemsMode();
+    try {
+        weldDialog = std::make_unique<UnrefWeld>(this, openProject);
+        if (weldDialog->Start())
+            SetModal(1);
+        else
+            weldDialog.reset();
+    } catch (const CMemoryException&) {
+        weldDialog.reset();
+        ShowLowMemory();
+    }
+    return 1;
+}
+
+void XqView::EndWeld() {
+    releaseWeld = 1;
+    ReleaseToolWindows();
+}
+
+int XqView::ReferencePoints(ObjectPoint* a, ObjectPoint* b) {
+    return pointManager ? pointManager->ReferencePoints(a, b) : 0;
+}
+
+int XqView::UnreferenceSelected() {
+    auto* window = dynamic_cast<MdiPhotoView*>(ActiveMdiChild());
+    MarkPhotoView* view = window ? window->GetMarkPhotoView() : nullptr;
+    if (!view) return 1;
+    SuspendChildUpdates();
+    view->UnreferenceSelection();
+    ResumeChildUpdates();
+    return 1;
 }
 
 int XqView::ObjectPropertiesCommand() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/command_sink.h"
+#include "marking/marking_host.h"
 #include "projectui/photo_windows_owner.h"
 #include "projectui/project_view.h"
 #include "numerics/point_3d_double.h"
@@ -18,6 +19,12 @@ class MdiPhotoView;
 class PhotoView;
 class PhotoViewManager;
 class PointManager;
+class ControlPointManager;
+class ControlPoints;
+class FiducialMarkingDlg;
+class ModalRefManager;
+class SurfaceDrawManager;
+class UnrefWeld;
 class VisibilityDlg;
 struct VRect;
 class ExportVRML;
@@ -50,7 +57,8 @@ class XqView : public ProjectView,
                public CommandSink,
                public ProcessingView,
                public PhotoWindowsOwner,
-               public SelectionView {
+               public SelectionView,
+               public MarkingHost {
     VANTREL_CLASS(XqView)
 
   public:
@@ -120,7 +128,7 @@ class XqView : public ProjectView,
     int ImageEnhance();
     // The photo-coloured VRML export; no command opens it.
     int ExportVRMLFile();
-    int UndoCommand();
+    int UndoCommand() override;
     int DeleteSelected();
     int SelectAll();
     int TileWindows();
@@ -233,13 +241,29 @@ class XqView : public ProjectView,
     void LeaveMode();
     void BroadcastUiMode(int mode);
     void SetReferencingHelperOff(int on);
-    int GetUiMode() const { return uiMode; }
+    int GetUiMode() const override { return uiMode; }
     int GetAutoActivate() const { return autoActivate; }
     int GetReferencingHelperOn() const { return referencingHelperOn; }
     // The marking precision given to photographs as their windows open
     // ([Process] pw) and the point weight of new object points (su).
     double GetMarkingPrecision() const { return pw; }
     double GetPointWeight() const { return su; }
+
+    // --- referencing, control points, fiducials and the weld
+    int ReferenceMode();
+    int ToggleReferencingHelper();
+    int MarkFiducialsMode();
+    int MarkControlPointsMode() override;
+    int UncontrolSelected();
+    int UnreferenceSelected();
+    int WeldUnreferenced();
+    void EndWeld() override;
+    int ReferencePoints(ObjectPoint* a, ObjectPoint* b) override;
+    ModalRefManager* GetReferenceManager() const { return referenceManager.get(); }
+    ControlPointManager* GetControlPointManager() const { return controlManager.get(); }
+    ControlPoints* GetControlPointsDialog() const { return controlPointsDialog.get(); }
+    FiducialMarkingDlg* GetFiducialDialog() const { return fiducialDialog.get(); }
+    UnrefWeld* GetWeldDialog() const { return weldDialog.get(); }
 
     // --- state
     void UpdateUI();
@@ -332,7 +356,17 @@ class XqView : public ProjectView,
     // Made on the first VRML export.
     std::unique_ptr<ExportVRML> vrmlExportDialog;
     std::unique_ptr<VantlUI> uiManager;
+    // The managers the point manager passes its work on to.
+    std::unique_ptr<ModalRefManager> referenceManager;
+    std::unique_ptr<SurfaceDrawManager> surfaceDrawManager;
+    std::unique_ptr<ControlPointManager> controlManager;
     std::unique_ptr<PointManager> pointManager;
+    std::unique_ptr<ControlPoints> controlPointsDialog;
+    std::unique_ptr<FiducialMarkingDlg> fiducialDialog;
+    std::unique_ptr<UnrefWeld> weldDialog;
+    int releaseWeld = 0;
+    // A fiducial dialog whose mode ended, until its own handler is done.
+    std::unique_ptr<FiducialMarkingDlg> retiredFiducialDialog;
     std::unique_ptr<PhotoViewManager> photoManager;
     std::unique_ptr<VisibilityDlg> visibilityDialog;
     std::unique_ptr<KeyboardMouse> keyboardMouse;

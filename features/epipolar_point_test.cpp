@@ -12,7 +12,8 @@ namespace {
 
 TEST(EpipolarPointTest, IsNeverAControlPointNorTagged) {
     EpipolarPoint point(nullptr, 7, nullptr);
-    GeomPoint control(new Point3DDouble(1, 2, 3));
+    Point3DDouble at(1, 2, 3);  // a shape's vertex: not the point's own
+    GeomPoint control(&at);
     point.SetControl(1, &control);
     EXPECT_FALSE(point.IsControl());
     EXPECT_EQ(point.GetControlPoint(), nullptr);

@@ -4,8 +4,8 @@
 #include "features/marked_point.h"
 #include "features/object_point.h"
 #include "marking/control_point_list.h"
-#include "marking/marking_host.h"
 #include "marking/mdi_photo_view.h"
+#include "marking/point_manager.h"
 #include "marking/referencing_window.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
@@ -45,7 +45,8 @@ void ControlPointManager::SetState(int s) {
 }
 
 void ControlPointManager::IdleOthers() {
-    if (host) host->IdleOtherPhotoWindows(activeView);
+    if (pointManager)
+        pointManager->IdleOtherViews(activeView ? activeView->GetPhotoView() : nullptr);
 }
 
 void ControlPointManager::SetProject(Project* p) {
@@ -97,7 +98,8 @@ void ControlPointManager::MarkControlPoint(MarkedPoint* mark) {
                 q->GetId(), q->GetId(), p->GetId(), number, p->GetId());
             return;
         }
-        if (host) host->ReferencePoints(q, p);
+        VANTREL_ASSERT(pointManager);
+        pointManager->ReferencePoints(q, p);
         Photograph* photo = ReferencingWindow(activeView).GetPhotograph();
         if (photo && photo->GetMarkedPoints()->indexOfSame(mark) < 0) mark->SetObjectPoint(p);
         return;

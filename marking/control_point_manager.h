@@ -8,7 +8,6 @@
 
 class ControlPointList;
 class GeomPoint;
-class MarkingHost;
 class ObjectPoint;
 class RegisteredChange;
 class RegisteredObject;
@@ -34,9 +33,6 @@ class ControlPointManager : public VObject, public ControlPointHooks {
     ~ControlPointManager() override;
 
     void SetPointManager(PointManager* manager) override { pointManager = manager; }
-    // The main view, for the referencing of two points and the idle mode of
-    // the other windows.
-    void SetHost(MarkingHost* mainView) { host = mainView; }
     void SetDialog(ControlPointList* dialog);
     void SetState(int s);
     int GetState() const { return state; }
@@ -68,7 +64,6 @@ class ControlPointManager : public VObject, public ControlPointHooks {
     void IdleOthers();
 
     PointManager* pointManager = nullptr;
-    MarkingHost* host = nullptr;
     std::map<ObjectPoint*, GeomPoint*> controlMap;
     int ownChange = 0;
     std::unique_ptr<RegisteredObject> pointWatcher;

@@ -15,6 +15,7 @@
 #include "marking/box_lasso.h"
 #include "marking/cylinder_status_bar.h"
 #include "marking/display_list.h"
+#include "marking/fiducial_point_status_bar.h"
 #include "marking/epipolar.h"
 #include "marking/epipolar_line.h"
 #include "marking/image_graphic_view.h"
@@ -565,6 +566,13 @@ void MarkPhotoView::ShowStatusFor(PhotoPoint* point) {
     } else if (auto* edge = dynamic_cast<CylinderPoint*>(point)) {
         if (CylinderMark* mark = edge->GetCylinderMark())
             if (mark->GetCylinder()) ShowCylinderStatus(mark->GetCylinder());
+    } else if (auto* fiducial = dynamic_cast<FiducialPoint*>(point)) {
+        if (!fiducial->GetFiducial()) return;
+        if (!fiducialStatus)
+            fiducialStatus = std::make_unique<FiducialPointStatusBar>(fiducial);
+        else
+            fiducialStatus->SetFiducialPoint(fiducial);
+        NotifyStatus(fiducialStatus.get(), 1);
     }
 }
 
@@ -582,6 +590,8 @@ void MarkPhotoView::ReleaseStatus() {
     markStatus.reset();
     if (cylinderStatus) NotifyStatus(cylinderStatus.get(), 0);
     cylinderStatus.reset();
+    if (fiducialStatus) NotifyStatus(fiducialStatus.get(), 0);
+    fiducialStatus.reset();
 }
 
 // --- selection

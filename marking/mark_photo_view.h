@@ -10,6 +10,7 @@
 class BoxLasso;
 class Cylinder;
 class CylinderStatusBar;
+class FiducialPointStatusBar;
 class DisplayList;
 class Epipolar;
 class EpipolarLine;
@@ -71,6 +72,7 @@ class MarkPhotoView : public PhotoView {
     const std::vector<PhotoPoint*>& GetAnchors() const { return anchors; }
     MarkedPointStatusBar* GetMarkStatus() const { return markStatus.get(); }
     CylinderStatusBar* GetCylinderStatus() const { return cylinderStatus.get(); }
+    FiducialPointStatusBar* GetFiducialStatus() const { return fiducialStatus.get(); }
     // The main view's suspend and resume of every child's redraw, used while
     // a fiducial mark moves.
     void SetRedrawListener(std::function<void()> suspend, std::function<void()> resume) {
@@ -187,6 +189,7 @@ class MarkPhotoView : public PhotoView {
     PhotoPoint* moving = nullptr;
     std::unique_ptr<MarkedPointStatusBar> markStatus;
     std::unique_ptr<CylinderStatusBar> cylinderStatus;
+    std::unique_ptr<FiducialPointStatusBar> fiducialStatus;
     std::unique_ptr<BoxLasso> selectionBand;
     Project* project = nullptr;
     std::unique_ptr<DisplayList> displayList;

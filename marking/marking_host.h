@@ -5,7 +5,6 @@
 // referencing of two points, the highlights in every photo window, undo and
 // commit of the pending changes, and the modes they return to.
 
-class MdiPhotoView;
 class ObjectPoint;
 class VWindow;
 
@@ -20,8 +19,6 @@ class MarkingHost {
     // window it is marked on.
     virtual void SetPointDisplayFlag(ObjectPoint* point, int set, int flag) = 0;
     virtual void ZoomPhotosToFlagged(int flag) = 0;
-    // Every photo window but this one goes to the mode that does nothing.
-    virtual void IdleOtherPhotoWindows(MdiPhotoView* active) = 0;
     virtual void CommitChanges() = 0;
     // Undoes the pending changes (one action).
     virtual int UndoCommand() = 0;

@@ -4,16 +4,12 @@
 #include "features/object_point.h"
 #include "fitting/cylinder.h"
 #include "fitting/cylinder_mark.h"
-#include "marking/epipolar.h"
-#include "marking/epipolar_line.h"
-#include "marking/image_graphic_view.h"
 #include "marking/mark_photo_view.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/point_manager.h"
 #include "marking/referencing_window.h"
 #include "model/camera_station.h"
 #include "model/photograph.h"
-#include "numerics/point_2d_random.h"
 #include "platform/mfc/c_exception.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/v_ord_collect.h"
@@ -33,11 +29,6 @@ class Busy {
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
 };
-
-bool HasOrdinaryMarkOn(ObjectPoint* point, Photograph* photo) {
-    MarkedPoint* mark = point->GetMarkOn(photo);
-    return mark && mark->GetType() != MarkedPoint::SurfaceMark;
-}
 
 }  // namespace
 
@@ -105,7 +96,6 @@ void ModalRefManager::ChangeActiveView(MdiPhotoView* view) {
     if (!referenceView) return;
     try {
         if (previous && previous != view) {
-            if (previous == lineView) HideEpipolarLine();
             ReferencingWindow w(previous);
             w.ClearFlagEverywhere(kHighlight);
             w.Redraw();
@@ -128,14 +118,6 @@ void ModalRefManager::ChangeActiveView(MdiPhotoView* view) {
 }
 
 void ModalRefManager::ViewClosing(MdiPhotoView* view) {
-    if (view && view == lineView) {
-        // Its pane goes with it: nothing to erase.
-        if (MarkPhotoView* photoView = ReferencingWindow(view).View())
-            if (ImageGraphicView* pane = photoView->GetImagePane()) pane->SetEpipolarLine(nullptr);
-        epipolarLine.reset();
-        lineView = nullptr;
-        lineShown = 0;
-    }
     if (view && view == referenceView) {
         referenceView = nullptr;
         referencePoint = nullptr;
@@ -201,7 +183,9 @@ int ModalRefManager::NextReferencePoint() {
         ReferencingWindow ref(referenceView);
         ref.SetPointFlag(point, kHighlight);
         ref.ZoomToFlagged(kHighlight);
-        if (curveHelper) ShowEpipolarLine(point);
+        // The display of the point to reference, and its epipolar line
+        // while the curve helper is on.
+        ShowEpipolarLine(point);
         active.SetMode(active.MarkLinePartners(point) ? PhotoViewMode::ReferenceLinked
                                                       : PhotoViewMode::ReferencePoint);
         return 1;
@@ -280,56 +264,15 @@ void ModalRefManager::NotifyOrientation() {
 
 void ModalRefManager::SetCurveHelper(int flag) {
     curveHelper = flag;
-    if (!flag) HideEpipolarLine();
+    if (!flag && GetActiveView()) HideEpipolarLine();
 }
 
 void ModalRefManager::ShowEpipolarLine(ObjectPoint* point) {
-    HideEpipolarLine();
-    ReferencingWindow active(GetActiveView());
+    MarkPhotoView* view = ReferencingWindow(GetActiveView()).View();
     Photograph* refPhoto = ReferencingWindow(referenceView).GetPhotograph();
-    Photograph* photo = active.GetPhotograph();
-    MarkedPoint* mark = refPhoto ? point->GetMarkOn(refPhoto) : nullptr;
-    ImageGraphicView* pane = active.View() ? active.View()->GetImagePane() : nullptr;
-    if (!mark || !photo || !pane || !HasOrdinaryMarkOn(point, refPhoto)) return;
-    CameraStation* a = refPhoto->GetCameraStation();
-    CameraStation* b = photo->GetCameraStation();
-    if (!a || !b) return;
-    Point2DRandom at;
-    mark->GetPosition(at);
-    if (!refPhoto->ImageToPhotoByFiducials(at)) return;
-    const Point2DDouble photoPoint(at.x().getValue(), at.y().getValue());
-    if (!epipolarEnds) epipolarEnds = std::make_unique<VOrdCollect>();
-    if (!epipolar) {
-        epipolar = std::make_unique<Epipolar>(a, b, photoPoint, epipolarEnds.get());
-    } else {
-        epipolar->SetStations(a, b);
-        epipolar->SetPhotoPoint(photoPoint);
-    }
-    if (!epipolar->Compute() || epipolarEnds->count() < 4) return;
-    Point2DDouble ends[2];
-    for (int i = 0; i < 2; ++i) {
-        const auto* mm = static_cast<const Point2DDouble*>(epipolarEnds->idAt(2 + i));
-        Point2DRandom p{RandomVariable(mm->x()), RandomVariable(mm->y())};
-        if (!photo->PhotoToImageByFormat(p)) return;
-        ends[i] = Point2DDouble(p.x().getValue(), p.y().getValue());
-        pane->PhotoToView(ends[i]);
-    }
-    Point2DDouble tick(0, 0);
-    const bool hasTick = point->ProjectOnto(photo, tick);
-    if (hasTick) pane->PhotoToView(tick);
-    epipolarLine =
-        std::make_unique<EpipolarLine>(pane, ends[0], ends[1], hasTick ? &tick : nullptr);
-    pane->SetEpipolarLine(epipolarLine.get());
-    lineView = GetActiveView();
-    lineShown = 1;
+    if (view && refPhoto) view->SetReferencePoint(refPhoto, view->GetPhotograph(), point);
 }
 
 void ModalRefManager::HideEpipolarLine() {
-    if (!lineShown || !epipolarLine) return;
-    epipolarLine->Draw();
-    if (lineView)
-        if (MarkPhotoView* view = ReferencingWindow(lineView).View())
-            if (ImageGraphicView* pane = view->GetImagePane()) pane->SetEpipolarLine(nullptr);
-    lineShown = 0;
-    lineView = nullptr;
+    if (MarkPhotoView* view = ReferencingWindow(GetActiveView()).View()) view->HideEpipolarLine();
 }

@@ -5,8 +5,6 @@
 
 #include "marking/reference_manager.h"
 
-class Epipolar;
-class EpipolarLine;
 class VOrdCollect;
 
 // The referencing mode: one photo window is the reference window, in which
@@ -73,12 +71,6 @@ class ModalRefManager : public ReferenceManager {
     std::unique_ptr<VOrdCollect> referencePoints;
     std::unique_ptr<VOrdCollect> referenceCylinders;
     MdiPhotoView* referenceView = nullptr;
-    // The curve helper's line in the active window.
-    std::unique_ptr<Epipolar> epipolar;
-    std::unique_ptr<VOrdCollect> epipolarEnds;
-    std::unique_ptr<EpipolarLine> epipolarLine;
-    MdiPhotoView* lineView = nullptr;
-    int lineShown = 0;
 };
 
 VANTREL_CLASS_RECORD(ModalRefManager);

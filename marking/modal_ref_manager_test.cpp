@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "features/epipolar_point.h"
 #include "features/feature_collection.h"
 #include "features/line.h"
 #include "features/marked_point.h"
@@ -19,10 +20,14 @@
 #include "marking/mark_photo_view.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/point_manager.h"
+#include "model/camera.h"
+#include "model/camera_layout.h"
+#include "model/camera_station.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
 #include "numerics/point_2d_random.h"
+#include "numerics/point_3d_random.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_mdi_app_view.h"
@@ -189,6 +194,59 @@ TEST_F(ModalRefManagerTest, ClosingTheReferenceWindowForgetsIt) {
     EXPECT_EQ(references.GetReferencePoint(), nullptr);
     references.ViewClosing(windows[1]);
     EXPECT_EQ(references.GetActiveView(), nullptr);
+}
+
+// With both stations oriented the curve helper can be had; a press in the
+// active window then makes a curve-helper point of the reference point.
+TEST_F(ModalRefManagerTest, TheCurveHelperOnOrientedStationsMakesAnEpipolarPair) {
+    auto* camera = new Camera;
+    camera->SetFocalLength(RandomVariable(50.0), 1);
+    camera->SetFormatSize(Point2DRandom(RandomVariable(36.0), RandomVariable(24.0)), 1);
+    project.SetDefaultCamera(camera);
+    for (int i = 0; i < 2; ++i) {
+        auto* station = new CameraStation;
+        station->SetCamera(camera);
+        station->SetPosition(Point3DRandom(RandomVariable(i * 2.0 - 1.0), RandomVariable(-10.0),
+                                           RandomVariable(0.0)),
+                             0);
+        station->SetAngles(
+            Point3DRandom(RandomVariable(1.5708), RandomVariable(0.0), RandomVariable(0.0)));
+        project.GetCameraLayout()->AddStation(station);
+        photos[i]->SetCamera(camera, 0);
+        station->SetPhotograph(photos[i]);
+        photos[i]->SetCameraStation(station, 1);
+        station->SetOriented(1);
+    }
+    manager.SetReferenceManager(&references);
+    manager.SetEpipolarPointMaker([](ChangableCollection* c, long id, ChangeAgent* a) {
+        return static_cast<ObjectPoint*>(new EpipolarPoint(c, id, a));
+    });
+    ListOf(0)->SetMarkFlag(points[0], kItemSelected);
+    std::vector<int> told;
+    references.BeginReferencing(windows[0], [&](int on) { told.push_back(on); });
+    frame->activate(windows[1]);
+    manager.SetActiveView(windows[1]);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), 1) << "both stations oriented";
+    references.SetCurveHelper(1);
+    ASSERT_EQ(references.GetReferencePoint(), points[0]);
+    ASSERT_EQ(ModeOf(1), PhotoViewMode::ReferencePoint);
+
+    auto* view = static_cast<MarkPhotoView*>(windows[1]->GetPhotoView());
+    view->FitZoom(kW + 1, kH + 1);
+    view->SetActivationGuard(0);
+    t::click(view, 50, 40);
+    t::drain();
+    ChangableCollection* curves = project.GetEpipolarPoints();
+    ASSERT_EQ(curves->count(), 1);
+    auto* curve = static_cast<ObjectPoint*>(curves->idAt(0));
+    EXPECT_TRUE(curve->isA(EpipolarPointCls));
+    EXPECT_EQ(curve->NumPhotographs(0), 2);
+    for (Photograph* photo : photos) {
+        MarkedPoint* mark = curve->GetMarkOn(photo);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->GetType(), MarkedPoint::EpipolarMark);
+    }
 }
 
 }  // namespace

@@ -38,23 +38,23 @@ void ReferencingWindow::SetMode(PhotoViewMode mode) {
 }
 
 void ReferencingWindow::SetPointFlag(ObjectPoint* point, int flag) {
-    if (DisplayList* list = List()) list->SetMarkFlag(point, flag);
+    if (view) view->SetPointFlag(point, flag);
 }
 
 void ReferencingWindow::ClearPointFlag(ObjectPoint* point, int flag) {
-    if (DisplayList* list = List()) list->ClearMarkFlag(point, flag);
+    if (view) view->ClearPointFlag(point, flag);
 }
 
 void ReferencingWindow::SetCylinderFlag(Cylinder* cylinder, int flag) {
-    if (DisplayList* list = List()) list->SetFeatureFlag(cylinder, flag);
+    if (view) view->SetCylinderFlag(cylinder, flag);
 }
 
 void ReferencingWindow::ClearCylinderFlag(Cylinder* cylinder, int flag) {
-    if (DisplayList* list = List()) list->ClearFeatureFlag(cylinder, flag);
+    if (view) view->ClearCylinderFlag(cylinder, flag);
 }
 
 void ReferencingWindow::ClearFlagEverywhere(int flag) {
-    if (DisplayList* list = List()) list->ClearFlagAll(flag);
+    if (view && view->GetDisplayList()) view->ClearFlagEverywhere(flag);
 }
 
 void ReferencingWindow::Redraw() {
@@ -62,21 +62,7 @@ void ReferencingWindow::Redraw() {
 }
 
 void ReferencingWindow::ZoomToFlagged(int flag) {
-    DisplayList* list = List();
-    ImageGraphicView* pane = view ? view->GetImagePane() : nullptr;
-    if (!list || !pane) return;
-    VRect rect = list->BoundsOfFlagged(flag);
-    if (rect.isEmpty()) return;
-    int w = 0, h = 0;
-    pane->getClientSize(w, h);
-    if (rect.left >= 0 && rect.top >= 0 && rect.right <= w && rect.bottom <= h) return;
-    Point2DDouble image(0, 0);
-    pane->ViewToImage(Point2DDouble((rect.left + rect.right) / 2.0, (rect.top + rect.bottom) / 2.0),
-                      image);
-    pane->CenterOn(static_cast<int>(image.x()), static_cast<int>(image.y()));
-    list->UpdatePositions();
-    view->SyncScrollPositions();
-    pane->RepaintAll();
+    if (view && view->GetDisplayList() && view->GetImagePane()) view->ZoomToFlagged(flag);
 }
 
 void ReferencingWindow::RepaintMarkOf(ObjectPoint* point) {
@@ -89,54 +75,20 @@ MarkedPoint* ReferencingWindow::GetMarkOn(ObjectPoint* point) const {
 }
 
 MarkedPoint* ReferencingWindow::MarkOfControlPoint(GeomPoint* control) const {
-    Photograph* photo = GetPhotograph();
-    if (!photo || !control) return nullptr;
-    for (VObject* member : *photo->GetMarkedPoints()) {
-        auto* mark = static_cast<MarkedPoint*>(member);
-        ObjectPoint* point = mark->GetObjectPoint();
-        if (point && point->IsControl() && point->GetControlPoint() == control) return mark;
-    }
-    return nullptr;
+    return view ? view->MarkOfControlPoint(control) : nullptr;
 }
 
 VOrdCollect* ReferencingWindow::SelectedPointsOfMarks() const {
-    auto* points = new VOrdCollect;
-    DisplayList* list = List();
-    if (!list) return points;
-    std::unique_ptr<VOrdCollect> marks(list->GetSelectedMarks(MarkedPoint::NormalMark));
-    for (VObject* member : *marks) {
-        ObjectPoint* point = static_cast<MarkedPoint*>(member)->GetObjectPoint();
-        if (point && points->indexOfSame(point) < 0) points->add(point);
-    }
-    return points;
+    return view && view->GetDisplayList() ? view->GetSelectedPointsOfNormalMarks()
+                                          : new VOrdCollect;
 }
 
 VOrdCollect* ReferencingWindow::SelectedCylinders() const {
-    auto* cylinders = new VOrdCollect;
-    DisplayList* list = List();
-    if (!list) return cylinders;
-    std::unique_ptr<VOrdCollect> features(list->GetSelectedFeatures());
-    for (VObject* member : *features)
-        if (member && member->isA(CylinderCls)) cylinders->add(member);
-    return cylinders;
+    return view && view->GetDisplayList() ? view->GetSelectedCylinders() : new VOrdCollect;
 }
 
 int ReferencingWindow::MarkLinePartners(ObjectPoint* point) {
-    DisplayList* list = List();
-    Photograph* photo = GetPhotograph();
-    if (!list || !photo || !point || !point->GetFeatures()) return 0;
-    int found = 0;
-    for (VObject* member : *point->GetFeatures()) {
-        if (!member || !member->isA(LineCls)) continue;
-        auto* line = static_cast<Line*>(member);
-        ObjectPoint* other =
-            line->GetObjectPoint(0) == point ? line->GetObjectPoint(1) : line->GetObjectPoint(0);
-        MarkedPoint* mark = other ? other->GetMarkOn(photo) : nullptr;
-        if (!mark) continue;
-        list->StartRubberLine(mark);
-        found = 1;
-    }
-    return found;
+    return view ? view->PrepareLineAnchors(point) : 0;
 }
 
 void ReferencingWindow::SetCaptionPrefix(const char* prefix) {
@@ -148,5 +100,5 @@ void ReferencingWindow::BringToTop() {
 }
 
 void ReferencingWindow::LostActivation() {
-    if (view) view->CancelAction();
+    if (view) view->Deactivate();
 }

@@ -42,7 +42,6 @@ class Host : public MarkingHost {
         flags.push_back({point, set ? flag : -flag});
     }
     void ZoomPhotosToFlagged(int) override {}
-    void IdleOtherPhotoWindows(MdiPhotoView*) override {}
     void CommitChanges() override { agent->Commit(); }
     int UndoCommand() override {
         agent->Undo();
