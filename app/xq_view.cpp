@@ -394,8 +394,6 @@ XqView::Handler XqView::HandlerOf(int command) {
             return &XqView::OpenAllPhotos;
         case 157:
             return &XqView::VisibleItemsCommand;
-        case 158:
-            return &XqView::UnreferenceSelected;
         case 176:
             return &XqView::TagSelected;
         case 177:
@@ -1880,16 +1878,6 @@ void XqView::EndWeld() {
 
 int XqView::ReferencePoints(ObjectPoint* a, ObjectPoint* b) {
     return pointManager ? pointManager->ReferencePoints(a, b) : 0;
-}
-
-int XqView::UnreferenceSelected() {
-    auto* window = dynamic_cast<MdiPhotoView*>(ActiveMdiChild());
-    MarkPhotoView* view = window ? window->GetMarkPhotoView() : nullptr;
-    if (!view) return 1;
-    SuspendChildUpdates();
-    view->UnreferenceSelection();
-    ResumeChildUpdates();
-    return 1;
 }
 
 int XqView::ObjectPropertiesCommand() {

@@ -255,7 +255,6 @@ class XqView : public ProjectView,
     int MarkFiducialsMode();
     int MarkControlPointsMode() override;
     int UncontrolSelected();
-    int UnreferenceSelected();
     int WeldUnreferenced();
     void EndWeld() override;
     int ReferencePoints(ObjectPoint* a, ObjectPoint* b) override;
