@@ -138,4 +138,21 @@ TEST_F(TableCommands, ASelectionGoesFromThePhotographsToTheTableAndBack) {
     EXPECT_EQ(v.GetFlaggedPointIds(0), (std::vector<long>{table->IdAt(1)}));
 }
 
+// Process puts a solved copy in the open project's place: the table stays
+// open on the copy, with its selection.
+TEST_F(TableCommands, ATableFollowsTheSolvedProjectWithItsSelection) {
+    XqView& v = Make();
+    v.Frame()->resize(900, 600);
+    v.Frame()->show();
+    v.SetProject(ProjectWithPoints(3));
+    v.RunCommand(193);
+    ASSERT_EQ(Tables().size(), 1u);
+    v.RunCommand(136);
+    v.InstallProject(v.GetProject()->DeepCopy());
+    ASSERT_EQ(Tables().size(), 1u);
+    EditTable* table = Tables().front();
+    EXPECT_EQ(table->GetModel()->Rows(), 3);
+    EXPECT_EQ(table->GetTable()->SelectedIds(), (std::vector<long>{1, 2, 3}));
+}
+
 }  // namespace

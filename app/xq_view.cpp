@@ -1709,6 +1709,11 @@ void XqView::InstallProject(Project* project) {
                 viewer->SetProject(project);
                 continue;
             }
+            // A table keeps its selection by point id across the swap.
+            if (auto* table = dynamic_cast<EditTable*>(child)) {
+                table->SetProject(project);
+                continue;
+            }
             // Nothing may watch the old project once it goes.
             auto* window = dynamic_cast<MdiPhotoView*>(child);
             PhotoView* photoView = window ? window->GetPhotoView() : nullptr;
