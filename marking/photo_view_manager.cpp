@@ -14,7 +14,7 @@
 #include "model/project.h"
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_mdi_app_view.h"
-#include "platform/views/gui/v_notifier.h"
+#include "platform/views/gui/v_wait_cursor.h"
 #include "platform/views/gui/v_rect.h"
 #include "services/changable_collection.h"
 #include "services/collection_reg_chng.h"
@@ -46,15 +46,6 @@ DisplayList* ListOf(VObject* window) {
 void AddOnce(VOrdCollect* to, VObject* member) {
     if (member && !to->findSame(member)) to->add(member);
 }
-
-// Busy while every window is walked.
-class BusyCursor {
-  public:
-    BusyCursor() { VNotifier::instance()->beginWait(); }
-    ~BusyCursor() { VNotifier::instance()->endWait(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -177,7 +168,7 @@ void PhotoViewManager::OpenSeveral(VOrdCollect* photographs, VMdiAppView* mainVi
 void PhotoViewManager::SetVisible(int bit, int visible) {
     if (((itemBits & bit) != 0) == (visible != 0)) return;
     {
-        BusyCursor busy;
+        VWaitCursor busy;
         for (VObject* window : windows)
             if (DisplayList* list = ListOf(window)) {
                 list->SetVisible(bit, visible);
@@ -188,7 +179,7 @@ void PhotoViewManager::SetVisible(int bit, int visible) {
 }
 
 void PhotoViewManager::SetResidualDisplay(int factor, int on) {
-    BusyCursor busy;
+    VWaitCursor busy;
     residualFactor = factor;
     for (VObject* window : windows)
         if (DisplayList* list = ListOf(window)) {

@@ -4,7 +4,7 @@
 #include "model/consistency_check.h"
 #include "model/project.h"
 #include "platform/mfc/c_memory_exception.h"
-#include "platform/views/gui/v_notifier.h"
+#include "platform/views/gui/v_wait_cursor.h"
 #include "platform/views/gui/v_window.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/resources.h"
@@ -61,14 +61,6 @@ int Box(unsigned flags, const std::string& caption, int textId) {
 int FreeNetwork(Project* project) {
     return project->CountKind4Points() >= 3 ? 0 : 1;
 }
-
-class BusyCursor {
-  public:
-    BusyCursor() { VNotifier::instance()->beginWait(); }
-    ~BusyCursor() { VNotifier::instance()->endWait(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -275,7 +267,7 @@ int BundleControl::RunBundle(Project* project, int weakPoints, int goodPoints) {
     PassPlan plan = PlanPasses(weakPoints, goodPoints, prefs.GetReal("Tolerance", 1.0, "Process"));
     if (plan.promoteWeak) project->PromoteWeakToGood();
     {
-        BusyCursor busy;
+        VWaitCursor busy;
         ProjectVariances(4, 0, 0).Load(project);
     }
 
@@ -288,7 +280,7 @@ int BundleControl::RunBundle(Project* project, int weakPoints, int goodPoints) {
         const int self = fewest >= selfCalibGoodPoints && selfCalibration ? 1 : 0;
         if (!plan.promoteWeak) result->PromoteWeakToGood();
         {
-            BusyCursor busy;
+            VWaitCursor busy;
             ProjectVariances(self ? 2 : 4, 0, 0).Load(result.get());
         }
         plan.tolerance /= 10.0;
