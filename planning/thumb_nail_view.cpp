@@ -7,6 +7,7 @@
 
 #include "exchange/dxf_file_reader.h"
 #include "features/three_d_shape.h"
+#include "numerics/extents.h"
 #include "planning/cartesian_view_point.h"
 #include "planning/layout_render_store.h"
 #include "planning/plg_file_reader.h"
@@ -19,6 +20,9 @@
 VANTREL_DEFINE_CLASS(ThumbNailView, HighlightButton)
 
 namespace {
+// Half the side of the cube a thumbnail's shape is fitted into.
+constexpr double kThumbHalfSize = 8000.0;
+
 std::string UpperExtension(const VString& name) {
     const std::string s = name.str();
     const std::size_t dot = s.find_last_of('.');
@@ -90,6 +94,11 @@ void ThumbNailView::Load() {
         shape.reset(reader.GetShape(truncated));
     }
     if (!shape) return;
+    // Shape files come in any unit: the tile shows the shape at a size its
+    // view point can fill the tile with, seen from 40000 units away.
+    Extents room(Point3DDouble(-kThumbHalfSize, -kThumbHalfSize, -kThumbHalfSize));
+    room.Add(Point3DDouble(kThumbHalfSize, kThumbHalfSize, kThumbHalfSize));
+    shape->FitInto(room);
     shapeObject = std::make_unique<ThreeDShapeRenderObject>(shape.get(), 1.0);
     store->GetRenderList()->Add(*shapeObject, Point3DDouble(0, 0, 0));
 }
