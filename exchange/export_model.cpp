@@ -23,6 +23,7 @@
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_wait_cursor.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/text_file_writer.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr int kNoSpace = 405;
 constexpr int kWeakModel = 358;
 constexpr int kCannotWrite = 373;
 constexpr int kChooseTitle = 347;
@@ -138,7 +138,7 @@ void ExportDxf(Project* project, Export3D& dialog, const std::string& target,
     } catch (const CMemoryException&) {
         throw;
     } catch (const CFileException&) {
-        ShowStringMessage(kNoSpace);
+        ShowStringMessage(ids::kNoSpace);
     } catch (const CException&) {
         ShowStringMessage(kCannotWrite, name.c_str());
     }
@@ -199,14 +199,14 @@ void ExportModel(Project* project, Export3D& dialog, VWindow* parent, const std:
             } catch (const CMemoryException&) {
                 throw;
             } catch (const CFileException&) {
-                ShowStringMessage(kNoSpace);
+                ShowStringMessage(ids::kNoSpace);
                 return;
             } catch (const CException&) {
                 ShowStringMessage(kCannotWrite, name.c_str());
                 return;
             }
             if (!ReadsBack(target))
-                ShowStringMessage(kNoSpace);
+                ShowStringMessage(ids::kNoSpace);
             else if (!failed.empty())
                 ShowStringMessage(kTextureFailed, failed.front().c_str());
             return;
@@ -225,7 +225,7 @@ void ExportModel(Project* project, Export3D& dialog, VWindow* parent, const std:
         } catch (const CMemoryException&) {
             throw;
         } catch (const CFileException&) {
-            ShowStringMessage(kNoSpace);
+            ShowStringMessage(ids::kNoSpace);
             return;
         } catch (const CException&) {
             ShowStringMessage(kCannotWrite, name.c_str());
@@ -233,7 +233,7 @@ void ExportModel(Project* project, Export3D& dialog, VWindow* parent, const std:
         }
         if (writer->IsEmpty() || !ReadsBack(target)) {
             for (const std::string& file : writer->WrittenFiles()) std::remove(file.c_str());
-            ShowStringMessage(kNoSpace);
+            ShowStringMessage(ids::kNoSpace);
             return;
         }
         if (!writer->FailedTextures().empty())

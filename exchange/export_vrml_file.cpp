@@ -11,6 +11,7 @@
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_wait_cursor.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/user_terminated_exception.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kNoSpace = 405;
 constexpr int kCannotWrite = 373;
 constexpr int kAppTitle = 329;
 constexpr int kChooseTitle = 646;
@@ -73,7 +73,7 @@ void ExportVRMLFile(Project* project, ExportVRML& dialog, VWindow* parent, VOrdC
         } catch (const CMemoryException&) {
             throw;
         } catch (const CFileException&) {
-            ShowStringMessage(kNoSpace);
+            ShowStringMessage(ids::kNoSpace);
             return;
         } catch (const CException&) {
             ShowStringMessage(kCannotWrite, NamePart(target).c_str());
@@ -83,7 +83,7 @@ void ExportVRMLFile(Project* project, ExportVRML& dialog, VWindow* parent, VOrdC
         std::error_code ec;
         if (std::filesystem::exists(target, ec) && !ReadsBack(target)) {
             std::remove(target.c_str());
-            ShowStringMessage(kNoSpace);
+            ShowStringMessage(ids::kNoSpace);
         }
     } catch (const CMemoryException&) {
         ShowLowMemory();

@@ -27,7 +27,6 @@ VANTREL_DEFINE_CLASS(PhotoView, VView)
 
 namespace {
 
-constexpr int kCannotOpen = 404;
 constexpr int kPanRedrawDelay = 500;  // milliseconds
 constexpr int kVirtualShift = 0x10;
 // The largest magnification a zoom can reach.
@@ -201,7 +200,7 @@ void PhotoView::LoadImage(int useReduced) {
     }
     if (iw <= 0 || ih <= 0) {
         std::string name = photograph->GetFileName().str();
-        ShowStringMessage(kCannotOpen, name.c_str(), "image");
+        ShowStringMessage(ids::kCannotOpen, name.c_str(), "image");
         AfxThrowFileException(CFileException::invalidFile, -1, name.c_str());
     }
     int cw = 0, ch = 0;
