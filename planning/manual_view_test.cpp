@@ -247,8 +247,8 @@ TEST_F(ManualViewTest, EveryPaneKeepsItsOwnAreaAtEverySize) {
                 EXPECT_LE(a.y + a.h, ch);
                 for (std::size_t j = i + 1; j < boxes.size(); ++j) {
                     const Box& b = boxes[j];
-                    const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x ||
-                                       a.y + a.h <= b.y || b.y + b.h <= a.y;
+                    const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y ||
+                                       b.y + b.h <= a.y;
                     EXPECT_TRUE(apart) << a.name << " overlaps " << b.name;
                 }
             }
