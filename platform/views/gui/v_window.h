@@ -29,8 +29,8 @@ class VWindow : public VObject {
   public:
     // An object without a native window.
     VWindow();
-    // A plain child window at the frame in the parent (a top-level window
-    // when the parent is null). Style 0 is the plain window.
+    // A child window at the frame in the parent (top-level when the parent is null). Styles, added:
+    // 0 plain, 1 a thin border, 32 a title bar showing the title (a press on it does nothing).
     VWindow(const VFrame& frame, VWindow* parent, int style = 0);
     virtual ~VWindow();
     VWindow(const VWindow&) = delete;
