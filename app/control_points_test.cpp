@@ -242,6 +242,28 @@ TEST_F(ControlPointsTest, TheListSelectsByRowAndTheViewKeepsItsOwnSizes) {
     EXPECT_EQ(host.mode, 0);
 }
 
+TEST_F(ControlPointsTest, TheDialogIsNeverDraggedSmallerThanItsButtonsNeed) {
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    dialog->resize(20, 20);
+    t::drain();
+    int w = 0, h = 0;
+    dialog->getClientSize(w, h);
+    VWindow* first = nullptr;
+    for (VWindow* c : dialog->children())
+        if (c->controlId() == 11) first = c;
+    ASSERT_NE(first, nullptr);
+    first->getRel(bx, by, bw, bh);
+    ASSERT_GT(bw, 0);
+    EXPECT_EQ(w, bw * 235 / 77);
+    EXPECT_EQ(h, bh * 300 / 23);
+    // Larger sizes are the user's.
+    dialog->resize(700, 500);
+    t::drain();
+    dialog->getClientSize(w, h);
+    EXPECT_EQ(w, 700);
+    EXPECT_EQ(h, 500);
+}
+
 TEST_F(ControlPointsTest, ImportACubeAndTheListShowsItsCorners) {
     t::ScriptedUser user;
     user.onDialog("CONTROLIMPORT", [](t::DialogDriver& d) {

@@ -1379,9 +1379,12 @@ void XqView::ClearOtherSelections() {
     clearingSelections = 1;
     if (uiManager) uiManager->UpdateSelectionItems();
     XqMdiView* active = ActiveMdiChild();
+    // The reference window's selection is what the referencing walks on
+    // every photograph activated after it.
+    MdiPhotoView* reference = referenceManager ? referenceManager->GetReferenceView() : nullptr;
     for (VMdiView* child : frame->mdiChildren())
         if (auto* x = dynamic_cast<XqMdiView*>(child))
-            if (x != active) x->ClearSelection();
+            if (x != active && x != reference) x->ClearSelection();
     clearingSelections = 0;
 }
 

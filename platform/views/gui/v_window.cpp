@@ -236,6 +236,10 @@ void VWindow::moveResize(int x, int y, int w, int h) {
     applyFrame();
 }
 
+void VWindow::setMinimumSize(int w, int h) {
+    if (QWidget* wd = outerOf(this)) wd->setMinimumSize(std::max(w, 0), std::max(h, 0));
+}
+
 void VWindow::getRel(int& x, int& y, int& w, int& h) const {
     QWidget* wd = outerOf(this);
     if (!wd) {

@@ -68,6 +68,9 @@ class VWindow : public VObject {
     void move(int x, int y);
     void resize(int w, int h);
     void moveResize(int x, int y, int w, int h);
+    // The smallest size the user can drag the window to, and that resize
+    // and moveResize keep to; 0 by 0 lifts it.
+    void setMinimumSize(int w, int h);
     // Position and size relative to the parent's client area (screen for a
     // top-level window, where the position is that of the outer frame).
     void getRel(int& x, int& y, int& w, int& h) const;
