@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/chip_cache.h"
 #include "platform/imagelib/imagelib.h"
 #include "platform/mfc/c_file_exception.h"
@@ -624,6 +628,56 @@ void Image::UnlockPixels() {
     pixelBlock = nullptr;
     pixels = nullptr;
     pixelsLocked = 0;
+}
+
+int Image::GetPixelRow(const float* xs, const float* ys, const unsigned char* want, int count,
+                       int interpolate, unsigned char miss, unsigned char* out) {
+    if (!pixelsLocked) return 0;
+    const int w = lockedWidth, h = lockedHeight;
+    const std::size_t bytes = lockedBits == 8 ? 1 : 3;
+    const float right = float(w), bottom = float(h);
+    for (int i = 0; i < count; ++i, out += bytes) {
+        const float x = xs[i], y = ys[i];
+        // The comparisons also turn NaN away.
+        if (!want[i] || !(x >= 0.0f && y >= 0.0f && x < right && y < bottom)) {
+            std::memset(out, miss, bytes);
+            continue;
+        }
+        const int x0 = int(x), y0 = int(y);  // floor, as neither is negative
+#if defined(__SSE2__)
+        // Inside, 24-bit, bilinear: both neighbour pairs are two loads of 8
+        // bytes that stay within their rows, blended in four lanes.
+        if (interpolate && bytes == 3 && x0 + 2 < w && y0 + 1 < h) {
+            const unsigned char* top = LockedRow(y0) + 3 * std::size_t(x0);
+            const unsigned char* below = top - rowStride;  // rows are stored bottom-up
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)top), zero);
+            const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)below), zero);
+            auto levels = [&](__m128i v) { return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, zero)); };
+            const __m128 p00 = levels(t), p10 = levels(_mm_srli_si128(t, 6));
+            const __m128 p01 = levels(b), p11 = levels(_mm_srli_si128(b, 6));
+            const float fx = x - float(x0), fy = y - float(y0);
+            const __m128 vx = _mm_set1_ps(fx), vy = _mm_set1_ps(fy), vxy = _mm_set1_ps(fx * fy);
+            // The same operations in the same order as Blend.
+            const __m128 cross = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(p00, p11), p01), p10);
+            __m128 v = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p10, p00), vx));
+            v = _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(p01, p00), vy));
+            v = _mm_add_ps(v, _mm_mul_ps(vxy, cross));
+            // Truncation, and saturation where Blend clamps.
+            const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(v), zero);
+            const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, zero));
+            std::memcpy(out, &packed, 3);
+            continue;
+        }
+#endif
+        if (interpolate) {
+            GetPixelInterpolated(x, y, -1, out);
+        } else {
+            const unsigned char* p = LockedRow(y0) + bytes * std::size_t(x0);
+            std::memcpy(out, p, bytes);
+        }
+    }
+    return 1;
 }
 
 void Image::CopyColourTableFrom(const Image* src) {
