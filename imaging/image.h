@@ -123,7 +123,7 @@ class Image : public VObject {
     void MakeBlank(int blankWidth, int blankHeight, int eightBit);
     int GetPixelInterpolated(float x, float y, int channel, unsigned char* out);
     // The bilinear value of four levels at the fractions fx and fy,
-    // truncated to a byte; GetPixelRow's fast path computes the same.
+    // truncated to a byte; GetPixelRow's blocks compute the same.
     static unsigned char Blend(float p00, float p10, float p01, float p11, float fx, float fy);
     // The address of a row counted from the top in the locked block.
     const unsigned char* LockedRow(int row) const;

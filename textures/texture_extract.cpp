@@ -445,11 +445,12 @@ int TextureExtract::FindFace(double x, double y) {
 
 namespace {
 
-// Four doubles and four floats; on processors without AVX the compiler
-// carries each double operation out as two SSE2 ones.
-using Doubles = double __attribute__((vector_size(32)));
-using Floats = float __attribute__((vector_size(16)));
-using Flags = signed char __attribute__((vector_size(4)));
+// Eight doubles and eight floats; the compiler carries each operation out
+// as two AVX ones, or four SSE2 ones, which keeps more divisions in flight.
+using Doubles = double __attribute__((vector_size(64)));
+using Floats = float __attribute__((vector_size(32)));
+using Flags = signed char __attribute__((vector_size(8)));
+constexpr int kLanes = 8;
 
 // The collinearity numerators g, h over the denominator k, through the lens
 // distortion to photograph pixels; for one point (double) or four (Doubles).
@@ -467,17 +468,20 @@ template <class Lens, class V>
     y = A[3] * qx + A[4] * qy + A[5];
 }
 
-// Four columns at a time from c while they fit before end; the first column
-// not done.
+// kLanes columns at a time from c while they fit before end; the first
+// column not done.
 template <class Lens>
-[[gnu::always_inline]] inline int DistortAlong(const Lens& lens, const double at[3],
+[[gnu::always_inline]] inline int DistortAlong(const Lens& given, const double at[3],
                                                const double slope[3], double x0, double dx, int c,
                                                int end, float* xs, float* ys, unsigned char* seen) {
-    const Doubles offsets = {0.0, 1.0, 2.0, 3.0};
-    for (; c + 4 <= end; c += 4) {
+    // Local copies, which the stores below cannot change.
+    const Lens lens = given;
+    const double g0 = at[0], h0 = at[1], k0 = at[2], gX = slope[0], hX = slope[1], kX = slope[2];
+    Doubles offsets;
+    for (int i = 0; i < kLanes; ++i) offsets[i] = double(i);
+    for (; c + kLanes <= end; c += kLanes) {
         const Doubles X = (double(c) + offsets) * dx + x0;
-        const Doubles g = at[0] + slope[0] * X, h = at[1] + slope[1] * X;
-        const Doubles k = at[2] + slope[2] * X;
+        const Doubles g = g0 + gX * X, h = h0 + hX * X, k = k0 + kX * X;
         Doubles x, y;
         // Points in the camera's plane give no pixel; they are flagged below.
         Distort(lens, g, h, k, x, y);
@@ -592,26 +596,53 @@ void TextureExtract::MapRow(int row, float* xs, float* ys, unsigned char* mapped
         span.zRow = f.d - f.n[1] * Y;
         span.level = std::fabs(f.n[2]) > kTiny;
     }
-    // The faces of the row as runs of columns, searched as MapPoint does.
+    // Each face's span as columns [begin, end); the columns' X only grows.
+    const double x0 = minCorner.x(), dx = stepX;
+    const int width = outWidth;
+    auto columnX = [&](int c) { return double(float(c)) * dx + x0; };
+    // The first column whose X is at least v (above v when above is set).
+    auto firstColumn = [&](double v, bool above) {
+        const double t = std::ceil((v - x0) / dx);
+        int c = !(t > 0.0) ? 0 : t >= width ? width : int(t);
+        auto past = [&](int k) { return above ? columnX(k) > v : columnX(k) >= v; };
+        while (c > 0 && past(c - 1)) --c;
+        while (c < width && !past(c)) ++c;
+        return c;
+    };
+    for (Span& span : spans) {
+        span.begin = span.end = 0;
+        if (!(span.lo <= span.hi)) continue;
+        span.begin = firstColumn(span.lo, false);
+        span.end = std::max(span.begin, firstColumn(span.hi, true));
+    }
+    // The faces of the row as runs of columns, searched as MapPoint does:
+    // the last face found while it holds, else the first that does.
     runs.clear();
-    for (int c = 0; c < outWidth; ++c) {
-        const double X = double(float(c)) * stepX + minCorner.x();
-        auto inside = [&](int i) {
-            const Span& s = spans[std::size_t(i)];
-            return s.lo <= X && X <= s.hi;
-        };
+    auto holds = [&](int i, int c) {
+        const Span& s = spans[std::size_t(i)];
+        return s.begin <= c && c < s.end;
+    };
+    for (int c = 0; c < width;) {
         int face = -1;
-        if (lastFace >= 0 && lastFace < faceCount && inside(lastFace)) {
+        if (lastFace >= 0 && lastFace < faceCount && holds(lastFace, c)) {
             face = lastFace;
         } else {
             for (int i = 0; i < faceCount; ++i)
-                if (inside(i)) {
+                if (holds(i, c)) {
                     face = lastFace = i;
                     break;
                 }
         }
-        if (runs.empty() || runs.back().face != face) runs.push_back(Run{c, c, face});
-        runs.back().end = c + 1;
+        // A run without a face lasts until some face begins.
+        int stop = width;
+        if (face >= 0) {
+            stop = spans[std::size_t(face)].end;
+        } else {
+            for (const Span& s : spans)
+                if (s.begin > c && s.begin < s.end) stop = std::min(stop, s.begin);
+        }
+        runs.push_back(Run{c, stop, face});
+        c = stop;
     }
     // Along a run the point relative to the station, and so the
     // collinearity numerators and denominator, are linear in X.
@@ -619,7 +650,6 @@ void TextureExtract::MapRow(int row, float* xs, float* ys, unsigned char* mapped
     const double* R = stationRotation;
     const LensModel lens = Lens();
     const bool valid = photoToImageValid != 0;
-    const double x0 = minCorner.x(), dx = stepX;
     for (const Run& run : runs) {
         if (run.face < 0) {
             std::fill(xs + run.begin, xs + run.end, -1.0f);

@@ -86,11 +86,12 @@ class TextureExtract : public Transform {
     int outHeight = 0, outWidth = 0;
     double rotationDegrees = 0.0;
     std::vector<Face> faces;
-    // Per face, on the output row being mapped: the x span it covers, and
-    // d - ny Y for its height.
+    // Per face, on the output row being mapped: the x span it covers, the
+    // columns [begin, end) of that span, and d - ny Y for its height.
     struct Span {
         double lo, hi, zRow;
         bool level;
+        int begin, end;
     };
     std::vector<Span> spans;
     // Columns [begin, end) of the row on one face (-1: none).
