@@ -449,7 +449,6 @@ namespace {
 // as two AVX ones, or four SSE2 ones, which keeps more divisions in flight.
 using Doubles = double __attribute__((vector_size(64)));
 using Floats = float __attribute__((vector_size(32)));
-using Flags = signed char __attribute__((vector_size(8)));
 constexpr int kLanes = 8;
 
 // The collinearity numerators g, h over the denominator k, through the lens
@@ -468,12 +467,12 @@ template <class Lens, class V>
     y = A[3] * qx + A[4] * qy + A[5];
 }
 
-// kLanes columns at a time from c while they fit before end; the first
-// column not done.
+// kLanes columns at a time from c while they fit before end, all clear of
+// the camera's plane; the first column not done.
 template <class Lens>
 [[gnu::always_inline]] inline int DistortAlong(const Lens& given, const double at[3],
                                                const double slope[3], double x0, double dx, int c,
-                                               int end, float* xs, float* ys, unsigned char* seen) {
+                                               int end, float* xs, float* ys) {
     // Local copies, which the stores below cannot change.
     const Lens lens = given;
     const double g0 = at[0], h0 = at[1], k0 = at[2], gX = slope[0], hX = slope[1], kX = slope[2];
@@ -483,14 +482,11 @@ template <class Lens>
         const Doubles X = (double(c) + offsets) * dx + x0;
         const Doubles g = g0 + gX * X, h = h0 + hX * X, k = k0 + kX * X;
         Doubles x, y;
-        // Points in the camera's plane give no pixel; they are flagged below.
         Distort(lens, g, h, k, x, y);
         const Floats fx = __builtin_convertvector(x, Floats);
         const Floats fy = __builtin_convertvector(y, Floats);
-        const Flags in = __builtin_convertvector((k >= kTiny) | (k <= -kTiny), Flags) & 1;
         std::memcpy(xs + c, &fx, sizeof fx);
         std::memcpy(ys + c, &fy, sizeof fy);
-        std::memcpy(seen + c, &in, sizeof in);
     }
     return c;
 }
@@ -498,14 +494,14 @@ template <class Lens>
 template <class Lens>
 [[gnu::target("avx")]] int DistortAlongAvx(const Lens& lens, const double at[3],
                                            const double slope[3], double x0, double dx, int c,
-                                           int end, float* xs, float* ys, unsigned char* seen) {
-    return DistortAlong(lens, at, slope, x0, dx, c, end, xs, ys, seen);
+                                           int end, float* xs, float* ys) {
+    return DistortAlong(lens, at, slope, x0, dx, c, end, xs, ys);
 }
 
 template <class Lens>
 int DistortAlongSse2(const Lens& lens, const double at[3], const double slope[3], double x0,
-                     double dx, int c, int end, float* xs, float* ys, unsigned char* seen) {
-    return DistortAlong(lens, at, slope, x0, dx, c, end, xs, ys, seen);
+                     double dx, int c, int end, float* xs, float* ys) {
+    return DistortAlong(lens, at, slope, x0, dx, c, end, xs, ys);
 }
 
 }  // namespace
@@ -522,9 +518,20 @@ bool TextureExtract::LensModel::ToPixels(double g, double h, double k, float& x,
 void TextureExtract::LensModel::ToPixelsAlong(const double at[3], const double slope[3], double x0,
                                               double dx, int begin, int end, float* xs, float* ys,
                                               unsigned char* seen) const {
-    static const bool avx = __builtin_cpu_supports("avx");
-    int c = avx ? DistortAlongAvx(*this, at, slope, x0, dx, begin, end, xs, ys, seen)
-                : DistortAlongSse2(*this, at, slope, x0, dx, begin, end, xs, ys, seen);
+    int c = begin;
+    // The denominator is linear along the run: when it is clear of the
+    // camera's plane at both ends, it is everywhere between.
+    auto clear = [&](int column) {
+        return std::fabs(at[2] + slope[2] * (double(column) * dx + x0)) >= kTiny;
+    };
+    const bool sameSide = (at[2] + slope[2] * (double(begin) * dx + x0) > 0.0) ==
+                          (at[2] + slope[2] * (double(end - 1) * dx + x0) > 0.0);
+    if (end > begin && clear(begin) && clear(end - 1) && sameSide) {
+        static const bool avx = __builtin_cpu_supports("avx");
+        c = avx ? DistortAlongAvx(*this, at, slope, x0, dx, begin, end, xs, ys)
+                : DistortAlongSse2(*this, at, slope, x0, dx, begin, end, xs, ys);
+        std::fill(seen + begin, seen + c, 1);
+    }
     for (; c < end; ++c) {
         const double X = double(c) * dx + x0;
         seen[c] = static_cast<unsigned char>(ToPixels(at[0] + slope[0] * X, at[1] + slope[1] * X,
