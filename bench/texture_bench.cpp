@@ -157,7 +157,10 @@ void BM_OrthoPhoto2000From24MP(benchmark::State& state) {
     state.counters["ref_ms"] = benchmark::Counter(ref * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = ref > 0 ? ours / ref : 0;
 }
-BENCHMARK(BM_OrthoPhoto2000From24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OrthoPhoto2000From24MP)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 
