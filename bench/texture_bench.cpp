@@ -2,8 +2,10 @@
 // 24-megapixel photograph of a square plane, against OpenCV's remap of the
 // same map measured in the same iterations. Ours computes the map as it
 // samples (face search, collinearity, lens); the reference is given the
-// map ready made, and runs on one thread as ours does. Reports ref_ms and
-// the ratio ours / reference. Target: within 2.
+// map ready made. Both run on one thread: OpenCV's own threads are switched
+// off, and the extraction uses none. Twenty iterations, as the shared
+// machine's load moves single ones. Reports ref_ms and the ratio ours /
+// reference. Target: within 2.
 
 #include <benchmark/benchmark.h>
 
@@ -155,7 +157,10 @@ void BM_OrthoPhoto2000From24MP(benchmark::State& state) {
     state.counters["ref_ms"] = benchmark::Counter(ref * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = ref > 0 ? ours / ref : 0;
 }
-BENCHMARK(BM_OrthoPhoto2000From24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OrthoPhoto2000From24MP)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 

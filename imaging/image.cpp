@@ -15,7 +15,7 @@
 #include <vector>
 
 #if defined(__x86_64__)
-#include <smmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "imaging/chip_cache.h"
@@ -633,33 +633,48 @@ void Image::UnlockPixels() {
 #if defined(__x86_64__)
 namespace {
 
-[[gnu::target("sse4.1")]] inline __m128 Levels(const unsigned char* p) {
-    int v;
-    std::memcpy(&v, p, 4);
-    return _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(v)));
+// The four bytes at a and at b as the levels of lanes 0-3 and 4-7.
+[[gnu::target("avx2")]] inline __m256 Levels(const unsigned char* a, const unsigned char* b) {
+    int u, v;
+    std::memcpy(&u, a, 4);
+    std::memcpy(&v, b, 4);
+    const __m128i bytes = _mm_insert_epi32(_mm_cvtsi32_si128(u), v, 1);
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
 }
 
-// One point of a block: lane k of the offsets and fractions; stores four
+// Lanes of v picked by lanes.
+[[gnu::target("avx2")]] inline __m256 Spread(__m128 v, __m256i lanes) {
+    return _mm256_permutevar8x32_ps(_mm256_castps128_ps256(v), lanes);
+}
+
+// Points k and k + 1 of a block, in lanes 0-3 and 4-7: their offsets and
+// fractions are lanes k and k + 1 of at, fx, fy and fxy. Each stores four
 // bytes, the fourth belonging to the next point.
 template <int k>
-[[gnu::target("sse4.1")]] inline void BlendLane(const unsigned char* rows, int stride, __m128i at,
-                                                __m128 fx, __m128 fy, __m128 fxy,
-                                                unsigned char* out) {
-    const unsigned char* top = rows + _mm_extract_epi32(at, k);
-    const unsigned char* below = top - stride;
-    const __m128 p00 = Levels(top), p10 = Levels(top + 3);
-    const __m128 p01 = Levels(below), p11 = Levels(below + 3);
-    constexpr int all = k * 0x55;
-    const __m128 vx = _mm_shuffle_ps(fx, fx, all), vy = _mm_shuffle_ps(fy, fy, all);
-    const __m128 vxy = _mm_shuffle_ps(fxy, fxy, all);
+[[gnu::target("avx2")]] inline void BlendPair(const unsigned char* rows, int stride, __m128i at,
+                                              __m128 fx, __m128 fy, __m128 fxy,
+                                              unsigned char* out) {
+    const unsigned char* topA = rows + _mm_extract_epi32(at, k);
+    const unsigned char* topB = rows + _mm_extract_epi32(at, k + 1);
+    const unsigned char* belowA = topA - stride;  // rows are stored bottom-up
+    const unsigned char* belowB = topB - stride;
+    const __m256 p00 = Levels(topA, topB), p10 = Levels(topA + 3, topB + 3);
+    const __m256 p01 = Levels(belowA, belowB), p11 = Levels(belowA + 3, belowB + 3);
+    const __m256i spread = _mm256_setr_epi32(k, k, k, k, k + 1, k + 1, k + 1, k + 1);
+    const __m256 vx = Spread(fx, spread), vy = Spread(fy, spread), vxy = Spread(fxy, spread);
     // The operations of Image::Blend in its order.
-    __m128 v = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p10, p00), vx));
-    v = _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(p01, p00), vy));
-    v = _mm_add_ps(v, _mm_mul_ps(vxy, _mm_sub_ps(_mm_sub_ps(_mm_add_ps(p00, p11), p01), p10)));
+    __m256 v = _mm256_add_ps(p00, _mm256_mul_ps(_mm256_sub_ps(p10, p00), vx));
+    v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_sub_ps(p01, p00), vy));
+    v = _mm256_add_ps(
+        v, _mm256_mul_ps(vxy, _mm256_sub_ps(_mm256_sub_ps(_mm256_add_ps(p00, p11), p01), p10)));
     // Truncation, and saturation where Blend clamps.
-    const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(v), _mm_setzero_si128());
-    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128()));
-    std::memcpy(out, &packed, 4);
+    const __m256i whole = _mm256_cvttps_epi32(v);
+    const __m128i words =
+        _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
+    const __m128i bytes = _mm_packus_epi16(words, _mm_setzero_si128());
+    const int a = _mm_cvtsi128_si32(bytes), b = _mm_extract_epi32(bytes, 1);
+    std::memcpy(out, &a, 4);
+    std::memcpy(out + 3, &b, 4);
 }
 
 // The bilinear blend of a 24-bit image's pixels at four points a time, for
@@ -668,10 +683,10 @@ template <int k>
 // points, as each point's result is stored as four bytes. rows is the
 // bottom row (they are stored bottom-up). The first point not done.
 template <class Single>
-[[gnu::target("sse4.1")]] int BlendBlocks24(const unsigned char* rows, int stride, int width,
-                                            int height, const float* xs, const float* ys,
-                                            const unsigned char* want, int count,
-                                            unsigned char* out, const Single& single) {
+[[gnu::target("avx2")]] int BlendBlocks24(const unsigned char* rows, int stride, int width,
+                                          int height, const float* xs, const float* ys,
+                                          const unsigned char* want, int count, unsigned char* out,
+                                          const Single& single) {
     const __m128 zero = _mm_setzero_ps();
     const __m128 right = _mm_set1_ps(float(width - 2)), bottom = _mm_set1_ps(float(height - 1));
     const __m128i last = _mm_set1_epi32(height - 1), pitch = _mm_set1_epi32(stride);
@@ -695,10 +710,8 @@ template <class Single>
         const __m128 fxy = _mm_mul_ps(fx, fy);
         const __m128i at = _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(last, y0), pitch),
                                          _mm_add_epi32(x0, _mm_add_epi32(x0, x0)));
-        BlendLane<0>(rows, stride, at, fx, fy, fxy, out + 3 * std::size_t(i));
-        BlendLane<1>(rows, stride, at, fx, fy, fxy, out + 3 * std::size_t(i + 1));
-        BlendLane<2>(rows, stride, at, fx, fy, fxy, out + 3 * std::size_t(i + 2));
-        BlendLane<3>(rows, stride, at, fx, fy, fxy, out + 3 * std::size_t(i + 3));
+        BlendPair<0>(rows, stride, at, fx, fy, fxy, out + 3 * std::size_t(i));
+        BlendPair<2>(rows, stride, at, fx, fy, fxy, out + 3 * std::size_t(i + 2));
     }
     return i;
 }
@@ -727,7 +740,7 @@ int Image::GetPixelRow(const float* xs, const float* ys, const unsigned char* wa
     };
     int i = 0;
 #if defined(__x86_64__)
-    static const bool blocks = __builtin_cpu_supports("sse4.1");
+    static const bool blocks = __builtin_cpu_supports("avx2");
     // The blocks address the pixels with 32-bit offsets.
     if (blocks && interpolate && bytes == 3 && std::size_t(rowStride) * std::size_t(h) <= INT_MAX)
         i = BlendBlocks24(pixels, rowStride, w, h, xs, ys, want, count, out, single);

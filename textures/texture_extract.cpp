@@ -446,13 +446,14 @@ int TextureExtract::FindFace(double x, double y) {
 namespace {
 
 // Eight doubles and eight floats; the compiler carries each operation out
-// as two AVX ones, or four SSE2 ones, which keeps more divisions in flight.
+// as two AVX ones, or four SSE2 ones, which keeps several divisions in
+// flight.
 using Doubles = double __attribute__((vector_size(64)));
 using Floats = float __attribute__((vector_size(32)));
 constexpr int kLanes = 8;
 
 // The collinearity numerators g, h over the denominator k, through the lens
-// distortion to photograph pixels; for one point (double) or four (Doubles).
+// distortion to photograph pixels; for one point (double) or eight (Doubles).
 template <class Lens, class V>
 [[gnu::always_inline]] inline void Distort(const Lens& lens, const V& g, const V& h, const V& k,
                                            V& x, V& y) {
@@ -491,16 +492,18 @@ template <class Lens>
     return c;
 }
 
+#if defined(__x86_64__)
 template <class Lens>
 [[gnu::target("avx")]] int DistortAlongAvx(const Lens& lens, const double at[3],
                                            const double slope[3], double x0, double dx, int c,
                                            int end, float* xs, float* ys) {
     return DistortAlong(lens, at, slope, x0, dx, c, end, xs, ys);
 }
+#endif
 
 template <class Lens>
-int DistortAlongSse2(const Lens& lens, const double at[3], const double slope[3], double x0,
-                     double dx, int c, int end, float* xs, float* ys) {
+int DistortAlongPlain(const Lens& lens, const double at[3], const double slope[3], double x0,
+                      double dx, int c, int end, float* xs, float* ys) {
     return DistortAlong(lens, at, slope, x0, dx, c, end, xs, ys);
 }
 
@@ -527,9 +530,13 @@ void TextureExtract::LensModel::ToPixelsAlong(const double at[3], const double s
     const bool sameSide = (at[2] + slope[2] * (double(begin) * dx + x0) > 0.0) ==
                           (at[2] + slope[2] * (double(end - 1) * dx + x0) > 0.0);
     if (end > begin && clear(begin) && clear(end - 1) && sameSide) {
+#if defined(__x86_64__)
         static const bool avx = __builtin_cpu_supports("avx");
         c = avx ? DistortAlongAvx(*this, at, slope, x0, dx, begin, end, xs, ys)
-                : DistortAlongSse2(*this, at, slope, x0, dx, begin, end, xs, ys);
+                : DistortAlongPlain(*this, at, slope, x0, dx, begin, end, xs, ys);
+#else
+        c = DistortAlongPlain(*this, at, slope, x0, dx, begin, end, xs, ys);
+#endif
         std::fill(seen + begin, seen + c, 1);
     }
     for (; c < end; ++c) {
