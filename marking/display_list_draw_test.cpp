@@ -31,49 +31,23 @@ namespace t = vantrel::testing;
 namespace {
 
 // A grey photograph in a window at 1:1 with a display list drawn over it.
-class DisplayListDrawTest : public marktest::PhotoWindowTest {
+class DisplayListDrawTest : public marktest::MarkedPhotoTest {
   protected:
-    DisplayListDrawTest() : PhotoWindowTest("display-list-draw-test") {}
+    DisplayListDrawTest() : MarkedPhotoTest("display-list-draw-test") {}
     void SetUp() override {
-        PhotoWindowTest::SetUp();
+        MarkedPhotoTest::SetUp();
         const std::string path = folder.file("grey.bmp");
         ASSERT_TRUE(marktest::SaveGreyPicture(path, kW, kH));
-        photo = std::make_unique<Photograph>();
         photo->SetFileName(path.c_str());
         photo->SetNumber(1);
-        features = std::make_unique<FeatureCollection>();
     }
     void TearDown() override {
         if (view) view->GetImagePane()->SetDisplayList(nullptr);
         list.reset();
         window.reset();
-        photo.reset();
-        features.reset();
-        PhotoWindowTest::TearDown();
+        MarkedPhotoTest::TearDown();
     }
 
-    ObjectPoint* Point(long id) {
-        points.push_back(std::make_unique<ObjectPoint>(nullptr, id, nullptr));
-        return points.back().get();
-    }
-    MarkedPoint* Mark(ObjectPoint* op, double x, double y, int type = 0) {
-        auto* mark =
-            new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)), nullptr, type);
-        if (type == 1)
-            photo->AddEpipolarMark(mark);
-        else if (type == 2)
-            photo->AddSurfaceMark(mark);
-        else
-            photo->AddMarkedPoint(mark);
-        mark->SetObjectPoint(op);
-        return mark;
-    }
-    void NewLine(ObjectPoint* a, ObjectPoint* b, int kind) {
-        auto* line = new Line(nullptr, kind);
-        line->AddObjectPoint(a);
-        line->AddObjectPoint(b);
-        features->add(line);
-    }
     DisplayList& Show() {
         window = std::make_unique<VView>(VFrame(30, 30, kW + 20, kH + 20), nullptr);
         window->show();
@@ -102,13 +76,9 @@ class DisplayListDrawTest : public marktest::PhotoWindowTest {
     }
 
     static constexpr int kW = 220, kH = 120;
-    std::vector<std::unique_ptr<ObjectPoint>> points;
     std::unique_ptr<GeomPoint> control;
-    std::unique_ptr<FeatureCollection> features;
-    std::unique_ptr<Photograph> photo;
     std::unique_ptr<VView> window;
     PhotoView* view = nullptr;
-    std::unique_ptr<DisplayList> list;
 };
 
 TEST_F(DisplayListDrawTest, SelectedMarkIsARedCrossInABlackBorder) {

@@ -28,44 +28,10 @@ namespace {
 
 // Marks and features on one photograph, positions in view pixels (no
 // converter).
-class DisplayListTest : public marktest::PhotoWindowTest {
+class DisplayListTest : public marktest::MarkedPhotoTest {
   protected:
-    DisplayListTest() : PhotoWindowTest("display-list-test") {}
-    void SetUp() override {
-        PhotoWindowTest::SetUp();
-        photo = std::make_unique<Photograph>();
-        features = std::make_unique<FeatureCollection>();
-    }
-    void TearDown() override {
-        list.reset();
-        photo.reset();
-        features.reset();
-        PhotoWindowTest::TearDown();
-    }
+    DisplayListTest() : MarkedPhotoTest("display-list-test") {}
 
-    ObjectPoint* Point(long id) {
-        points.push_back(std::make_unique<ObjectPoint>(nullptr, id, nullptr));
-        return points.back().get();
-    }
-    MarkedPoint* Mark(ObjectPoint* op, double x, double y, int type = 0) {
-        auto* mark =
-            new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)), nullptr, type);
-        if (type == 1)
-            photo->AddEpipolarMark(mark);
-        else if (type == 2)
-            photo->AddSurfaceMark(mark);
-        else
-            photo->AddMarkedPoint(mark);
-        mark->SetObjectPoint(op);
-        return mark;
-    }
-    Line* NewLine(ObjectPoint* a, ObjectPoint* b, int kind = 0) {
-        auto* line = new Line(nullptr, kind);
-        line->AddObjectPoint(a);
-        line->AddObjectPoint(b);
-        features->add(line);
-        return line;
-    }
     SurfaceElement* NewSurface(ObjectPoint* a, ObjectPoint* b, ObjectPoint* c) {
         auto* element = new SurfaceElement();
         element->AddObjectPoint(a);
@@ -79,11 +45,6 @@ class DisplayListTest : public marktest::PhotoWindowTest {
         list->Rebuild();
         return *list;
     }
-
-    std::vector<std::unique_ptr<ObjectPoint>> points;
-    std::unique_ptr<FeatureCollection> features;
-    std::unique_ptr<Photograph> photo;
-    std::unique_ptr<DisplayList> list;
 };
 
 TEST_F(DisplayListTest, PointHitsAreStrictlyWithinSixPixels) {

@@ -2,7 +2,8 @@
 
 // What the tests of photograph windows stand on: a scratch folder whose
 // settings file is the program's for the test, grey pictures saved there
-// through Image, and photographs of them in a project.
+// through Image, photographs of them in a project, and one photograph with
+// the marks and features a test makes and a display list over them.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "features/feature_collection.h"
+#include "features/line.h"
+#include "features/marked_point.h"
+#include "features/object_point.h"
 #include "imaging/image.h"
+#include "marking/display_list.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
+#include "numerics/point_2d_random.h"
 #include "platform/testsupport/temp_folder.h"
 #include "services/preferences.h"
 
@@ -33,6 +40,54 @@ class PhotoWindowTest : public ::testing::Test {
     testsupport::TempFolder folder;
     std::unique_ptr<Preferences> prefs;
     Preferences* previousPrefs = nullptr;
+};
+
+// The photograph and the features are made in SetUp; the list is the
+// test's to make.
+class MarkedPhotoTest : public PhotoWindowTest {
+  protected:
+    using PhotoWindowTest::PhotoWindowTest;
+    void SetUp() override {
+        PhotoWindowTest::SetUp();
+        photo = std::make_unique<Photograph>();
+        features = std::make_unique<FeatureCollection>();
+    }
+    void TearDown() override {
+        list.reset();
+        photo.reset();
+        features.reset();
+        PhotoWindowTest::TearDown();
+    }
+
+    ObjectPoint* Point(long id) {
+        points.push_back(std::make_unique<ObjectPoint>(nullptr, id, nullptr));
+        return points.back().get();
+    }
+    // type: 0 an ordinary mark, 1 an epipolar one, 2 a surface one.
+    MarkedPoint* Mark(ObjectPoint* op, double x, double y, int type = 0) {
+        auto* mark =
+            new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)), nullptr, type);
+        if (type == 1)
+            photo->AddEpipolarMark(mark);
+        else if (type == 2)
+            photo->AddSurfaceMark(mark);
+        else
+            photo->AddMarkedPoint(mark);
+        mark->SetObjectPoint(op);
+        return mark;
+    }
+    Line* NewLine(ObjectPoint* a, ObjectPoint* b, int kind = 0) {
+        auto* line = new Line(nullptr, kind);
+        line->AddObjectPoint(a);
+        line->AddObjectPoint(b);
+        features->add(line);
+        return line;
+    }
+
+    std::vector<std::unique_ptr<ObjectPoint>> points;
+    std::unique_ptr<FeatureCollection> features;
+    std::unique_ptr<Photograph> photo;
+    std::unique_ptr<DisplayList> list;
 };
 
 // A w x h 24-bit picture of one grey level, in the format the extension

@@ -424,15 +424,7 @@ void PointManager::UnreferenceCurveHelperMark(MarkedPoint* mark, Photograph* pho
     ordinary->SetObjectPoint(NewObjectPoint());
     photo->AddMarkedPoint(ordinary);
     ordinary->GetRayDirection();
-    MarkedPoint* other = nullptr;
-    for (VObject* m : *point->GetMarks())
-        if (m != mark) {
-            other = static_cast<MarkedPoint*>(m);
-            break;
-        }
-    VANTREL_ASSERT(other);
-    photo->RemovePhotoPoint(mark);
-    ReplaceOtherMark(other, point);
+    DeleteCurveHelperMark(mark, photo);
     if (MarkPhotoView* view = ActiveMarkView())
         view->SetPointFlag(ordinary->GetObjectPoint(), kItemSelected);
 }
