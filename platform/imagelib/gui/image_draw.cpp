@@ -236,6 +236,7 @@ int draw(int handle, VPort& port, int x, int y, int width, int height) {
             fillRect(*li, xs, ys, lut, *target, r, x, y, screen, window->screenOffset);
         for (const QRect& r : area - shown) fillRect(*li, xs, ys, lut, *target, r, x, y);
         if (screen) window->mirrored += shown;
+        vantrel::gui::PortAccess::drawn(port, area.boundingRect());
         return 0;
     }
 
