@@ -135,16 +135,16 @@ void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int 
 
 // The bytes of a source row that a destination span reads.
 std::size_t spanBytes(const LibImage& li, const int* xs, int count) {
-    const int first = xs[0], last = xs[count - 1];
+    const std::size_t first = std::size_t(xs[0]), last = std::size_t(xs[count - 1]);
     switch (li.bits) {
         case 24:
-            return std::size_t(last - first + 3);
+            return last - first + 3;
         case 8:
-            return std::size_t(last - first + 1);
+            return last - first + 1;
         case 4:
-            return std::size_t(last / 2 - first / 2 + 1);
+            return last / 2 - first / 2 + 1;
         default:
-            return std::size_t(last / 8 - first / 8 + 1);
+            return last / 8 - first / 8 + 1;
     }
 }
 
@@ -236,6 +236,7 @@ int draw(int handle, VPort& port, int x, int y, int width, int height) {
             fillRect(*li, xs, ys, lut, *target, r, x, y, screen, window->screenOffset);
         for (const QRect& r : area - shown) fillRect(*li, xs, ys, lut, *target, r, x, y);
         if (screen) window->mirrored += shown;
+        vantrel::gui::PortAccess::drawn(port, area.boundingRect());
         return 0;
     }
 

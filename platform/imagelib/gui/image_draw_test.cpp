@@ -135,3 +135,41 @@ TEST(ImageDraw, TheScreenShowsTheBackingImageAfterEachRepaint) {
         imagelib::release(handle);
     }
 }
+
+// Drawing outside a paint shows what it drew, and only that is shown again:
+// a photograph drawn straight into the window, then marks over it.
+TEST(ImageDraw, DrawingOutsideAPaintIsShown) {
+    int handle = makePhoto(24);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(imagelib::setRect(handle, 0, 0, kW, kH), 0);
+    VWindow top(VFrame(0, 0, kW + 40, kH + 30), nullptr);
+    auto* scene = new PhotoScene(&top, handle);
+    scene->setFrame(VFrame(20, 15, kW, kH));
+    scene->marks = false;
+    top.show();
+    ASSERT_TRUE(t::waitShown(&top));
+    t::drain();
+    imagelib::setRect(handle, 30, 20, kW, kH);
+    {
+        VPort p(scene);
+        ASSERT_TRUE(p.open());
+        imagelib::draw(handle, p, 0, 0, kW, kH);
+    }
+    t::drain();
+    EXPECT_EQ(pixelsDiffering(scene), 0) << "photograph";
+    {
+        VPort p(scene);
+        ASSERT_TRUE(p.open());
+        p.setRop(VPort::xorPen);
+        p.setPen(VPen(VColor(255, 255, 255), 3));
+        p.line(3, 110, 150, 4);
+        p.setRop(VPort::copy);
+        p.setTextColor(VColor(0, 0, 255));
+        p.textOut(100, 90, "Q");
+        p.setBrush(VBrush(VColor(0, 0, 0)));
+        p.ellipse(VRect(10, 10, 40, 30));
+    }
+    t::drain();
+    EXPECT_EQ(pixelsDiffering(scene), 0) << "marks";
+    imagelib::release(handle);
+}

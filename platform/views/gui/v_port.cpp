@@ -17,6 +17,10 @@ namespace vantrel::gui {
 struct PortData {
     QPainter painter;
     QImage* target = nullptr;
+    // What a window port drew since it opened, shown when it closes outside
+    // a paint; everything when a raw painter was handed out.
+    QRect drawn;
+    bool drawnAll = false;
 };
 }  // namespace vantrel::gui
 
@@ -28,6 +32,7 @@ const QImage* PortAccess::image(const VPort& port) {
 
 QPainter* PortAccess::painter(VPort& port) {
     if (!port.isOpen()) return nullptr;
+    port.d_->drawnAll = true;
     if (port.window_) port.window_->impl()->mirrored = QRegion();
     return &port.d_->painter;
 }
@@ -40,11 +45,16 @@ WindowImpl* PortAccess::window(const VPort& port) {
     return port.isOpen() && port.window_ ? port.window_->impl() : nullptr;
 }
 
+void PortAccess::drawn(VPort& port, const QRect& r) {
+    if (port.isOpen()) port.d_->drawn |= r;
+}
+
 namespace {
-// Drawing over a part of a window during its paint: that part must be
-// shown from the backing image again.
-void drawnOver(VWindow* window, const QRect& r) {
+// Drawing over a part of a window: that part is shown from the backing
+// image again, at the end of the paint or when the port closes.
+void drawnOver(VWindow* window, PortData& d, const QRect& r) {
     if (!window) return;
+    d.drawn |= r;
     WindowImpl* im = window->impl();
     if (!im->mirrored.isEmpty()) im->mirrored -= r;
 }
@@ -164,8 +174,15 @@ void VPort::close() {
         WindowImpl* im = window_->impl();
         --im->openPorts;
         // Outside a paint the new pixels are shown at once.
-        if (!im->inPaint && im->widget) im->widget->update();
+        if (!im->inPaint && im->widget) {
+            if (d_->drawnAll)
+                im->widget->update();
+            else if (!d_->drawn.isEmpty())
+                im->widget->update(d_->drawn);
+        }
     }
+    d_->drawn = QRect();
+    d_->drawnAll = false;
 }
 
 bool VPort::isOpen() const {
@@ -239,7 +256,7 @@ void VPort::lineTo(int x, int y) {
 void VPort::line(int x1, int y1, int x2, int y2) {
     if (!isOpen() || pen_.style() == VPen::none) return;
     if (x1 == x2 && y1 == y2) return;
-    drawnOver(window_, penBounds(x1, y1, x2, y2, pen_));
+    drawnOver(window_, *d_, penBounds(x1, y1, x2, y2, pen_));
     d_->painter.drawLine(x1, y1, x2, y2);
 }
 
@@ -254,7 +271,7 @@ void VPort::polygon(const std::vector<VPixel>& pts) {
     QPolygon poly;
     for (const VPixel& p : pts) poly << QPoint(p.x, p.y);
     if (brush_.style() != VBrush::none) {
-        drawnOver(window_, poly.boundingRect().adjusted(-1, -1, 1, 1));
+        drawnOver(window_, *d_, poly.boundingRect().adjusted(-1, -1, 1, 1));
         QPainter& p = d_->painter;
         p.save();
         p.setPen(Qt::NoPen);
@@ -276,7 +293,7 @@ void VPort::rectangle(const VRect& r) {
 
 void VPort::ellipse(const VRect& r) {
     if (!isOpen() || r.isEmpty()) return;
-    drawnOver(window_, penBounds(r.left, r.top, r.right, r.bottom, pen_));
+    drawnOver(window_, *d_, penBounds(r.left, r.top, r.right, r.bottom, pen_));
     d_->painter.drawEllipse(QRect(r.left, r.top, r.width() - 1, r.height() - 1));
 }
 
@@ -286,7 +303,7 @@ void VPort::fillRect(const VRect& r, const VColor& c) {
 
 void VPort::fillRect(const VRect& r, const VBrush& b) {
     if (!isOpen() || r.isEmpty() || b.style() == VBrush::none) return;
-    drawnOver(window_, QRect(r.left, r.top, r.width(), r.height()));
+    drawnOver(window_, *d_, QRect(r.left, r.top, r.width(), r.height()));
     d_->painter.fillRect(QRect(r.left, r.top, r.width(), r.height()), toQBrush(b));
 }
 
@@ -346,9 +363,10 @@ void VPort::textOut(int x, int y, const std::string& text) {
     QFontMetrics fm(p.font());
     QString s = toQString(text);
     const int m = fm.height();
-    drawnOver(window_, QRect(x, y, fm.horizontalAdvance(s), fm.height())
-                           .united(fm.boundingRect(s).translated(x, y + fm.ascent()))
-                           .adjusted(-m, -m, m, m));
+    drawnOver(window_, *d_,
+              QRect(x, y, fm.horizontalAdvance(s), fm.height())
+                  .united(fm.boundingRect(s).translated(x, y + fm.ascent()))
+                  .adjusted(-m, -m, m, m));
     if (opaque_)
         p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), toQColor(backColor_));
     p.setBackgroundMode(Qt::TransparentMode);
@@ -367,7 +385,7 @@ void VPort::textInRect(const VRect& r, const std::string& text, int align) {
              : (align & bottom) ? Qt::AlignBottom
                                 : Qt::AlignTop;
     QRect qr(r.left, r.top, r.width(), r.height());
-    drawnOver(window_, qr);
+    drawnOver(window_, *d_, qr);
     p.setClipRect(qr, Qt::IntersectClip);
     QString s = toQString(text);
     if (align & endEllipsis) s = QFontMetrics(p.font()).elidedText(s, Qt::ElideRight, qr.width());
@@ -381,7 +399,7 @@ void VPort::textExtent(const std::string& text, int& w, int& h) const {
 
 void VPort::drawBitmap(const VBitMap& bitmap, int x, int y, Rop rop) {
     if (!isOpen() || bitmap.isEmpty()) return;
-    drawnOver(window_, QRect(x, y, bitmap.width(), bitmap.height()));
+    drawnOver(window_, *d_, QRect(x, y, bitmap.width(), bitmap.height()));
     QPainter& p = d_->painter;
     // Only the mode changes; a full save would dominate drawing many symbols.
     QPainter::CompositionMode before = p.compositionMode();
@@ -392,7 +410,7 @@ void VPort::drawBitmap(const VBitMap& bitmap, int x, int y, Rop rop) {
 
 void VPort::stretchBitmap(const VBitMap& bitmap, const VRect& dst) {
     if (!isOpen() || bitmap.isEmpty() || dst.isEmpty()) return;
-    drawnOver(window_, QRect(dst.left, dst.top, dst.width(), dst.height()));
+    drawnOver(window_, *d_, QRect(dst.left, dst.top, dst.width(), dst.height()));
     QPainter& p = d_->painter;
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Source);

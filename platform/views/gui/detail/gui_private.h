@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QPointer>
+#include <QRect>
 #include <QRegion>
 #include <QScrollBar>
 #include <QWidget>
@@ -157,6 +158,9 @@ struct PortAccess {
     static const QPainter* state(const VPort& port);
     // The window of an open window port, or null.
     static WindowImpl* window(const VPort& port);
+    // Reports pixels written into the port's picture other than through
+    // the port, so that they are shown.
+    static void drawn(VPort& port, const QRect& r);
 };
 inline const QImage* portImage(const VPort& port) {
     return PortAccess::image(port);
