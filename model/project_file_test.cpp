@@ -718,7 +718,8 @@ void OpenCheckAndClose(const std::string& bytes) {
 // deleting a list it had read, whose member was not its own.
 // fuzz-null-restriction-plane: a null in the list of restriction planes.
 // fuzz-point-feature-discard: a feature whose list of points owns its
-// members.
+// members. fuzz-stale-point-count: the object points' count below the
+// points its list holds.
 TEST(ProjectFile, FuzzFindingsStayFixed) {
     win32::ScopedScriptedMessageBox boxes;
     const std::vector<std::filesystem::path> files = FuzzInputs();
@@ -1167,8 +1168,8 @@ TEST(ProjectFile, ADamagedFileWithACylinderMarkedOnTwoPhotographsIsFreedOnce) {
 
 // One stale count in the object points' collection, above or below its
 // slots: the file reads with both points in the collection, the check
-// reports the count (913), its repair resets it (914), and until then a save
-// writes the file back as it was read. Cut short anywhere after that count,
+// reports the count (913) and its repair resets it (914); a count below
+// the points saves back as it was read. Cut short anywhere after that count,
 // the file is refused and everything its read made is freed once.
 TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
     Project p;
@@ -1192,11 +1193,17 @@ TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
             auto q = ReadProject(bytes);
             ASSERT_TRUE(q);
             ChangableCollection* points = q->GetObjectPoints();
-            EXPECT_EQ(points->count(), 2);
+            // Null members up to a count above the points.
+            EXPECT_EQ(points->count(), std::max(count, 2));
             EXPECT_EQ(points->reportedCount(), count);
-            for (VObject* o : *points)
-                EXPECT_EQ(static_cast<ObjectPoint*>(o)->GetOwnerCollection(), points);
-            EXPECT_EQ(prjtest::WriteBytes(q.get()), bytes);
+            for (VObject* o : *points) {
+                if (o) {
+                    EXPECT_EQ(static_cast<ObjectPoint*>(o)->GetOwnerCollection(), points);
+                }
+            }
+            if (count < 2) {
+                EXPECT_EQ(prjtest::WriteBytes(q.get()), bytes);
+            }
             VOrdCollect report;
             EXPECT_EQ(q->CheckIntegrity(&report, 0), 0);
             ASSERT_GE(report.count(), 1);
@@ -1220,4 +1227,34 @@ TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
             EXPECT_EQ(prjtest::LiveCounts(), before);
         }
     }
+}
+
+// The rich fuzz seed with its object points' count cut from 3 to 1: the two
+// points behind the count are the collection's, marked on both photographs,
+// and stay through the repair that mends the count.
+TEST(ProjectFile, PointsBehindAStaleCountStayThroughItsRepair) {
+    const std::string bytes = prjtest::ReadFile(std::filesystem::path(VANTREL_MODEL_TESTDATA) /
+                                                "fuzz-stale-point-count.zvr");
+    const prjtest::LiveCounts before;
+    {
+        auto q = ReadProject(bytes);
+        ASSERT_TRUE(q);
+        ChangableCollection* points = q->GetObjectPoints();
+        EXPECT_EQ(points->count(), 3);
+        EXPECT_EQ(points->reportedCount(), 1);
+        VOrdCollect report;
+        EXPECT_EQ(q->CheckIntegrity(&report, 0), 0);
+        std::vector<std::string> lines;
+        for (VObject* l : report) lines.emplace_back(static_cast<VString*>(l)->gs());
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "e 3D Point Collection has 3 points but reports 1"),
+                  lines.end());
+        report.freeAll();
+        q->CheckIntegrity(&report, 1);
+        report.freeAll();
+        EXPECT_EQ(points->count(), 3);
+        EXPECT_EQ(points->reportedCount(), 3);
+        for (VObject* o : *points) EXPECT_EQ(static_cast<ObjectPoint*>(o)->GetMarks()->count(), 2);
+    }
+    EXPECT_EQ(prjtest::LiveCounts(), before);
 }

@@ -688,10 +688,10 @@ TEST(InMemoryArchive, StringReadersAgree) {
     }
 }
 
-// A stale count, above or below the slots, reads as the count reported
-// while the members are the slots' (each freed once by the owner's freeAll);
-// a recount mends the count, and until then the collection writes back what
-// it read.
+// A stale count reads as the count reported. Above the slots, null members
+// stand up to it; below the members, the count spans them all the same, so
+// that each is freed once by the owner's freeAll, and the collection writes
+// back what it read. A recount mends either.
 TEST_F(ArchiveFile, AStaleCountReadsAsStored) {
     const Bytes head = "BcVOrdCollect\r\no";
     const Bytes ab = stringRecord("a") + "BC" + le(2) + "o" + le(1) + "b" + kNul;
@@ -703,8 +703,8 @@ TEST_F(ArchiveFile, AStaleCountReadsAsStored) {
         int count;
         int reported;
     } cases[] = {{0, &twoSlots, 2, 0}, {1, &twoSlots, 2, 1}, {2, &twoSlots, 2, 2},
-                 {3, &twoSlots, 2, 3}, {5, &twoSlots, 2, 5}, {1, &nullTail, 2, 1},
-                 {3, &nullTail, 3, 3}, {4, &nullTail, 2, 4}};
+                 {3, &twoSlots, 3, 3}, {5, &twoSlots, 5, 5}, {1, &nullTail, 2, 1},
+                 {3, &nullTail, 3, 3}, {4, &nullTail, 4, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stored << " over " << c.slots->size() << " bytes");
         const Bytes file = head + le(c.stored) + *c.slots;

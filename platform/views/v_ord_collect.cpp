@@ -180,17 +180,18 @@ void VOrdCollect::getFrom(VArchiver& archive, VObject* context, bool realise) {
         archive.markDamaged();
         return;
     }
-    // The members are the slots' up to the last one held, whatever the
-    // count says: a member behind a stale count would otherwise belong to
-    // no one, and null slots up to one above them would reach every walk
-    // of the collection. Null members within a count that spans every
-    // member are the collection's own.
-    int spanned = slots_.size();
-    while (spanned > 0 && !slots_.at(spanned - 1)) --spanned;
-    if (count >= spanned && count <= slots_.size()) {
-        count_ = count;
+    // A count above the slots reads as stored, with null slots up to it:
+    // a reader of an owned list refuses them, and the walk of the check
+    // stops at them. A count below the last member held would leave the
+    // members behind it to no one: the count spans them and the stored one
+    // is kept as the count reported, for the check to report and repair.
+    if (count > slots_.size() && !slots_.resize(count)) {
+        slots_.clear();
+        archive.markDamaged();
         return;
     }
+    int spanned = slots_.size();
+    while (spanned > count && !slots_.at(spanned - 1)) --spanned;
     count_ = spanned;
     reportedOffset_ = count - spanned;
 }

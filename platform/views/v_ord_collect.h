@@ -4,11 +4,12 @@
 // count - 1; null members are allowed. The collection never deletes its
 // members, except through freeAll.
 //
-// A file may store a count that differs from the slots it stores (a stale
-// count). The members are then the slots' members all the same, so that each
-// has the collection's owner for its one owner, and the stored count is kept
-// as the count the collection reports (reportedCount) until a recount, for
-// the consistency check to report and repair.
+// A file may store a count that differs from its slots (a stale count).
+// Above them, the collection reads as stored, with null members up to the
+// count. Below its last member, the count spans every member all the same,
+// so that each has the collection's owner for its one owner, and the stored
+// count is kept as the count the collection reports (reportedCount) until a
+// recount. Either way the consistency check reports and repairs it.
 
 #include "platform/views/v_collection.h"
 #include "platform/views/v_iterator.h"
@@ -48,8 +49,8 @@ class VOrdCollect : public VCollection {
     }
     // The members met walking from the first up to a null one.
     int membersInSlots() const;
-    // The count, unless a stale count was read: then that count, moved by
-    // the members added and removed since (never below 0).
+    // The count, unless a count below the members was read: then that
+    // count, moved by the members added and removed since (never below 0).
     int reportedCount() const {
         return reportedOffset_ == 0 ? count_ : std::max(0, count_ + reportedOffset_);
     }
@@ -90,7 +91,8 @@ class VOrdCollect : public VCollection {
 
     VObjArray slots_;
     int count_ = 0;
-    // reportedCount() - count while a stale count read is not repaired.
+    // reportedCount() - count while a count read below the members is not
+    // repaired (never above 0).
     int reportedOffset_ = 0;
 };
 
