@@ -2,6 +2,7 @@
 
 #include "features/object_point.h"
 #include "model/consistency_check.h"
+#include "model/deviation_snapshot.h"
 #include "model/project.h"
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_wait_cursor.h"
@@ -169,20 +170,13 @@ int BundleControl::Process(Project* project) {
         ShowSuccess();
         return 1;
     }
-    if (working) {
-        ClassifyForProcessing(working.get());
-    } else {
-        // Classified before the copy, where the audit's ray measures are
-        // still at hand; the snapshot undoes it when the run fails.
-        ClassifyForProcessing(project);
-        working.reset(project->DeepCopy());
-        if (!working) {
-            before.Restore();
-            ShowFailure();
-            return 1;
-        }
-    }
-    if (!RunBundle(working.get(), weak, good)) before.Restore();
+    // Without an oriented copy the run goes on the open project itself,
+    // where the audit's ray measures are still at hand: every pass works on
+    // a copy of its own, and what the run sets on the project is put back
+    // when it ends without result.
+    Project* run = working ? working.get() : project;
+    ClassifyForProcessing(run);
+    if (!RunBundle(run, weak, good)) before.Restore();
     return 1;
 }
 
@@ -265,6 +259,7 @@ int BundleControl::RunBundle(Project* project, int weakPoints, int goodPoints) {
     const int iterations = prefs.GetInt("Iterations", 15, "Process");
     const int selfCalibGoodPoints = prefs.GetInt("SelfCalibGoodPoints", 25, "Process");
     PassPlan plan = PlanPasses(weakPoints, goodPoints, prefs.GetReal("Tolerance", 1.0, "Process"));
+    const DeviationSnapshot deviations(*project);
     if (plan.promoteWeak) project->PromoteWeakToGood();
     {
         VWaitCursor busy;
@@ -299,6 +294,7 @@ int BundleControl::RunBundle(Project* project, int weakPoints, int goodPoints) {
     }
     if (!solved || !result) {
         result.reset();
+        deviations.Restore();
         ShowFailure();
         return 0;
     }
