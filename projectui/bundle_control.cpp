@@ -175,8 +175,13 @@ int BundleControl::Process(Project* project) {
     // a copy of its own, and what the run sets on the project is put back
     // when it ends without result.
     Project* run = working ? working.get() : project;
-    ClassifyForProcessing(run);
-    if (!RunBundle(run, weak, good)) before.Restore();
+    try {
+        ClassifyForProcessing(run);
+        if (!RunBundle(run, weak, good)) before.Restore();
+    } catch (...) {
+        before.Restore();
+        throw;
+    }
     return 1;
 }
 
@@ -254,19 +259,17 @@ Project* BundleControl::RunPass(Project* project, int self, int freeNetwork, int
     return static_cast<Project*>(bundle.GetResult());
 }
 
-int BundleControl::RunBundle(Project* project, int weakPoints, int goodPoints) {
+Project* BundleControl::RunPasses(Project* project, int weakPoints, int goodPoints, int& solved) {
     const Preferences& prefs = Preferences::Global();
     const int iterations = prefs.GetInt("Iterations", 15, "Process");
     const int selfCalibGoodPoints = prefs.GetInt("SelfCalibGoodPoints", 25, "Process");
     PassPlan plan = PlanPasses(weakPoints, goodPoints, prefs.GetReal("Tolerance", 1.0, "Process"));
-    const DeviationSnapshot deviations(*project);
     if (plan.promoteWeak) project->PromoteWeakToGood();
     {
         VWaitCursor busy;
         ProjectVariances(4, 0, 0).Load(project);
     }
 
-    int solved = 0;
     std::unique_ptr<Project> result(RunPass(project, 0, FreeNetwork(project), iterations,
                                             plan.tolerance, plan.passes, 1, solved));
     if (plan.passes > 1 && solved && result) {
@@ -291,6 +294,20 @@ int BundleControl::RunBundle(Project* project, int weakPoints, int goodPoints) {
             solved = Box(win32::MB_YESNO | win32::MB_ICONQUESTION, win32::loadString(kAppTitle),
                          kKeepFirstPass) == win32::IDYES;
         }
+    }
+    return result.release();
+}
+
+int BundleControl::RunBundle(Project* project, int weakPoints, int goodPoints) {
+    const DeviationSnapshot deviations(*project);
+    int solved = 0;
+    std::unique_ptr<Project> result;
+    try {
+        result.reset(RunPasses(project, weakPoints, goodPoints, solved));
+    } catch (...) {
+        // Whatever a pass throws, the project keeps its deviations.
+        deviations.Restore();
+        throw;
     }
     if (!solved || !result) {
         result.reset();

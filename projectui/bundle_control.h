@@ -73,6 +73,9 @@ class BundleControl : public VObject {
     // One bundle pass; its result project (possibly null) to the caller.
     Project* RunPass(Project* project, int selfCalibration, int freeNetwork, int iterations,
                      double tolerance, int passes, int pass, int& solved);
+    // The passes with their decisions; the result (possibly null) to the
+    // caller, solved set when it is the solution.
+    Project* RunPasses(Project* project, int weakPoints, int goodPoints, int& solved);
     void Install(Project* project);
     void ShowSuccess();
     void ShowFailure();
