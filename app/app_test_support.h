@@ -1,8 +1,9 @@
 #pragma once
 
 // Test support for the application frame: a scratch folder with its own
-// settings file, the scripted user, scripted file dialogs and a main view
-// built as the program builds it.
+// settings file, the scripted user, scripted file dialogs, a main view
+// built as the program builds it and its commands fired from the menus,
+// and a new project made through the dialogs as a person makes it.
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,25 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/main_frame.h"
+#include "app/ui_manager.h"
+#include "app/vantl_ui.h"
 #include "app/xq_view.h"
 #include "model/camera.h"
 #include "model/photograph.h"
 #include "model/photo_collection.h"
 #include "model/project.h"
+#include "platform/testing/scripted_file_answers.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testsupport/scoped_install.h"
 #include "platform/testsupport/temp_folder.h"
+#include "platform/views/gui/v_dialog.h"
 #include "platform/views/gui/v_file_dialog.h"
+#include "platform/views/gui/v_menu_item.h"
 #include "services/preferences.h"
+#include "windows/highlight_button.h"
 
 namespace apptest {
 
@@ -39,23 +47,10 @@ class AppTest : public ::testing::Test {
         installedSettings.emplace(Preferences::Install, settings.get());
         settings->PutString("path", dir.c_str(), "General");
         user = std::make_unique<vantrel::testing::ScriptedUser>();
-        files.emplace(setFileDialogBackend, std::make_unique<ScriptedFileDialog>(
-                                                [this](const VFileDialogRequest& request) {
-                                                    fileRequests.push_back(request);
-                                                    VFileDialogAnswer answer;
-                                                    if (!fileAnswers.empty()) {
-                                                        answer.path = fileAnswers.front();
-                                                        fileAnswers.pop_front();
-                                                        answer.chosen = !answer.path.empty();
-                                                        answer.filterIndex = 1;
-                                                    }
-                                                    return answer;
-                                                }));
     }
     void TearDown() override {
         view.reset();
         user.reset();
-        files.reset();
         installedSettings.reset();
         folder.reset();
     }
@@ -93,6 +88,15 @@ class AppTest : public ::testing::Test {
         return path;
     }
 
+    bool Enabled(int command) {
+        return view->GetUIManager()->GetUIManager()->IsItemEnabled(command);
+    }
+    // The command from the menus, where only an enabled one can be chosen.
+    void Fire(int command) {
+        ASSERT_TRUE(Enabled(command)) << command;
+        view->GetUIManager()->GetUIManager()->FindItem(command)->fire();
+    }
+
     vantrel::testing::ScriptedUser& User() { return *user; }
     // A new scripted user: no answers queued, no boxes seen.
     void ResetUser() {
@@ -108,12 +112,72 @@ class AppTest : public ::testing::Test {
     std::unique_ptr<Preferences> settings;
     std::optional<testsupport::ScopedInstall<Preferences*>> installedSettings;
     std::unique_ptr<vantrel::testing::ScriptedUser> user;
-    std::optional<testsupport::ScopedInstall<std::unique_ptr<VFileDialogBackend>>> files;
+    vantrel::testing::ScriptedFileAnswers files;
     // Paths the next file dialogs choose; an empty one cancels.
-    std::deque<std::string> fileAnswers;
-    std::vector<VFileDialogRequest> fileRequests;
+    std::deque<std::string>& fileAnswers = files.answers;
+    std::vector<VFileDialogRequest>& fileRequests = files.requests;
     std::unique_ptr<XqView> view;
 };
+
+// Every window under the window, depth first.
+inline void Descendants(VWindow* w, std::vector<VWindow*>& out) {
+    for (VWindow* c : w->children()) {
+        out.push_back(c);
+        Descendants(c, out);
+    }
+}
+
+// The Cameras dialog as a person adds a camera: New..., the second type
+// under that name, Close.
+inline void ScriptNewCamera(vantrel::testing::ScriptedUser& user, const std::string& name) {
+    user.onDialog("CAMERAS", [](vantrel::testing::DialogDriver& d) {
+        d.press(103);  // New...
+        d.press(106);  // Close
+    });
+    user.onDialog("NEWCAMERAINFO", [name](vantrel::testing::DialogDriver& d) {
+        d.selectComboEntry(102, 1);
+        d.setText(101, name);
+        d.press(11);
+    });
+}
+
+// New Project as a person fills it: the description, metres, a new camera,
+// then the short-cut to the Photo Import, whose Change directory... takes
+// the next file answer (a photograph in the folder of the images); the
+// first `photographs` tiles are chosen on the left one after the other and
+// moved across.
+inline void ScriptNewProject(vantrel::testing::ScriptedUser& user, const std::string& description,
+                             const std::string& camera, int photographs) {
+    namespace t = vantrel::testing;
+    user.onDialog("NEWPROJECT", [description](t::DialogDriver& d) {
+        d.setText(113, description);
+        d.selectComboEntry(112, 1);  // metres
+        d.press(105);                // Cameras...
+        d.press(107);                // short-cut to the Photo Import
+    });
+    ScriptNewCamera(user, camera);
+    user.onDialog("CHOOSEPHOTOS", [photographs](t::DialogDriver& d) {
+        d.press(102);  // Change directory...
+        for (int moved = 0; moved < photographs; ++moved) {
+            std::vector<VWindow*> all;
+            Descendants(d.dialog(), all);
+            int dx = 0, dy = 0, dw = 0, dh = 0;
+            d.dialog()->getClientSize(dw, dh);
+            d.dialog()->mapToScreen(dx, dy);
+            for (VWindow* w : all) {
+                if (!w->isA(&HighlightButtonCls) || w->isHidden()) continue;
+                int x = 0, y = 0;
+                w->mapToScreen(x, y);
+                if (x - dx < dw / 2) {
+                    t::click(w, 3, 3);
+                    break;
+                }
+            }
+            d.press(100);  // >>
+        }
+        d.press(103);  // OK
+    });
+}
 
 // A small 24-bit BMP of one grey shade.
 inline void WriteBmp(const fs::path& path, int w, int h, unsigned char shade) {

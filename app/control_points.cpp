@@ -81,10 +81,17 @@ ControlPoints::ControlPoints(MarkingHost* h, VWindow* owner)
     list->uponDouble(this, &ControlPoints::ListSelected);
     listRadio->check(true);
     autoAdvanceBox->check(true);
+    // Small enough to leave room, large enough that the buttons and the
+    // details never overlap the list.
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    firstButton->getRel(bx, by, bw, bh);
+    setMinimumSize(bw * 235 / 77, bh * 300 / 23);
     ApplyBackground();
 }
 
 ControlPoints::~ControlPoints() {
+    // The manager outlives the dialog and must not step through it after.
+    if (controlManager) controlManager->SetDialog(nullptr);
     viewer.reset();
     ReleaseShapeProject();
 }

@@ -13,12 +13,12 @@
 #include "features/polygon_data.h"
 #include "features/three_d_shape.h"
 #include "features/world_object.h"
-#include "imaging/image.h"
 #include "marking/control_point_manager.h"
 #include "marking/marking_host.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/photo_view.h"
 #include "marking/point_manager.h"
+#include "marking/photo_window_test_support.h"
 #include "model/camera_layout.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
@@ -26,7 +26,6 @@
 #include "numerics/point_2d_random.h"
 #include "numerics/point_3d_double.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_list_box.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/v_ord_collect.h"
@@ -65,21 +64,14 @@ class Host : public MarkingHost {
 
 // A control shape of one face with the corners "A", "B" and "B" (two of one
 // name), and a photograph on which the second "B" is marked already.
-class ControlPointsTest : public ::testing::Test {
+class ControlPointsTest : public marktest::PhotoWindowTest {
   protected:
+    ControlPointsTest() : PhotoWindowTest("control-points-test") {}
     void SetUp() override {
-        prefs = std::make_unique<Preferences>(folder.file("settings.ini").c_str());
-        previousPrefs = Preferences::Install(prefs.get());
-        std::string path = folder.file("grey.bmp");
-        Image picture(160, 100, 0);
-        std::vector<unsigned char> row(3 * 160, 128);
-        for (int y = 0; y < 100; ++y) picture.SetRow(y, -1, row.data());
-        picture.SetFileName(path.c_str());
-        ASSERT_EQ(picture.Save(-1, 95), 0);
-        photo = new Photograph();
-        photo->SetFileName(path.c_str());
-        photo->SetNumber(1);
-        project.GetPhotoCollection()->AddPhotograph(photo);
+        PhotoWindowTest::SetUp();
+        const std::string path = folder.file("grey.bmp");
+        ASSERT_TRUE(marktest::SaveGreyPicture(path, 160, 100));
+        photo = marktest::AddPhotograph(project, path, 1);
 
         auto* shape = new ThreeDShape();
         auto* face = new PolygonData();
@@ -119,7 +111,7 @@ class ControlPointsTest : public ::testing::Test {
         dialog.reset();
         frame.reset();
         agent.Commit();
-        Preferences::Install(previousPrefs);
+        PhotoWindowTest::TearDown();
     }
 
     GeomPoint* Control(int i) {
@@ -146,9 +138,6 @@ class ControlPointsTest : public ::testing::Test {
     }
     PhotoViewMode Mode() { return window->GetPhotoView()->GetMode(); }
 
-    testsupport::TempFolder folder{"control-points-test"};
-    std::unique_ptr<Preferences> prefs;
-    Preferences* previousPrefs = nullptr;
     ChangeAgent agent;
     Project project;
     Host host{&project};
@@ -240,6 +229,28 @@ TEST_F(ControlPointsTest, TheListSelectsByRowAndTheViewKeepsItsOwnSizes) {
     // Close leaves the mode.
     user.press(15);
     EXPECT_EQ(host.mode, 0);
+}
+
+TEST_F(ControlPointsTest, TheDialogIsNeverDraggedSmallerThanItsButtonsNeed) {
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    dialog->resize(20, 20);
+    t::drain();
+    int w = 0, h = 0;
+    dialog->getClientSize(w, h);
+    VWindow* first = nullptr;
+    for (VWindow* c : dialog->children())
+        if (c->controlId() == 11) first = c;
+    ASSERT_NE(first, nullptr);
+    first->getRel(bx, by, bw, bh);
+    ASSERT_GT(bw, 0);
+    EXPECT_EQ(w, bw * 235 / 77);
+    EXPECT_EQ(h, bh * 300 / 23);
+    // Larger sizes are the user's.
+    dialog->resize(700, 500);
+    t::drain();
+    dialog->getClientSize(w, h);
+    EXPECT_EQ(w, 700);
+    EXPECT_EQ(h, 500);
 }
 
 TEST_F(ControlPointsTest, ImportACubeAndTheListShowsItsCorners) {

@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/app_test_support.h"
-#include "app/ui_manager.h"
-#include "app/vantl_ui.h"
 #include "features/material.h"
 #include "fitting/affine_3_point.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
-#include "platform/views/gui/v_menu_item.h"
 #include "platform/views/v_ord_collect.h"
 #include "projectui/affinedlg.h"
 #include "projectui/measure.h"
@@ -31,13 +28,6 @@ class CoordinateCommands : public apptest::AppTest {
             project->GetPhotoCollection()->AddPhotograph(new Photograph("/p/a.jpg"));
         v.SetProject(project);
         return v;
-    }
-    bool Enabled(int command) {
-        return view->GetUIManager()->GetUIManager()->IsItemEnabled(command);
-    }
-    void Fire(int command) {
-        ASSERT_TRUE(Enabled(command)) << command;
-        view->GetUIManager()->GetUIManager()->FindItem(command)->fire();
     }
 };
 

@@ -5,16 +5,25 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/app_test_support.h"
 #include "app/vantrel_apex_dlg.h"
+#include "marking/mdi_photo_view.h"
+#include "marking/photo_view.h"
 #include "model/camera.h"
 #include "model/camera_layout.h"
 #include "model/camera_station.h"
+#include "model/photo_collection.h"
+#include "model/photograph.h"
+#include "planning/layout_render_store.h"
+#include "planning/planning_view.h"
 #include "numerics/point_3d_random.h"
 #include "platform/testing/pdf_pages.h"
 #include "platform/testsupport/scoped_environment.h"
+#include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/gui/v_printer.h"
+#include "platform/testing/scripted_user.h"
 #include "model/project_test_support.h"
 #include "platform/views/v_archiver.h"
 #include "resources/resource_ids.h"
@@ -104,6 +113,59 @@ TEST_F(LayoutOperations, PrintLayoutPagesPutsTwoStationsOnAPage) {
     main.PrintLayoutPages(printer);
     EXPECT_EQ(printer.pageCount(), 3);
     EXPECT_EQ(vantrel::testing::pdfPagesAsPng(pdf, 20).size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// Two stations with photographs of their own, and one photograph of the
+// first station without a camera; the planning window is the active child.
+TEST_F(LayoutOperations, OpenStationPhotosOpensThePhotographsOfTheSelectedStations) {
+    testsupport::ScopedEnvironment data("VANTREL_DATA_PATH", VANTREL_PLANNING_DATA);
+    XqView& main = Make();
+    main.Frame()->resize(1000, 700);
+    main.Frame()->show();
+    Project* project = NewProjectWithCamera();
+    main.SetProject(project);
+    auto* camera = static_cast<Camera*>(project->GetCameras()->idAt(0));
+    CameraLayout* layout = project->GetCameraLayout();
+    CameraStation* first = layout->NewStation(camera);
+    CameraStation* second = layout->NewStation(camera);
+    first->SetPositionAndTarget(Point3DRandom(10, -20, 5), Point3DDouble(0, 0, 0));
+    second->SetPositionAndTarget(Point3DRandom(-10, -20, 5), Point3DDouble(0, 0, 0));
+    std::vector<Photograph*> photos;
+    for (int i = 0; i < 4; ++i) {
+        const std::filesystem::path image = dir / ("s" + std::to_string(i) + ".bmp");
+        apptest::WriteBmp(image, 80, 60, static_cast<unsigned char>(40 + 50 * i));
+        auto* photo = new Photograph(image.c_str());
+        project->GetPhotoCollection()->AddPhotograph(photo);
+        if (i != 3) photo->SetCamera(camera, 0);
+        CameraStation* station = i == 1 ? second : first;
+        photo->SetCameraStation(station, 0);
+        if (i != 3) station->SetPhotograph(photo);
+        photos.push_back(photo);
+    }
+    main.CommitChanges();
+    auto openPhotos = [&main] {
+        std::vector<Photograph*> open;
+        for (VMdiView* child : main.Frame()->mdiChildren())
+            if (auto* w = dynamic_cast<MdiPhotoView*>(child))
+                open.push_back(w->GetPhotoView()->GetPhotograph());
+        return open;
+    };
+
+    // Without a planning window active nothing opens.
+    main.OpenStationPhotos();
+    EXPECT_TRUE(openPhotos().empty());
+
+    auto* planner = new PlanningView(main.Frame(), project->GetChangeAgent(), project);
+    planner->show();
+    main.Frame()->activate(planner);
+    vantrel::testing::drain();
+    planner->GetRenderStore()->SelectStation(first);
+    main.OpenStationPhotos();
+    EXPECT_EQ(openPhotos(), (std::vector<Photograph*>{photos[0], photos[2]}));
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "app/app_test_support.h"
-#include "app/ui_manager.h"
-#include "app/vantl_ui.h"
 #include "features/feature_collection.h"
 #include "features/marked_point.h"
 #include "marking/display_list.h"
@@ -20,9 +18,7 @@
 #include "platform/views/gui/v_dialog.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "projectui/photo_control.h"
-#include "platform/views/gui/v_menu_item.h"
 #include "services/changable_collection.h"
-#include "windows/highlight_button.h"
 
 namespace t = vantrel::testing;
 
@@ -30,13 +26,6 @@ namespace {
 
 using apptest::AppTest;
 namespace fs = std::filesystem;
-
-void Descendants(VWindow* w, std::vector<VWindow*>& out) {
-    for (VWindow* c : w->children()) {
-        out.push_back(c);
-        Descendants(c, out);
-    }
-}
 
 struct Placed {
     std::string file;
@@ -57,10 +46,7 @@ std::vector<Placed> MarksOf(Project* project) {
     return out;
 }
 
-class MarkingRoadTest : public AppTest {
-  protected:
-    void Fire(int command) { view->GetUIManager()->GetUIManager()->FindItem(command)->fire(); }
-};
+class MarkingRoadTest : public AppTest {};
 
 TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
     fs::create_directories(dir / "pair");
@@ -71,42 +57,7 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
     XqView& v = Make();
     v.Frame()->resize(1100, 800);
     v.Frame()->show();
-    User().onDialog("NEWPROJECT", [](t::DialogDriver& d) {
-        d.setText(113, "Sceaux castle");
-        d.selectComboEntry(112, 1);
-        d.press(105);  // Cameras...
-        d.press(107);  // short-cut to the Photo Import
-    });
-    User().onDialog("CAMERAS", [](t::DialogDriver& d) {
-        d.press(103);  // New...
-        d.press(106);  // Close
-    });
-    User().onDialog("NEWCAMERAINFO", [](t::DialogDriver& d) {
-        d.selectComboEntry(102, 1);
-        d.setText(101, "Castle camera");
-        d.press(11);
-    });
-    User().onDialog("CHOOSEPHOTOS", [](t::DialogDriver& d) {
-        d.press(102);  // Change directory...
-        for (int moved = 0; moved < 2; ++moved) {
-            std::vector<VWindow*> all;
-            Descendants(d.dialog(), all);
-            int dx = 0, dy = 0, dw = 0, dh = 0;
-            d.dialog()->getClientSize(dw, dh);
-            d.dialog()->mapToScreen(dx, dy);
-            for (VWindow* w : all) {
-                if (!w->isA(&HighlightButtonCls) || w->isHidden()) continue;
-                int x = 0, y = 0;
-                w->mapToScreen(x, y);
-                if (x - dx < dw / 2) {
-                    t::click(w, 3, 3);
-                    break;
-                }
-            }
-            d.press(100);  // >>
-        }
-        d.press(103);  // OK
-    });
+    apptest::ScriptNewProject(User(), "Sceaux castle", "Castle camera", 2);
     Fire(121);
     ASSERT_NE(v.GetProject(), nullptr);
     ASSERT_EQ(v.GetProject()->GetPhotoCollection()->GetPhotographs()->count(), 2);

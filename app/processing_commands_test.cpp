@@ -6,9 +6,6 @@
 #include <string>
 
 #include "app/app_test_support.h"
-#include "app/ui_manager.h"
-#include "app/vantl_ui.h"
-#include "platform/views/gui/v_menu_item.h"
 #include "processing/testdata/project_scene.h"
 #include "processing/testdata/synthetic.h"
 #include "projectui/point_audit.h"
@@ -29,13 +26,6 @@ class ProcessingCommands : public apptest::AppTest {
         o.pixelNoise = 0.5;
         v.SetProject(projscene::MakeProject(synthetic::Make(o).data).release());
         return v;
-    }
-    bool Enabled(int command) {
-        return view->GetUIManager()->GetUIManager()->IsItemEnabled(command);
-    }
-    void Fire(int command) {
-        ASSERT_TRUE(Enabled(command)) << command;
-        view->GetUIManager()->GetUIManager()->FindItem(command)->fire();
     }
     std::string Bytes() { return projscene::ArchiveBytes(view->GetProject()); }
     int Files() {

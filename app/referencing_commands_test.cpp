@@ -7,14 +7,11 @@
 
 #include "app/app_test_support.h"
 #include "app/control_points.h"
-#include "app/ui_manager.h"
-#include "app/vantl_ui.h"
 #include "features/marked_point.h"
 #include "features/object_point.h"
 #include "marking/unref_weld.h"
 #include "model/photograph.h"
 #include "model/project.h"
-#include "platform/views/gui/v_menu_item.h"
 #include "processing/testdata/project_scene.h"
 #include "processing/testdata/synthetic.h"
 #include "resources/resource_ids.h"
@@ -54,13 +51,6 @@ class ReferencingCommands : public apptest::AppTest {
         }
         v.SetProject(p);
         return v;
-    }
-    bool Enabled(int command) {
-        return view->GetUIManager()->GetUIManager()->IsItemEnabled(command);
-    }
-    void Fire(int command) {
-        ASSERT_TRUE(Enabled(command)) << command;
-        view->GetUIManager()->GetUIManager()->FindItem(command)->fire();
     }
 };
 

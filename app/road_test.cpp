@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "app/app_test_support.h"
-#include "app/ui_manager.h"
-#include "app/vantl_ui.h"
 #include "marking/image_graphic_view.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/photo_view.h"
 #include "model/camera.h"
 #include "projectui/photo_control.h"
 #include "platform/views/gui/v_dialog.h"
-#include "platform/views/gui/v_menu_item.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "windows/highlight_button.h"
 
@@ -27,20 +24,10 @@ namespace t = vantrel::testing;
 namespace {
 
 using apptest::AppTest;
+using apptest::Descendants;
 namespace fs = std::filesystem;
 
-// Every window under the window, depth first.
-void Descendants(VWindow* w, std::vector<VWindow*>& out) {
-    for (VWindow* c : w->children()) {
-        out.push_back(c);
-        Descendants(c, out);
-    }
-}
-
-class RoadTest : public AppTest {
-  protected:
-    void Fire(int command) { view->GetUIManager()->GetUIManager()->FindItem(command)->fire(); }
-};
+class RoadTest : public AppTest {};
 
 TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     // An empty settings file: the program finds its own data folder.
@@ -56,43 +43,7 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     XqView& v = Make();
     v.Frame()->resize(1000, 700);
     v.Frame()->show();
-    User().onDialog("NEWPROJECT", [](t::DialogDriver& d) {
-        d.setText(113, "Three photographs of a wall");
-        d.selectComboEntry(112, 1);  // metres
-        d.press(105);                // Cameras...
-        d.press(107);                // short-cut to the Photo Import
-    });
-    User().onDialog("CAMERAS", [](t::DialogDriver& d) {
-        d.press(103);  // New...
-        d.press(106);  // Close
-    });
-    User().onDialog("NEWCAMERAINFO", [](t::DialogDriver& d) {
-        d.selectComboEntry(102, 1);
-        d.setText(101, "Wall camera");
-        d.press(11);
-    });
-    User().onDialog("CHOOSEPHOTOS", [](t::DialogDriver& d) {
-        d.press(102);  // Change directory...
-        // One tile after the other: each is chosen on the left and moved.
-        for (int moved = 0; moved < 3; ++moved) {
-            std::vector<VWindow*> all;
-            Descendants(d.dialog(), all);
-            int dx = 0, dy = 0, dw = 0, dh = 0;
-            d.dialog()->getClientSize(dw, dh);
-            d.dialog()->mapToScreen(dx, dy);
-            for (VWindow* w : all) {
-                if (!w->isA(&HighlightButtonCls) || w->isHidden()) continue;
-                int x = 0, y = 0;
-                w->mapToScreen(x, y);
-                if (x - dx < dw / 2) {
-                    t::click(w, 3, 3);
-                    break;
-                }
-            }
-            d.press(100);  // >>
-        }
-        d.press(103);  // OK
-    });
+    apptest::ScriptNewProject(User(), "Three photographs of a wall", "Wall camera", 3);
     Fire(121);
     EXPECT_EQ(User().pendingHandlers(), 0);
     ASSERT_NE(v.GetProject(), nullptr);

@@ -26,6 +26,7 @@
 #include "table/edit_table.h"
 #include "projectui/cameras.h"
 #include "model/camera_layout.h"
+#include "model/camera_station.h"
 #include "projectui/choose_photos.h"
 #include "projectui/new_project.h"
 #include "model/photograph.h"
@@ -58,6 +59,7 @@
 #include "platform/mfc/c_not_supported_exception.h"
 #include "marking/display_list.h"
 #include "planning/layout_print.h"
+#include "planning/planning_tool_view.h"
 #include "platform/views/gui/v_port.h"
 #include "platform/views/gui/v_printer.h"
 #include "platform/views/gui/v_text_box.h"
@@ -1377,9 +1379,12 @@ void XqView::ClearOtherSelections() {
     clearingSelections = 1;
     if (uiManager) uiManager->UpdateSelectionItems();
     XqMdiView* active = ActiveMdiChild();
+    // The reference window's selection is what the referencing walks on
+    // every photograph activated after it.
+    MdiPhotoView* reference = referenceManager ? referenceManager->GetReferenceView() : nullptr;
     for (VMdiView* child : frame->mdiChildren())
         if (auto* x = dynamic_cast<XqMdiView*>(child))
-            if (x != active) x->ClearSelection();
+            if (x != active && x != reference) x->ClearSelection();
     clearingSelections = 0;
 }
 
@@ -2105,6 +2110,25 @@ int XqView::HelpSearch() {
         ShowLowMemory();
     }
     return 1;
+}
+
+void XqView::OpenStationPhotos() {
+    auto* planner = dynamic_cast<PlanningToolView*>(ActiveMdiChild());
+    if (!planner) return;
+    try {
+        LocateMissingPhotos(1);
+        const std::unique_ptr<VOrdCollect> stations(planner->GetSelectedStations());
+        VANTREL_ASSERT(openProject);
+        ChangableCollection* photos = openProject->GetPhotoCollection()->GetPhotographs();
+        for (VObject* station : *stations)
+            for (int i = 0; i < photos->count(); ++i) {
+                auto* photo = static_cast<Photograph*>(photos->idAt(i));
+                if (photo && photo->GetCamera() && photo->GetCameraStation() == station)
+                    OpenPhotoWindow(photo);
+            }
+    } catch (const CMemoryException&) {
+        ShowLowMemory();
+    }
 }
 
 XqMdiView* XqView::UpdateSelectionState(void*) {

@@ -308,6 +308,9 @@ class XqView : public ProjectView,
     int TogglePointIds(VMenuItem* item);
     int ToggleTags(VMenuItem* item);
     int HelpSearch();
+    // Opens the photographs of the stations selected in the active planning
+    // window.
+    void OpenStationPhotos();
     XqMdiView* UpdateSelectionState(void* unused);
 
   protected:

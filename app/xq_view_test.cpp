@@ -457,19 +457,6 @@ TEST_F(ProjectFilesTest, LoadSaveCamerasOpensTheProjectCamerasDialog) {
 
 namespace {
 
-// A default camera made the way a user makes one in the dialog.
-void AddCameraThroughTheDialogs(t::ScriptedUser& user) {
-    user.onDialog("CAMERAS", [](t::DialogDriver& d) {
-        d.press(103);
-        d.press(106);
-    });
-    user.onDialog("NEWCAMERAINFO", [](t::DialogDriver& d) {
-        d.selectComboEntry(102, 1);
-        d.setText(101, "Test camera");
-        d.press(11);
-    });
-}
-
 TEST_F(ProjectFilesTest, NewProjectCancelLeavesNothingOkAttachesAModifiedUntitledProject) {
     XqView& v = Make();
     UIManager& ui = *v.GetUIManager()->GetUIManager();
@@ -483,7 +470,7 @@ TEST_F(ProjectFilesTest, NewProjectCancelLeavesNothingOkAttachesAModifiedUntitle
         d.press(105);
         d.press(109);
     });
-    AddCameraThroughTheDialogs(User());
+    apptest::ScriptNewCamera(User(), "Test camera");
     ui.FindItem(121)->fire();
     EXPECT_EQ(User().pendingHandlers(), 0);
     ASSERT_NE(v.GetProject(), nullptr);
@@ -519,7 +506,7 @@ TEST_F(ProjectFilesTest, ProjectInformationMarksModifiedOnlyWhenAccepted) {
         d.press(105);
         d.press(109);
     });
-    AddCameraThroughTheDialogs(User());
+    apptest::ScriptNewCamera(User(), "Test camera");
     ui.FindItem(107)->fire();
     EXPECT_EQ(User().pendingHandlers(), 0);
     EXPECT_EQ(v.GetProject()->GetDescription()->str(), "after");

@@ -40,14 +40,7 @@ Figures Ceres(Project* p, int self, int free) {
     Figures f;
     f.seconds = Seconds(t0);
     f.ok = summary.IsSolutionUsable();
-    for (std::size_t k = 0; k < d.stations.size(); ++k)
-        for (int j = 0; j < kBundleStationValues; ++j)
-            d.stations[k].value[j].value = pr.stations[k][j];
-    for (std::size_t c = 0; c < d.cameras.size(); ++c)
-        for (int j = 0; j < kBundleCameraValues; ++j)
-            d.cameras[c].value[j].value = pr.cameras[c][j];
-    for (std::size_t i = 0; i < d.points.size(); ++i)
-        for (int j = 0; j < 3; ++j) d.points[i].value[j].value = pr.points[i][j];
+    ceresref::CopySolution(pr, d);
     f.rms = ladybug::PixelRms(d);
     return f;
 }

@@ -113,7 +113,9 @@ BENCHMARK(BM_PaneRedrawAtZoom)
     ->Args({8, 2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(getenv("PV_ITER") ? atoi(getenv("PV_ITER")) : 30);
+    // A redraw takes about a millisecond: over fewer, one preemption on a
+    // shared machine outweighs the difference measured.
+    ->Iterations(getenv("PV_ITER") ? atoi(getenv("PV_ITER")) : 200);
 
 void BM_PanStep50MP(benchmark::State& state) {
     const int iw = 8200, ih = 6100;

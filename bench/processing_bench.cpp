@@ -14,7 +14,7 @@
 #include "processing/project_variances.h"
 #include "processing/testdata/bal_project.h"
 #include "projectui/bundle_control.h"
-#include "projectui/processing_view.h"
+#include "projectui/fake_processing_view.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,27 +34,10 @@ double Seconds() {
 }
 
 std::unique_ptr<Project> Ladybug() {
-    return balproject::Load(std::string(VANTREL_SOURCE_DIR) +
-                            "/processing/testdata/bal/problem-49-7776-pre.txt");
+    return balproject::LoadLadybug();
 }
 
-class SilentView : public ProcessingView {
-  public:
-    VWindow* DialogParent() override { return nullptr; }
-    std::string ApplicationTitle() const override { return "bench"; }
-    int ProjectModified() const override { return 0; }
-    int SaveOpenProject() override { return 1; }
-    void InstallProject(Project* p) override { solved.reset(p); }
-    void SuspendChildren() override {}
-    void ResumeChildren() override {}
-    void SetPointDisplayFlag(ObjectPoint*, int, int) override {}
-    void ZoomPhotosToFlagged(int) override {}
-    void RefreshPoint(ObjectPoint*) override {}
-    void SetResidualDisplay(int, int) override {}
-    void ClosePointAudit() override {}
-    void CloseResidualDisplay() override {}
-    std::unique_ptr<Project> solved;
-};
+using SilentView = prjtest::FakeProcessingView;
 
 double auditSeconds = 0;
 double runSeconds = 0, passSeconds = 0;

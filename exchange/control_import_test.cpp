@@ -14,6 +14,7 @@
 #include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_window.h"
 #include "platform/views/v_ord_collect.h"
+#include "projectui/dialog_test_support.h"
 #include "resources/resource_ids.h"
 #include "services/change_agent.h"
 
@@ -33,19 +34,14 @@ std::string DxfPoints(const std::vector<std::array<double, 3>>& points) {
     return text + "  0\nENDSEC\n  0\nEOF\n";
 }
 
-class ControlImportTest : public ::testing::Test {
+class ControlImportTest : public prjtest::ProjectDialogTest {
   protected:
     void SetUp() override {
         WorldObject::SetShapeReaders(nullptr, &DXFFileReader::ReadInto);
-        main = std::make_unique<VWindow>(VFrame(0, 0, 640, 480), nullptr);
-        project = std::make_unique<Project>();
-        project->SetChangeAgent(&agent);
+        ProjectDialogTest::SetUp();
     }
     void TearDown() override {
-        agent.Commit();
-        project->SetChangeAgent(nullptr);
-        project.reset();
-        main.reset();
+        ProjectDialogTest::TearDown();
         WorldObject::SetShapeReaders(nullptr, nullptr);
     }
     std::string Write(const std::string& name, const std::string& text) {
@@ -84,11 +80,7 @@ class ControlImportTest : public ::testing::Test {
         return op;
     }
 
-    std::unique_ptr<VWindow> main;
-    ChangeAgent agent;
-    std::unique_ptr<Project> project;
     testsupport::TempFolder folder;
-    t::ScriptedUser user;
 };
 
 TEST_F(ControlImportTest, ADxfInMillimetresArrivesInMetres) {

@@ -5,12 +5,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "exchange/dxf_file_writer.h"
 #include "exchange/export_3d.h"
 #include "exchange/export_file_set.h"
+#include "exchange/export_write.h"
 #include "exchange/g3d_3ds_writer.h"
 #include "exchange/g3d_obj_writer.h"
 #include "exchange/g3d_raw_writer.h"
@@ -19,32 +20,34 @@
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
-#include "platform/mfc/c_file_exception.h"
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_wait_cursor.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/text_file_writer.h"
 #include "services/units.h"
-#include "services/user_terminated_exception.h"
 #include "viewer3d/x_scene_maker.h"
 #include "windows/ext_file_selector.h"
 
 namespace {
 
-constexpr int kNoSpace = 405;
 constexpr int kWeakModel = 358;
-constexpr int kCannotWrite = 373;
 constexpr int kChooseTitle = 347;
 constexpr int kAppTitle = 329;
 constexpr int kTextureFailed = 1065;
 constexpr int kIsPhotograph = 1066;
 
+// No export writes the file of one of the project's photographs.
+void ProtectPhotographs(Project* project, ExportFileSet& files) {
+    for (VObject* o : *project->GetPhotoCollection()->GetPhotographs())
+        if (o) files.Protect(static_cast<Photograph*>(o)->GetFileName().str());
+}
+
 bool IsPhotographFile(Project* project, const std::string& path) {
     ExportFileSet photographs;
-    for (VObject* o : *project->GetPhotoCollection()->GetPhotographs())
-        if (o) photographs.Protect(static_cast<Photograph*>(o)->GetFileName().str());
+    ProtectPhotographs(project, photographs);
     return photographs.IsProtected(path);
 }
 
@@ -60,27 +63,23 @@ std::unique_ptr<G3DFileWriter> MakeWriter(Project* project, int type, const std:
     const int withTess = cylinders && tess;
     const int withCentre = cylinders && centre;
     const int withFull = cylinders && full;
+    // Every writer takes the same choices; RAW adds its decimals.
+    const auto make = [&](auto writer, auto... extra) -> std::unique_ptr<G3DFileWriter> {
+        return std::make_unique<typename decltype(writer)::type>(
+            project, 1, quality, path, points, lines, faces, withTess, withCentre, withFull,
+            surfaceDraw, textured, perspective, code, extra...);
+    };
     switch (type) {
         case Export3D::kStudio:
-            return std::make_unique<G3D3DSWriter>(project, 1, quality, path, points, lines, faces,
-                                                  withTess, withCentre, withFull, surfaceDraw,
-                                                  textured, perspective, code);
+            return make(std::type_identity<G3D3DSWriter>());
         case Export3D::kVrml1:
-            return std::make_unique<G3DVrmlWriter>(project, 1, quality, path, points, lines, faces,
-                                                   withTess, withCentre, withFull, surfaceDraw,
-                                                   textured, perspective, code);
+            return make(std::type_identity<G3DVrmlWriter>());
         case Export3D::kVrml2:
-            return std::make_unique<G3DVrml2Writer>(project, 1, quality, path, points, lines, faces,
-                                                    withTess, withCentre, withFull, surfaceDraw,
-                                                    textured, perspective, code);
+            return make(std::type_identity<G3DVrml2Writer>());
         case Export3D::kWavefront:
-            return std::make_unique<G3DOBJWriter>(project, 1, quality, path, points, lines, faces,
-                                                  withTess, withCentre, withFull, surfaceDraw,
-                                                  textured, perspective, code);
+            return make(std::type_identity<G3DOBJWriter>());
         case Export3D::kRaw:
-            return std::make_unique<G3DRAWWriter>(project, 1, quality, path, points, lines, faces,
-                                                  withTess, withCentre, withFull, surfaceDraw,
-                                                  textured, perspective, code, decimals);
+            return make(std::type_identity<G3DRAWWriter>(), decimals);
         default:
             return nullptr;
     }
@@ -115,8 +114,7 @@ void WriteDirectX(Project* project, const std::string& target, Export3D& dialog,
     // The texture images go beside the file and, like it, are put in place
     // only when the whole export has succeeded; no photograph is replaced.
     ExportFileSet files;
-    for (VObject* o : *project->GetPhotoCollection()->GetPhotographs())
-        if (o) files.Protect(static_cast<Photograph*>(o)->GetFileName().str());
+    ProtectPhotographs(project, files);
     maker.exportFileFor = [&files, &failed](const std::string& path) {
         if (!files.IsProtected(path)) return files.Create(path);
         failed.push_back(G3DFileWriter::FileNamePart(path));
@@ -128,29 +126,12 @@ void WriteDirectX(Project* project, const std::string& target, Export3D& dialog,
 }
 
 // A DXF export; its failures leave no file.
-void ExportDxf(Project* project, Export3D& dialog, const std::string& target,
-               const std::string& name) {
+void ExportDxf(Project* project, Export3D& dialog, const std::string& target) {
     VWaitCursor wait;
-    try {
+    ExportWrite(target, [&] {
         DXFFileWriter writer(*project, target, dialog);
         if (!writer.Write()) ShowStringMessage(kWeakModel);
-    } catch (const UserTerminatedException&) {
-    } catch (const CMemoryException&) {
-        throw;
-    } catch (const CFileException&) {
-        ShowStringMessage(kNoSpace);
-    } catch (const CException&) {
-        ShowStringMessage(kCannotWrite, name.c_str());
-    }
-}
-
-// The files of a finished export that cannot be read back are removed.
-bool ReadsBack(const std::string& path) {
-    std::error_code ec;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return std::filesystem::file_size(path, ec) > 0 && !ec;
+    });
 }
 
 }  // namespace
@@ -192,48 +173,25 @@ void ExportModel(Project* project, Export3D& dialog, VWindow* parent, const std:
         }
         if (type == Export3D::kDirectX) {
             std::vector<std::string> failed;
-            try {
-                WriteDirectX(project, target, dialog, failed);
-            } catch (const UserTerminatedException&) {
+            if (!ExportWrite(target, [&] { WriteDirectX(project, target, dialog, failed); }))
                 return;
-            } catch (const CMemoryException&) {
-                throw;
-            } catch (const CFileException&) {
-                ShowStringMessage(kNoSpace);
-                return;
-            } catch (const CException&) {
-                ShowStringMessage(kCannotWrite, name.c_str());
-                return;
-            }
-            if (!ReadsBack(target))
-                ShowStringMessage(kNoSpace);
+            if (!ExportReadsBack(target))
+                ShowStringMessage(ids::kNoSpace);
             else if (!failed.empty())
                 ShowStringMessage(kTextureFailed, failed.front().c_str());
             return;
         }
         if (type == Export3D::kDxf3D || type == Export3D::kDxf2D) {
-            ExportDxf(project, dialog, target, name);
+            ExportDxf(project, dialog, target);
             return;
         }
         std::unique_ptr<G3DFileWriter> writer = MakeWriter(project, type, target, dialog);
         VANTREL_ASSERT(writer);  // the dialog offers OK only for these types
 
-        try {
-            writer->Write();
-        } catch (const UserTerminatedException&) {
-            return;
-        } catch (const CMemoryException&) {
-            throw;
-        } catch (const CFileException&) {
-            ShowStringMessage(kNoSpace);
-            return;
-        } catch (const CException&) {
-            ShowStringMessage(kCannotWrite, name.c_str());
-            return;
-        }
-        if (writer->IsEmpty() || !ReadsBack(target)) {
+        if (!ExportWrite(target, [&] { writer->Write(); })) return;
+        if (writer->IsEmpty() || !ExportReadsBack(target)) {
             for (const std::string& file : writer->WrittenFiles()) std::remove(file.c_str());
-            ShowStringMessage(kNoSpace);
+            ShowStringMessage(ids::kNoSpace);
             return;
         }
         if (!writer->FailedTextures().empty())

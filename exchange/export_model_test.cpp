@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 
 #include "exchange/export_3d.h"
 #include "exchange/export_test_support.h"
 #include "fitting/affine.h"
+#include "platform/testing/scripted_file_answers.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/views/gui/v_file_dialog.h"
 
 namespace t = vantrel::testing;
 namespace fs = std::filesystem;
@@ -18,22 +17,6 @@ namespace {
 
 class ExportModelTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        previousFiles = setFileDialogBackend(
-            std::make_unique<ScriptedFileDialog>([this](const VFileDialogRequest& request) {
-                requests.push_back(request);
-                VFileDialogAnswer answer;
-                if (!answers.empty()) {
-                    answer.path = answers.front();
-                    answers.pop_front();
-                    answer.chosen = !answer.path.empty();
-                    answer.filterIndex = 1;
-                }
-                return answer;
-            }));
-    }
-    void TearDown() override { setFileDialogBackend(std::move(previousFiles)); }
-
     // The person picks the type (and sets what `more` sets), presses OK and
     // answers the file chooser with `file` ("" cancels it).
     void Export(int type, const std::string& file,
@@ -43,7 +26,7 @@ class ExportModelTest : public ::testing::Test {
             if (more) more(d);
             d.press(10);
         });
-        answers.push_back(file);
+        files.answers.push_back(file);
         ExportModel(&fx.project, dialog, nullptr, fx.scratch.Dir().string(), [this] { ++located; });
     }
     int Boxes(int id) { return user.boxes().countString(id); }
@@ -56,16 +39,14 @@ class ExportModelTest : public ::testing::Test {
     t::ScriptedUser user;
     exptest::Fixture fx;
     Export3D dialog{nullptr};
-    std::deque<std::string> answers;
-    std::vector<VFileDialogRequest> requests;
-    std::unique_ptr<VFileDialogBackend> previousFiles;
+    t::ScriptedFileAnswers files;
     int located = 0;
 };
 
 TEST_F(ExportModelTest, ACancelledDialogAsksForNoFileAndChecksNoPhotograph) {
     user.onDialog("THREEDEXPORT", [](t::DialogDriver& d) { d.press(11); });
     ExportModel(&fx.project, dialog, nullptr, "", [this] { ++located; });
-    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(files.requests.empty());
     EXPECT_EQ(located, 0);
 }
 
@@ -73,11 +54,11 @@ TEST_F(ExportModelTest, WritesTheChosenTypeWhereThePersonChose) {
     Export(Export3D::kWavefront, fx.Path("site.obj"), [](t::DialogDriver& d) {
         d.check(117, true);  // tessellated cylinders
     });
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_TRUE(requests[0].save);
-    EXPECT_EQ(requests[0].title, "Choose name for OBJ file");
+    ASSERT_EQ(files.requests.size(), 1u);
+    EXPECT_TRUE(files.requests[0].save);
+    EXPECT_EQ(files.requests[0].title, "Choose name for OBJ file");
     // The pattern is the chooser's filter, never a proposed name.
-    EXPECT_EQ(fs::path(requests[0].path).filename(), "");
+    EXPECT_EQ(fs::path(files.requests[0].path).filename(), "");
     EXPECT_EQ(located, 1);
     EXPECT_TRUE(user.boxes().shown().empty());
     // TIFF, the first of the texture formats.
@@ -86,8 +67,8 @@ TEST_F(ExportModelTest, WritesTheChosenTypeWhereThePersonChose) {
     EXPECT_NE(exptest::ReadFile(fx.Path("site.obj")).find("o DefaultC1"), std::string::npos);
     // Cancel in the file chooser writes nothing.
     Export(Export3D::kRaw, "");
-    EXPECT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].title, "Choose name for RAW file");
+    EXPECT_EQ(files.requests.size(), 2u);
+    EXPECT_EQ(files.requests[1].title, "Choose name for RAW file");
     EXPECT_TRUE(user.boxes().shown().empty());
 }
 

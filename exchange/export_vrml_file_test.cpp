@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 
 #include "exchange/export_test_support.h"
 #include "exchange/export_vrml.h"
+#include "platform/testing/scripted_file_answers.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/views/gui/v_file_dialog.h"
 
 namespace t = vantrel::testing;
 namespace fs = std::filesystem;
@@ -17,21 +16,6 @@ namespace {
 
 class ExportVrmlFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        previousFiles = setFileDialogBackend(
-            std::make_unique<ScriptedFileDialog>([this](const VFileDialogRequest& request) {
-                requests.push_back(request);
-                VFileDialogAnswer answer;
-                if (!answers.empty()) {
-                    answer.path = answers.front();
-                    answers.pop_front();
-                    answer.chosen = !answer.path.empty();
-                    answer.filterIndex = 1;
-                }
-                return answer;
-            }));
-    }
-    void TearDown() override { setFileDialogBackend(std::move(previousFiles)); }
     void Export(const std::function<void(t::DialogDriver&)>& choose) {
         user.onDialog("EXPORTVRML", choose);
         ExportVRMLFile(&fx.project, dialog, nullptr, nullptr, [this] { ++located; });
@@ -40,27 +24,25 @@ class ExportVrmlFileTest : public ::testing::Test {
     t::ScriptedUser user;
     exptest::Fixture fx;
     ExportVRML dialog{nullptr, fx.project};
-    std::deque<std::string> answers;
-    std::vector<VFileDialogRequest> requests;
-    std::unique_ptr<VFileDialogBackend> previousFiles;
+    t::ScriptedFileAnswers files;
     int located = 0;
 };
 
 TEST_F(ExportVrmlFileTest, CancelAsksForNoFile) {
     Export([](t::DialogDriver& d) { d.press(11); });
-    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(files.requests.empty());
     EXPECT_EQ(located, 0);
 }
 
 TEST_F(ExportVrmlFileTest, WritesTheFileChosenOrReportsThatNothingCouldBe) {
     const std::string path = fx.Path("house.wrl");
-    answers = {path, path};
+    files.answers = {path, path};
     // Colours only: the fixture's photographs have no camera station.
     Export([](t::DialogDriver& d) {
         d.check(102, true);
         d.press(10);
     });
-    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(files.requests.size(), 1u);
     EXPECT_EQ(located, 1);
     EXPECT_EQ(user.boxes().countString(660), 0);
     const std::string text = exptest::ReadFile(path);

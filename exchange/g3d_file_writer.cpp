@@ -23,6 +23,7 @@
 #include "platform/mfc/c_file_exception.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/v_ord_collect.h"
+#include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 #include "services/owning_ord_collect.h"
@@ -40,7 +41,6 @@ constexpr int kPointsTask = 31;
 constexpr int kCylindersTask = 1015;
 constexpr int kLinesTask = 37;
 constexpr int kTextureGroupsTask = 38;
-constexpr int kTexturesTask = 39;
 constexpr int kFeatureGroupsTask = 34;
 constexpr int kPerspectiveFailed = 638;
 
@@ -306,7 +306,7 @@ void G3DFileWriter::WriteSteps() {
             }
         }
         overall.Step(5);
-        Progress task(kTexturesTask, 1, photoGrps.count());
+        Progress task(ids::kTexturesTask, 1, photoGrps.count());
         int step = 0;
         for (const auto& [photo, faces] : photoGrps) {
             Extents extents;

@@ -162,9 +162,10 @@ bool Feature::CheckIntegrity(Project*, VOrdCollect* report, int stage) {
         return true;
     }
     int walked = CountByIteration(points);
-    if (walked != points->count()) {
+    int reported = ReportedCount(points);
+    if (walked != reported) {
         if (stage == 0) {
-            AppendReportLine(report, 828, walked, points->count());
+            AppendReportLine(report, 828, walked, reported);
             return false;
         }
         if (stage == 1) {

@@ -85,9 +85,10 @@ bool FeatureCollection::CheckIntegrity(Project* project, VOrdCollect* report, in
     }
     bool sound = true;
     int walked = CountByIteration(this);
-    if (walked != count()) {
+    int reported = ReportedCount(this);
+    if (walked != reported) {
         if (stage == 0) {
-            AppendReportLine(report, 809, walked, count());
+            AppendReportLine(report, 809, walked, reported);
             return false;
         }
         if (stage == 1) {

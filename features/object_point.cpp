@@ -618,7 +618,7 @@ bool ObjectPoint::CheckIntegrity(Project* project, VOrdCollect* report, int stag
         if (!markedPoints) return true;
     }
     int walked = CountByIteration(markedPoints);
-    int count = markedPoints->count();
+    int count = ReportedCount(markedPoints);
     if (walked != count) {
         if (stage == 0) {
             AppendReportLine(report, 851, id, walked, count);

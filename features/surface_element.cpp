@@ -211,9 +211,10 @@ bool SurfaceElement::CheckIntegrity(Project* project, VOrdCollect* report, int s
     if (!surfacePointCollection) return true;
     if (stage == 0 || stage == 1) {
         int walked = CountByIteration(surfacePointCollection);
-        if (walked != surfacePointCollection->count()) {
+        int reported = ReportedCount(surfacePointCollection);
+        if (walked != reported) {
             if (stage == 0) {
-                AppendReportLine(report, 1026, walked, surfacePointCollection->count());
+                AppendReportLine(report, 1026, walked, reported);
                 return false;
             }
             RebuildCollection(surfacePointCollection);

@@ -375,9 +375,10 @@ bool Cylinder::CheckIntegrity(Project* project, VOrdCollect* report, int pass) {
             }
         } else {
             const int walked = CountByIteration(marks);
-            if (walked != marks->count()) {
+            const int reported = ReportedCount(marks);
+            if (walked != reported) {
                 if (pass == 0) {
-                    AppendReportLine(report, 1031, id, walked, marks->count());
+                    AppendReportLine(report, 1031, id, walked, reported);
                     good = false;
                 } else {
                     RebuildCollection(marks);

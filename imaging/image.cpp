@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <smmintrin.h>
+#endif
+
 #include "imaging/chip_cache.h"
 #include "platform/imagelib/imagelib.h"
 #include "platform/mfc/c_file_exception.h"
@@ -624,6 +628,112 @@ void Image::UnlockPixels() {
     pixelBlock = nullptr;
     pixels = nullptr;
     pixelsLocked = 0;
+}
+
+#if defined(__x86_64__)
+namespace {
+
+[[gnu::target("sse4.1")]] inline __m128 Levels(const unsigned char* p) {
+    int v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(v)));
+}
+
+// One point of a block: lane k of the offsets and fractions; stores four
+// bytes, the fourth belonging to the next point.
+template <int k>
+[[gnu::target("sse4.1")]] inline void BlendLane(const unsigned char* rows, int stride, __m128i at,
+                                                __m128 fx, __m128 fy, __m128 fxy,
+                                                unsigned char* out) {
+    const unsigned char* top = rows + _mm_extract_epi32(at, k);
+    const unsigned char* below = top - stride;
+    const __m128 p00 = Levels(top), p10 = Levels(top + 3);
+    const __m128 p01 = Levels(below), p11 = Levels(below + 3);
+    constexpr int all = k * 0x55;
+    const __m128 vx = _mm_shuffle_ps(fx, fx, all), vy = _mm_shuffle_ps(fy, fy, all);
+    const __m128 vxy = _mm_shuffle_ps(fxy, fxy, all);
+    // The operations of Image::Blend in its order.
+    __m128 v = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p10, p00), vx));
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(p01, p00), vy));
+    v = _mm_add_ps(v, _mm_mul_ps(vxy, _mm_sub_ps(_mm_sub_ps(_mm_add_ps(p00, p11), p01), p10)));
+    // Truncation, and saturation where Blend clamps.
+    const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(v), _mm_setzero_si128());
+    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128()));
+    std::memcpy(out, &packed, 4);
+}
+
+// The bilinear blend of a 24-bit image's pixels at four points a time, for
+// the blocks of four whose points all lie inside with their right and lower
+// neighbours; any other block goes to single, and so do the last four
+// points, as each point's result is stored as four bytes. rows is the
+// bottom row (they are stored bottom-up). The first point not done.
+template <class Single>
+[[gnu::target("sse4.1")]] int BlendBlocks24(const unsigned char* rows, int stride, int width,
+                                            int height, const float* xs, const float* ys,
+                                            const unsigned char* want, int count,
+                                            unsigned char* out, const Single& single) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 right = _mm_set1_ps(float(width - 2)), bottom = _mm_set1_ps(float(height - 1));
+    const __m128i last = _mm_set1_epi32(height - 1), pitch = _mm_set1_epi32(stride);
+    int i = 0;
+    for (; i + 4 < count; i += 4) {
+        const __m128 x = _mm_loadu_ps(xs + i), y = _mm_loadu_ps(ys + i);
+        int flags;
+        std::memcpy(&flags, want + i, 4);
+        const __m128 inside =
+            _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(x, zero), _mm_cmplt_ps(x, right)),
+                       _mm_and_ps(_mm_cmpge_ps(y, zero), _mm_cmplt_ps(y, bottom)));
+        const __m128i wanted =
+            _mm_cmpeq_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(flags)), _mm_setzero_si128());
+        if (_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(wanted), inside)) != 15) {
+            for (int k = i; k < i + 4; ++k) single(k);
+            continue;
+        }
+        const __m128i x0 = _mm_cvttps_epi32(x), y0 = _mm_cvttps_epi32(y);
+        const __m128 fx = _mm_sub_ps(x, _mm_cvtepi32_ps(x0));
+        const __m128 fy = _mm_sub_ps(y, _mm_cvtepi32_ps(y0));
+        const __m128 fxy = _mm_mul_ps(fx, fy);
+        const __m128i at = _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(last, y0), pitch),
+                                         _mm_add_epi32(x0, _mm_add_epi32(x0, x0)));
+        BlendLane<0>(rows, stride, at, fx, fy, fxy, out + 3 * std::size_t(i));
+        BlendLane<1>(rows, stride, at, fx, fy, fxy, out + 3 * std::size_t(i + 1));
+        BlendLane<2>(rows, stride, at, fx, fy, fxy, out + 3 * std::size_t(i + 2));
+        BlendLane<3>(rows, stride, at, fx, fy, fxy, out + 3 * std::size_t(i + 3));
+    }
+    return i;
+}
+
+}  // namespace
+#endif
+
+int Image::GetPixelRow(const float* xs, const float* ys, const unsigned char* want, int count,
+                       int interpolate, unsigned char miss, unsigned char* out) {
+    if (!pixelsLocked) return 0;
+    const int w = lockedWidth, h = lockedHeight;
+    const std::size_t bytes = lockedBits == 8 ? 1 : 3;
+    const float right = float(w), bottom = float(h);
+    auto single = [&](int i) {
+        unsigned char* o = out + bytes * std::size_t(i);
+        const float x = xs[i], y = ys[i];
+        // The comparisons also turn NaN away.
+        if (!want[i] || !(x >= 0.0f && y >= 0.0f && x < right && y < bottom)) {
+            std::memset(o, miss, bytes);
+        } else if (interpolate) {
+            GetPixelInterpolated(x, y, -1, o);
+        } else {
+            // floor, as neither is negative
+            std::memcpy(o, LockedRow(int(y)) + bytes * std::size_t(int(x)), bytes);
+        }
+    };
+    int i = 0;
+#if defined(__x86_64__)
+    static const bool blocks = __builtin_cpu_supports("sse4.1");
+    // The blocks address the pixels with 32-bit offsets.
+    if (blocks && interpolate && bytes == 3 && std::size_t(rowStride) * std::size_t(h) <= INT_MAX)
+        i = BlendBlocks24(pixels, rowStride, w, h, xs, ys, want, count, out, single);
+#endif
+    for (; i < count; ++i) single(i);
+    return 1;
 }
 
 void Image::CopyColourTableFrom(const Image* src) {

@@ -100,6 +100,12 @@ class Image : public VObject {
     int LockPixels();
     void UnlockPixels();
     int GetPixel(float x, float y, int channel, int interpolate, unsigned char* out);
+    // GetPixel (channel -1) at count points (xs[i], ys[i]) into out, one
+    // byte a point for 8 bits and three for 24. A point not wanted
+    // (want[i] == 0) or outside the image gets miss in every byte, also
+    // when interpolating. 0 when the pixels are not locked.
+    int GetPixelRow(const float* xs, const float* ys, const unsigned char* want, int count,
+                    int interpolate, unsigned char miss, unsigned char* out);
     void CopyColourTableFrom(const Image* source);
     void AdjustContrastBrightness(int brightness, int contrast);
     // Writes the rectangle into the top left of a binary PPM file of
@@ -116,6 +122,9 @@ class Image : public VObject {
     void MakePalette();
     void MakeBlank(int blankWidth, int blankHeight, int eightBit);
     int GetPixelInterpolated(float x, float y, int channel, unsigned char* out);
+    // The bilinear value of four levels at the fractions fx and fy,
+    // truncated to a byte; GetPixelRow's blocks compute the same.
+    static unsigned char Blend(float p00, float p10, float p01, float p11, float fx, float fy);
     // The address of a row counted from the top in the locked block.
     const unsigned char* LockedRow(int row) const;
 
@@ -172,28 +181,31 @@ inline int Image::GetPixel(float x, float y, int channel, int interpolate, unsig
     return 1;
 }
 
+inline unsigned char Image::Blend(float p00, float p10, float p01, float p11, float fx, float fy) {
+    const float v = p00 + (p10 - p00) * fx + (p01 - p00) * fy + fx * fy * (p00 + p11 - p01 - p10);
+    return (unsigned char)std::clamp(v, 0.0f, 255.0f);
+}
+
 inline int Image::GetPixelInterpolated(float x, float y, int channel, unsigned char* out) {
     int w = lockedWidth, h = lockedHeight, bits = lockedBits;
     if (channel < -1 || channel > 2 || !std::isfinite(x) || !std::isfinite(y) || w <= 0 || h <= 0)
         return 0;
     // Neighbours beyond the image repeat its edge.
-    auto clampX = [w](double v) { return int(std::clamp(v, 0.0, double(w - 1))); };
-    auto clampY = [h](double v) { return int(std::clamp(v, 0.0, double(h - 1))); };
-    double fx0 = std::floor(double(x)), fy0 = std::floor(double(y));
-    double fx = double(x) - fx0, fy = double(y) - fy0;
+    auto clampX = [w](float v) { return int(std::clamp(v, 0.0f, float(w - 1))); };
+    auto clampY = [h](float v) { return int(std::clamp(v, 0.0f, float(h - 1))); };
+    const float fx0 = std::floor(x), fy0 = std::floor(y);
+    const float fx = x - fx0, fy = y - fy0;
     if (bits == 8 && !rampTable) {
         // Colour-table indices are not levels: take the nearest pixel.
-        const unsigned char* p = LockedRow(clampY(std::floor(double(y) + 0.5)));
-        out[0] = p[clampX(std::floor(double(x) + 0.5))];
+        const unsigned char* p = LockedRow(clampY(std::floor(y + 0.5f)));
+        out[0] = p[clampX(std::floor(x + 0.5f))];
         return 1;
     }
     int x0 = clampX(fx0), x1 = clampX(fx0 + 1), y0 = clampY(fy0), y1 = clampY(fy0 + 1);
     const unsigned char* r0 = LockedRow(y0);
     const unsigned char* r1 = LockedRow(y1);
     auto blend = [&](int offset0, int offset1) {
-        double p00 = r0[offset0], p10 = r0[offset1], p01 = r1[offset0], p11 = r1[offset1];
-        double v = p00 + (p10 - p00) * fx + (p01 - p00) * fy + fx * fy * (p00 + p11 - p01 - p10);
-        return (unsigned char)std::clamp(v, 0.0, 255.0);
+        return Blend(r0[offset0], r0[offset1], r1[offset0], r1[offset1], fx, fy);
     };
     if (bits == 8) {
         out[0] = blend(x0, x1);

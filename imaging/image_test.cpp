@@ -434,6 +434,81 @@ TEST_F(ImageTest, PixelsAndInterpolation) {
     EXPECT_EQ(four.LockPixels(), 0);
 }
 
+// A row read gives what GetPixel gives point by point, in every image kind
+// and both modes: the points are mostly inside, in runs long enough for
+// whole blocks, with the edges, the last row and column, points outside
+// and not wanted, NaN and infinities among them.
+TEST_F(ImageTest, RowReadAgreesWithPixelReads) {
+    const int w = 37, h = 11;  // rows of 111 bytes, padded to 112
+    std::vector<float> xs, ys;
+    std::vector<unsigned char> want;
+    unsigned seed = 12345;
+    auto next = [&seed](float range) {
+        seed = seed * 1103515245u + 12345u;
+        return range * float((seed >> 8) & 0xffff) / 65536.0f;
+    };
+    for (int i = 0; i < 600; ++i) {
+        const bool outside = i % 13 == 0;
+        xs.push_back(outside ? next(w + 6.0f) - 3.0f : next(float(w)));
+        ys.push_back(outside ? next(h + 6.0f) - 3.0f : next(float(h)));
+        want.push_back(i % 29 != 0);
+    }
+    const float nan = std::nanf(""), inf = INFINITY;
+    const float special[][2] = {{0, 0},         {float(w) - 1, 0}, {float(w) - 0.5f, 3.5f},
+                                {float(w), 0},  {3, float(h) - 1}, {2.5f, float(h) - 0.25f},
+                                {3, float(h)},  {-0.001f, 1},      {nan, 1},
+                                {1, nan},       {inf, 1},          {1, -inf},
+                                {34.9f, 9.99f}, {35.0f, 9.0f},     {33.99f, 8.99f}};
+    for (const auto& p : special)
+        for (int i = 0; i < 4; ++i) {  // also as a whole block
+            xs.push_back(p[0]);
+            ys.push_back(p[1]);
+            want.push_back(1);
+        }
+    const int count = int(xs.size());
+
+    struct Kind {
+        int bits;
+        bool ramp;
+    };
+    for (Kind kind : {Kind{24, false}, Kind{8, true}, Kind{8, false}}) {
+        Image picture;
+        adoptBlank(picture, w, h, kind.bits, kind.ramp);
+        const int bytes = kind.bits / 8;
+        std::vector<unsigned char> row(std::size_t(bytes) * w);
+        for (int y = 0; y < h; ++y) {
+            for (auto& v : row) v = (unsigned char)next(256.0f);
+            picture.SetRow(y, -1, row.data());
+        }
+        std::vector<unsigned char> out(std::size_t(bytes) * count);
+        EXPECT_EQ(picture.GetPixelRow(xs.data(), ys.data(), want.data(), count, 1, 128, out.data()),
+                  0);  // not locked
+        ASSERT_EQ(picture.LockPixels(), 1);
+        for (int interpolate : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << kind.bits << " bits, ramp " << kind.ramp
+                                            << ", bilinear " << interpolate);
+            ASSERT_EQ(picture.GetPixelRow(xs.data(), ys.data(), want.data(), count, interpolate,
+                                          128, out.data()),
+                      1);
+            int hits = 0;
+            for (int i = 0; i < count; ++i) {
+                const float x = xs[std::size_t(i)], y = ys[std::size_t(i)];
+                unsigned char expected[3] = {128, 128, 128};
+                if (want[std::size_t(i)] && x >= 0 && y >= 0 && x < float(w) && y < float(h)) {
+                    ASSERT_EQ(picture.GetPixel(x, y, -1, interpolate, expected), 1)
+                        << x << " " << y;
+                    ++hits;
+                }
+                for (int b = 0; b < bytes; ++b)
+                    ASSERT_EQ(out[std::size_t(i) * bytes + b], expected[b])
+                        << i << ": " << x << " " << y << " byte " << b;
+            }
+            EXPECT_GT(hits, count / 2);
+        }
+        picture.UnlockPixels();
+    }
+}
+
 TEST_F(ImageTest, PpmOfACropIntoALargerFile) {
     Image mapped;
     adoptBlank(mapped, 12, 6, 8, false);

@@ -15,15 +15,14 @@
 #include "fitting/cylinder_mark.h"
 #include "fitting/cylinder_point.h"
 #include "marking/display_sel.h"
-#include "imaging/image.h"
 #include "marking/display_list.h"
 #include "marking/epipolar_line.h"
 #include "marking/image_graphic_view.h"
 #include "marking/photo_view.h"
+#include "marking/photo_window_test_support.h"
 #include "model/photograph.h"
 #include "numerics/point_2d_random.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_port.h"
 #include "services/preferences.h"
 
@@ -32,17 +31,13 @@ namespace t = vantrel::testing;
 namespace {
 
 // A grey photograph in a window at 1:1 with a display list drawn over it.
-class DisplayListDrawTest : public ::testing::Test {
+class DisplayListDrawTest : public marktest::PhotoWindowTest {
   protected:
+    DisplayListDrawTest() : PhotoWindowTest("display-list-draw-test") {}
     void SetUp() override {
-        prefs = std::make_unique<Preferences>(folder.file("settings.ini").c_str());
-        previousPrefs = Preferences::Install(prefs.get());
-        std::string path = folder.file("grey.bmp");
-        Image picture(kW, kH, 0);
-        std::vector<unsigned char> row(3 * kW, 128);
-        for (int y = 0; y < kH; ++y) picture.SetRow(y, -1, row.data());
-        picture.SetFileName(path.c_str());
-        ASSERT_EQ(picture.Save(-1, 95), 0);
+        PhotoWindowTest::SetUp();
+        const std::string path = folder.file("grey.bmp");
+        ASSERT_TRUE(marktest::SaveGreyPicture(path, kW, kH));
         photo = std::make_unique<Photograph>();
         photo->SetFileName(path.c_str());
         photo->SetNumber(1);
@@ -54,7 +49,7 @@ class DisplayListDrawTest : public ::testing::Test {
         window.reset();
         photo.reset();
         features.reset();
-        Preferences::Install(previousPrefs);
+        PhotoWindowTest::TearDown();
     }
 
     ObjectPoint* Point(long id) {
@@ -107,9 +102,6 @@ class DisplayListDrawTest : public ::testing::Test {
     }
 
     static constexpr int kW = 220, kH = 120;
-    testsupport::TempFolder folder{"display-list-draw-test"};
-    std::unique_ptr<Preferences> prefs;
-    Preferences* previousPrefs = nullptr;
     std::vector<std::unique_ptr<ObjectPoint>> points;
     std::unique_ptr<GeomPoint> control;
     std::unique_ptr<FeatureCollection> features;

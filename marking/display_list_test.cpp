@@ -19,21 +19,20 @@
 #include "marking/display_marked_point.h"
 #include "marking/display_sel.h"
 #include "marking/dot_dot_brush.h"
+#include "marking/photo_window_test_support.h"
 #include "model/photograph.h"
 #include "numerics/point_2d_random.h"
-#include "platform/testsupport/temp_folder.h"
 #include "platform/views/v_ord_collect.h"
-#include "services/preferences.h"
 
 namespace {
 
 // Marks and features on one photograph, positions in view pixels (no
 // converter).
-class DisplayListTest : public ::testing::Test {
+class DisplayListTest : public marktest::PhotoWindowTest {
   protected:
+    DisplayListTest() : PhotoWindowTest("display-list-test") {}
     void SetUp() override {
-        prefs = std::make_unique<Preferences>(folder.file("settings.ini").c_str());
-        previousPrefs = Preferences::Install(prefs.get());
+        PhotoWindowTest::SetUp();
         photo = std::make_unique<Photograph>();
         features = std::make_unique<FeatureCollection>();
     }
@@ -41,7 +40,7 @@ class DisplayListTest : public ::testing::Test {
         list.reset();
         photo.reset();
         features.reset();
-        Preferences::Install(previousPrefs);
+        PhotoWindowTest::TearDown();
     }
 
     ObjectPoint* Point(long id) {
@@ -81,9 +80,6 @@ class DisplayListTest : public ::testing::Test {
         return *list;
     }
 
-    testsupport::TempFolder folder{"display-list-test"};
-    std::unique_ptr<Preferences> prefs;
-    Preferences* previousPrefs = nullptr;
     std::vector<std::unique_ptr<ObjectPoint>> points;
     std::unique_ptr<FeatureCollection> features;
     std::unique_ptr<Photograph> photo;

@@ -6,26 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "imaging/image.h"
 #include "marking/fiducial_point_status_bar.h"
 #include "marking/image_graphic_view.h"
 #include "marking/mark_photo_view.h"
 #include "marking/marking_host.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/point_manager.h"
+#include "marking/photo_window_test_support.h"
 #include "model/camera.h"
 #include "model/fiducial.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_combo_box.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/v_ord_collect.h"
 #include "services/change_agent.h"
 #include "services/changable_collection.h"
-#include "services/preferences.h"
 #include "windows/status_contents.h"
 
 namespace t = vantrel::testing;
@@ -51,17 +49,13 @@ class Host : public MarkingHost {
 };
 
 // A film photograph with three fiducials and a digital one without.
-class FiducialMarkingDlgTest : public ::testing::Test {
+class FiducialMarkingDlgTest : public marktest::PhotoWindowTest {
   protected:
+    FiducialMarkingDlgTest() : PhotoWindowTest("fiducial-marking-dlg-test") {}
     void SetUp() override {
-        prefs = std::make_unique<Preferences>(folder.file("settings.ini").c_str());
-        previousPrefs = Preferences::Install(prefs.get());
-        std::string path = folder.file("grey.bmp");
-        Image picture(kW, kH, 0);
-        std::vector<unsigned char> row(3 * kW, 128);
-        for (int y = 0; y < kH; ++y) picture.SetRow(y, -1, row.data());
-        picture.SetFileName(path.c_str());
-        ASSERT_EQ(picture.Save(-1, 95), 0);
+        PhotoWindowTest::SetUp();
+        const std::string path = folder.file("grey.bmp");
+        ASSERT_TRUE(marktest::SaveGreyPicture(path, kW, kH));
         film.SetHasFiducials(1);
         for (const char* name : {"NW", "NE", "SE"}) film.AddFiducial(new Fiducial(name, 1, 2));
         for (int i = 0; i < 2; ++i) {
@@ -94,7 +88,7 @@ class FiducialMarkingDlgTest : public ::testing::Test {
         frame.reset();
         agent.Commit();
         for (Photograph* photo : photos) photo->SetCamera(nullptr, 0);
-        Preferences::Install(previousPrefs);
+        PhotoWindowTest::TearDown();
     }
 
     // A press in the active window (past the guard of its activation).
@@ -110,9 +104,6 @@ class FiducialMarkingDlgTest : public ::testing::Test {
     }
 
     static constexpr int kW = 220, kH = 120;
-    testsupport::TempFolder folder{"fiducial-marking-dlg-test"};
-    std::unique_ptr<Preferences> prefs;
-    Preferences* previousPrefs = nullptr;
     Camera film, digital;
     ChangeAgent agent;
     Project project;

@@ -14,7 +14,6 @@
 #include "features/surface_point.h"
 #include "fitting/cylinder.h"
 #include "fitting/cylinder_mark.h"
-#include "imaging/image.h"
 #include "marking/cylinder_status_bar.h"
 #include "marking/display_list.h"
 #include "marking/display_sel.h"
@@ -24,43 +23,34 @@
 #include "platform/views/gui/v_port.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/point_manager.h"
+#include "marking/photo_window_test_support.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
 #include "numerics/point_2d_random.h"
 #include "numerics/point_3d_random.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/gui/v_notifier.h"
 #include "services/change_agent.h"
 #include "services/changable_collection.h"
-#include "services/preferences.h"
 #include "resources/resource_ids.h"
 
 namespace t = vantrel::testing;
 
 namespace {
 
-class MarkPhotoViewTest : public ::testing::Test {
+class MarkPhotoViewTest : public marktest::PhotoWindowTest {
   protected:
+    MarkPhotoViewTest() : PhotoWindowTest("mark-photo-view-test") {}
     void SetUp() override {
-        prefs = std::make_unique<Preferences>(folder.file("settings.ini").c_str());
-        previousPrefs = Preferences::Install(prefs.get());
+        PhotoWindowTest::SetUp();
         VNotifier::instance()->enableMouseMoves(1);
-        std::string path = folder.file("grey.bmp");
-        Image picture(kW, kH, 0);
-        std::vector<unsigned char> row(3 * kW, 128);
-        for (int y = 0; y < kH; ++y) picture.SetRow(y, -1, row.data());
-        picture.SetFileName(path.c_str());
-        ASSERT_EQ(picture.Save(-1, 95), 0);
+        const std::string path = folder.file("grey.bmp");
+        ASSERT_TRUE(marktest::SaveGreyPicture(path, kW, kH));
         path2 = folder.file("grey2.bmp");
-        picture.SetFileName(path2.c_str());
-        ASSERT_EQ(picture.Save(-1, 95), 0);
-        photo = new Photograph();
-        photo->SetFileName(path.c_str());
-        photo->SetNumber(1);
-        project.GetPhotoCollection()->AddPhotograph(photo);
+        ASSERT_TRUE(marktest::SaveGreyPicture(path2, kW, kH));
+        photo = marktest::AddPhotograph(project, path, 1);
         project.SetChangeAgent(&agent);
         manager.SetChangeAgent(&agent);
         manager.SetNewPointStdDev(3.0);
@@ -89,7 +79,7 @@ class MarkPhotoViewTest : public ::testing::Test {
         // is recorded in turn: commit that as well while the project lives.
         agent.Commit();
         agent.Commit();
-        Preferences::Install(previousPrefs);
+        PhotoWindowTest::TearDown();
     }
 
     Point2DDouble PhotoAt(int x, int y) const {
@@ -117,9 +107,6 @@ class MarkPhotoViewTest : public ::testing::Test {
     }
 
     static constexpr int kW = 220, kH = 120;
-    testsupport::TempFolder folder{"mark-photo-view-test"};
-    std::unique_ptr<Preferences> prefs;
-    Preferences* previousPrefs = nullptr;
     ChangeAgent agent;
     Project project;
     PointManager manager;

@@ -11,7 +11,7 @@
 #include "model/camera_station.h"
 #include "model/photograph.h"
 #include "platform/mfc/c_exception.h"
-#include "platform/views/gui/v_notifier.h"
+#include "platform/views/gui/v_wait_cursor.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/win32/resources.h"
 #include "resources/resource_ids.h"
@@ -19,18 +19,6 @@
 #include "services/changable_collection.h"
 
 VANTREL_DEFINE_UNSTORED_CLASS(ModalRefManager, ReferenceManager)
-
-namespace {
-
-class Busy {
-  public:
-    Busy() { VNotifier::instance()->beginWait(); }
-    ~Busy() { VNotifier::instance()->endWait(); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-};
-
-}  // namespace
 
 ModalRefManager::ModalRefManager() = default;
 
@@ -40,7 +28,7 @@ ModalRefManager::~ModalRefManager() = default;
 
 void ModalRefManager::BeginReferencing(MdiPhotoView* view, OrientationCallback callback) {
     orientationCallback = std::move(callback);
-    Busy busy;
+    VWaitCursor busy;
     if (GetActiveView()) ClearActiveHighlight();
     ClearReferencePoint();
     ClearReferenceCylinder();

@@ -14,12 +14,12 @@
 #include "fitting/cylinder.h"
 #include "fitting/cylinder_mark.h"
 #include "fitting/cylinder_point.h"
-#include "imaging/image.h"
 #include "marking/display_list.h"
 #include "marking/display_marked_point.h"
 #include "marking/mark_photo_view.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/point_manager.h"
+#include "marking/photo_window_test_support.h"
 #include "model/camera.h"
 #include "model/camera_layout.h"
 #include "model/camera_station.h"
@@ -29,10 +29,8 @@
 #include "numerics/point_2d_random.h"
 #include "numerics/point_3d_random.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "services/changable_collection.h"
-#include "services/preferences.h"
 
 namespace t = vantrel::testing;
 
@@ -40,17 +38,13 @@ namespace {
 
 // Two photographs: on A the points 1 and 2 and a cylinder, on B point 4,
 // which a line joins to point 2.
-class ModalRefManagerTest : public ::testing::Test {
+class ModalRefManagerTest : public marktest::PhotoWindowTest {
   protected:
+    ModalRefManagerTest() : PhotoWindowTest("modal-ref-manager-test") {}
     void SetUp() override {
-        prefs = std::make_unique<Preferences>(folder.file("settings.ini").c_str());
-        previousPrefs = Preferences::Install(prefs.get());
-        std::string path = folder.file("grey.bmp");
-        Image picture(kW, kH, 0);
-        std::vector<unsigned char> row(3 * kW, 128);
-        for (int y = 0; y < kH; ++y) picture.SetRow(y, -1, row.data());
-        picture.SetFileName(path.c_str());
-        ASSERT_EQ(picture.Save(-1, 95), 0);
+        PhotoWindowTest::SetUp();
+        const std::string path = folder.file("grey.bmp");
+        ASSERT_TRUE(marktest::SaveGreyPicture(path, kW, kH));
         for (int i = 0; i < 2; ++i) {
             photos[i] = new Photograph();
             photos[i]->SetFileName(path.c_str());
@@ -82,7 +76,7 @@ class ModalRefManagerTest : public ::testing::Test {
     }
     void TearDown() override {
         frame.reset();
-        Preferences::Install(previousPrefs);
+        PhotoWindowTest::TearDown();
     }
 
     MarkedPoint* Mark(ObjectPoint* point, Photograph* photo, double x, double y) {
@@ -108,9 +102,6 @@ class ModalRefManagerTest : public ::testing::Test {
     PhotoViewMode ModeOf(int i) { return windows[i]->GetPhotoView()->GetMode(); }
 
     static constexpr int kW = 220, kH = 120;
-    testsupport::TempFolder folder{"modal-ref-manager-test"};
-    std::unique_ptr<Preferences> prefs;
-    Preferences* previousPrefs = nullptr;
     Project project;
     PointManager manager;
     ModalRefManager references;

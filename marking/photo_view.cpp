@@ -27,7 +27,6 @@ VANTREL_DEFINE_CLASS(PhotoView, VView)
 
 namespace {
 
-constexpr int kCannotOpen = 404;
 constexpr int kPanRedrawDelay = 500;  // milliseconds
 constexpr int kVirtualShift = 0x10;
 // The largest magnification a zoom can reach.
@@ -201,7 +200,7 @@ void PhotoView::LoadImage(int useReduced) {
     }
     if (iw <= 0 || ih <= 0) {
         std::string name = photograph->GetFileName().str();
-        ShowStringMessage(kCannotOpen, name.c_str(), "image");
+        ShowStringMessage(ids::kCannotOpen, name.c_str(), "image");
         AfxThrowFileException(CFileException::invalidFile, -1, name.c_str());
     }
     int cw = 0, ch = 0;
@@ -280,41 +279,28 @@ int PhotoView::ZoomStepIndex(int term) const {
 }
 
 void PhotoView::ZoomIn(int x, int y) {
-    if (!imagePane) return;
-    int n = 2, d = 2;
-    imagePane->GetZoom(n, d);
-    if (n < 3) {
-        ++zoomStep;
-        int v = ZoomStepValue(zoomStep);
-        d = v < 1 ? d + 1 : v;
-    } else {
-        --zoomStep;
-        int v = ZoomStepValue(zoomStep);
-        n = v < 1 ? n - 1 : v;
-    }
-    ApplyZoom(n, d);
-    double zw = 0, zh = 0;
-    imagePane->ZoomedImageSize(zw, zh);
-    int pw = 0, ph = 0;
-    imagePane->getClientSize(pw, ph);
-    if (zw > pw || zh > ph) imagePane->CenterOn(x, y);
-    SyncScrollPositions();
-    RepaintPane();
-    UpdateCaption();
+    StepZoom(true, x, y);
 }
 
 void PhotoView::ZoomOut(int x, int y) {
+    StepZoom(false, x, y);
+}
+
+void PhotoView::StepZoom(bool in, int x, int y) {
     if (!imagePane) return;
     int n = 2, d = 2;
     imagePane->GetZoom(n, d);
-    if (d < 3) {
+    // Out is in with the ratio turned over.
+    int& grown = in ? n : d;
+    int& shrunk = in ? d : n;
+    if (grown < 3) {
         ++zoomStep;
         int v = ZoomStepValue(zoomStep);
-        n = v < 1 ? n + 1 : v;
+        shrunk = v < 1 ? shrunk + 1 : v;
     } else {
         --zoomStep;
         int v = ZoomStepValue(zoomStep);
-        d = v < 1 ? d - 1 : v;
+        grown = v < 1 ? grown - 1 : v;
     }
     ApplyZoom(n, d);
     double zw = 0, zh = 0;

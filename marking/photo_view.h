@@ -166,6 +166,9 @@ class PhotoView : public VView {
     // The pane takes the client size, no larger than the zoomed image.
     void FitPaneToImage();
     void ApplyZoom(int n, int d);
+    // One zoom step in or out, centred on (x, y) when the photograph is larger
+    // than the pane.
+    void StepZoom(bool in, int x, int y);
     void PanStep(const Point2DDouble& view);
     void FinishZoomArea();
     int Scrolled(bool vertical);

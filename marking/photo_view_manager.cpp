@@ -16,6 +16,7 @@
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/gui/v_wait_cursor.h"
 #include "platform/views/gui/v_rect.h"
+#include "resources/resource_ids.h"
 #include "services/changable_collection.h"
 #include "services/collection_reg_chng.h"
 #include "services/messages.h"
@@ -25,8 +26,6 @@
 VANTREL_DEFINE_CLASS(PhotoViewManager, VObject)
 
 namespace {
-
-constexpr int kOpenPhotosTask = 395;
 
 // Half a pixel rounds up.
 int RoundHalfUp(double value) {
@@ -137,7 +136,7 @@ void PhotoViewManager::OpenSeveral(VOrdCollect* photographs, VMdiAppView* mainVi
                                    Project* project, int useReduced, int tile) {
     if (!photographs || photographs->count() == 0) return;
     const int n = photographs->count();
-    progress = std::make_unique<Progress>(kOpenPhotosTask, 1, n, 0);
+    progress = std::make_unique<Progress>(ids::kOpenPhotosTask, 1, n, 0);
     int x = 0, y = 0, w = 0, h = 0;
     mainView->getMdiClientRect(x, y, w, h);
     const Grid grid = TileGrid(n, w, h);

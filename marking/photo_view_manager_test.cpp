@@ -8,22 +8,20 @@
 
 #include "features/marked_point.h"
 #include "features/object_point.h"
-#include "imaging/image.h"
 #include "marking/display_list.h"
 #include "marking/mark_photo_view.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/point_manager.h"
+#include "marking/photo_window_test_support.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
 #include "numerics/point_2d_random.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/gui/v_rect.h"
 #include "services/change_agent.h"
 #include "services/changable_collection.h"
-#include "services/preferences.h"
 
 namespace t = vantrel::testing;
 
@@ -51,21 +49,17 @@ TEST(PhotoViewManagerGrid, CellsOfOneToSevenWindows) {
     EXPECT_EQ(PhotoViewManager::TileGrid(2, 901, 600).cellWidth, 451);
 }
 
-class PhotoViewManagerTest : public ::testing::Test {
+class PhotoViewManagerTest : public marktest::PhotoWindowTest {
   protected:
+    PhotoViewManagerTest() : PhotoWindowTest("photo-view-manager-test") {}
     void SetUp() override {
-        prefs = std::make_unique<Preferences>(folder.file("settings.ini").c_str());
-        previousPrefs = Preferences::Install(prefs.get());
+        PhotoWindowTest::SetUp();
         project.SetChangeAgent(&agent);
         points.SetChangeAgent(&agent);
         points.SetProject(&project);
         for (int i = 0; i < 5; ++i) {
-            std::string path = folder.file("photo" + std::to_string(i) + ".bmp");
-            Image picture(kW, kH, 0);
-            std::vector<unsigned char> row(3 * kW, static_cast<unsigned char>(40 * i + 40));
-            for (int y = 0; y < kH; ++y) picture.SetRow(y, -1, row.data());
-            picture.SetFileName(path.c_str());
-            ASSERT_EQ(picture.Save(-1, 95), 0);
+            const std::string path = folder.file("photo" + std::to_string(i) + ".bmp");
+            ASSERT_TRUE(marktest::SaveGreyPicture(path, kW, kH, 40 * i + 40));
             auto* photo = new Photograph(path.c_str());
             project.GetPhotoCollection()->AddPhotograph(photo);
             photos.add(photo);
@@ -79,7 +73,7 @@ class PhotoViewManagerTest : public ::testing::Test {
     void TearDown() override {
         frame.reset();
         agent.Commit();
-        Preferences::Install(previousPrefs);
+        PhotoWindowTest::TearDown();
     }
     Photograph* Photo(int i) { return static_cast<Photograph*>(photos.idAt(i)); }
     // The windows the frame holds, each set up as the main view does.
@@ -104,9 +98,6 @@ class PhotoViewManagerTest : public ::testing::Test {
     }
 
     static constexpr int kW = 120, kH = 90;
-    testsupport::TempFolder folder{"photo-view-manager-test"};
-    std::unique_ptr<Preferences> prefs;
-    Preferences* previousPrefs = nullptr;
     ChangeAgent agent;
     Project project;
     PointManager points;

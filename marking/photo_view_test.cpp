@@ -10,10 +10,10 @@
 #include "imaging/image.h"
 #include "marking/image_graphic_view.h"
 #include "marking/mdi_photo_view.h"
+#include "marking/photo_window_test_support.h"
 #include "model/photograph.h"
 #include "platform/mfc/c_file_exception.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_mouse_cursor.h"
 #include "platform/views/gui/v_notifier.h"
 #include "services/preferences.h"
@@ -38,17 +38,17 @@ class RecordingView : public PhotoView {
     std::vector<int> pointer;
 };
 
-class PhotoViewTest : public ::testing::Test {
+class PhotoViewTest : public marktest::PhotoWindowTest {
   protected:
+    PhotoViewTest() : PhotoWindowTest("photo-view-test") {}
     void SetUp() override {
-        prefs = std::make_unique<Preferences>(folder.file("settings.ini").c_str());
-        previousPrefs = Preferences::Install(prefs.get());
+        PhotoWindowTest::SetUp();
         VNotifier::instance()->enableMouseMoves(1);
     }
     void TearDown() override {
         windows.clear();
         photos.clear();
-        Preferences::Install(previousPrefs);
+        PhotoWindowTest::TearDown();
     }
 
     Photograph* Photo(int w, int h, const std::string& name = "photo.bmp") {
@@ -89,9 +89,6 @@ class PhotoViewTest : public ::testing::Test {
         return c.substr(c.find('('));
     }
 
-    testsupport::TempFolder folder{"photo-view-test"};
-    std::unique_ptr<Preferences> prefs;
-    Preferences* previousPrefs = nullptr;
     std::vector<std::unique_ptr<Photograph>> photos;
     std::vector<std::unique_ptr<VView>> windows;
 };

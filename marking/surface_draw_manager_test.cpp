@@ -11,20 +11,18 @@
 #include "features/object_point.h"
 #include "features/surface_element.h"
 #include "features/surface_point.h"
-#include "imaging/image.h"
 #include "marking/display_list.h"
 #include "marking/display_sel.h"
 #include "marking/image_graphic_view.h"
 #include "marking/mark_photo_view.h"
+#include "marking/photo_window_test_support.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
 #include "numerics/point_2d_random.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/testsupport/temp_folder.h"
 #include "platform/views/v_ord_collect.h"
 #include "services/changable_collection.h"
-#include "services/preferences.h"
 
 namespace t = vantrel::testing;
 
@@ -52,21 +50,14 @@ TEST(SurfaceDrawOrientationTest, EdgesAndCornersOfAFacet) {
 }
 
 // Two facets side by side on one photograph, drawn at 1:1.
-class SurfaceDrawManagerTest : public ::testing::Test {
+class SurfaceDrawManagerTest : public marktest::PhotoWindowTest {
   protected:
+    SurfaceDrawManagerTest() : PhotoWindowTest("surface-draw-manager-test") {}
     void SetUp() override {
-        prefs = std::make_unique<Preferences>(folder.file("settings.ini").c_str());
-        previousPrefs = Preferences::Install(prefs.get());
-        std::string path = folder.file("grey.bmp");
-        Image picture(kW, kH, 0);
-        std::vector<unsigned char> row(3 * kW, 128);
-        for (int y = 0; y < kH; ++y) picture.SetRow(y, -1, row.data());
-        picture.SetFileName(path.c_str());
-        ASSERT_EQ(picture.Save(-1, 95), 0);
-        photo = new Photograph();
-        photo->SetFileName(path.c_str());
-        photo->SetNumber(1);
-        project.GetPhotoCollection()->AddPhotograph(photo);
+        PhotoWindowTest::SetUp();
+        const std::string path = folder.file("grey.bmp");
+        ASSERT_TRUE(marktest::SaveGreyPicture(path, kW, kH));
+        photo = marktest::AddPhotograph(project, path, 1);
         left = Facet({{10, 10}, {90, 10}, {10, 90}});
         right = Facet({{110, 10}, {190, 10}, {110, 90}});
         window = std::make_unique<VView>(VFrame(30, 30, kW + 20, kH + 20), nullptr);
@@ -81,7 +72,7 @@ class SurfaceDrawManagerTest : public ::testing::Test {
     }
     void TearDown() override {
         window.reset();
-        Preferences::Install(previousPrefs);
+        PhotoWindowTest::TearDown();
     }
 
     MarkedPoint* MarkAt(ObjectPoint* point, Point2DDouble at, int type) {
@@ -127,9 +118,6 @@ class SurfaceDrawManagerTest : public ::testing::Test {
     }
 
     static constexpr int kW = 220, kH = 120;
-    testsupport::TempFolder folder{"surface-draw-manager-test"};
-    std::unique_ptr<Preferences> prefs;
-    Preferences* previousPrefs = nullptr;
     Project project;
     Photograph* photo = nullptr;
     SurfaceElement* left = nullptr;

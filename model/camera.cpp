@@ -376,9 +376,10 @@ int Camera::CheckIntegrity(Project*, VOrdCollect* messages, int mode) {
     if (mode == 0 || mode == 1) {
         if (hasFiducials && fiducials) {
             int walked = CountByIteration(fiducials.get());
-            if (walked != fiducials->count()) {
+            int reported = ReportedCount(fiducials.get());
+            if (walked != reported) {
                 if (mode == 0) {
-                    AppendReportLine(messages, 777, n, walked, fiducials->count());
+                    AppendReportLine(messages, 777, n, walked, reported);
                     result = 0;
                 } else {
                     RebuildCollection(fiducials.get());
@@ -387,7 +388,7 @@ int Camera::CheckIntegrity(Project*, VOrdCollect* messages, int mode) {
             }
         }
         int walked = CountByIteration(photographs.get());
-        int count = photographs ? photographs->count() : 0;
+        int count = ReportedCount(photographs.get());
         if (walked != count) {
             if (mode == 0) {
                 AppendReportLine(messages, 779, n, walked, count);

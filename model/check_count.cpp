@@ -8,9 +8,10 @@ int CheckCollectionCount(VOrdCollect* collection, VOrdCollect* messages, int pas
                          int resetId) {
     if (!collection || (pass != 0 && pass != 1)) return 1;
     int walked = CountByIteration(collection);
-    if (walked == collection->count()) return 1;
+    const int reported = ReportedCount(collection);
+    if (walked == reported) return 1;
     if (pass == 0) {
-        AppendReportLine(messages, errorId, walked, collection->count());
+        AppendReportLine(messages, errorId, walked, reported);
         return 0;
     }
     RebuildCollection(collection);

@@ -107,9 +107,10 @@ int Fiducial::CheckIntegrity(Project*, VOrdCollect* messages, int mode, int& del
     if (!marks) return 1;
     if (mode == 0 || mode == 1) {
         int walked = CountByIteration(marks.get());
-        if (walked != marks->count()) {
+        int reported = ReportedCount(marks.get());
+        if (walked != reported) {
             if (mode == 0) {
-                AppendReportLine(messages, 823, name.gs(), walked, marks->count());
+                AppendReportLine(messages, 823, name.gs(), walked, reported);
                 result = 0;
             } else {
                 RebuildCollection(marks.get());

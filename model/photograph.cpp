@@ -862,12 +862,13 @@ int Photograph::CheckIntegrity(Project*, VOrdCollect* messages, int pass, int& d
         checks.push_back({&cylinderMarks, 1019, 1020});
         for (const Counted& c : checks) {
             const int walked = CountByIteration(c.collection);
-            if (walked == c.collection->count()) continue;
+            const int reported = ReportedCount(c.collection);
+            if (walked == reported) continue;
             if (pass == 1) {
                 RebuildCollection(c.collection);
                 AppendReportLine(messages, c.repairLine, number, c.collection->count());
             } else {
-                AppendReportLine(messages, c.errorLine, number, walked, c.collection->count());
+                AppendReportLine(messages, c.errorLine, number, walked, reported);
                 result = 0;
             }
         }

@@ -177,7 +177,7 @@ void Project::getFrom(VArchiver& archive) {
     if (archive.isDamaged()) return;
     for (VObject* orphan : orphans) delete orphan;
 
-    // A stale count leaves null slots for the consistency check to find.
+    // Null members are left for the consistency check to find.
     for (VObject* p : objectPoints) {
         if (!p) continue;
         AsPoint(p)->SetOwnerCollection(&objectPoints);

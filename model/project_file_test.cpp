@@ -1165,8 +1165,11 @@ TEST(ProjectFile, ADamagedFileWithACylinderMarkedOnTwoPhotographsIsFreedOnce) {
     }
 }
 
-// One stale count in the object points' collection: the file reads as
-// stored, the check reports the count (913) and its repair resets it (914).
+// One stale count in the object points' collection, above or below its
+// slots: the file reads with both points in the collection, the check
+// reports the count (913), its repair resets it (914), and until then a save
+// writes the file back as it was read. Cut short anywhere after that count,
+// the file is refused and everything its read made is freed once.
 TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
     Project p;
     for (int i = 0; i < 2; ++i)
@@ -1178,7 +1181,7 @@ TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
     const std::size_t at = good.find(stored.Bytes() + "BC");
     ASSERT_NE(at, std::string::npos);
     ASSERT_EQ(good.find(stored.Bytes() + "BC", at + 1), std::string::npos);
-    for (int count : {3, 4}) {
+    for (int count : {0, 1, 3, 4}) {
         SCOPED_TRACE(count);
         Gold stale;
         stale.Double(1.0).Int(count);
@@ -1188,7 +1191,12 @@ TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
         {
             auto q = ReadProject(bytes);
             ASSERT_TRUE(q);
-            EXPECT_EQ(q->GetObjectPoints()->count(), count);
+            ChangableCollection* points = q->GetObjectPoints();
+            EXPECT_EQ(points->count(), 2);
+            EXPECT_EQ(points->reportedCount(), count);
+            for (VObject* o : *points)
+                EXPECT_EQ(static_cast<ObjectPoint*>(o)->GetOwnerCollection(), points);
+            EXPECT_EQ(prjtest::WriteBytes(q.get()), bytes);
             VOrdCollect report;
             EXPECT_EQ(q->CheckIntegrity(&report, 0), 0);
             ASSERT_GE(report.count(), 1);
@@ -1200,10 +1208,16 @@ TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
             EXPECT_EQ(std::string(static_cast<VString*>(report.idAt(0))->gs()),
                       "r 3D Point Collection has been reset to 2 points.");
             report.freeAll();
-            EXPECT_EQ(q->GetObjectPoints()->count(), q->GetObjectPoints()->membersInSlots());
+            // The repair also deletes the points, which have no marks.
+            EXPECT_EQ(points->reportedCount(), points->count());
             EXPECT_EQ(q->CheckIntegrity(&report, 0), 1);
             report.freeAll();
         }
         EXPECT_EQ(prjtest::LiveCounts(), before);
+        for (std::size_t cut = at; cut < bytes.size(); cut += 3) {
+            SCOPED_TRACE(cut);
+            EXPECT_EQ(ReadProject(bytes.substr(0, cut)), nullptr);
+            EXPECT_EQ(prjtest::LiveCounts(), before);
+        }
     }
 }

@@ -23,6 +23,7 @@
 #include "planning/wire_photo_view.h"
 #include "platform/mfc/c_exception.h"
 #include "platform/mfc/c_memory_exception.h"
+#include "platform/views/gui/v_brush.h"
 #include "platform/views/gui/v_button.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/win32/resources.h"
@@ -59,6 +60,9 @@ ManualView::ManualView() = default;
 ManualView::ManualView(VMdiAppView* parent, ChangeAgent* agent, Photograph* photo, Project* proj)
     : PlanningToolView(parent, agent, proj, "UI_MANVIEW") {
     disable();
+    // The strips round the panes and the button row are of the panels' face.
+    static const VBrush face(VColor::standard(kColorLightGray));
+    setBackground(&face);
     if (!photo) AssertionFailure("photograph", __FILE__, __LINE__);
     photograph = photo;
     photoNumber = photo->GetNumber();

@@ -23,6 +23,7 @@
 #include "planning/camera_layout_edit_view.h"
 #include "planning/edit_world_object.h"
 #include "planning/man_cam_comp.h"
+#include "planning/man_cs_comp.h"
 #include "planning/planner_test_support.h"
 #include "planning/wire_photo_view.h"
 #include "platform/testing/scripted_user.h"
@@ -192,3 +193,67 @@ TEST_F(ManualViewTest, ANewProjectWithoutThePhotographClosesTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Box {
+    const char* name;
+    int x, y, w, h;
+};
+
+// The visible children of the window, as placed in its client area.
+std::vector<Box> Placed(ManualView* window) {
+    std::vector<Box> boxes;
+    auto add = [&boxes](const char* name, VWindow* w) {
+        if (!w || w->isHidden()) return;
+        Box b{name, 0, 0, 0, 0};
+        w->getRel(b.x, b.y, b.w, b.h);
+        boxes.push_back(b);
+    };
+    const char* views[3] = {"top view", "front view", "right view"};
+    for (std::size_t i = 0; i < window->GetEditViews().size(); ++i)
+        add(views[i], window->GetEditViews()[i]);
+    add("photograph", window->GetPhotoView());
+    add("station panel", window->GetStationPanel());
+    add("camera panel", window->GetCameraPanel());
+    add("relocate button", window->GetRelocateButton());
+    return boxes;
+}
+
+}  // namespace
+
+TEST_F(ManualViewTest, EveryPaneKeepsItsOwnAreaAtEverySize) {
+    Open();
+    int minW = 0, minH = 0;
+    window->GetMinimumSize(minW, minH);
+    for (int cameraShown : {0, 1}) {
+        window->ShowCameraPanel(cameraShown);
+        for (const auto& [w, h] :
+             std::vector<std::pair<int, int>>{{minW, minH}, {860, 560}, {1200, 900}, {700, 900}}) {
+            window->resize(w, h);
+            t::drain();
+            int cw = 0, ch = 0;
+            window->getClientSize(cw, ch);
+            const std::vector<Box> boxes = Placed(window);
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                const Box& a = boxes[i];
+                SCOPED_TRACE(std::string(a.name) + " at " + std::to_string(w) + "x" +
+                             std::to_string(h) + (cameraShown ? " with the camera panel" : ""));
+                EXPECT_GT(a.w, 0);
+                EXPECT_GT(a.h, 0);
+                EXPECT_GE(a.x, 0);
+                EXPECT_GE(a.y, 0);
+                EXPECT_LE(a.x + a.w, cw);
+                EXPECT_LE(a.y + a.h, ch);
+                for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                    const Box& b = boxes[j];
+                    const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y ||
+                                       b.y + b.h <= a.y;
+                    EXPECT_TRUE(apart) << a.name << " overlaps " << b.name;
+                }
+            }
+            t::saveWindowPng(window, "manual_view_" + std::to_string(w) + "x" + std::to_string(h) +
+                                         (cameraShown ? "_camera" : ""));
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/views/gui/v_brush.h"
 #include "platform/views/gui/v_notifier.h"
 #include "windows/positional_button.h"
 #include "windows/repeating_button.h"
@@ -11,17 +12,26 @@ VANTREL_DEFINE_CLASS(ViewPointControl, VView)
 namespace {
 constexpr int kPanelSize = 50;
 constexpr int kSizeCursor = 2;
+
+// The corners between the buttons are of the buttons' face, so that the
+// panel reads as one control over the view.
+void UseFace(VWindow* panel) {
+    static const VBrush face(VColor::standard(kColorLightGray));
+    panel->setBackground(&face);
+}
 }  // namespace
 
 ViewPointControl::ViewPointControl(VWindow* parent, int parentWidth, int parentHeight)
     : VView(VFrame(parentWidth - kPanelSize, parentHeight - kPanelSize, kPanelSize, kPanelSize),
             parent, 1) {
+    UseFace(this);
     ConnectButtons();
     bringToTop();
 }
 
-ViewPointControl::ViewPointControl(VWindow* parent, const VFrame& frame)
-    : VView(frame, parent, 1) {}
+ViewPointControl::ViewPointControl(VWindow* parent, const VFrame& frame) : VView(frame, parent, 1) {
+    UseFace(this);
+}
 
 ViewPointControl::~ViewPointControl() {
     // The override cursor of a drag cut short goes with the panel.

@@ -88,6 +88,7 @@ TEST_F(ViewPointControls, ExpandedPanelIsLargerAndItsOptionsButtonCallsBack) {
     t::click(panel->LeftButton(), 8, 8);
     EXPECT_EQ(steering.options, 1);
     EXPECT_EQ(steering.left, 1);
+    t::saveWindowPng(view.get(), "expanded_view_point_control");
     auto* plain = new ExpandedViewPointControl(view.get(), 300, 100, 0);
     EXPECT_EQ(plain->OptionsButton(), nullptr);
 }

@@ -88,8 +88,7 @@ Resect::Resect(Project* origProj_, Photograph* origPh_, int focal, int principal
         if (photo && workingProject &&
             workingProject->GetPhotoCollection()->GetPhotographs()->indexOfSame(photo) < 0)
             delete photo;
-        delete workingProject;
-        workingProject = nullptr;
+        DeleteWorkingProject();
         photo = nullptr;
         cameraStation = nullptr;
         throw;
@@ -100,7 +99,17 @@ Resect::Resect(Project* origProj_, Photograph* origPh_, int focal, int principal
 }
 
 Resect::~Resect() {
+    DeleteWorkingProject();
+}
+
+void Resect::DeleteWorkingProject() {
+    if (!workingProject) return;
+    // The copied control points name the reference points of the source
+    // project's shape: a project frees those its own shape does not hold.
+    for (VObject* o : *workingProject->GetObjectPoints())
+        if (o) static_cast<ObjectPoint*>(o)->SetControl(0, nullptr);
     delete workingProject;
+    workingProject = nullptr;
 }
 
 void Resect::SetupPhotograph(Photograph* newPhoto, Camera* newCamera, CameraStation* newCs) {

@@ -53,6 +53,7 @@ class Resect : public Transform {
     void Init();
     void SetupPhotograph(Photograph* newPhoto, Camera* newCamera, CameraStation* newCs);
     void CopyControlPoints();
+    void DeleteWorkingProject();
     int Solve();
     int ClosedForm(Progress* progress, int& stepCounter);
     void ChooseTriples();

@@ -1,5 +1,9 @@
 #include "processing/resect.h"
 
+#include "features/geom_point.h"
+#include "features/three_d_shape.h"
+#include "features/world_object.h"
+#include "model/camera_layout.h"
 #include "processing/project_variances.h"
 #include "processing/testdata/project_scene.h"
 #include "processing/testdata/settings.h"
@@ -84,6 +88,34 @@ TEST(Resect, SixControlPointsRefineToTheTruth) {
     EXPECT_LT(StationError(p.get(), sc, 2), 1e-4);
     EXPECT_EQ(1, PhotoAt(p.get(), 2)->GetCameraStation()->IsOriented());
     EXPECT_LT(resect.GetRmsError(), 0.05);
+}
+
+TEST(Resect, TheReferencePointsOfTheShapeOutliveEachResection) {
+    std::unique_ptr<Project> p = Scene(0, false, nullptr);
+    auto* shape = new ThreeDShape("survey");
+    std::vector<GeomPoint*> surveyed;
+    for (int i = 0; i < 6; ++i) {
+        Point3DRandom at;
+        PointAt(p.get(), i)->GetPosition(at);
+        auto* gp = new GeomPoint(
+            new Point3DDouble(at.x().getValue(), at.y().getValue(), at.z().getValue()));
+        shape->AddPoint(gp);
+        surveyed.push_back(gp);
+    }
+    auto* world = new WorldObject();
+    world->SetShape(shape);
+    p->GetCameraLayout()->SetWorldObject(world);
+    for (int i = 0; i < 6; ++i) PointAt(p.get(), i)->SetControl(1, surveyed[i]);
+    // One photograph after the other, as the orientation takes them.
+    for (int k : {1, 2}) {
+        Resect resect(p.get(), PhotoAt(p.get(), k), 0, 0, 0);
+        EXPECT_EQ(6, resect.GetControlCount());
+        EXPECT_EQ(1, resect.Run()) << k;
+    }
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(GeomPoint::Registry().findSame(surveyed[i])) << i;
+        EXPECT_EQ(PointAt(p.get(), i)->GetControlPoint(), surveyed[i]);
+    }
 }
 
 TEST(Resect, ThreeControlPointsUseTheClosedFormOnly) {

@@ -6,7 +6,6 @@
 #include "fitting/affine.h"
 #include "fitting/affine_3_point.h"
 #include "model/project.h"
-#include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_button.h"
 #include "platform/views/gui/v_check_box.h"
 #include "platform/views/gui/v_edit_line.h"
@@ -17,6 +16,7 @@
 #include "projectui/selection_view.h"
 #include "resources/resource_ids.h"
 #include "services/assertion.h"
+#include "services/guard_low_memory.h"
 #include "services/messages.h"
 #include "services/units.h"
 
@@ -25,15 +25,6 @@ VANTREL_DEFINE_CLASS(Affinedlg, OruDialog)
 namespace pp = point_picks;
 
 namespace {
-// Every handler reports a memory failure with the low-memory box.
-template <class F>
-void Guarded(F f) {
-    try {
-        f();
-    } catch (const CMemoryException&) {
-        ShowLowMemory();
-    }
-}
 // The two axis slots of a pair: X and Y, Y and Z, Z and X.
 void PairSlots(int pair, int& first, int& second) {
     const int slots[3][2] = {{Affinedlg::kX, Affinedlg::kY},
@@ -74,19 +65,19 @@ Affinedlg::Affinedlg(SelectionView* mainView)
     cancelButton = std::make_unique<VButton>(ids::kAxesCancel, this);
     helpButton = std::make_unique<VButton>(ids::kAxesHelp, this);
 
-    typeGroup->uponChange([this] { Guarded([this] { TypeChosen(); }); });
-    pairGroup->uponChange([this] { Guarded([this] { PairChosen(); }); });
+    typeGroup->uponChange([this] { GuardLowMemory([this] { TypeChosen(); }); });
+    pairGroup->uponChange([this] { GuardLowMemory([this] { PairChosen(); }); });
     for (VCheckBox* box :
          {showScale.get(), showOrigin.get(), showX.get(), showY.get(), showZ.get()})
-        box->uponClick([this] { Guarded([this] { RefreshHighlights(); }); });
-    defineScale->uponClick([this] { Guarded([this] { DefineScale(); }); });
-    defineOrigin->uponClick([this] { Guarded([this] { DefineOrigin(); }); });
-    defineX->uponClick([this] { Guarded([this] { DefineAxis(kX); }); });
-    defineY->uponClick([this] { Guarded([this] { DefineAxis(kY); }); });
-    defineZ->uponClick([this] { Guarded([this] { DefineAxis(kZ); }); });
-    okButton->uponClick([this] { Guarded([this] { Ok(); }); });
-    cancelButton->uponClick([this] { Guarded([this] { Cancel(); }); });
-    helpButton->uponClick([this] { Guarded([this] { Help(); }); });
+        box->uponClick([this] { GuardLowMemory([this] { RefreshHighlights(); }); });
+    defineScale->uponClick([this] { GuardLowMemory([this] { DefineScale(); }); });
+    defineOrigin->uponClick([this] { GuardLowMemory([this] { DefineOrigin(); }); });
+    defineX->uponClick([this] { GuardLowMemory([this] { DefineAxis(kX); }); });
+    defineY->uponClick([this] { GuardLowMemory([this] { DefineAxis(kY); }); });
+    defineZ->uponClick([this] { GuardLowMemory([this] { DefineAxis(kZ); }); });
+    okButton->uponClick([this] { GuardLowMemory([this] { Ok(); }); });
+    cancelButton->uponClick([this] { GuardLowMemory([this] { Cancel(); }); });
+    helpButton->uponClick([this] { GuardLowMemory([this] { Help(); }); });
 
     SetShades(201, 2);
     ApplyBackground();
@@ -384,7 +375,7 @@ void Affinedlg::Cancel() {
 }
 
 int Affinedlg::close() {
-    Guarded([this] { Cancel(); });
+    GuardLowMemory([this] { Cancel(); });
     return 1;
 }
 

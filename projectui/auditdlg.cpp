@@ -4,6 +4,7 @@
 #include "platform/views/gui/v_text_box.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 
 VANTREL_DEFINE_CLASS(Auditdlg, OruDialog)
 
@@ -11,8 +12,6 @@ namespace {
 constexpr int kTitle = 401;
 constexpr int kHelpKey = 382;
 constexpr int kNotAvailable = 439;
-constexpr int kNo = 450;
-constexpr int kYes = 451;
 constexpr int kMaybe = 761;
 constexpr int kValueIds[] = {51, 52, 53, 54, 55, 56, 57, 58, 59, 60,  61, 62, 87, 88,
                              89, 90, 63, 64, 65, 66, 67, 68, 69, 70,  71, 72, 73, 74,
@@ -59,7 +58,10 @@ void Auditdlg::Number(int id, int value) {
 }
 
 void Auditdlg::Grade(int id, int grade) {
-    const int word = grade == 0 ? kNo : grade == 1 ? kMaybe : grade == 2 ? kYes : kNotAvailable;
+    const int word = grade == 0   ? ids::kNo
+                     : grade == 1 ? kMaybe
+                     : grade == 2 ? ids::kYes
+                                  : kNotAvailable;
     Text(id, win32::loadString(word));
 }
 

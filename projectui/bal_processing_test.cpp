@@ -6,7 +6,7 @@
 #include "processing/audit_statistics.h"
 #include "processing/testdata/bal_project.h"
 #include "projectui/bundle_control.h"
-#include "projectui/processing_view.h"
+#include "projectui/fake_processing_view.h"
 
 #include <gtest/gtest.h>
 
@@ -16,30 +16,10 @@ namespace t = vantrel::testing;
 
 namespace {
 
-class View : public ProcessingView {
-  public:
-    explicit View(VWindow* w) : window(w) {}
-    VWindow* DialogParent() override { return window; }
-    std::string ApplicationTitle() const override { return "Vantrel Apex"; }
-    int ProjectModified() const override { return 0; }
-    int SaveOpenProject() override { return 1; }
-    void InstallProject(Project* p) override { project.reset(p); }
-    void SuspendChildren() override {}
-    void ResumeChildren() override {}
-    void SetPointDisplayFlag(ObjectPoint*, int, int) override {}
-    void ZoomPhotosToFlagged(int) override {}
-    void RefreshPoint(ObjectPoint*) override {}
-    void SetResidualDisplay(int, int) override {}
-    void ClosePointAudit() override {}
-    void CloseResidualDisplay() override {}
-    VWindow* window;
-    std::unique_ptr<Project> project;
-};
-
 TEST(BalProcessing, TheLadybugProblemIsProcessedToASolvedProject) {
     VWindow main(VFrame(0, 0, 800, 600), nullptr);
-    View view(&main);
-    view.project = balproject::Load(std::string(VANTREL_TESTDATA) + "/bal/problem-49-7776-pre.txt");
+    prjtest::FakeProcessingView view(&main);
+    view.project = balproject::LoadLadybug();
     ASSERT_TRUE(view.project);
     EXPECT_EQ(49, view.project->GetPhotoCollection()->GetPhotographs()->count());
     EXPECT_EQ(7776, view.project->GetObjectPoints()->count());

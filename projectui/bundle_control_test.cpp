@@ -13,6 +13,7 @@
 #include "processing/testdata/project_scene.h"
 #include "processing/testdata/settings.h"
 #include "processing/testdata/synthetic.h"
+#include "projectui/fake_processing_view.h"
 #include "projectui/processing_view.h"
 #include "services/progress_test_support.h"
 
@@ -35,38 +36,7 @@ constexpr int kProceed = 103, kSummaryCancel = 104;
 constexpr int kStepsProceed = 11, kStepsCancel = 12, kOrientationBox = 50;
 constexpr int kFailureClose = 101;
 
-// The main view as processing sees it: it owns the open project.
-class FakeView : public ProcessingView {
-  public:
-    explicit FakeView(VWindow* window) : window(window) {}
-    VWindow* DialogParent() override { return window; }
-    std::string ApplicationTitle() const override { return "Vantrel Apex"; }
-    int ProjectModified() const override { return modified; }
-    int SaveOpenProject() override {
-        ++saves;
-        return saveSucceeds;
-    }
-    void InstallProject(Project* p) override {
-        project.reset(p);
-        ++installs;
-    }
-    void SuspendChildren() override { ++suspended; }
-    void ResumeChildren() override { --suspended; }
-    void SetPointDisplayFlag(ObjectPoint*, int, int) override {}
-    void ZoomPhotosToFlagged(int) override {}
-    void RefreshPoint(ObjectPoint*) override {}
-    void SetResidualDisplay(int, int) override {}
-    void ClosePointAudit() override {}
-    void CloseResidualDisplay() override {}
-
-    VWindow* window;
-    std::unique_ptr<Project> project;
-    int modified = 0;
-    int saves = 0;
-    int saveSucceeds = 1;
-    int installs = 0;
-    int suspended = 0;
-};
+using FakeView = prjtest::FakeProcessingView;
 
 struct Truth {
     std::vector<Point3DDouble> stations;

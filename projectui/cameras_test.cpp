@@ -21,8 +21,8 @@
 #include "numerics/point_2d_double.h"
 #include "numerics/point_2d_random.h"
 #include "numerics/random_variable.h"
+#include "platform/testing/scripted_file_answers.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/views/gui/v_file_dialog.h"
 #include "platform/views/gui/v_window.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/win32/current_directory.h"
@@ -34,30 +34,6 @@ namespace t = vantrel::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The file dialog answers with the next path of the list.
-class Files {
-  public:
-    Files() {
-        previous_ = setFileDialogBackend(
-            std::make_unique<ScriptedFileDialog>([this](const VFileDialogRequest& r) {
-                requests.push_back(r);
-                VFileDialogAnswer a;
-                if (next_ < answers.size()) {
-                    a.chosen = !answers[next_].empty();
-                    a.path = answers[next_++];
-                }
-                return a;
-            }));
-    }
-    ~Files() { setFileDialogBackend(std::move(previous_)); }
-    std::vector<std::string> answers;
-    std::vector<VFileDialogRequest> requests;
-
-  private:
-    std::size_t next_ = 0;
-    std::unique_ptr<VFileDialogBackend> previous_;
-};
 
 class CameraDialogs : public prjtest::ProjectDialogTest {
   protected:
@@ -157,7 +133,7 @@ TEST_F(CameraDialogs, ACameraSavedAndLoadedAgainHasItsValuesWithoutMarksOrPhotog
     const std::string path = (dir / "body.cam").string();
     const std::string before = win32::currentDirectory();
     ASSERT_TRUE(win32::setCurrentDirectory(dir.string()));
-    Files files;
+    t::ScriptedFileAnswers files;
     files.answers = {path, path};
     user.onDialog("Cameras", [&](t::DialogDriver& d) {
         d.selectListEntry(20, 0);
@@ -221,7 +197,7 @@ TEST_F(CameraDialogs, CameraFilesAreNeverLostAndStrayPhotographsNeverLoad) {
         archive.close();
     }
     const int photosBefore = static_cast<int>(Photograph::Registry().count());
-    Files files;
+    t::ScriptedFileAnswers files;
     files.answers = {carrying, (dir / "missing.cam").string(), (dir / "vtrl3.ini").string()};
     user.onDialog("Cameras", [&](t::DialogDriver& d) {
         d.press(101);

@@ -9,7 +9,6 @@
 #include "model/project.h"
 #include "numerics/point_3d_double.h"
 #include "numerics/point_3d_random.h"
-#include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_button.h"
 #include "platform/views/gui/v_text_box.h"
 #include "platform/win32/resources.h"
@@ -17,6 +16,7 @@
 #include "projectui/selection_view.h"
 #include "resources/resource_ids.h"
 #include "services/assertion.h"
+#include "services/guard_low_memory.h"
 #include "services/messages.h"
 #include "services/registered_object.h"
 #include "services/registration.h"
@@ -24,14 +24,6 @@
 VANTREL_DEFINE_CLASS(Measure, OruDialog)
 
 namespace {
-template <class F>
-void Guarded(F f) {
-    try {
-        f();
-    } catch (const CMemoryException&) {
-        ShowLowMemory();
-    }
-}
 Point3DDouble Values(const Point3DRandom& p) {
     return Point3DDouble(p.x().getValue(), p.y().getValue(), p.z().getValue());
 }
@@ -66,10 +58,10 @@ Measure::Measure(SelectionView* mainView)
     closeButton = std::make_unique<VButton>(ids::kMeasureClose, this);
     helpButton = std::make_unique<VButton>(ids::kMeasureHelp, this);
     expandButton = std::make_unique<VButton>(ids::kMeasureExpand, this);
-    closeButton->uponClick([this] { Guarded([this] { Close(); }); });
+    closeButton->uponClick([this] { GuardLowMemory([this] { Close(); }); });
     helpButton->uponClick(
         [this] { ShowHelpKey(expanded ? ids::kHelpMeasureExpanded : ids::kHelpMeasure); });
-    expandButton->uponClick([this] { Guarded([this] { Toggle(); }); });
+    expandButton->uponClick([this] { GuardLowMemory([this] { Toggle(); }); });
     SetShades(201, 5);
     ApplyBackground();
     expanded = 0;
@@ -94,7 +86,7 @@ void Measure::SetProject(Project* p) {
 
 void Measure::ProjectChanged(VObject* sender, RegisteredChange* /*notice*/) {
     if (!project || sender != project) return;
-    Guarded([this] {
+    GuardLowMemory([this] {
         transform = project->GetActiveTransform();
         if (transform && !transform->IsValid()) {
             hide();
@@ -260,6 +252,6 @@ void Measure::Close() {
 }
 
 int Measure::close() {
-    Guarded([this] { Close(); });
+    GuardLowMemory([this] { Close(); });
     return 1;
 }

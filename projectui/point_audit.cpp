@@ -5,7 +5,7 @@
 #include "platform/mfc/c_exception.h"
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_button.h"
-#include "platform/views/gui/v_notifier.h"
+#include "platform/views/gui/v_wait_cursor.h"
 #include "platform/views/gui/v_radio_button.h"
 #include "platform/views/gui/v_text_box.h"
 #include "platform/views/v_ord_collect.h"
@@ -35,13 +35,6 @@ int MarkedAnywhere(ObjectPoint* point) {
     return point && point->NumPhotographs(0) > 0;
 }
 
-class Busy {
-  public:
-    Busy() { VNotifier::instance()->beginWait(); }
-    ~Busy() { VNotifier::instance()->endWait(); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-};
 }  // namespace
 
 PointAudit::PointAudit() = default;
@@ -191,7 +184,7 @@ void PointAudit::Start() {
         }
         sortedPoints = std::move(sorted);
         {
-            Busy busy;
+            VWaitCursor busy;
             pointCount = static_cast<int>(
                 std::count_if(sortedPoints.begin(), sortedPoints.end(), MarkedAnywhere));
         }
@@ -202,7 +195,7 @@ void PointAudit::Start() {
     ClearHighlight();
     currentPoint = nullptr;
     {
-        Busy busy;
+        VWaitCursor busy;
         for (position = 0; position < sortedPoints.size(); ++position)
             if (MarkedAnywhere(sortedPoints[position])) {
                 currentPoint = sortedPoints[position];
@@ -251,7 +244,7 @@ void PointAudit::ShowPoint() {
     int failed = 0;
     try {
         {
-            Busy busy;
+            VWaitCursor busy;
             std::unique_ptr<VOrdCollect> photos(currentPoint->GetPhotographs(4));
             ObjectPoint::PhotoNumbersText(numbers, photos.get());
             photosText->setText(numbers.str());

@@ -4,7 +4,6 @@
 #include "fitting/affine.h"
 #include "fitting/affine_3_point.h"
 #include "model/project.h"
-#include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_button.h"
 #include "platform/views/gui/v_check_box.h"
 #include "platform/views/gui/v_edit_line.h"
@@ -14,23 +13,13 @@
 #include "projectui/selection_view.h"
 #include "resources/resource_ids.h"
 #include "services/assertion.h"
+#include "services/guard_low_memory.h"
 #include "services/messages.h"
 #include "services/units.h"
 
 VANTREL_DEFINE_CLASS(ThreePoint, OruDialog)
 
 namespace pp = point_picks;
-
-namespace {
-template <class F>
-void Guarded(F f) {
-    try {
-        f();
-    } catch (const CMemoryException&) {
-        ShowLowMemory();
-    }
-}
-}  // namespace
 
 ThreePoint::ThreePoint() = default;
 
@@ -41,17 +30,17 @@ ThreePoint::ThreePoint(SelectionView* mainView)
     for (int i = 0; i < 3; ++i) {
         showBoxes[i] = std::make_unique<VCheckBox>(ids::kShowPoint1 + i, this);
         defineButtons[i] = std::make_unique<VButton>(ids::kDefinePoint1 + i, this);
-        showBoxes[i]->uponClick([this, i] { Guarded([this, i] { ShowPressed(i); }); });
-        defineButtons[i]->uponClick([this, i] { Guarded([this, i] { DefinePoint(i); }); });
+        showBoxes[i]->uponClick([this, i] { GuardLowMemory([this, i] { ShowPressed(i); }); });
+        defineButtons[i]->uponClick([this, i] { GuardLowMemory([this, i] { DefinePoint(i); }); });
     }
     for (int i = 0; i < 9; ++i)
         targetFields[i] = std::make_unique<VEditLine>(ids::kTarget1X + i, this);
     okButton = std::make_unique<VButton>(ids::kAxesOk, this);
     cancelButton = std::make_unique<VButton>(ids::kAxesCancel, this);
     helpButton = std::make_unique<VButton>(ids::kAxesHelp, this);
-    typeGroup->uponChange([this] { Guarded([this] { TypeChosen(); }); });
-    okButton->uponClick([this] { Guarded([this] { Ok(); }); });
-    cancelButton->uponClick([this] { Guarded([this] { Cancel(); }); });
+    typeGroup->uponChange([this] { GuardLowMemory([this] { TypeChosen(); }); });
+    okButton->uponClick([this] { GuardLowMemory([this] { Ok(); }); });
+    cancelButton->uponClick([this] { GuardLowMemory([this] { Cancel(); }); });
     helpButton->uponClick([this] { ShowHelpKey(ids::kHelpThreePoint); });
     SetShades(203, 3);
     ApplyBackground();
@@ -193,6 +182,6 @@ void ThreePoint::Cancel() {
 }
 
 int ThreePoint::close() {
-    Guarded([this] { Cancel(); });
+    GuardLowMemory([this] { Cancel(); });
     return 1;
 }

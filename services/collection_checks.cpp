@@ -19,6 +19,13 @@ int CountByIteration(const VCollection* collection) {
     return n;
 }
 
+int ReportedCount(const VCollection* collection) {
+    if (!collection) return 0;
+    if (collection->isA(VOrdCollectCls))
+        return static_cast<const VOrdCollect*>(collection)->reportedCount();
+    return collection->count();
+}
+
 void RebuildCollection(VOrdCollect* collection) {
     if (collection) collection->recount();
 }

@@ -12,6 +12,11 @@ class VOrdCollect;
 // member); 0 for no collection.
 int CountByIteration(const VCollection* collection);
 
+// The count a collection reports, which the checks compare with the members
+// met: an ordered collection's stale count read from a file until it is
+// rebuilt, else its count; 0 for no collection.
+int ReportedCount(const VCollection* collection);
+
 // Empties the collection and refills it with every non-null member, in order
 // (members behind a null member are kept too).
 void RebuildCollection(VOrdCollect* collection);

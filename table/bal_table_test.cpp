@@ -11,8 +11,8 @@
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "processing/testdata/bal_project.h"
 #include "projectui/bundle_control.h"
+#include "projectui/fake_processing_view.h"
 #include "projectui/fake_selection_view.h"
-#include "projectui/processing_view.h"
 #include "services/change_agent.h"
 #include "table/edit_table.h"
 #include "table/edit_table_model.h"
@@ -22,31 +22,11 @@ namespace t = vantrel::testing;
 
 namespace {
 
-class View : public ProcessingView {
-  public:
-    explicit View(VWindow* w) : window(w) {}
-    VWindow* DialogParent() override { return window; }
-    std::string ApplicationTitle() const override { return "Vantrel Apex"; }
-    int ProjectModified() const override { return 0; }
-    int SaveOpenProject() override { return 1; }
-    void InstallProject(Project* p) override { project.reset(p); }
-    void SuspendChildren() override {}
-    void ResumeChildren() override {}
-    void SetPointDisplayFlag(ObjectPoint*, int, int) override {}
-    void ZoomPhotosToFlagged(int) override {}
-    void RefreshPoint(ObjectPoint*) override {}
-    void SetResidualDisplay(int, int) override {}
-    void ClosePointAudit() override {}
-    void CloseResidualDisplay() override {}
-    VWindow* window;
-    std::unique_ptr<Project> project;
-};
-
 TEST(BalTable, TheProcessedLadybugProjectInTheTable) {
     VMdiAppView frame(VFrame(0, 0, 1000, 700));
     frame.show();
-    View view(&frame);
-    view.project = balproject::Load(std::string(VANTREL_TESTDATA) + "/bal/problem-49-7776-pre.txt");
+    prjtest::FakeProcessingView view(&frame);
+    view.project = balproject::LoadLadybug();
     ASSERT_TRUE(view.project);
     {
         t::ScriptedUser user;

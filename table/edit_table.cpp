@@ -46,7 +46,6 @@ VANTREL_DEFINE_CLASS(EditTable, XqMdiView)
 
 namespace {
 
-constexpr int kNoSpace = 405;
 constexpr int kCannotWriteFile = 373;
 constexpr int kAppTitle = 329;
 constexpr int kColumnChars[7] = {5, 12, 12, 12, 11, 12, 10};
@@ -616,12 +615,12 @@ void EditTable::SaveReport() {
         }
         if (std::filesystem::file_size(path, ignored) == 0) {
             std::filesystem::remove(path, ignored);
-            ShowStringMessage(kNoSpace);
+            ShowStringMessage(ids::kNoSpace);
         }
     } catch (const CFileException&) {
         // The writer replaces its target only once complete: an old file of
         // that name is still there.
-        ShowStringMessage(kNoSpace);
+        ShowStringMessage(ids::kNoSpace);
     } catch (const UserTerminatedException&) {
     } catch (const CMemoryException&) {
         ShowLowMemory();

@@ -9,6 +9,7 @@
 #include "platform/mfc/c_file_exception.h"
 #include "platform/views/v_string.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/text_file_writer.h"
 #include "services/units.h"
 #include "table/edit_table_model.h"
@@ -19,10 +20,6 @@ namespace {
 
 constexpr int kScaleStateLine = 884;
 constexpr int kUnitsLine = 885;
-constexpr int kNotScaled = 639;
-constexpr int kScaled = 640;
-constexpr int kScaledRotated = 641;
-constexpr int kControlBased = 642;
 constexpr int kPhotosTitle = 882;
 constexpr int kTightnessTitle = 22;
 constexpr int kAngleTitle = 883;
@@ -79,12 +76,12 @@ int TableFileWriter::Write() {
 std::string TableFileWriter::ScaleStateText(const Project& project) {
     if (BasicAffine* transform = project.GetActiveTransform()) {
         const int type = transform->GetType();
-        if (type == 1) return win32::loadString(kScaled);
-        if (type == 2 || type == 3) return win32::loadString(kScaledRotated);
+        if (type == 1) return win32::loadString(ids::kScaled);
+        if (type == 2 || type == 3) return win32::loadString(ids::kScaledRotated);
     } else if (project.GetControlFrameFlag()) {
-        return win32::loadString(kControlBased);
+        return win32::loadString(ids::kControlBased);
     }
-    return win32::loadString(kNotScaled);
+    return win32::loadString(ids::kNotScaled);
 }
 
 std::string TableFileWriter::UnitsText(const Units& unitsOfProject) {

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "model/project.h"
+#include "platform/testing/scripted_file_answers.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testsupport/scoped_file_size_limit.h"
 #include "platform/testsupport/temp_folder.h"
-#include "platform/views/gui/v_file_dialog.h"
 #include "services/changable_collection.h"
 #include "textures/plane_photo_test_support.h"
 
@@ -47,20 +46,8 @@ class ExportTextureTest : public plane_photo::PlanePhoto {
     void SetUp() override {
         PlanePhoto::SetUp();
         for (auto& p : points) project.GetObjectPoints()->add(p.get());
-        previousFiles = setFileDialogBackend(
-            std::make_unique<ScriptedFileDialog>([this](const VFileDialogRequest&) {
-                VFileDialogAnswer answer;
-                if (!answers.empty()) {
-                    answer.path = answers.front();
-                    answers.pop_front();
-                    answer.chosen = !answer.path.empty();
-                    answer.filterIndex = 1;
-                }
-                return answer;
-            }));
     }
     void TearDown() override {
-        setFileDialogBackend(std::move(previousFiles));
         project.GetObjectPoints()->removeAll();
         PlanePhoto::TearDown();
     }
@@ -78,13 +65,12 @@ class ExportTextureTest : public plane_photo::PlanePhoto {
     t::ScriptedUser user;
     testsupport::TempFolder folder{"export-texture-test"};
     Project project;
-    std::deque<std::string> answers;
-    std::unique_ptr<VFileDialogBackend> previousFiles;
+    t::ScriptedFileAnswers files;
 };
 
 TEST_F(ExportTextureTest, PreviewsThenWritesTheSizeAskedForInTheFormatNamed) {
     const std::string tif = folder.file("ortho.tif"), jpg = folder.file("ortho.jpg");
-    answers = {tif, jpg};
+    files.answers = {tif, jpg};
     user.onDialog("EXPORTTEXTURE", [&](t::DialogDriver& d) {
         EXPECT_EQ(d.text(53), "1,2,3");  // the first face's corners
         EXPECT_EQ(d.text(51), "2 of 2");
@@ -118,7 +104,7 @@ TEST_F(ExportTextureTest, AFailedSaveKeepsTheOldFile) {
     const std::string bmp = folder.file("ortho.bmp");
     const std::string old(4000, 'o');
     std::ofstream(bmp, std::ios::binary) << old;
-    answers = {bmp};
+    files.answers = {bmp};
     user.boxes().answerText("already exists", 6);  // replace it: Yes
     user.onDialog("EXPORTTEXTURE", [&](t::DialogDriver& d) {
         d.setText(102, "400");
@@ -135,7 +121,7 @@ TEST_F(ExportTextureTest, AFailedSaveKeepsTheOldFile) {
 
 TEST_F(ExportTextureTest, MappingPointsAndSizesThatCannotServe) {
     // Four pieces, one not a number: the three ids that exist.
-    answers = {""};
+    files.answers = {""};
     user.onDialog("EXPORTTEXTURE", [&](t::DialogDriver& d) {
         d.setText(53, "2,x,3,4");
         d.press(120);
@@ -152,7 +138,7 @@ TEST_F(ExportTextureTest, MappingPointsAndSizesThatCannotServe) {
         d.press(122);
     });
     Run();
-    EXPECT_EQ(answers.size(), 0u);
+    EXPECT_EQ(files.answers.size(), 0u);
     EXPECT_EQ(user.boxes().countString(637), 0);
 
     // Fewer than three mapping points at opening: 652 and no dialog.

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 VANTREL_DEFINE_CLASS(TextureExtract, Transform)
@@ -442,23 +443,119 @@ int TextureExtract::FindFace(double x, double y) {
     return -1;
 }
 
+namespace {
+
+// Eight doubles and eight floats; the compiler carries each operation out
+// as two AVX ones, or four SSE2 ones, which keeps more divisions in flight.
+using Doubles = double __attribute__((vector_size(64)));
+using Floats = float __attribute__((vector_size(32)));
+constexpr int kLanes = 8;
+
+// The collinearity numerators g, h over the denominator k, through the lens
+// distortion to photograph pixels; for one point (double) or four (Doubles).
+template <class Lens, class V>
+[[gnu::always_inline]] inline void Distort(const Lens& lens, const V& g, const V& h, const V& k,
+                                           V& x, V& y) {
+    const V scale = -lens.focalLength / k;
+    const V px = scale * g, py = scale * h;
+    const V r2 = px * px + py * py, pxy = px * py;
+    const V radial = lens.k1 * r2 + lens.k2 * r2 * r2;
+    const V qx = px - (px * radial + (r2 + 2.0 * px * px) * lens.p1 + 2.0 * lens.p2 * pxy);
+    const V qy = py - (py * radial + (r2 + 2.0 * py * py) * lens.p2 + 2.0 * lens.p1 * pxy);
+    const double* A = lens.toImage;
+    x = A[0] * qx + A[1] * qy + A[2];
+    y = A[3] * qx + A[4] * qy + A[5];
+}
+
+// kLanes columns at a time from c while they fit before end, all clear of
+// the camera's plane; the first column not done.
+template <class Lens>
+[[gnu::always_inline]] inline int DistortAlong(const Lens& given, const double at[3],
+                                               const double slope[3], double x0, double dx, int c,
+                                               int end, float* xs, float* ys) {
+    // Local copies, which the stores below cannot change.
+    const Lens lens = given;
+    const double g0 = at[0], h0 = at[1], k0 = at[2], gX = slope[0], hX = slope[1], kX = slope[2];
+    Doubles offsets;
+    for (int i = 0; i < kLanes; ++i) offsets[i] = double(i);
+    for (; c + kLanes <= end; c += kLanes) {
+        const Doubles X = (double(c) + offsets) * dx + x0;
+        const Doubles g = g0 + gX * X, h = h0 + hX * X, k = k0 + kX * X;
+        Doubles x, y;
+        Distort(lens, g, h, k, x, y);
+        const Floats fx = __builtin_convertvector(x, Floats);
+        const Floats fy = __builtin_convertvector(y, Floats);
+        std::memcpy(xs + c, &fx, sizeof fx);
+        std::memcpy(ys + c, &fy, sizeof fy);
+    }
+    return c;
+}
+
+template <class Lens>
+[[gnu::target("avx")]] int DistortAlongAvx(const Lens& lens, const double at[3],
+                                           const double slope[3], double x0, double dx, int c,
+                                           int end, float* xs, float* ys) {
+    return DistortAlong(lens, at, slope, x0, dx, c, end, xs, ys);
+}
+
+template <class Lens>
+int DistortAlongSse2(const Lens& lens, const double at[3], const double slope[3], double x0,
+                     double dx, int c, int end, float* xs, float* ys) {
+    return DistortAlong(lens, at, slope, x0, dx, c, end, xs, ys);
+}
+
+}  // namespace
+
+bool TextureExtract::LensModel::ToPixels(double g, double h, double k, float& x, float& y) const {
+    const bool seen = std::fabs(k) >= kTiny;
+    double u, v;
+    Distort(*this, g, h, seen ? k : 1.0, u, v);
+    x = float(u);
+    y = float(v);
+    return seen;
+}
+
+void TextureExtract::LensModel::ToPixelsAlong(const double at[3], const double slope[3], double x0,
+                                              double dx, int begin, int end, float* xs, float* ys,
+                                              unsigned char* seen) const {
+    int c = begin;
+    // The denominator is linear along the run: when it is clear of the
+    // camera's plane at both ends, it is everywhere between.
+    auto clear = [&](int column) {
+        return std::fabs(at[2] + slope[2] * (double(column) * dx + x0)) >= kTiny;
+    };
+    const bool sameSide = (at[2] + slope[2] * (double(begin) * dx + x0) > 0.0) ==
+                          (at[2] + slope[2] * (double(end - 1) * dx + x0) > 0.0);
+    if (end > begin && clear(begin) && clear(end - 1) && sameSide) {
+        static const bool avx = __builtin_cpu_supports("avx");
+        c = avx ? DistortAlongAvx(*this, at, slope, x0, dx, begin, end, xs, ys)
+                : DistortAlongSse2(*this, at, slope, x0, dx, begin, end, xs, ys);
+        std::fill(seen + begin, seen + c, 1);
+    }
+    for (; c < end; ++c) {
+        const double X = double(c) * dx + x0;
+        seen[c] = static_cast<unsigned char>(ToPixels(at[0] + slope[0] * X, at[1] + slope[1] * X,
+                                                      at[2] + slope[2] * X, xs[c], ys[c]));
+    }
+}
+
 inline int TextureExtract::ProjectDifference(double DX, double DY, double DZ, float& x,
                                              float& y) const {
     const double* R = stationRotation;
     const double g = R[0] * DX + R[1] * DY + R[2] * DZ;
     const double h = R[3] * DX + R[4] * DY + R[5] * DZ;
     const double k = R[6] * DX + R[7] * DY + R[8] * DZ;
-    const bool seen = std::fabs(k) >= kTiny;
-    const double scale = -focalLength / (seen ? k : 1.0);
-    const double px = scale * g, py = scale * h;
-    const double r2 = px * px + py * py;
-    const double radial = k1 * r2 + k2 * r2 * r2;
-    const double qx = px - (px * radial + (r2 + 2 * px * px) * p1 + 2 * p2 * px * py);
-    const double qy = py - (py * radial + (r2 + 2 * py * py) * p2 + 2 * p1 * px * py);
-    const double* A = photoToImage;
-    x = float(A[0] * qx + A[1] * qy + A[2]);
-    y = float(A[3] * qx + A[4] * qy + A[5]);
-    return seen && photoToImageValid;
+    return Lens().ToPixels(g, h, k, x, y) && photoToImageValid;
+}
+
+TextureExtract::LensModel TextureExtract::Lens() const {
+    return LensModel{focalLength,
+                     k1,
+                     k2,
+                     p1,
+                     p2,
+                     {photoToImage[0], photoToImage[1], photoToImage[2], photoToImage[3],
+                      photoToImage[4], photoToImage[5]}};
 }
 
 int TextureExtract::ProjectToPhoto(double X, double Y, double Z, float& x, float& y) {
@@ -506,43 +603,80 @@ void TextureExtract::MapRow(int row, float* xs, float* ys, unsigned char* mapped
         span.zRow = f.d - f.n[1] * Y;
         span.level = std::fabs(f.n[2]) > kTiny;
     }
-    // First the face of every pixel, then the projection of them all in one
-    // loop without branches, which the compiler can vectorise.
-    const auto width = static_cast<std::size_t>(outWidth);
-    rowX.resize(width);
-    rowZ.resize(width);
-    for (int c = 0; c < outWidth; ++c) {
-        const float x = float(c);
-        const double X = x * stepX + minCorner.x();
-        auto inside = [&](int i) {
-            const Span& s = spans[std::size_t(i)];
-            return s.lo <= X && X <= s.hi;
-        };
+    // Each face's span as columns [begin, end); the columns' X only grows.
+    const double x0 = minCorner.x(), dx = stepX;
+    const int width = outWidth;
+    auto columnX = [&](int c) { return double(float(c)) * dx + x0; };
+    // The first column whose X is at least v (above v when above is set).
+    auto firstColumn = [&](double v, bool above) {
+        const double t = std::ceil((v - x0) / dx);
+        int c = !(t > 0.0) ? 0 : t >= width ? width : int(t);
+        auto past = [&](int k) { return above ? columnX(k) > v : columnX(k) >= v; };
+        while (c > 0 && past(c - 1)) --c;
+        while (c < width && !past(c)) ++c;
+        return c;
+    };
+    for (Span& span : spans) {
+        span.begin = span.end = 0;
+        if (!(span.lo <= span.hi)) continue;
+        span.begin = firstColumn(span.lo, false);
+        span.end = std::max(span.begin, firstColumn(span.hi, true));
+    }
+    // The faces of the row as runs of columns, searched as MapPoint does:
+    // the last face found while it holds, else the first that does.
+    runs.clear();
+    auto holds = [&](int i, int c) {
+        const Span& s = spans[std::size_t(i)];
+        return s.begin <= c && c < s.end;
+    };
+    for (int c = 0; c < width;) {
         int face = -1;
-        if (lastFace >= 0 && lastFace < faceCount && inside(lastFace)) {
+        if (lastFace >= 0 && lastFace < faceCount && holds(lastFace, c)) {
             face = lastFace;
         } else {
             for (int i = 0; i < faceCount; ++i)
-                if (inside(i)) {
+                if (holds(i, c)) {
                     face = lastFace = i;
                     break;
                 }
         }
-        rowX[std::size_t(c)] = X;
-        mapped[c] = face >= 0;
-        double Z = 0.0;
+        // A run without a face lasts until some face begins.
+        int stop = width;
         if (face >= 0) {
-            const Face& f = faces[std::size_t(face)];
-            const Span& s = spans[std::size_t(face)];
-            if (s.level) Z = (s.zRow - f.n[0] * X) / f.n[2];
+            stop = spans[std::size_t(face)].end;
+        } else {
+            for (const Span& s : spans)
+                if (s.begin > c && s.begin < s.end) stop = std::min(stop, s.begin);
         }
-        rowZ[std::size_t(c)] = Z;
+        runs.push_back(Run{c, stop, face});
+        c = stop;
     }
+    // Along a run the point relative to the station, and so the
+    // collinearity numerators and denominator, are linear in X.
     const double DY = Y - stationY;
-    for (std::size_t c = 0; c < width; ++c) {
-        const bool seen =
-            ProjectDifference(rowX[c] - stationX, DY, rowZ[c] - stationZ, xs[c], ys[c]);
-        mapped[c] = static_cast<unsigned char>(mapped[c] & static_cast<unsigned char>(seen));
+    const double* R = stationRotation;
+    const LensModel lens = Lens();
+    const bool valid = photoToImageValid != 0;
+    for (const Run& run : runs) {
+        if (run.face < 0) {
+            std::fill(xs + run.begin, xs + run.end, -1.0f);
+            std::fill(ys + run.begin, ys + run.end, -1.0f);
+            std::fill(mapped + run.begin, mapped + run.end, 0);
+            continue;
+        }
+        const Face& f = faces[std::size_t(run.face)];
+        const Span& s = spans[std::size_t(run.face)];
+        // Z = z0 + zX X on the face; DX = X - stationX, DZ = Z - stationZ.
+        const double z0 = s.level ? s.zRow / f.n[2] : 0.0;
+        const double zX = s.level ? -f.n[0] / f.n[2] : 0.0;
+        double at[3], slope[3];
+        for (int i = 0; i < 3; ++i) {
+            const double* r = R + 3 * i;
+            at[i] = -r[0] * stationX + r[1] * DY + r[2] * (z0 - stationZ);
+            slope[i] = r[0] + r[2] * zX;
+        }
+        lens.ToPixelsAlong(at, slope, x0, dx, run.begin, run.end, xs, ys, mapped);
+        if (!valid) std::fill(mapped + run.begin, mapped + run.end, 0);
     }
 }
 
@@ -560,8 +694,6 @@ int TextureExtract::Resample(Image* source, Image* target) {
         Image* image;
         ~Unlock() { image->UnlockPixels(); }
     } unlock{source};
-    int sourceWidth = 0, sourceHeight = 0;
-    source->GetSize(sourceWidth, sourceHeight);
     const int bytes = source->GetBitsPerPixel() == 8 ? 1 : 3;
     std::vector<unsigned char> row(bytes == 1 ? std::size_t(outWidth)
                                               : (3 * std::size_t(outWidth) + 3) / 4 * 4);
@@ -572,22 +704,20 @@ int TextureExtract::Resample(Image* source, Image* target) {
         n = std::max(2, int(std::floor(3000.0 / (std::log10(faceCount) * faceCount))));
     std::unique_ptr<Progress> columnTask;
     if (n < outWidth / 4) columnTask = std::make_unique<Progress>(ids::kRemap, 0, outWidth / n);
-    unsigned char pixel[3];
     const auto width = static_cast<std::size_t>(outWidth);
     std::vector<float> xs(width), ys(width);
     std::vector<unsigned char> mapped(width);
     for (int r = 0; r < outHeight; ++r) {
         MapRow(r, xs.data(), ys.data(), mapped.data());
-        for (int c = 0; c < outWidth; ++c) {
-            if (columnTask && c % n == 0) columnTask->Step(c / n);
-            const float x = xs[std::size_t(c)], y = ys[std::size_t(c)];
-            unsigned char* out = &row[std::size_t(c) * bytes];
-            // Outside the photograph is a miss, also for the bilinear blend,
-            // which would otherwise repeat the edge.
-            const bool hit = mapped[std::size_t(c)] && x >= 0.0f && y >= 0.0f &&
-                             x < float(sourceWidth) && y < float(sourceHeight) &&
-                             source->GetPixel(x, y, -1, interpolate, pixel);
-            for (int b = 0; b < bytes; ++b) out[b] = hit ? pixel[b] : kMissGrey;
+        // Outside the photograph is a miss, also for the bilinear blend,
+        // which would otherwise repeat the edge.
+        const int chunk = columnTask ? n : outWidth;
+        for (int c = 0; c < outWidth; c += chunk) {
+            if (columnTask) columnTask->Step(c / n);
+            const auto at = static_cast<std::size_t>(c);
+            source->GetPixelRow(xs.data() + at, ys.data() + at, mapped.data() + at,
+                                std::min(chunk, outWidth - c), interpolate, kMissGrey,
+                                row.data() + at * std::size_t(bytes));
         }
         target->SetRow(r, -1, row.data());
         rowTask.Step(r);

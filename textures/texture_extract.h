@@ -86,14 +86,19 @@ class TextureExtract : public Transform {
     int outHeight = 0, outWidth = 0;
     double rotationDegrees = 0.0;
     std::vector<Face> faces;
-    // Per face, on the output row being mapped: the x span it covers, and
-    // d - ny Y for its height.
+    // Per face, on the output row being mapped: the x span it covers, the
+    // columns [begin, end) of that span, and d - ny Y for its height.
     struct Span {
         double lo, hi, zRow;
         bool level;
+        int begin, end;
     };
     std::vector<Span> spans;
-    std::vector<double> rowX, rowZ;
+    // Columns [begin, end) of the row on one face (-1: none).
+    struct Run {
+        int begin, end, face;
+    };
+    std::vector<Run> runs;
     int faceCount = 0;
     VOrdCollect* framePoints = nullptr;
     VOrdCollect* features = nullptr;
@@ -107,6 +112,18 @@ class TextureExtract : public Transform {
     int photoToImageValid = 0;
 
   private:
+    // The focal length, lens distortion and photo-to-image conversion, from
+    // the collinearity numerators g, h and denominator k to photograph
+    // pixels; false in the camera's plane.
+    struct LensModel {
+        double focalLength, k1, k2, p1, p2, toImage[6];
+        bool ToPixels(double g, double h, double k, float& x, float& y) const;
+        // ToPixels of (g, h, k) = at + slope X at X = x0 + c dx for the
+        // columns c in [begin, end).
+        void ToPixelsAlong(const double at[3], const double slope[3], double x0, double dx,
+                           int begin, int end, float* xs, float* ys, unsigned char* seen) const;
+    };
+    LensModel Lens() const;
     int SetUpFaceFrame();
     // Face records of the kept surface elements, with the bounds of their
     // vertices; the number built.

@@ -131,8 +131,7 @@ TEST_F(ProjectViewerTest, ShowsThePhotoTextureOfAFace) {
 // with its stations.
 TEST(ProjectViewerBal, ShowsTheLadybugProject) {
     prjtest::Scratch scratch;
-    std::unique_ptr<Project> project = balproject::Load(
-        std::string(VANTREL_SOURCE_DIR) + "/processing/testdata/bal/problem-49-7776-pre.txt");
+    std::unique_ptr<Project> project = balproject::LoadLadybug();
     ASSERT_TRUE(project);
     VWindow host{VFrame(40, 40, 640, 480), nullptr};
     host.show();

@@ -62,7 +62,12 @@ int XqMdiView::resized(int w, int h) {
         int minW = kMinimumSize, minH = kMinimumSize;
         GetMinimumSize(minW, minH);
         if (w < minW || h < minH) {
-            resize(std::max(w, minW), std::max(h, minH));
+            // The minimum is of the client area; the frame around it adds
+            // its own width and height.
+            int x = 0, y = 0, outerW = 0, outerH = 0;
+            getRel(x, y, outerW, outerH);
+            resize(std::max(w, minW) + std::max(outerW - w, 0),
+                   std::max(h, minH) + std::max(outerH - h, 0));
             return 1;
         }
     }

@@ -688,31 +688,64 @@ TEST(InMemoryArchive, StringReadersAgree) {
     }
 }
 
-// A stale count above the slots reads as stored, for the consistency check
-// to report: null slots up to it, which the walk of the slots stops at and a
-// recount leaves out.
+// A stale count, above or below the slots, reads as the count reported
+// while the members are the slots' (each freed once by the owner's freeAll);
+// a recount mends the count, and until then the collection writes back what
+// it read.
 TEST_F(ArchiveFile, AStaleCountReadsAsStored) {
     const Bytes head = "BcVOrdCollect\r\no";
-    const Bytes slots =
-        "BcVObjArray\r\no" + le(2) + stringRecord("a") + "BC" + le(2) + "o" + le(1) + "b" + kNul;
+    const Bytes ab = stringRecord("a") + "BC" + le(2) + "o" + le(1) + "b" + kNul;
+    const Bytes twoSlots = "BcVObjArray\r\no" + le(2) + ab;
+    const Bytes nullTail = "BcVObjArray\r\no" + le(3) + ab + "0";
     struct Case {
+        int stored;
+        const Bytes* slots;
         int count;
-        int walked;
-    } cases[] = {{3, 2}, {5, 2}, {2, 2}};
+        int reported;
+    } cases[] = {{0, &twoSlots, 2, 0}, {1, &twoSlots, 2, 1}, {2, &twoSlots, 2, 2},
+                 {3, &twoSlots, 2, 3}, {5, &twoSlots, 2, 5}, {1, &nullTail, 2, 1},
+                 {3, &nullTail, 3, 3}, {4, &nullTail, 2, 4}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.count);
-        std::unique_ptr<VObject> root(read(head + le(c.count) + slots));
+        SCOPED_TRACE(testing::Message() << c.stored << " over " << c.slots->size() << " bytes");
+        const Bytes file = head + le(c.stored) + *c.slots;
+        std::unique_ptr<VObject> root(read(file));
         ASSERT_TRUE(root && root->isA(VOrdCollectCls));
         auto* list = static_cast<VOrdCollect*>(root.get());
         EXPECT_EQ(list->count(), c.count);
-        EXPECT_EQ(list->membersInSlots(), c.walked);
+        EXPECT_EQ(list->reportedCount(), c.reported);
+        EXPECT_EQ(list->membersInSlots(), 2);
+        if (c.count == 2) {
+            EXPECT_EQ(bytes_.write(*list), head + le(c.stored) + twoSlots);
+        }
         list->recount();
         ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->reportedCount(), 2);
         EXPECT_STREQ(static_cast<VString*>(list->idAt(1))->gs(), "b");
         list->freeAll();
     }
     // A count far above what the file could still hold stays refused.
-    EXPECT_EQ(read(head + le(0x7ffffff0) + slots), nullptr);
+    EXPECT_EQ(read(head + le(0x7ffffff0) + twoSlots), nullptr);
+}
+
+// The count a stale read reports moves with the members added and removed
+// until an emptying (or a recount) mends it.
+TEST(OrderedCollection, AStaleCountMovesWithTheMembersUntilMended) {
+    testsupport::ArchiveBytes bytes;
+    const Bytes file = "BcVOrdCollect\r\no" + le(0) + "BcVObjArray\r\no" + le(2) +
+                       stringRecord("a") + "BC" + le(2) + "o" + le(1) + "b" + kNul;
+    std::unique_ptr<VObject> root(bytes.read(file));
+    ASSERT_TRUE(root);
+    auto* list = static_cast<VOrdCollect*>(root.get());
+    ASSERT_EQ(list->reportedCount(), 0);
+    list->add(new VString("c"));
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(list->reportedCount(), 1);
+    delete list->removeAt(2);
+    EXPECT_EQ(list->reportedCount(), 0);
+    list->freeAll();
+    list->add(new VString("d"));
+    EXPECT_EQ(list->reportedCount(), 1);
+    list->freeAll();
 }
 
 // Every proper prefix of a golden file and every hostile variant fails: the
@@ -739,9 +772,6 @@ TEST_F(ArchiveFile, DamagedInputsFailCleanly) {
         bool throws = false;  // a nested reader throws; the read passes it on
     };
     const Case cases[] = {
-        {"count below the slots, a member behind it", collectionHead + le(1) + arrayHead + le(2) +
-                                                          stringRecord("a") + "BC" + le(2) + "o" +
-                                                          le(1) + "b" + kNul},
         {"negative count", collectionHead + le(-1) + arrayHead + le(-1)},
         {"slot count the file cannot hold", collectionHead + le(2) + arrayHead + le(0x7fffffff)},
         {"string length 2^31", "BcVString\r\no" + le(int(0x80000000u)) + "abc" + kNul},

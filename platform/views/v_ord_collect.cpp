@@ -94,6 +94,7 @@ VObject* VOrdCollect::findSame(const VObject* member) const {
 void VOrdCollect::removeAll() {
     slots_.clear();
     count_ = 0;
+    reportedOffset_ = 0;
 }
 
 void VOrdCollect::freeAll() {
@@ -104,11 +105,12 @@ void VOrdCollect::freeAll() {
         slots_.setAt(--count_, nullptr);
         VArchiver::deleteHeld(member);
     }
+    reportedOffset_ = 0;
 }
 
 int VOrdCollect::membersInSlots() const {
     int n = 0;
-    while (n < slots_.size() && slots_.at(n)) ++n;
+    while (n < count_ && slots_.at(n)) ++n;
     return n;
 }
 
@@ -158,7 +160,9 @@ int VOrdCollect::hash() const {
 }
 
 void VOrdCollect::putTo(VArchiver& archive) {
-    archive.putInt(count_);
+    // A stale count goes back as it was read: only the check's repair
+    // mends it.
+    archive.putInt(reportedCount());
     // The slot array is stored trimmed to the members.
     slots_.resize(count_);
     archive.putPart(&slots_);
@@ -171,20 +175,22 @@ void VOrdCollect::getFrom(VArchiver& archive, VObject* context, bool realise) {
     // No larger than the file could still hold, whatever the slots say.
     if (!archive.checkCount(count, 1)) return;
     VObject* read = archive.getObject(&slots_, context, realise);
-    if (archive.isDamaged()) {
-        slots_.clear();
-        return;
-    }
-    // A count above the slots (a stale one) reads as stored, with null slots
-    // up to it, for the consistency check to report and repair. Members
-    // behind a count below the slots would belong to no one: refused.
-    bool stored = read == &slots_;
-    if (stored && count > slots_.size()) stored = slots_.resize(count);
-    for (int i = count; stored && i < slots_.size(); ++i) stored = !slots_.at(i);
-    if (!stored) {
+    if (archive.isDamaged() || read != &slots_) {
         slots_.clear();
         archive.markDamaged();
         return;
     }
-    count_ = count;
+    // The members are the slots' up to the last one held, whatever the
+    // count says: a member behind a stale count would otherwise belong to
+    // no one, and null slots up to one above them would reach every walk
+    // of the collection. Null members within a count that spans every
+    // member are the collection's own.
+    int spanned = slots_.size();
+    while (spanned > 0 && !slots_.at(spanned - 1)) --spanned;
+    if (count >= spanned && count <= slots_.size()) {
+        count_ = count;
+        return;
+    }
+    count_ = spanned;
+    reportedOffset_ = count - spanned;
 }

@@ -3,11 +3,18 @@
 // The ordered collection of object pointers. Members stand in slots 0 to
 // count - 1; null members are allowed. The collection never deletes its
 // members, except through freeAll.
+//
+// A file may store a count that differs from the slots it stores (a stale
+// count). The members are then the slots' members all the same, so that each
+// has the collection's owner for its one owner, and the stored count is kept
+// as the count the collection reports (reportedCount) until a recount, for
+// the consistency check to report and repair.
 
 #include "platform/views/v_collection.h"
 #include "platform/views/v_iterator.h"
 #include "platform/views/v_obj_array.h"
 
+#include <algorithm>
 #include <utility>
 
 class VOrdCollect : public VCollection {
@@ -39,11 +46,15 @@ class VOrdCollect : public VCollection {
     VObject* idAt(int index) const {
         return index >= 0 && index < count_ ? slots_.at(index) : nullptr;
     }
-    // The members met walking the slots from the first up to a null one:
-    // the count, unless a stale count was read.
+    // The members met walking from the first up to a null one.
     int membersInSlots() const;
+    // The count, unless a stale count was read: then that count, moved by
+    // the members added and removed since (never below 0).
+    int reportedCount() const {
+        return reportedOffset_ == 0 ? count_ : std::max(0, count_ + reportedOffset_);
+    }
     // The members in the slots, nulls left out, become the members in
-    // order (a stale count's repair).
+    // order, and the count reported is theirs (a stale count's repair).
     void recount();
     // Sets the slot array to n slots (members beyond are cut off).
     void resize(int capacity);
@@ -79,6 +90,8 @@ class VOrdCollect : public VCollection {
 
     VObjArray slots_;
     int count_ = 0;
+    // reportedCount() - count while a stale count read is not repaired.
+    int reportedOffset_ = 0;
 };
 
 VANTREL_CLASS_RECORD(VOrdCollect);

@@ -5,7 +5,8 @@
 // pixels, principal point in the image centre, the radial terms turned
 // into the program's form to first order) and an oriented camera station,
 // each observation a mark of one pixel standard deviation. Tests and
-// benchmarks only.
+// benchmarks only; those that define VANTREL_TESTDATA as processing's test
+// data also find the Ladybug problem there.
 
 #include "features/marked_point.h"
 #include "features/object_point.h"
@@ -150,5 +151,19 @@ inline std::unique_ptr<Project> Load(const std::string& path) {
     project->SetApproximateSize(std::max(1.0, 2 * spread));
     return project;
 }
+
+#ifdef VANTREL_TESTDATA
+// The Ladybug problem of processing's test data: 49 photographs, 7776 points
+// and 31843 marks in full, or shrunk to 1800 points and 10863 marks.
+inline std::string LadybugPath(bool full = true) {
+    return std::string(VANTREL_TESTDATA) +
+           (full ? "/bal/problem-49-7776-pre.txt"
+                 : "/bal/bal-ladybug-problem-49-7776-pre-shrink-1800.txt");
+}
+
+inline std::unique_ptr<Project> LoadLadybug() {
+    return Load(LadybugPath());
+}
+#endif
 
 }  // namespace balproject

@@ -153,6 +153,18 @@ inline Problem Build(const BundleData& d) {
     return pr;
 }
 
+// Ceres's solution written back into the data it was built from.
+inline void CopySolution(const Problem& pr, BundleData& d) {
+    for (std::size_t k = 0; k < d.stations.size(); ++k)
+        for (int j = 0; j < kBundleStationValues; ++j)
+            d.stations[k].value[j].value = pr.stations[k][j];
+    for (std::size_t c = 0; c < d.cameras.size(); ++c)
+        for (int j = 0; j < kBundleCameraValues; ++j)
+            d.cameras[c].value[j].value = pr.cameras[c][j];
+    for (std::size_t i = 0; i < d.points.size(); ++i)
+        for (int j = 0; j < 3; ++j) d.points[i].value[j].value = pr.points[i][j];
+}
+
 inline ceres::Solver::Options Options(Solver s) {
     ceres::Solver::Options o;
     o.linear_solver_type = s == Solver::kDenseSchur ? ceres::DENSE_SCHUR : ceres::SPARSE_SCHUR;

@@ -36,14 +36,6 @@
 
 namespace ladybug {
 
-// The full problem (49 photographs, 7776 points, 31843 marks) or the copy
-// shrunk to 1800 points and 10863 marks.
-inline std::string Path(bool full) {
-    return std::string(VANTREL_TESTDATA) +
-           (full ? "/bal/problem-49-7776-pre.txt"
-                 : "/bal/bal-ladybug-problem-49-7776-pre-shrink-1800.txt");
-}
-
 inline Photograph* PhotoAt(Project* p, int i) {
     return static_cast<Photograph*>(p->GetPhotoCollection()->GetPhotographs()->idAt(i));
 }
@@ -53,7 +45,7 @@ inline int PhotoCount(Project* p) {
 
 // The project with every photograph and point in use, as after the audit.
 inline std::unique_ptr<Project> Load(bool full) {
-    std::unique_ptr<Project> p = balproject::Load(Path(full));
+    std::unique_ptr<Project> p = balproject::Load(balproject::LadybugPath(full));
     if (!p) return p;
     for (int i = 0; i < PhotoCount(p.get()); ++i) PhotoAt(p.get(), i)->SetOrientationState(2);
     return p;

@@ -86,6 +86,31 @@ inline void Distort(const BundleCamera& c, double xi, double yi, double* x, doub
     *y = py;
 }
 
+// A station at pos looking at target, its x axis level (z up), with the
+// a-priori deviations of its position and angles.
+inline void LookAt(const double pos[3], const double target[3], double posDev, double angDev,
+                   BundleStation& s) {
+    // camera frame: -z towards the target, x to the right, y up
+    double zc[3], xc[3], yc[3];
+    double n = 0;
+    for (int i = 0; i < 3; ++i) n += (pos[i] - target[i]) * (pos[i] - target[i]);
+    for (int i = 0; i < 3; ++i) zc[i] = (pos[i] - target[i]) / std::sqrt(n);
+    const double up[3] = {0, 0, 1};
+    xc[0] = up[1] * zc[2] - up[2] * zc[1];
+    xc[1] = up[2] * zc[0] - up[0] * zc[2];
+    xc[2] = up[0] * zc[1] - up[1] * zc[0];
+    n = std::sqrt(xc[0] * xc[0] + xc[1] * xc[1] + xc[2] * xc[2]);
+    for (double& v : xc) v /= n;
+    yc[0] = zc[1] * xc[2] - zc[2] * xc[1];
+    yc[1] = zc[2] * xc[0] - zc[0] * xc[2];
+    yc[2] = zc[0] * xc[1] - zc[1] * xc[0];
+    // rows of M are the camera axes; angles from M31, M32, M33, M21, M11
+    Set(s.value[kBundleOmega], std::atan2(-zc[1], zc[2]), angDev);
+    Set(s.value[kBundlePhi], std::asin(zc[0]), angDev);
+    Set(s.value[kBundleKappa], std::atan2(-yc[0], xc[0]), angDev);
+    for (int i = 0; i < 3; ++i) Set(s.value[kBundleX + i], pos[i], posDev);
+}
+
 // The mark of a point on a station at the true values.
 inline bool MakeMark(const BundleStation& s, const BundleCamera& c, const BundlePoint& p,
                      int fiducial, BundleMark* mark) {
@@ -131,29 +156,7 @@ inline Scene Make(const Options& o) {
         const double pos[3] = {o.ringRadius * std::cos(a), o.ringRadius * std::sin(a),
                                (k % 2) ? 2.5 : -0.5};
         const double target[3] = {0.0, 0.0, o.box[2] / 2};
-        // camera frame: -z towards the target, x to the right, y up
-        double zc[3], xc[3], yc[3];
-        double n = 0;
-        for (int i = 0; i < 3; ++i) n += (pos[i] - target[i]) * (pos[i] - target[i]);
-        for (int i = 0; i < 3; ++i) zc[i] = (pos[i] - target[i]) / std::sqrt(n);
-        const double up[3] = {0, 0, 1};
-        xc[0] = up[1] * zc[2] - up[2] * zc[1];
-        xc[1] = up[2] * zc[0] - up[0] * zc[2];
-        xc[2] = up[0] * zc[1] - up[1] * zc[0];
-        n = std::sqrt(xc[0] * xc[0] + xc[1] * xc[1] + xc[2] * xc[2]);
-        for (double& v : xc) v /= n;
-        yc[0] = zc[1] * xc[2] - zc[2] * xc[1];
-        yc[1] = zc[2] * xc[0] - zc[0] * xc[2];
-        yc[2] = zc[0] * xc[1] - zc[1] * xc[0];
-        // rows of M are the camera axes; angles from M31, M32, M33, M21, M11
-        const double ph = std::asin(zc[0]);
-        const double om = std::atan2(-zc[1], zc[2]);
-        const double ka = std::atan2(-yc[0], xc[0]);
-        const double kPosDev = 0.7 * o.size, kAngDev = 8.0 * kPi / 180;
-        Set(s.value[kBundleOmega], om, kAngDev);
-        Set(s.value[kBundlePhi], ph, kAngDev);
-        Set(s.value[kBundleKappa], ka, kAngDev);
-        for (int i = 0; i < 3; ++i) Set(s.value[kBundleX + i], pos[i], kPosDev);
+        LookAt(pos, target, 0.7 * o.size, 8.0 * kPi / 180, s);
         s.camera = o.selfCalibration ? k : 0;
         t.stations.push_back(s);
     }

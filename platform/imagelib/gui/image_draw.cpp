@@ -133,20 +133,61 @@ void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int 
     }
 }
 
+// The bytes of a source row that a destination span reads.
+std::size_t spanBytes(const LibImage& li, const int* xs, int count) {
+    const int first = xs[0], last = xs[count - 1];
+    switch (li.bits) {
+        case 24:
+            return std::size_t(last - first + 3);
+        case 8:
+            return std::size_t(last - first + 1);
+        case 4:
+            return std::size_t(last / 2 - first / 2 + 1);
+        default:
+            return std::size_t(last / 8 - first / 8 + 1);
+    }
+}
+
+std::size_t spanStart(const LibImage& li, int x) {
+    return li.bits == 24 || li.bits == 8 ? std::size_t(x) : std::size_t(x / (li.bits == 4 ? 2 : 8));
+}
+
+// Asks for the next source row while this one is expanded: rows lie far
+// apart (and bottom-up) in a photograph, so the processor's own prefetch
+// starts late on each, and the reads dominate a redraw.
+void prefetchSpan(const unsigned char* p, std::size_t bytes) {
+    for (std::size_t o = 0; o < bytes; o += 64) __builtin_prefetch(p + o);
+    __builtin_prefetch(p + bytes - 1);
+}
+
 // Fills the rectangle of the target (in target pixels) from the stretched
 // current rectangle whose destination starts at (x0, y0); rows that sample
-// the same source row are copied from the row above.
+// the same source row are copied from the row above. With a screen, each
+// row goes there too, at the offset, while it is still in the cache.
 void fillRect(const LibImage& li, const std::vector<int>& xs, const std::vector<int>& ys,
-              const uint32_t* lut, QImage& target, const QRect& r, int x0, int y0) {
+              const uint32_t* lut, QImage& target, const QRect& r, int x0, int y0,
+              QImage* screen = nullptr, QPoint offset = QPoint()) {
+    const int* span = xs.data() + (r.left() - x0);
+    const std::size_t first = spanStart(li, span[0]);
+    const std::size_t bytes = spanBytes(li, span, r.width());
     for (int row = r.top(); row <= r.bottom(); ++row) {
         auto* dst = reinterpret_cast<uint32_t*>(target.scanLine(row)) + r.left();
         std::size_t sy = std::size_t(row - y0);
         if (row > r.top() && ys[sy] == ys[sy - 1]) {
             std::copy_n(reinterpret_cast<const uint32_t*>(target.constScanLine(row - 1)) + r.left(),
                         r.width(), dst);
-            continue;
+        } else {
+            for (int next = row + 1; next <= r.bottom(); ++next)
+                if (ys[std::size_t(next - y0)] != ys[sy]) {
+                    prefetchSpan(li.row(ys[std::size_t(next - y0)]) + first, bytes);
+                    break;
+                }
+            sampleRow(li, li.row(ys[sy]), span, r.width(), lut, dst);
         }
-        sampleRow(li, li.row(ys[sy]), xs.data() + (r.left() - x0), r.width(), lut, dst);
+        if (screen)
+            std::copy_n(dst, r.width(),
+                        reinterpret_cast<uint32_t*>(screen->scanLine(row + offset.y())) +
+                            (r.left() + offset.x()));
     }
 }
 
@@ -179,14 +220,22 @@ int draw(int handle, VPort& port, int x, int y, int width, int height) {
 
     // Straight into the port's picture where nothing stands between: only
     // the pixels inside the port's clip are written.
-    QPainter* painter = vantrel::gui::portPainter(port);
+    const QPainter* painter = vantrel::gui::PortAccess::state(port);
     auto* target = const_cast<QImage*>(vantrel::gui::portImage(port));
     if (painter && target && target->format() == QImage::Format_RGB32 &&
         painter->worldTransform().isIdentity() && painter->opacity() == 1.0 &&
         port.rop() == VPort::copy) {
         QRegion area = QRegion(x, y, width, height) & QRegion(target->rect());
         if (painter->hasClipping()) area &= painter->clipRegion();
-        for (const QRect& r : area) fillRect(*li, xs, ys, lut, *target, r, x, y);
+        // During a paint the rows go to the screen as they are made, so the
+        // paint need not show them again from the backing image.
+        vantrel::gui::WindowImpl* window = vantrel::gui::PortAccess::window(port);
+        QImage* screen = window ? window->screen : nullptr;
+        const QRegion shown = screen ? area & window->screenArea : QRegion();
+        for (const QRect& r : shown)
+            fillRect(*li, xs, ys, lut, *target, r, x, y, screen, window->screenOffset);
+        for (const QRect& r : area - shown) fillRect(*li, xs, ys, lut, *target, r, x, y);
+        if (screen) window->mirrored += shown;
         return 0;
     }
 

@@ -27,10 +27,36 @@ const QImage* PortAccess::image(const VPort& port) {
 }
 
 QPainter* PortAccess::painter(VPort& port) {
+    if (!port.isOpen()) return nullptr;
+    if (port.window_) port.window_->impl()->mirrored = QRegion();
+    return &port.d_->painter;
+}
+
+const QPainter* PortAccess::state(const VPort& port) {
     return port.isOpen() ? &port.d_->painter : nullptr;
 }
 
+WindowImpl* PortAccess::window(const VPort& port) {
+    return port.isOpen() && port.window_ ? port.window_->impl() : nullptr;
+}
+
 namespace {
+// Drawing over a part of a window during its paint: that part must be
+// shown from the backing image again.
+void drawnOver(VWindow* window, const QRect& r) {
+    if (!window) return;
+    WindowImpl* im = window->impl();
+    if (!im->mirrored.isEmpty()) im->mirrored -= r;
+}
+
+// The rectangle a line or outline of the pen may touch.
+QRect penBounds(int x1, int y1, int x2, int y2, const VPen& pen) {
+    const int m = std::max(1, pen.width()) + 1;
+    return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                 QPoint(std::max(x1, x2), std::max(y1, y2)))
+        .adjusted(-m, -m, m, m);
+}
+
 QPainter::CompositionMode modeOf(VPort::Rop r) {
     switch (r) {
         case VPort::xorPen:
@@ -213,6 +239,7 @@ void VPort::lineTo(int x, int y) {
 void VPort::line(int x1, int y1, int x2, int y2) {
     if (!isOpen() || pen_.style() == VPen::none) return;
     if (x1 == x2 && y1 == y2) return;
+    drawnOver(window_, penBounds(x1, y1, x2, y2, pen_));
     d_->painter.drawLine(x1, y1, x2, y2);
 }
 
@@ -227,6 +254,7 @@ void VPort::polygon(const std::vector<VPixel>& pts) {
     QPolygon poly;
     for (const VPixel& p : pts) poly << QPoint(p.x, p.y);
     if (brush_.style() != VBrush::none) {
+        drawnOver(window_, poly.boundingRect().adjusted(-1, -1, 1, 1));
         QPainter& p = d_->painter;
         p.save();
         p.setPen(Qt::NoPen);
@@ -248,6 +276,7 @@ void VPort::rectangle(const VRect& r) {
 
 void VPort::ellipse(const VRect& r) {
     if (!isOpen() || r.isEmpty()) return;
+    drawnOver(window_, penBounds(r.left, r.top, r.right, r.bottom, pen_));
     d_->painter.drawEllipse(QRect(r.left, r.top, r.width() - 1, r.height() - 1));
 }
 
@@ -257,6 +286,7 @@ void VPort::fillRect(const VRect& r, const VColor& c) {
 
 void VPort::fillRect(const VRect& r, const VBrush& b) {
     if (!isOpen() || r.isEmpty() || b.style() == VBrush::none) return;
+    drawnOver(window_, QRect(r.left, r.top, r.width(), r.height()));
     d_->painter.fillRect(QRect(r.left, r.top, r.width(), r.height()), toQBrush(b));
 }
 
@@ -315,6 +345,10 @@ void VPort::textOut(int x, int y, const std::string& text) {
     p.setPen(toQColor(textColor_));
     QFontMetrics fm(p.font());
     QString s = toQString(text);
+    const int m = fm.height();
+    drawnOver(window_, QRect(x, y, fm.horizontalAdvance(s), fm.height())
+                           .united(fm.boundingRect(s).translated(x, y + fm.ascent()))
+                           .adjusted(-m, -m, m, m));
     if (opaque_)
         p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), toQColor(backColor_));
     p.setBackgroundMode(Qt::TransparentMode);
@@ -333,6 +367,7 @@ void VPort::textInRect(const VRect& r, const std::string& text, int align) {
              : (align & bottom) ? Qt::AlignBottom
                                 : Qt::AlignTop;
     QRect qr(r.left, r.top, r.width(), r.height());
+    drawnOver(window_, qr);
     p.setClipRect(qr, Qt::IntersectClip);
     QString s = toQString(text);
     if (align & endEllipsis) s = QFontMetrics(p.font()).elidedText(s, Qt::ElideRight, qr.width());
@@ -346,6 +381,7 @@ void VPort::textExtent(const std::string& text, int& w, int& h) const {
 
 void VPort::drawBitmap(const VBitMap& bitmap, int x, int y, Rop rop) {
     if (!isOpen() || bitmap.isEmpty()) return;
+    drawnOver(window_, QRect(x, y, bitmap.width(), bitmap.height()));
     QPainter& p = d_->painter;
     // Only the mode changes; a full save would dominate drawing many symbols.
     QPainter::CompositionMode before = p.compositionMode();
@@ -356,6 +392,7 @@ void VPort::drawBitmap(const VBitMap& bitmap, int x, int y, Rop rop) {
 
 void VPort::stretchBitmap(const VBitMap& bitmap, const VRect& dst) {
     if (!isOpen() || bitmap.isEmpty() || dst.isEmpty()) return;
+    drawnOver(window_, QRect(dst.left, dst.top, dst.width(), dst.height()));
     QPainter& p = d_->painter;
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -7,6 +7,7 @@
 
 #include "platform/views/gui/detail/gui_private.h"
 #include "platform/views/gui/detail/notifier_state.h"
+#include "platform/views/gui/detail/pane_frame.h"
 #include "platform/views/gui/detail/window_widget.h"
 #include "platform/views/gui/v_brush.h"
 #include "platform/views/gui/v_mouse_cursor.h"
@@ -18,6 +19,11 @@ using namespace vantrel::gui;
 VANTREL_DEFINE_UNSTORED_ABSTRACT_CLASS(VWindow, VObject)
 
 namespace {
+// Styles of a child window: a thin border, and a title bar above the client
+// area. The frame is the outer rectangle, the client area lies inside.
+constexpr int kBorderStyle = 1;
+constexpr int kCaptionStyle = 32;
+
 QWidget* outerOf(const VWindow* w) {
     return w->impl()->outer();
 }
@@ -31,12 +37,19 @@ VWindow::VWindow(const VFrame& frame, VWindow* parent, int style)
     : impl_(std::make_unique<WindowImpl>()), frame_(frame) {
     VNotifier::instance();
     QWidget* pw = widgetOf(parent);
-    auto* w = new WindowWidget(this, pw, pw ? Qt::Widget : Qt::Window);
+    PaneFrame* pane = nullptr;
+    if (pw && (style & (kBorderStyle | kCaptionStyle)))
+        pane = new PaneFrame(pw, (style & kCaptionStyle) != 0);
+    auto* w = new WindowWidget(this, pane ? pane : pw, pw ? Qt::Widget : Qt::Window);
     adoptWidget(w, true, true);
+    if (pane) {
+        impl_->frame = pane;
+        pane->setClient(w);
+    }
     if (parent) parent->addChild(this);
     applyFrame();
     if (parent)
-        w->show();
+        outerOf(this)->show();
     else
         VNotifier::instance()->state()->topLevels.push_back(this);
 }
@@ -221,6 +234,10 @@ void VWindow::resize(int w, int h) {
 void VWindow::moveResize(int x, int y, int w, int h) {
     frame_ = VFrame(x, y, w, h);
     applyFrame();
+}
+
+void VWindow::setMinimumSize(int w, int h) {
+    if (QWidget* wd = outerOf(this)) wd->setMinimumSize(std::max(w, 0), std::max(h, 0));
 }
 
 void VWindow::getRel(int& x, int& y, int& w, int& h) const {

@@ -29,8 +29,8 @@ class VWindow : public VObject {
   public:
     // An object without a native window.
     VWindow();
-    // A plain child window at the frame in the parent (a top-level window
-    // when the parent is null). Style 0 is the plain window.
+    // A child window at the frame in the parent (top-level when the parent is null). Styles, added:
+    // 0 plain, 1 a thin border, 32 a title bar showing the title (a press on it does nothing).
     VWindow(const VFrame& frame, VWindow* parent, int style = 0);
     virtual ~VWindow();
     VWindow(const VWindow&) = delete;
@@ -68,6 +68,9 @@ class VWindow : public VObject {
     void move(int x, int y);
     void resize(int w, int h);
     void moveResize(int x, int y, int w, int h);
+    // The smallest size the user can drag the window to, and that resize
+    // and moveResize keep to; 0 by 0 lifts it.
+    void setMinimumSize(int w, int h);
     // Position and size relative to the parent's client area (screen for a
     // top-level window, where the position is that of the outer frame).
     void getRel(int& x, int& y, int& w, int& h) const;

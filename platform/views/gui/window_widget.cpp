@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -101,9 +102,37 @@ void WindowImpl::syncBacking() {
     eraseDirty = true;
 }
 
+namespace {
+// Where the painter on a widget shows its pixels, when that is a plain
+// raster image of 32-bit pixels at one device pixel per pixel, placed by a
+// whole-pixel offset and clipped by the paint's region only.
+void findScreen(WindowImpl* im, QPainter& p) {
+    im->screen = nullptr;
+    QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()) return;
+    if (engine->paintDevice()->devType() != QInternal::Image) return;
+    auto* image = static_cast<QImage*>(engine->paintDevice());
+    if (image->format() != QImage::Format_RGB32 &&
+        image->format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    if (image->devicePixelRatio() != 1.0 || p.hasClipping() || p.opacity() != 1.0) return;
+    const QTransform& t = p.deviceTransform();
+    if (t.type() > QTransform::TxTranslate) return;
+    const QPoint offset(int(t.dx()), int(t.dy()));
+    if (offset.x() != t.dx() || offset.y() != t.dy()) return;
+    const QRegion clip = engine->systemClip();
+    if (clip.isEmpty()) return;
+    im->screen = image;
+    im->screenOffset = offset;
+    im->screenArea = (clip & image->rect()).translated(-offset) & im->backing.rect();
+}
+}  // namespace
+
 void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event) {
     WindowImpl* im = owner->impl();
     im->syncBacking();
+    QPainter p(widget);
+    im->mirrored = QRegion();
     if (!im->dirty.isEmpty()) {
         NotifierState* s = VNotifier::instance()->state();
         QRegion area = im->dirty;
@@ -117,9 +146,11 @@ void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event) {
         s->paintRect = VRect(b.left(), b.top(), b.right() + 1, b.bottom() + 1);
         im->inPaint = true;
         im->paintClip = area;
+        findScreen(im, p);
         if (erase) owner->erase();
         int handled = owner->paint();
         im->inPaint = false;
+        im->screen = nullptr;
         s->painting = wasPainting;
         s->paintRect = wasRect;
         if (!handled) {
@@ -128,8 +159,9 @@ void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event) {
             widget->update(b);
         }
     }
-    QPainter p(widget);
-    p.drawImage(event->rect(), im->backing, event->rect());
+    const QRegion rest = event->region() - im->mirrored;
+    im->mirrored = QRegion();
+    for (const QRect& r : rest) p.drawImage(r.topLeft(), im->backing, r);
 }
 
 int eraseBackground(VWindow* w, QPalette::ColorRole role) {

@@ -82,6 +82,17 @@ struct WindowImpl {
     // Clip of the paint being dispatched; ports opened meanwhile use it.
     bool inPaint = false;
     QRegion paintClip;
+    // While a paint is shown through a raster image of the toolkit's (its
+    // backing store): that image, the window's place in it, and the part of
+    // the window (window pixels) the paint shows there; null otherwise.
+    // Drawing that fills the backing image row by row can write each row
+    // there as well while it is at hand.
+    QImage* screen = nullptr;
+    QPoint screenOffset;
+    QRegion screenArea;
+    // What the paint wrote to both images and nothing has drawn over since:
+    // the end of the paint shows only the rest of the backing image.
+    QRegion mirrored;
     int openPorts = 0;
     const VBrush* background = nullptr;
     QPointer<QScrollBar> vbar;
@@ -139,7 +150,13 @@ void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event);
 // The picture and the painter of an open port; null when it is closed.
 struct PortAccess {
     static const QImage* image(const VPort& port);
+    // The painter to draw with directly: what it draws is not followed, so
+    // the whole window is shown again at the end of the paint.
     static QPainter* painter(VPort& port);
+    // The painter, for reading its state only.
+    static const QPainter* state(const VPort& port);
+    // The window of an open window port, or null.
+    static WindowImpl* window(const VPort& port);
 };
 inline const QImage* portImage(const VPort& port) {
     return PortAccess::image(port);

@@ -1,0 +1,137 @@
+#include "platform/imagelib/gui/image_draw.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#include <vector>
+
+#include "platform/imagelib/imagelib.h"
+#include "platform/testing/scripted_user.h"
+#include "platform/views/gui/detail/gui_private.h"
+#include "platform/views/gui/v_port.h"
+#include "platform/views/gui/v_view.h"
+
+namespace t = vantrel::testing;
+
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+// A window that paints a photograph, then marks over it as the photo
+// windows do: a line, a filled box, text, and an XOR outline.
+class PhotoScene : public VView {
+  public:
+    PhotoScene(VWindow* parent, int handle)
+        : VView(VFrame(0, 0, kW, kH), parent), handle_(handle) {}
+    int paint() override {
+        VPort p(this);
+        if (!p.open()) return 0;
+        imagelib::draw(handle_, p, 0, 0, kW, kH);
+        if (!marks) return 1;
+        p.setPen(VPen(VColor(255, 0, 0)));
+        p.line(10, 100, 150, 20);
+        p.fillRect(VRect(30, 30, 42, 42), VColor(0, 255, 0));
+        p.setTextColor(VColor(255, 255, 0));
+        p.textOut(60, 70, "P17");
+        p.setRop(VPort::xorPen);
+        p.setPen(VPen(VColor(255, 255, 255)));
+        p.polyline({{5, 5}, {120, 5}, {120, 90}, {5, 90}, {5, 5}});
+        return 1;
+    }
+    bool marks = true;
+
+  private:
+    int handle_;
+};
+
+int makePhoto(int bits) {
+    const int w = 400, h = 300;
+    int handle = imagelib::createBlank(w, h, bits);
+    int bw = 0, bh = 0, b = 0;
+    unsigned char* block = imagelib::bitmapBlock(handle, bw, bh, b);
+    if (!block) return -1;
+    const std::size_t stride = ((std::size_t(w) * std::size_t(bits) + 31) / 32) * 4;
+    unsigned char* pixels = block + 40 + (bits == 8 ? 1024 : 0);
+    for (int y = 0; y < h; ++y)
+        for (std::size_t i = 0; i < stride; ++i)
+            pixels[std::size_t(y) * stride + i] = (unsigned char)(i * 7 + std::size_t(y) * 13);
+    if (bits == 8) {
+        unsigned char table[1024];
+        for (int i = 0; i < 256; ++i) {
+            table[4 * i] = (unsigned char)i;
+            table[4 * i + 1] = (unsigned char)(255 - i);
+            table[4 * i + 2] = (unsigned char)(i * 3);
+            table[4 * i + 3] = 0;
+        }
+        imagelib::setColorTable(handle, table);
+    }
+    return handle;
+}
+
+// What the screen shows of the window, against its backing image.
+int pixelsDiffering(VWindow* window) {
+    QWidget* widget = vantrel::gui::widgetOf(window);
+    QWidget* top = widget->window();
+    const QPoint at = widget->mapTo(top, QPoint(0, 0));
+    QImage shown = QGuiApplication::primaryScreen()
+                       ->grabWindow(top->winId(), at.x(), at.y(), kW, kH)
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32);
+    const QImage& backing = window->impl()->backing;
+    if (shown.size() != QSize(kW, kH) || backing.size() != QSize(kW, kH)) return -1;
+    int differ = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            differ += (shown.pixel(x, y) & 0xFFFFFFu) != (backing.pixel(x, y) & 0xFFFFFFu);
+    return differ;
+}
+
+}  // namespace
+
+// The screen shows the window's own picture after every kind of repaint:
+// whole, part of the window, the photograph moved under the marks, and
+// without marks; for photographs of 24 and 8 bits, at 1:1 and zoomed.
+TEST(ImageDraw, TheScreenShowsTheBackingImageAfterEachRepaint) {
+    struct Case {
+        int bits, sx, sy, sw, sh;
+    } cases[] = {{24, 20, 10, kW, kH},
+                 {24, 7, 3, kW / 2, kH / 3},
+                 {8, 0, 0, kW, kH},
+                 {8, 50, 40, kW * 2, kH * 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits * 1000 + c.sw);
+        int handle = makePhoto(c.bits);
+        ASSERT_GE(handle, 0);
+        ASSERT_EQ(imagelib::setRect(handle, c.sx, c.sy, c.sw, c.sh), 0);
+        VWindow top(VFrame(0, 0, kW + 40, kH + 30), nullptr);
+        auto* scene = new PhotoScene(&top, handle);
+        scene->setFrame(VFrame(20, 15, kW, kH));
+        top.show();
+        ASSERT_TRUE(t::waitShown(&top));
+        t::drain();
+        EXPECT_EQ(pixelsDiffering(scene), 0) << "first paint";
+        // The line and the text lie where the photograph shows too.
+        EXPECT_NE(scene->impl()->backing.pixel(80, 60), scene->impl()->backing.pixel(36, 36));
+
+        imagelib::setRect(handle, c.sx + 3, c.sy + 2, c.sw, c.sh);
+        scene->invalidate();
+        scene->updateNow();
+        EXPECT_EQ(pixelsDiffering(scene), 0) << "whole repaint";
+
+        imagelib::setRect(handle, c.sx + 1, c.sy + 1, c.sw, c.sh);
+        scene->invalidateRect(VRect(25, 25, 90, 80));
+        scene->updateNow();
+        EXPECT_EQ(pixelsDiffering(scene), 0) << "part repaint";
+
+        scene->marks = false;
+        scene->invalidate();
+        scene->updateNow();
+        EXPECT_EQ(pixelsDiffering(scene), 0) << "no marks";
+        imagelib::release(handle);
+    }
+}
