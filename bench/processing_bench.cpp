@@ -1,9 +1,10 @@
 // Processing on the BAL Ladybug problem (49 photographs, 7776 points, 31843
 // marks): the audit against the whole processing run, and the processing
-// control (reclassification, a-priori deviations, copies, pass decisions)
-// against the bundle passes it runs. Prints both ratios at the end; the
-// audit should stay under a tenth of the run and the control under 5 % of
-// its passes.
+// control (reclassification, a-priori deviations and their snapshots, pass
+// decisions) against the bundle passes it runs. Prints both ratios at the
+// end; the audit should stay under a tenth of the run and the control under
+// 5 % of its passes. The machine is shared: each side counts its fastest
+// run, the one least disturbed by others.
 
 #include "model/project.h"
 #include "platform/win32/message_box.h"
@@ -17,14 +18,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's processor time: with more runnable work than cores on the
+// machine, wall time measures the neighbours as much as the work.
+double Seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 std::unique_ptr<Project> Ladybug() {
     return balproject::LoadLadybug();
@@ -32,90 +39,101 @@ std::unique_ptr<Project> Ladybug() {
 
 using SilentView = prjtest::FakeProcessingView;
 
-double auditSeconds = 0, runSeconds = 0, passSeconds = 0;
+double auditSeconds = 0;
+double runSeconds = 0, passSeconds = 0;
+
+double Fastest(double fastest, double seconds) {
+    return fastest > 0 && fastest < seconds ? fastest : seconds;
+}
 
 void BM_Audit(benchmark::State& state) {
     std::unique_ptr<Project> project = Ladybug();
-    double total = 0;
-    long n = 0;
+    double fastest = 0;
     for (auto _ : state) {
         AuditRating rating;
-        auto t0 = Clock::now();
+        const double t0 = Seconds();
         benchmark::DoNotOptimize(AuditStatistics::RunAudit(*project, rating, nullptr));
-        total += std::chrono::duration<double>(Clock::now() - t0).count();
-        ++n;
+        fastest = Fastest(fastest, Seconds() - t0);
     }
-    auditSeconds = total / n;
+    auditSeconds = fastest;
 }
 
-// What Process runs after the dialogs: the working copy, the
-// reclassification and the passes with their decisions.
-void BM_ProcessingRun(benchmark::State& state) {
-    std::unique_ptr<Project> project = Ladybug();
+// What Process runs after the dialogs on a project whose stations need no
+// orientation: the reclassification and the passes with their decisions,
+// on the open project itself, freshly audited as Process finds it.
+double ProcessingRun(const Project& loaded) {
+    std::unique_ptr<Project> project(loaded.DeepCopy());
     AuditRating rating;
     const AuditStatistics::UseCounts use = AuditStatistics::RunAudit(*project, rating, nullptr);
-    double total = 0;
-    long n = 0;
-    for (auto _ : state) {
-        SilentView view;
-        BundleControl control(&view);
-        auto t0 = Clock::now();
-        control.ClassifyForProcessing(project.get());
-        std::unique_ptr<Project> working(project->DeepCopy());
-        benchmark::DoNotOptimize(control.RunBundle(working.get(), use.weakPoints, use.goodPoints));
-        total += std::chrono::duration<double>(Clock::now() - t0).count();
-        ++n;
-    }
-    runSeconds = total / n;
+    SilentView view;
+    BundleControl control(&view);
+    const double start = Seconds();
+    control.ClassifyForProcessing(project.get());
+    benchmark::DoNotOptimize(control.RunBundle(project.get(), use.weakPoints, use.goodPoints));
+    return Seconds() - start;
 }
 
 // The passes the control runs on this project, with the same options and
 // the same decisions between them, without the control around them.
-void BM_PassesAlone(benchmark::State& state) {
-    std::unique_ptr<Project> project = Ladybug();
+double PassesAlone(Project* prepared, const BundleControl::PassPlan& plan) {
+    const auto freeNetwork = [](Project* p) { return p->CountKind4Points() >= 3 ? 0 : 1; };
+    const double start = Seconds();
+    Bundle first(prepared, {.freeNetwork = freeNetwork(prepared),
+                            .iterations = 15,
+                            .tolerance = plan.tolerance,
+                            .passes = plan.passes,
+                            .pass = 1});
+    first.Run();
+    std::unique_ptr<Project> result(static_cast<Project*>(first.GetResult()));
+    if (plan.passes > 1 && result) {
+        int fewest = 0, most = 0, average = 0;
+        result->GoodPointsPerPhoto(fewest, most, average);
+        const int self = fewest >= 25 ? 1 : 0;
+        if (!plan.promoteWeak) result->PromoteWeakToGood();
+        ProjectVariances(self ? 2 : 4, 0, 0).Load(result.get());
+        Bundle second(result.get(), {.selfCalibration = self,
+                                     .freeNetwork = freeNetwork(result.get()),
+                                     .iterations = 15,
+                                     .tolerance = plan.tolerance / 10.0,
+                                     .passes = plan.passes,
+                                     .pass = 2});
+        second.Run();
+        std::unique_ptr<Project> last(static_cast<Project*>(second.GetResult()));
+    }
+    return Seconds() - start;
+}
+
+// The two sides in turns, the first of each pair alternating, so that both
+// meet the same load from the rest of the machine.
+void BM_ControlAgainstPasses(benchmark::State& state) {
+    std::unique_ptr<Project> loaded = Ladybug();
+    std::unique_ptr<Project> prepared(loaded->DeepCopy());
     AuditRating rating;
-    const AuditStatistics::UseCounts use = AuditStatistics::RunAudit(*project, rating, nullptr);
-    std::unique_ptr<Project> prepared(project->DeepCopy());
+    const AuditStatistics::UseCounts use = AuditStatistics::RunAudit(*prepared, rating, nullptr);
     AuditStatistics::ClassifyForProcessing(*prepared);
-    BundleControl::PassPlan plan = BundleControl::PlanPasses(use.weakPoints, use.goodPoints, 1.0);
+    const BundleControl::PassPlan plan =
+        BundleControl::PlanPasses(use.weakPoints, use.goodPoints, 1.0);
     if (plan.promoteWeak) prepared->PromoteWeakToGood();
     ProjectVariances(4, 0, 0).Load(prepared.get());
-    const auto freeNetwork = [](Project* p) { return p->CountKind4Points() >= 3 ? 0 : 1; };
-    double total = 0;
+    double run = 0, passes = 0;
     long n = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        Bundle first(prepared.get(), {.freeNetwork = freeNetwork(prepared.get()),
-                                      .iterations = 15,
-                                      .tolerance = plan.tolerance,
-                                      .passes = plan.passes,
-                                      .pass = 1});
-        first.Run();
-        std::unique_ptr<Project> result(static_cast<Project*>(first.GetResult()));
-        if (plan.passes > 1 && result) {
-            int fewest = 0, most = 0, average = 0;
-            result->GoodPointsPerPhoto(fewest, most, average);
-            const int self = fewest >= 25 ? 1 : 0;
-            if (!plan.promoteWeak) result->PromoteWeakToGood();
-            ProjectVariances(self ? 2 : 4, 0, 0).Load(result.get());
-            Bundle second(result.get(), {.selfCalibration = self,
-                                         .freeNetwork = freeNetwork(result.get()),
-                                         .iterations = 15,
-                                         .tolerance = plan.tolerance / 10.0,
-                                         .passes = plan.passes,
-                                         .pass = 2});
-            second.Run();
-            std::unique_ptr<Project> last(static_cast<Project*>(second.GetResult()));
+        if (n++ % 2) {
+            passes = Fastest(passes, PassesAlone(prepared.get(), plan));
+            run = Fastest(run, ProcessingRun(*loaded));
+        } else {
+            run = Fastest(run, ProcessingRun(*loaded));
+            passes = Fastest(passes, PassesAlone(prepared.get(), plan));
         }
-        total += std::chrono::duration<double>(Clock::now() - t0).count();
-        ++n;
     }
-    passSeconds = total / n;
+    runSeconds = run;
+    passSeconds = passes;
+    state.counters["run_ms"] = 1000 * run;
+    state.counters["passes_ms"] = 1000 * passes;
 }
 
 BENCHMARK(BM_Audit)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ProcessingRun)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PassesAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ControlAgainstPasses)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 

@@ -396,6 +396,13 @@ void ObjectPoint::SetPrecision(double sd) {
     position.z().setStdDev(sd);
 }
 
+void ObjectPoint::SetVariances(const Point3DRandom& p) {
+    for (int i = 1; i <= 3; ++i) {
+        position(i).variance() = p(i).variance();
+        position(i).fixed() = p(i).fixed();
+    }
+}
+
 void ObjectPoint::SetControl(int isControl, GeomPoint* gp) {
     RecordControlChange();
     control = isControl;

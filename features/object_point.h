@@ -86,6 +86,9 @@ class ObjectPoint : public VObject {
     // features; records nothing and sends no notice.
     void SetApproximation(const Point3DRandom& p);
     void SetPrecision(double sd);
+    // The position's variances and fixed flags only: records nothing and
+    // clears no cache.
+    void SetVariances(const Point3DRandom& p);
 
     // Control, processing and use state.
     void SetControl(int isControl, GeomPoint* gp);

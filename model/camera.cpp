@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 VANTREL_DEFINE_CLASS(Camera, VObject)
@@ -248,6 +249,37 @@ void Camera::SetStandardDeviations(double focal, double ppx, double ppy, double 
     pixelAspect.setStdDev(aspect);
     const double k[4] = {k1, k2, p1, p2};
     for (int i = 1; i <= 4; ++i) (*lensDistortion)(i).setStdDev(k[i - 1]);
+}
+
+template <class Self>
+auto Camera::DeviationValues(Self& self) {
+    using Value = std::conditional_t<std::is_const_v<Self>, const RandomVariable, RandomVariable>;
+    auto& k = *self.lensDistortion;
+    return std::array<Value*, 10>{&self.focalLength,
+                                  &self.principalPoint.x(),
+                                  &self.principalPoint.y(),
+                                  &self.formatSize.x(),
+                                  &self.formatSize.y(),
+                                  &self.pixelAspect,
+                                  &k(1),
+                                  &k(2),
+                                  &k(3),
+                                  &k(4)};
+}
+
+Camera::StoredDeviations Camera::GetStoredDeviations() const {
+    StoredDeviations saved;
+    const auto held = DeviationValues(*this);
+    for (std::size_t i = 0; i < saved.size(); ++i) saved[i] = *held[i];
+    return saved;
+}
+
+void Camera::RestoreDeviations(const StoredDeviations& saved) {
+    const auto held = DeviationValues(*this);
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        held[i]->variance() = saved[i].variance();
+        held[i]->fixed() = saved[i].fixed();
+    }
 }
 
 void Camera::RefreshPhotographMarks() {

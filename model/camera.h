@@ -23,6 +23,7 @@
 #include "services/registration.h"
 #include "model/live_registry.h"
 
+#include <array>
 #include <memory>
 
 class ChangeAgent;
@@ -121,6 +122,11 @@ class Camera : public VObject {
                               double aspect, double k1, double k2, double p1, double p2) {
         SetStandardDeviations(focal, ppx, ppy, formatW, formatH, aspect, k1, k2, p1, p2);
     }
+    // The ten values SetStandardDeviations sets, as stored; restoring puts
+    // back their variances and fixed flags exactly (the values stay).
+    using StoredDeviations = std::array<RandomVariable, 10>;
+    StoredDeviations GetStoredDeviations() const;
+    void RestoreDeviations(const StoredDeviations& saved);
 
     // Photograph::InvalidateMarkRays on every photograph.
     void RefreshPhotographMarks();
@@ -170,6 +176,9 @@ class Camera : public VObject {
     Registration registration;
     int cameraType = 0;
     int calibrated = 0;
+    // The ten values of the deviations, const or not as the camera is.
+    template <class Self>
+    static auto DeviationValues(Self& self);
     std::unique_ptr<VectorRandom> lensDistortion;
     Point2DRandom principalPoint;
     Point2DRandom formatSize;

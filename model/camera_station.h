@@ -93,6 +93,12 @@ class CameraStation : public VObject {
     }
     // Variances and fixed flags only.
     void SetVariances(const Point3DRandom& positionVar, const Point3DRandom& angleVar);
+    // The position and angles as stored (no angles computed), for
+    // SetVariances to put their variances and fixed flags back.
+    void GetStoredVariances(Point3DRandom& positionVar, Point3DRandom& angleVar) const {
+        positionVar = position;
+        angleVar = angles;
+    }
     void SetAprioriDeviations(const Point3DRandom& positionVar, const Point3DRandom& angleVar) {
         SetVariances(positionVar, angleVar);
     }

@@ -2,6 +2,7 @@
 
 #include "features/object_point.h"
 #include "model/consistency_check.h"
+#include "model/deviation_snapshot.h"
 #include "model/project.h"
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_wait_cursor.h"
@@ -169,20 +170,18 @@ int BundleControl::Process(Project* project) {
         ShowSuccess();
         return 1;
     }
-    if (working) {
-        ClassifyForProcessing(working.get());
-    } else {
-        // Classified before the copy, where the audit's ray measures are
-        // still at hand; the snapshot undoes it when the run fails.
-        ClassifyForProcessing(project);
-        working.reset(project->DeepCopy());
-        if (!working) {
-            before.Restore();
-            ShowFailure();
-            return 1;
-        }
+    // Without an oriented copy the run goes on the open project itself,
+    // where the audit's ray measures are still at hand: every pass works on
+    // a copy of its own, and what the run sets on the project is put back
+    // when it ends without result.
+    Project* run = working ? working.get() : project;
+    try {
+        ClassifyForProcessing(run);
+        if (!RunBundle(run, weak, good)) before.Restore();
+    } catch (...) {
+        before.Restore();
+        throw;
     }
-    if (!RunBundle(working.get(), weak, good)) before.Restore();
     return 1;
 }
 
@@ -260,7 +259,7 @@ Project* BundleControl::RunPass(Project* project, int self, int freeNetwork, int
     return static_cast<Project*>(bundle.GetResult());
 }
 
-int BundleControl::RunBundle(Project* project, int weakPoints, int goodPoints) {
+Project* BundleControl::RunPasses(Project* project, int weakPoints, int goodPoints, int& solved) {
     const Preferences& prefs = Preferences::Global();
     const int iterations = prefs.GetInt("Iterations", 15, "Process");
     const int selfCalibGoodPoints = prefs.GetInt("SelfCalibGoodPoints", 25, "Process");
@@ -271,7 +270,6 @@ int BundleControl::RunBundle(Project* project, int weakPoints, int goodPoints) {
         ProjectVariances(4, 0, 0).Load(project);
     }
 
-    int solved = 0;
     std::unique_ptr<Project> result(RunPass(project, 0, FreeNetwork(project), iterations,
                                             plan.tolerance, plan.passes, 1, solved));
     if (plan.passes > 1 && solved && result) {
@@ -297,8 +295,23 @@ int BundleControl::RunBundle(Project* project, int weakPoints, int goodPoints) {
                          kKeepFirstPass) == win32::IDYES;
         }
     }
+    return result.release();
+}
+
+int BundleControl::RunBundle(Project* project, int weakPoints, int goodPoints) {
+    const DeviationSnapshot deviations(*project);
+    int solved = 0;
+    std::unique_ptr<Project> result;
+    try {
+        result.reset(RunPasses(project, weakPoints, goodPoints, solved));
+    } catch (...) {
+        // Whatever a pass throws, the project keeps its deviations.
+        deviations.Restore();
+        throw;
+    }
     if (!solved || !result) {
         result.reset();
+        deviations.Restore();
         ShowFailure();
         return 0;
     }

@@ -3,9 +3,11 @@
 // The Process and Audit commands: the save prompt, the consistency check,
 // the audit with its summary and the Processing Steps, the station check,
 // the overall orientation, the silent reclassification and one or two
-// bundle-adjustment passes. Every computing step works on a copy of the
-// open project; only a solved copy takes its place, so a run that fails or
-// is cancelled leaves the open project exactly as it was.
+// bundle-adjustment passes. The orientation and every pass work on copies
+// of their own, and what the control sets on the open project (use states,
+// a-priori deviations) is put back unless a solved copy takes its place, so
+// a run that fails or is cancelled leaves the open project exactly as it
+// was.
 
 #include "platform/views/v_object.h"
 
@@ -52,8 +54,10 @@ class BundleControl : public VObject {
     // (the caller owns it), else null after the failure dialog.
     Project* Orient(Project* project);
     void ClassifyForProcessing(Project* project);
-    // The adjustment passes on a working copy; a solved result becomes the
-    // open project. 1 when it did.
+    // The adjustment passes on the project (the open one or an oriented
+    // copy); a solved result becomes the open project, 1 when it did. A run
+    // without one puts the project's deviations back; its use states
+    // (promotions included) are the caller's to put back, as Process does.
     int RunBundle(Project* project, int weakPoints, int goodPoints);
     // After each iteration: plots the total error; 0 (stop) above 5000.
     int OnIteration(int iteration, int totalErrorTimes1000);
@@ -69,6 +73,9 @@ class BundleControl : public VObject {
     // One bundle pass; its result project (possibly null) to the caller.
     Project* RunPass(Project* project, int selfCalibration, int freeNetwork, int iterations,
                      double tolerance, int passes, int pass, int& solved);
+    // The passes with their decisions; the result (possibly null) to the
+    // caller, solved set when it is the solution.
+    Project* RunPasses(Project* project, int weakPoints, int goodPoints, int& solved);
     void Install(Project* project);
     void ShowSuccess();
     void ShowFailure();

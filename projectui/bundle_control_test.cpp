@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,6 +264,69 @@ TEST_F(Processing, EveryFailingStageLeavesTheProjectAsItWas) {
         view->saveSucceeds = 1;
         view->installs = 0;
     }
+}
+
+// A solved project processed again needs no orientation: the passes then
+// start from the open project itself, and a run that fails puts back the
+// use states and deviations it set there.
+TEST_F(Processing, ReprocessingWithoutOrientationLeavesTheProjectAsItWasWhenItFails) {
+    struct Stage {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Stage stages[] = {
+        {"first pass fails", [] { BundleControl::InjectPassFailure(1); }},
+        {"second pass fails and the first is not kept",
+         [this] {
+             BundleControl::InjectPassFailure(2);
+             user.boxes().answerString(9801, win32::IDNO);
+         }},
+        {"quit in the progress dialog",
+         [this] {
+             user.boxes().answerString(457, win32::IDYES);
+             host.onPump = [this] {
+                 for (int i = 0; i < monitor.TaskCount(); ++i)
+                     if (std::string(monitor.TaskAt(i)->GetName().gs()).rfind("3D Process", 0) == 0)
+                         monitor.OnQuit();
+             };
+         }},
+    };
+    const auto proceedWithoutOrientation = [this] {
+        user.onDialog("AuditSummary", [](t::DialogDriver& d) { d.press(kProceed); });
+        user.onDialog("ProcessOptions", [](t::DialogDriver& d) {
+            EXPECT_FALSE(d.isChecked(kOrientationBox));
+            d.press(kStepsProceed);
+        });
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        MakeProject();
+        Proceed();
+        ASSERT_EQ(1, Process());
+        ASSERT_EQ(1, view->installs);
+        view->installs = 0;
+        user.boxes().clear();
+
+        proceedWithoutOrientation();
+        stage.arrange();
+        ExpectFailureDialog();
+        const std::string before = Bytes();
+        EXPECT_EQ(1, Process());
+        host.onPump = nullptr;
+        BundleControl::InjectPassFailure(0);
+        EXPECT_TRUE(before == Bytes());
+        EXPECT_EQ(0, view->installs);
+        EXPECT_EQ(0, changed);
+        EXPECT_EQ(0, user.boxes().countString(343));
+    }
+
+    // And when it succeeds, the solution of the second run takes the place.
+    proceedWithoutOrientation();
+    EXPECT_EQ(1, Process());
+    EXPECT_EQ(1, view->installs);
+    EXPECT_EQ(1, changed);
+    EXPECT_EQ(1, TheProject()->IsProcessed());
+    ExpectShapeOfTruth(TheProject(), truth, 0.02);
 }
 
 TEST_F(Processing, ASecondPassThatFailsCanKeepTheFirstPassSolution) {
