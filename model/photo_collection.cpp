@@ -308,6 +308,8 @@ void PhotoCollection::getFrom(VArchiver& archive) {
     // Old records carry no numbers that can be trusted.
     if (version < 1.1) {
         int n = 0;
-        for (VObject* o : photographs) AsPhoto(o)->SetNumber(++n);
+        // A null member (a damaged list) is the consistency check's.
+        for (VObject* o : photographs)
+            if (o) AsPhoto(o)->SetNumber(++n);
     }
 }

@@ -719,7 +719,8 @@ void OpenCheckAndClose(const std::string& bytes) {
 // fuzz-null-restriction-plane: a null in the list of restriction planes.
 // fuzz-point-feature-discard: a feature whose list of points owns its
 // members. fuzz-stale-point-count: the object points' count below the
-// points its list holds.
+// points its list holds. fuzz-old-photographs-stale-count: an old
+// photograph collection whose count runs past its slots.
 TEST(ProjectFile, FuzzFindingsStayFixed) {
     win32::ScopedScriptedMessageBox boxes;
     const std::vector<std::filesystem::path> files = FuzzInputs();
