@@ -96,6 +96,30 @@ bool IntersectRays(const RaySnapshot& r1, const RaySnapshot& r2, V3& point, doub
     return true;
 }
 
+// The rays of the marks whose photographs take part, taken once.
+template <class TakesPart>
+bool CollectRays(VOrdCollect* markedPoints, TakesPart takesPart, std::vector<RaySnapshot>& rays) {
+    rays.clear();
+    if (!markedPoints) return false;
+    std::vector<VObject*> marks(markedPoints->begin(), markedPoints->end());
+    for (VObject* m : marks) {
+        auto* mark = static_cast<MarkedPoint*>(m);
+        Photograph* photo = mark ? mark->GetPhotograph() : nullptr;
+        if (!takesPart(photo)) continue;
+        // A mark whose photo coordinates cannot be had gives no ray.
+        const Point3DDouble* direction = mark->GetRayDirection();
+        if (!direction) continue;
+        CameraStation* station = photo->GetCameraStation();
+        const MatrixDouble& r = station->GetRotationMatrix();
+        RaySnapshot ray;
+        ray.station = Values(station->GetPosition());
+        ray.direction = {direction->x(), direction->y(), direction->z()};
+        ray.viewAxis = {-r(3, 1), -r(3, 2), -r(3, 3)};
+        rays.push_back(ray);
+    }
+    return rays.size() >= 2;
+}
+
 int Compare(double mine, double others) {
     if (mine == others) return 0;
     return others < mine ? 1 : -1;
@@ -250,29 +274,29 @@ bool ObjectPoint::TakesPartInIntersection(Photograph* photo) {
 
 bool ObjectPoint::ApproximateFromRays(Point3DRandom& p, double& maxMiss, int& pairFailed) {
     maxMiss = 0.0;
-    pairFailed = 0;
-    if (!markedPoints) return false;
-    std::vector<VObject*> marks(markedPoints->begin(), markedPoints->end());
-    std::vector<RaySnapshot> rays;
-    for (VObject* m : marks) {
-        auto* mark = static_cast<MarkedPoint*>(m);
-        Photograph* photo = mark ? mark->GetPhotograph() : nullptr;
-        if (!TakesPartInIntersection(photo)) continue;
-        // A mark whose photo coordinates cannot be had gives no ray.
-        const Point3DDouble* direction = mark->GetRayDirection();
-        if (!direction) continue;
-        CameraStation* station = photo->GetCameraStation();
-        const MatrixDouble& r = station->GetRotationMatrix();
-        RaySnapshot ray;
-        ray.station = Values(station->GetPosition());
-        ray.direction = {direction->x(), direction->y(), direction->z()};
-        ray.viewAxis = {-r(3, 1), -r(3, 2), -r(3, 3)};
-        rays.push_back(ray);
-    }
-    if (rays.size() < 2) return false;
+    std::vector<RayPair> pairs;
+    if (!IntersectRayPairs(pairs, pairFailed)) return false;
     V3 sum{0.0, 0.0, 0.0};
     double weights = 0.0;
-    bool any = false;
+    for (const RayPair& pair : pairs) {
+        maxMiss = std::max(maxMiss, pair.miss);
+        double w = 1.0 / std::max(pair.miss, 1e-40);
+        sum[0] += w * pair.point.x();
+        sum[1] += w * pair.point.y();
+        sum[2] += w * pair.point.z();
+        weights += w;
+    }
+    p.x().Value() = sum[0] / weights;
+    p.y().Value() = sum[1] / weights;
+    p.z().Value() = sum[2] / weights;
+    return true;
+}
+
+bool ObjectPoint::IntersectRayPairs(std::vector<RayPair>& pairs, int& pairFailed) {
+    pairs.clear();
+    pairFailed = 0;
+    std::vector<RaySnapshot> rays;
+    if (!CollectRays(markedPoints, &ObjectPoint::TakesPartInIntersection, rays)) return false;
     for (std::size_t i = 0; i < rays.size(); ++i)
         for (std::size_t j = i + 1; j < rays.size(); ++j) {
             V3 point;
@@ -281,16 +305,80 @@ bool ObjectPoint::ApproximateFromRays(Point3DRandom& p, double& maxMiss, int& pa
                 pairFailed = 1;
                 continue;
             }
-            any = true;
-            maxMiss = std::max(maxMiss, miss);
-            double w = 1.0 / std::max(miss, 1e-40);
-            for (int k = 0; k < 3; ++k) sum[k] += w * point[k];
-            weights += w;
+            pairs.push_back({Point3DDouble(point[0], point[1], point[2]), miss});
         }
-    if (!any) return false;
-    p.x().Value() = sum[0] / weights;
-    p.y().Value() = sum[1] / weights;
-    p.z().Value() = sum[2] / weights;
+    return !pairs.empty();
+}
+
+bool ObjectPoint::IntersectRaysRobustly(Point3DDouble& out) {
+    constexpr int kRounds = 4;
+    std::vector<RaySnapshot> rays;
+    if (!CollectRays(markedPoints, &ObjectPoint::TakesPartInIntersection, rays)) return false;
+    const std::size_t n = rays.size();
+    std::vector<V3> unit(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double l = Norm(rays[i].direction);
+        if (!(l > 0.0)) return false;
+        for (int k = 0; k < 3; ++k) unit[i][std::size_t(k)] = rays[i].direction[std::size_t(k)] / l;
+    }
+    // Each round: the point nearest all rays by least squares, each ray
+    // weighted by its inverse squared distance (so that its angle counts,
+    // as on the photograph) and down-weighted by its angle's size against
+    // the middle one (a wrong mark pulls little).
+    std::vector<double> weight(n, 1.0), angle(n, 0.0);
+    V3 x{0.0, 0.0, 0.0};
+    for (int round = 0; round < kRounds; ++round) {
+        double A[3][3] = {}, b[3] = {};
+        for (std::size_t i = 0; i < n; ++i) {
+            const V3& d = unit[i];
+            const V3& s = rays[i].station;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    const double m =
+                        weight[i] * ((r == c ? 1.0 : 0.0) - d[std::size_t(r)] * d[std::size_t(c)]);
+                    A[r][c] += m;
+                    b[r] += m * s[std::size_t(c)];
+                }
+        }
+        const double det = A[0][0] * (A[1][1] * A[2][2] - A[1][2] * A[2][1]) -
+                           A[0][1] * (A[1][0] * A[2][2] - A[1][2] * A[2][0]) +
+                           A[0][2] * (A[1][0] * A[2][1] - A[1][1] * A[2][0]);
+        const double scale = A[0][0] + A[1][1] + A[2][2];
+        if (!(std::fabs(det) > 1e-15 * scale * scale * scale)) return false;
+        V3 next;
+        for (int k = 0; k < 3; ++k) {
+            double M[3][3];
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) M[r][c] = c == k ? b[r] : A[r][c];
+            next[std::size_t(k)] = (M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
+                                    M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+                                    M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0])) /
+                                   det;
+        }
+        x = next;
+        for (std::size_t i = 0; i < n; ++i) {
+            const V3 v = Sub(x, rays[i].station);
+            const double along = Dot(v, unit[i]);
+            const double across = Norm(Cross(v, unit[i]));
+            angle[i] = along > 0.0 ? std::atan2(across, along) : 3.14159265358979;
+        }
+        std::vector<double> sorted(angle);
+        std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(n / 2), sorted.end());
+        const double middle = std::max(sorted[n / 2], 1e-9);
+        for (std::size_t i = 0; i < n; ++i) {
+            const V3 v = Sub(x, rays[i].station);
+            const double d2 = std::max(Dot(v, v), 1e-300);
+            const double r = angle[i] / (2.0 * middle);
+            weight[i] = 1.0 / (d2 * (1.0 + r * r));
+        }
+    }
+    if (!std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2])) return false;
+    // In front of the stations that agree on it.
+    int front = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (Dot(Sub(x, rays[i].station), rays[i].viewAxis) > 0.0) ++front;
+    if (2 * front <= int(n)) return false;
+    out = Point3DDouble(x[0], x[1], x[2]);
     return true;
 }
 

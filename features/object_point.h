@@ -9,9 +9,12 @@
 // it. Every live point is on the list of all object points.
 
 #include "services/object_pool.h"
+#include "numerics/point_3d_double.h"
 #include "numerics/point_3d_random.h"
 #include "services/registration.h"
 #include "model/live_registry.h"
+
+#include <vector>
 
 class ChangableCollection;
 class ChangeAgent;
@@ -119,6 +122,19 @@ class ObjectPoint : public VObject {
     // The first approximation by multi-ray intersection, on p's values; the
     // point itself is not changed.
     bool ApproximateFromRays(Point3DRandom& p, double& maxMiss, int& pairFailed);
+    // Where each pair of the rays at oriented stations meets (the middle of
+    // their closest points, in front of both) and by how much they miss;
+    // false when no pair meets. pairFailed: some pair did not.
+    struct RayPair {
+        Point3DDouble point;
+        double miss = 0.0;
+    };
+    bool IntersectRayPairs(std::vector<RayPair>& pairs, int& pairFailed);
+    // The point nearest the rays at oriented stations in the angles they are
+    // seen under, by reweighted least squares that a few wrong marks do not
+    // move far; false when the rays do not fix one in front of most of
+    // their stations. The point itself is not changed.
+    bool IntersectRaysRobustly(Point3DDouble& out);
 
     // Features, material and name.
     void AddFeature(Feature* feature);

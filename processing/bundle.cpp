@@ -19,10 +19,12 @@
 #include "services/math_exception.h"
 #include "services/progress.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 VANTREL_DEFINE_CLASS(Bundle, Transform)
 
@@ -38,6 +40,10 @@ bool IsGoodPhoto(Photograph* p) {
     return p && p->GetOrientationState() == 2 && p->GetCameraStation() &&
            p->GetCameraStation()->GetCamera();
 }
+
+// A mark further than this many standard deviations from a point's start
+// takes no part in placing it.
+constexpr double kIntersectionLimit = 20.0;
 
 void Load(BundleQuantity& q, const RandomVariable& r) {
     q.value = r.getValue();
@@ -170,8 +176,8 @@ int Bundle::Solve() {
                 task.Step(2);
                 BundleEngine engine(data);
                 engine.callback = [this](int i, int e) { return CallProgress(i, e); };
-                engine.beforeFirstIteration = [this, &data]() {
-                    if (!keepApproximations) RecomputeApproximations(data);
+                engine.beforeFirstIteration = [this, &data, &engine]() {
+                    if (!keepApproximations) RecomputeApproximations(data, engine);
                     CopyObjectPoints();
                 };
                 const int ok = engine.Iterate();
@@ -408,9 +414,11 @@ void Bundle::FillData(BundleData& data) {
     }
 }
 
-void Bundle::RecomputeApproximations(BundleData& data) {
+void Bundle::RecomputeApproximations(BundleData& data, BundleEngine& engine) {
     Progress task(ids::kProjectMarkedPointsTask, 1, goodPointCount > 0 ? goodPointCount : 1);
     int step = 0;
+    std::vector<ObjectPoint::RayPair> pairs;
+    std::vector<std::array<double, 3>> candidates;
     for (std::size_t i = 0; i < goodPoints.size(); ++i) {
         ObjectPoint* pt = goodPoints[i];
         if (!pt->IsControl()) {
@@ -420,7 +428,21 @@ void Bundle::RecomputeApproximations(BundleData& data) {
             } else {
                 Point3DRandom p;
                 pt->GetPosition(p);
-                for (int j = 0; j < 3; ++j) Load(data.points[i].value[j], p(j + 1));
+                BundlePoint& bp = data.points[i];
+                for (int j = 0; j < 3; ++j) Load(bp.value[j], p(j + 1));
+                // The weighted mean of the pairs' meeting points follows the
+                // pair whose rays are nearly parallel (it misses least): the
+                // point starts where its marks fit best instead.
+                int pairFailed = 0;
+                candidates.clear();
+                if (pt->IntersectRayPairs(pairs, pairFailed))
+                    for (const ObjectPoint::RayPair& pair : pairs)
+                        candidates.push_back({pair.point.x(), pair.point.y(), pair.point.z()});
+                Point3DDouble robust;
+                if (pt->IntersectRaysRobustly(robust))
+                    candidates.push_back({robust.x(), robust.y(), robust.z()});
+                if (engine.IntersectPoint(int(i), candidates, kIntersectionLimit))
+                    for (BundleQuantity& q : bp.value) q.apriori = q.value;
             }
         }
         task.Step(++step);

@@ -19,6 +19,7 @@
 
 #include <vector>
 
+class BundleEngine;
 class Camera;
 class CameraStation;
 class ObjectPoint;
@@ -76,7 +77,7 @@ class Bundle : public Transform {
     // 1: to working size, 0: back.
     void ScaleToWorkingSize(int toWorking);
     void FillData(BundleData& data);
-    void RecomputeApproximations(BundleData& data);
+    void RecomputeApproximations(BundleData& data, BundleEngine& engine);
     void CopyObjectPoints();
     void WriteBack(const BundleData& data, bool variances);
     int CallProgress(int iteration, int errorTimes1000);

@@ -278,6 +278,97 @@ bool BundleEngine::ObservationDerivatives(const BundleMark& mark, Equations& eq)
     return true;
 }
 
+double BundleEngine::PointCost(int p, double limit2, int& within) const {
+    double cost = 0.0;
+    within = 0;
+    for (int mi : pointMarks_[p]) {
+        const BundleMark& mk = data_.marks[mi];
+        Terms t;
+        double e2 = limit2;
+        // The camera looks along -w.
+        if (Evaluate(mk, t, false) && t.w < 0.0) {
+            e2 = t.F[0] * t.F[0] / std::max(mk.varX, BundleQuantity::kSmallestVariance) +
+                 t.F[1] * t.F[1] / std::max(mk.varY, BundleQuantity::kSmallestVariance);
+            if (e2 < limit2)
+                ++within;
+            else
+                e2 = limit2;
+        }
+        cost += e2;
+    }
+    return cost;
+}
+
+bool BundleEngine::IntersectPoint(int p, const std::vector<std::array<double, 3>>& candidates,
+                                  double limit) {
+    constexpr int kSteps = 10;
+    BundlePoint& pt = data_.points[std::size_t(p)];
+    for (const BundleQuantity& q : pt.value)
+        if (q.Held()) return false;
+    const double limit2 = limit * limit;
+    const std::array<double, 3> given = {pt.value[0].value, pt.value[1].value, pt.value[2].value};
+    auto place = [&pt](const std::array<double, 3>& x) {
+        for (int j = 0; j < 3; ++j) pt.value[j].value = x[std::size_t(j)];
+    };
+    std::array<double, 3> best = given;
+    int within = 0;
+    double bestCost = PointCost(p, limit2, within);
+    int bestWithin = within;
+    for (const std::array<double, 3>& c : candidates) {
+        place(c);
+        const double cost = PointCost(p, limit2, within);
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = c;
+            bestWithin = within;
+        }
+    }
+    place(best);
+    if (bestWithin < 2) {
+        place(given);
+        return false;
+    }
+    Equations eq;
+    for (int step = 0; step < kSteps; ++step) {
+        double npp[9] = {}, bp[3] = {};
+        for (int mi : pointMarks_[p]) {
+            if (!ObservationDerivatives(data_.marks[mi], eq)) continue;
+            const double e2 = eq.W[0] * eq.F[0] * eq.F[0] + eq.W[1] * eq.F[1] * eq.F[1];
+            if (!(e2 < limit2)) continue;
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j)
+                    npp[i * 3 + j] +=
+                        eq.Bp[0][i] * eq.W[0] * eq.Bp[0][j] + eq.Bp[1][i] * eq.W[1] * eq.Bp[1][j];
+                bp[i] += eq.Bp[0][i] * eq.W[0] * eq.F[0] + eq.Bp[1][i] * eq.W[1] * eq.F[1];
+            }
+        }
+        double T[9];
+        if (!densblk::InvertGeneral(npp, 3, T)) break;
+        double delta[3];
+        for (int i = 0; i < 3; ++i)
+            delta[i] = T[i * 3] * bp[0] + T[i * 3 + 1] * bp[1] + T[i * 3 + 2] * bp[2];
+        // Halved until it does not raise the cost; ends when no step lowers
+        // it noticeably.
+        bool taken = false;
+        for (double share = 1.0; share > 1e-3; share *= 0.5) {
+            std::array<double, 3> trial;
+            for (int j = 0; j < 3; ++j)
+                trial[std::size_t(j)] = best[std::size_t(j)] - share * delta[j];
+            place(trial);
+            const double cost = PointCost(p, limit2, within);
+            if (cost <= bestCost) {
+                taken = bestCost - cost > 1e-10 * bestCost;
+                best = trial;
+                bestCost = cost;
+                break;
+            }
+        }
+        place(best);
+        if (!taken) break;
+    }
+    return true;
+}
+
 void BundleEngine::DatumRows(const BundlePoint& point, double rows[7][3]) const {
     const double X = point.value[0].value, Y = point.value[1].value, Z = point.value[2].value;
     const double g[7][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1}, {0, -Z, Y},
@@ -694,11 +785,23 @@ int BundleEngine::Iterate() {
 void BundleEngine::ComputeVariances() {
     Progress task(ids::kCalcStatsTask, 1, 3);
     if (damping_ > 0) {
-        // The variances come from the undamped normal matrix.
-        damping_ = 0.0;
+        // The variances come from the undamped normal matrix; when rounding
+        // leaves that singular (a camera value its marks barely determine),
+        // from the least damping that factors, which changes a variance by
+        // no more than its share.
         const bool free = data_.freeNetwork != 0;
-        BuildReducedSystem();
-        nMatrix_.Factor(free, free);
+        for (double lambda = 0.0;; lambda = lambda > 0.0 ? lambda * 100.0 : 1e-12) {
+            damping_ = lambda;
+            BuildReducedSystem();
+            if (lambda > 0.0) Damp(lambda);
+            try {
+                nMatrix_.Factor(free, free);
+                break;
+            } catch (const MathException&) {
+                if (lambda >= 1e-6) throw;
+            }
+        }
+        damping_ = 0.0;
     }
     nMatrix_.SelectedInverse();
     // An ill-conditioned system (a weakly determined camera on real data)

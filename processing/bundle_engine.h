@@ -17,6 +17,7 @@
 #include "processing/block_sym_matrix.h"
 #include "processing/bundle_data.h"
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -54,6 +55,14 @@ class BundleEngine {
     bool MarkMisclosure(const BundleMark& mark, double F[2]) const;
     // Misclosures, derivatives (held quantities' columns zero) and weights.
     bool ObservationDerivatives(const BundleMark& mark, Equations& eq) const;
+    // Places a point where it best fits its marks with the stations and the
+    // cameras held: from the candidate (or its present value) whose marks,
+    // each counted at most to `limit` standard deviations and in full behind
+    // the camera, fit best, Gauss-Newton steps over the marks within the
+    // limit. False, and the point unchanged, when no candidate puts two
+    // marks within it or a coordinate is held.
+    bool IntersectPoint(int point, const std::vector<std::array<double, 3>>& candidates,
+                        double limit);
     // The 7 x 3 datum rows of a point at its current coordinates.
     void DatumRows(const BundlePoint& point, double rows[7][3]) const;
 
@@ -96,6 +105,10 @@ class BundleEngine {
     struct PointBlocks;
     struct Terms;
     bool Evaluate(const BundleMark& mark, Terms& t, bool derivative) const;
+    // The sum over a point's marks of their weighted squared misclosures,
+    // each at most limit2 (and limit2 behind the camera); `within` counts
+    // those below it.
+    double PointCost(int point, double limit2, int& within) const;
     // The blocks of one point at the current values: its touched blocks,
     // couplings and its inverse block. False when no mark takes part or the
     // marks do not fix the point (its block cannot be inverted).

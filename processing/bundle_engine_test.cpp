@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -599,4 +600,40 @@ TEST(BundleEngine, NoIterationRaisesTheError) {
             EXPECT_LT(e.LastError(), e.StartError() / 10);
         }
     }
+}
+
+// A point is placed where its marks fit, with the stations held: from a
+// candidate behind the cameras, one far off and one near, it reaches the
+// truth, and a mark moved by 100 pixels does not pull it away.
+TEST(BundleEngine, IntersectPointTakesTheCandidateItsMarksFit) {
+    synthetic::Options o;
+    o.points = 20;
+    synthetic::Scene sc = synthetic::Make(o);
+    BundleData& d = sc.data;
+    // one mark of the first point moved by 100 pixels
+    BundleMark* moved = nullptr;
+    for (BundleMark& m : d.marks)
+        if (m.point == 0) moved = &m;
+    ASSERT_TRUE(moved);
+    moved->a += 100.0 / 3600;  // the scene's photographs are 3600 pixels wide
+    BundleEngine e(d);
+    for (std::size_t p = 0; p < d.points.size(); ++p) {
+        SCOPED_TRACE(p);
+        std::array<double, 3> truth, near, far, mirrored;
+        for (int j = 0; j < 3; ++j) {
+            truth[j] = sc.truth.points[p].value[j].value;
+            near[j] = truth[j] + 0.005;
+            far[j] = truth[j] + 3.0;
+        }
+        // through the ring's centre, far below the stations
+        mirrored = {-truth[0], -truth[1], -40.0};
+        for (int j = 0; j < 3; ++j) d.points[p].value[j].value = far[j];
+        ASSERT_TRUE(e.IntersectPoint(int(p), {mirrored, far, near}, 20.0));
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(d.points[p].value[j].value, truth[j], 1e-6);
+    }
+    // nothing within the limit: the point stays as it was
+    const std::array<double, 3> off = {50.0, 50.0, 50.0};
+    for (int j = 0; j < 3; ++j) d.points[1].value[j].value = off[j];
+    EXPECT_FALSE(e.IntersectPoint(1, {}, 20.0));
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(d.points[1].value[j].value, off[j]);
 }

@@ -89,16 +89,24 @@ inline bool InvertPositive(const double* a, int n, double* out) {
 }
 
 // The inverse of a square matrix by Gauss-Jordan elimination with partial
-// pivoting; false when a pivot vanishes against the matrix's size.
+// pivoting; false when a pivot vanishes against the matrix's size. Rows and
+// columns are first scaled by their diagonals, so that a block whose unknowns
+// differ in scale by far more than the precision (a free network's datum
+// block spans twenty decades) is not taken for singular.
 inline bool InvertGeneral(const double* a, int n, double* out) {
     if (n > 15) return false;
-    double w[15 * 15];
-    std::memcpy(w, a, sizeof(double) * n * n);
-    double norm = 0.0;
-    for (int i = 0; i < n * n; ++i) {
-        if (!std::isfinite(w[i])) return false;
-        norm = std::fmax(norm, std::fabs(w[i]));
+    double w[15 * 15], scale[15];
+    for (int i = 0; i < n; ++i) {
+        const double d = std::fabs(a[i * n + i]);
+        scale[i] = d > 0.0 && std::isfinite(d) ? 1.0 / std::sqrt(d) : 1.0;
     }
+    double norm = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            w[i * n + j] = scale[i] * a[i * n + j] * scale[j];
+            if (!std::isfinite(w[i * n + j])) return false;
+            norm = std::fmax(norm, std::fabs(w[i * n + j]));
+        }
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) out[i * n + j] = i == j ? 1.0 : 0.0;
     for (int c = 0; c < n; ++c) {
@@ -126,6 +134,8 @@ inline bool InvertGeneral(const double* a, int n, double* out) {
             }
         }
     }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) out[i * n + j] *= scale[i] * scale[j];
     return true;
 }
 

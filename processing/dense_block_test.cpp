@@ -1,0 +1,31 @@
+#include "processing/dense_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A symmetric indefinite block whose unknowns differ in scale by twenty
+// decades, as a damped free network's datum block does: the general inverse
+// finds it, where a pivot test against the largest entry took it for
+// singular; a block that is singular stays refused.
+TEST(DenseBlock, GeneralInverseOfABadlyScaledBlock) {
+    const double s[3] = {1e-8, 1.0, 1e12};
+    const double base[3][3] = {{-2.0, 0.5, 0.3}, {0.5, -1.0, 0.2}, {0.3, 0.2, -3.0}};
+    double a[9], inv[9];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) a[i * 3 + j] = s[i] * base[i][j] * s[j];
+    ASSERT_TRUE(densblk::InvertGeneral(a, 3, inv));
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double p = 0.0;
+            for (int k = 0; k < 3; ++k) p += a[i * 3 + k] * inv[k * 3 + j];
+            // (A A^-1)(i, j) carries the scales s_i / s_j, and so does its rounding
+            EXPECT_NEAR(p * s[j] / s[i], i == j ? 1.0 : 0.0, 1e-12) << i << " " << j;
+        }
+    const double singular[9] = {1e12, 2e12, 0.0, 2e12, 4e12, 0.0, 0.0, 0.0, 1e-8};
+    EXPECT_FALSE(densblk::InvertGeneral(singular, 3, inv));
+}
+
+}  // namespace
