@@ -382,6 +382,19 @@ void OverallOrientation::CollectTiePoints(VOrdCollect& points, const VOrdCollect
             if (seen.insert(op).second) continue;
             if (taken.insert(op).second) points.add(op);
         }
+    knownSet.clear();
+    for (const VOrdCollect* list : {&keptTiePoints, &tiePoints})
+        knownSet.insert(list->begin(), list->end());
+}
+
+void OverallOrientation::KnownPoints(Photograph* photo, VOrdCollect& known) const {
+    // The photograph's marks against a set: searching every tie point's
+    // marks for one on the photograph took most of the orientation's time.
+    known.removeAll();
+    for (VObject* m : *photo->GetMarkedPoints()) {
+        ObjectPoint* op = static_cast<MarkedPoint*>(m)->GetObjectPoint();
+        if (op && knownSet.count(op)) known.add(op);
+    }
 }
 
 bool OverallOrientation::ModelPosition(ObjectPoint* point, Point3DDouble& out) {
@@ -455,9 +468,7 @@ double OverallOrientation::ScaleFactor(Photograph* photo, const VOrdCollect& poi
 
 int OverallOrientation::ScaleToKnownPoints(Photograph* photo) {
     VOrdCollect known;
-    for (const VOrdCollect* list : {&keptTiePoints, &tiePoints})
-        for (VObject* o : *list)
-            if (static_cast<ObjectPoint*>(o)->GetMarkOn(photo)) known.add(o);
+    KnownPoints(photo, known);
     if (known.count() < 3) return 0;
     Progress task(ids::kScalingTask, 1, 1);
     const double s = ScaleFactor(photo, known);

@@ -14,6 +14,7 @@
 #include "platform/views/v_ord_collect.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class BasicAffine;
@@ -92,6 +93,8 @@ class OverallOrientation : public Transform {
     void JoinOriented(Photograph* photo);
     void CollectTiePoints(VOrdCollect& points, const VOrdCollect& photos,
                           const VOrdCollect* exclude);
+    // The tie points (kept and new) marked on the photograph.
+    void KnownPoints(Photograph* photo, VOrdCollect& known) const;
     int ScaleToKnownPoints(Photograph* photo);
     double ScaleFactor(Photograph* photo, const VOrdCollect& points) const;
     void AbsoluteOrientation();
@@ -125,6 +128,7 @@ class OverallOrientation : public Transform {
     int relaxations = 0;
     double maxScaleError = kMaxScaleError;  // the share in force
     int scaleRefusedSeen = 0;  // a scale was refused for its error since the last relaxation
+    std::unordered_set<const VObject*> knownSet;  // keptTiePoints and tiePoints
 };
 
 VANTREL_CLASS_RECORD(OverallOrientation);
