@@ -121,9 +121,9 @@ int Bundle::CountGoodPoints(Project* project) {
     return n;
 }
 
-int Bundle::CallProgress(int iteration, int errorTimes1000) {
+int Bundle::CallProgress(int iteration, double error) {
     if (!progressClient || !progressCallback) return 1;
-    return (progressClient->*progressCallback)(iteration, errorTimes1000);
+    return (progressClient->*progressCallback)(iteration, error);
 }
 
 int Bundle::Run() {
@@ -175,7 +175,7 @@ int Bundle::Solve() {
                 FillData(data);
                 task.Step(2);
                 BundleEngine engine(data);
-                engine.callback = [this](int i, int e) { return CallProgress(i, e); };
+                engine.callback = [this](int i, double e) { return CallProgress(i, e); };
                 engine.beforeFirstIteration = [this, &data, &engine]() {
                     if (!keepApproximations) RecomputeApproximations(data, engine);
                     CopyObjectPoints();

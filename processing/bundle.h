@@ -30,7 +30,7 @@ class VOrdCollect;
 class Bundle : public Transform {
     VANTREL_CLASS(Bundle)
   public:
-    using ProgressMethod = int (VObject::*)(int iteration, int totalErrorTimes1000);
+    using ProgressMethod = int (VObject::*)(int iteration, double totalError);
 
     // What a pass adjusts and how long it iterates.
     struct Options {
@@ -50,11 +50,11 @@ class Bundle : public Transform {
     Bundle& operator=(const Bundle&) = delete;
     ~Bundle() override;
 
-    // Called after each iteration with the iteration and 1000 E (clamped to
-    // the largest int); answering 0 aborts the pass.
+    // Called after each iteration with the iteration and the total error E;
+    // answering 0 aborts the pass.
     void SetProgressCallback(VObject* client, ProgressMethod callback);
     template <class C>
-    void SetProgressCallback(C* client, int (C::*callback)(int, int)) {
+    void SetProgressCallback(C* client, int (C::*callback)(int, double)) {
         SetProgressCallback(static_cast<VObject*>(client), static_cast<ProgressMethod>(callback));
     }
 
@@ -80,7 +80,7 @@ class Bundle : public Transform {
     void RecomputeApproximations(BundleData& data, BundleEngine& engine);
     void CopyObjectPoints();
     void WriteBack(const BundleData& data, bool variances);
-    int CallProgress(int iteration, int errorTimes1000);
+    int CallProgress(int iteration, double error);
 
     int pass = 1;
     int passes = 1;

@@ -654,11 +654,6 @@ double BundleEngine::TotalError() const {
     return std::sqrt((sm + ss + sp + sc) / (2.0 * double(m)));
 }
 
-int BundleEngine::ErrorTimes1000(double e) {
-    const double scaled = e * 1000.0;
-    return scaled >= double(INT_MAX) ? INT_MAX : int(scaled);
-}
-
 void BundleEngine::SaveValues(std::vector<double>& out) const {
     out.clear();
     for (const BundlePoint& p : data_.points)
@@ -761,8 +756,7 @@ int BundleEngine::Iterate() {
             // is convergence only after a step that lowered the error.
             lastError_ = eBest;
             converged = i > 1 ? 1 : 0;
-            if (callback && callback(i, ErrorTimes1000(eBest)) == 0)
-                throw MathException(MathException::kNumeric);
+            if (callback && callback(i, eBest) == 0) throw MathException(MathException::kNumeric);
             attempt.Step(i);
             break;
         }
@@ -774,8 +768,7 @@ int BundleEngine::Iterate() {
         // A successful step lets the damping fall again, toward plain steps.
         if (lambda > 0) lambda = std::max(lambda / 10, kSmallestLambda);
         step.Step(9);
-        if (callback && callback(i, ErrorTimes1000(e)) == 0)
-            throw MathException(MathException::kNumeric);
+        if (callback && callback(i, e) == 0) throw MathException(MathException::kNumeric);
         attempt.Step(i);
         ++i;
     } while (i <= data_.iterations && !converged);

@@ -36,9 +36,8 @@ class BundleEngine {
     // self-calibration.
     explicit BundleEngine(BundleData& data);
 
-    // Called after each iteration with (iteration, 1000 E clamped to int);
-    // 0 aborts the pass.
-    std::function<int(int, int)> callback;
+    // Called after each iteration with (iteration, E); 0 aborts the pass.
+    std::function<int(int, double)> callback;
     // Called at the first iteration before the a-priori point values are
     // taken (the pass recomputes approximations there).
     std::function<void()> beforeFirstIteration;
@@ -92,9 +91,6 @@ class BundleEngine {
     // The rotation matrix of a station's omega, phi, kappa and (when d is
     // given) its derivative by phi.
     static void Rotation(double om, double ph, double ka, double m[3][3], double d[3][3]);
-
-    // 1000 E truncated toward zero, the largest int when it does not fit.
-    static int ErrorTimes1000(double e);
 
     int IterationsDone() const { return iterationsDone_; }
     double LastError() const { return lastError_; }

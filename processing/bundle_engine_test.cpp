@@ -363,7 +363,7 @@ TEST(BundleEngine, FreeNetworkHoldsTheDatumConditions) {
                         before[p].value[c].value - d.points[p].value[c].value, 1e-7);
 
     int checked = 0;
-    e.callback = [&](int, int) {
+    e.callback = [&](int, double) {
         double sum[7] = {};
         for (std::size_t p = 0; p < d.points.size(); ++p) {
             double g[7][3];
@@ -442,14 +442,14 @@ TEST(BundleEngine, ConvergenceRuleAndCallbackValue) {
         BundleData d = sc.data;
         d.tolerance = 1e6;
         BundleEngine e(d);
-        std::vector<int> seen;
-        e.callback = [&](int i, int v) {
+        std::vector<double> seen;
+        e.callback = [&](int i, double v) {
             seen.push_back(v);
             return 1;
         };
         EXPECT_EQ(1, e.Iterate());
         ASSERT_EQ(1u, seen.size());
-        EXPECT_EQ(int(e.LastError() * 1000), seen[0]);
+        EXPECT_EQ(e.LastError(), seen[0]);
     }
     {
         BundleData d = sc.data;
@@ -457,17 +457,11 @@ TEST(BundleEngine, ConvergenceRuleAndCallbackValue) {
         d.iterations = 1;
         EXPECT_EQ(0, BundleEngine(d).Iterate());
     }
-    // the callback's value: truncated, and the largest int for an error
-    // whose thousandfold does not fit
-    EXPECT_EQ(5000, BundleEngine::ErrorTimes1000(5.0004));
-    EXPECT_EQ(0, BundleEngine::ErrorTimes1000(0.0009));
-    EXPECT_EQ(INT_MAX, BundleEngine::ErrorTimes1000(2.2e6));
-    EXPECT_EQ(INT_MAX, BundleEngine::ErrorTimes1000(1e300));
     {
         // a callback answering 0 aborts
         BundleData d = sc.data;
         BundleEngine e(d);
-        e.callback = [](int, int) { return 0; };
+        e.callback = [](int, double) { return 0; };
         EXPECT_THROW(e.Iterate(), MathException);
     }
 }
@@ -583,7 +577,7 @@ TEST(BundleEngine, NoIterationRaisesTheError) {
         d.tolerance = 1e-6;
         BundleEngine e(d);
         std::vector<double> errors;
-        e.callback = [&](int, int) {
+        e.callback = [&](int, double) {
             errors.push_back(e.LastError());
             return 1;
         };

@@ -46,8 +46,8 @@ synthetic::Options Perturbed() {
 struct Counter : VObject {
     int calls = 0;
     int answer = 1;
-    int last = -1;
-    int OnIteration(int, int e) {
+    double last = -1;
+    int OnIteration(int, double e) {
         ++calls;
         last = e;
         return answer;
@@ -238,7 +238,7 @@ TEST(Bundle, ProgressAndVariancesFollowThePassNumber) {
         struct Watcher : VObject {
             std::string name;
             int steps = 0;
-            int OnIteration(int, int) {
+            int OnIteration(int, double) {
                 Progress* task = ProgressMonitor::Global().TaskAt(0);
                 name = task->GetName().gs();
                 steps = task->GetNumSteps();
@@ -269,7 +269,7 @@ TEST(Bundle, QuitFailsThePass) {
     synthetic::Scene sc = synthetic::Make(Perturbed());
     std::unique_ptr<Project> in = MakeProject(sc.data);
     struct Quitter : VObject {
-        int OnIteration(int i, int) {
+        int OnIteration(int i, double) {
             if (i == 2) throw UserTerminatedException();
             return 1;
         }

@@ -174,8 +174,7 @@ int Resect::Run() {
     return Solve();
 }
 
-int Resect::OnIteration(int iteration, int errorTimes1000) {
-    const double e = errorTimes1000 / 1000.0;
+int Resect::OnIteration(int iteration, double e) {
     if (iteration > 12) return 0;
     if (e > 5000.0) return 0;
     if (lastIteration > 0 && e > 2 * lastError) return 0;

@@ -38,7 +38,7 @@ class Resect : public Transform {
 
     // The bundle pass's callback: 0 past 12 iterations, above an error of
     // 5000, or when the error more than doubles.
-    int OnIteration(int iteration, int errorTimes1000);
+    int OnIteration(int iteration, double error);
     // RMS distance in pixels between the marks and their points'
     // projections; -1 when nothing can be measured.
     static double RmsError(Photograph* photograph);

@@ -144,19 +144,22 @@ TEST(Resect, AFailureLeavesNoTrace) {
 
 TEST(Resect, CallbackGivesUpOnAGrowingError) {
     struct Step {
-        int iteration, errorTimes1000, answer;
+        int iteration;
+        double error;
+        int answer;
     };
     const std::vector<std::vector<Step>> scripts = {
-        {{1, 1000, 1}, {2, 2000, 1}},  // doubled: still accepted
-        {{1, 1000, 1}, {2, 2100, 0}},  // more than doubled
-        {{1, 5000001, 0}},             // above 5000
-        {{13, 1000, 0}},               // past 12 iterations
+        {{1, 1.0, 1}, {2, 2.0, 1}},  // doubled: still accepted
+        {{1, 1.0, 1}, {2, 2.1, 0}},  // more than doubled
+        {{1, 5000.001, 0}},          // above 5000
+        {{1, 3e9, 0}},               // far above what an int could carry
+        {{13, 1.0, 0}},              // past 12 iterations
     };
     for (const auto& script : scripts) {
         Resect resect;
         for (const Step& s : script)
-            EXPECT_EQ(s.answer, resect.OnIteration(s.iteration, s.errorTimes1000))
-                << s.iteration << " " << s.errorTimes1000;
+            EXPECT_EQ(s.answer, resect.OnIteration(s.iteration, s.error))
+                << s.iteration << " " << s.error;
     }
 }
 

@@ -320,10 +320,9 @@ int BundleControl::RunBundle(Project* project, int weakPoints, int goodPoints) {
     return 1;
 }
 
-int BundleControl::OnIteration(int /*iteration*/, int totalErrorTimes1000) {
-    const double value = totalErrorTimes1000 / 1000.0;
+int BundleControl::OnIteration(int /*iteration*/, double totalError) {
     if (!totalErrorValue)
         totalErrorValue = std::make_unique<ProgressValue>(win32::loadString(kTotalError).c_str());
-    totalErrorValue->Plot(value);
-    return value > kLargestTotalError ? 0 : 1;
+    totalErrorValue->Plot(totalError);
+    return totalError > kLargestTotalError ? 0 : 1;
 }

@@ -60,7 +60,7 @@ class BundleControl : public VObject {
     // (promotions included) are the caller's to put back, as Process does.
     int RunBundle(Project* project, int weakPoints, int goodPoints);
     // After each iteration: plots the total error; 0 (stop) above 5000.
-    int OnIteration(int iteration, int totalErrorTimes1000);
+    int OnIteration(int iteration, double totalError);
 
     // Whether the last Process changed the open project (replaced it or
     // changed its use states).

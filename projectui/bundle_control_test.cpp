@@ -377,8 +377,9 @@ TEST(PassPlan, TheAuditCountsDecideThePasses) {
 
 TEST(TotalError, AboveFiveThousandStopsThePass) {
     BundleControl control;
-    EXPECT_EQ(1, control.OnIteration(1, 5000000));
-    EXPECT_EQ(0, control.OnIteration(2, 5000001));
+    EXPECT_EQ(1, control.OnIteration(1, 5000.0));
+    EXPECT_EQ(0, control.OnIteration(2, 5000.001));
+    EXPECT_EQ(0, control.OnIteration(3, 3e9));  // more than an int of thousandths
 }
 
 }  // namespace
