@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QListWidget>
 #include <QSplitter>
@@ -25,6 +26,33 @@
 #include "platform/views/gui/v_notifier.h"
 
 namespace vantrel::help {
+
+namespace {
+// Help sources are wrapped at a fixed width; the pane wraps to its own, so
+// the lines of one paragraph are joined. A blank line ends a paragraph and a
+// list item ("1. ", "- ", "* ") starts a line of its own; an indented line
+// under an item continues it.
+QString reflowed(const QString& text) {
+    static const QRegularExpression item(R"(^\s*(\d+\.|[-*])\s)");
+    QString out;
+    bool inParagraph = false;
+    for (const QString& raw : text.split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty()) {
+            if (inParagraph) out += "\n\n";
+            inParagraph = false;
+            continue;
+        }
+        const bool isItem = item.match(raw).hasMatch();
+        if (inParagraph) out += isItem ? '\n' : ' ';
+        // Items keep their indent, so nested lists stay readable.
+        out += isItem ? raw.left(raw.indexOf(line)) + line : line;
+        inParagraph = true;
+    }
+    while (out.endsWith('\n')) out.chop(1);
+    return out;
+}
+}  // namespace
 
 struct Topic {
     QString title;
@@ -226,7 +254,8 @@ void ViewerImpl::showContents() {
     for (const Topic& t : topics) list->addItem(t.title);
     heading->setText("Contents");
     QString intro = preface.trimmed();
-    text->setPlainText(intro.isEmpty() ? QString("Pick a topic in the list to read it.") : intro);
+    text->setPlainText(intro.isEmpty() ? QString("Pick a topic in the list to read it.")
+                                       : reflowed(intro));
 }
 
 void ViewerImpl::showSearch(const QString& filter) {
@@ -255,7 +284,7 @@ void ViewerImpl::showTopic(int index) {
     for (const Topic& t : topics) list->addItem(t.title);
     list->setCurrentRow(index);
     heading->setText(topics[index].title);
-    text->setPlainText(topics[index].text.trimmed());
+    text->setPlainText(reflowed(topics[index].text.trimmed()));
 }
 
 void ViewerImpl::placeBeside(VWindow* owner) {

@@ -71,6 +71,29 @@ TEST_F(HelpFile, FindsFilesOnTheHelpPathAndFallsBackToSearch) {
     EXPECT_EQ(v->shownText(), "Intro line.");
 }
 
+// Sources are wrapped at a fixed width: the pane joins a paragraph's lines
+// and wraps them itself, keeping paragraphs and list items apart.
+TEST_F(HelpFile, JoinsTheWrappedLinesOfAParagraph) {
+    std::ofstream(dir / "wrapped.hlp") << "Read the\r\ncontents.\r\n"
+                                          "== Steps\n"
+                                          "A project goes\n"
+                                          "through steps:\n"
+                                          "\n"
+                                          "1. Describe the\n"
+                                          "   camera.\n"
+                                          "2. Import.\n"
+                                          "  - one by one\n"
+                                          "\n\n"
+                                          "Save it.\n";
+    ASSERT_TRUE(HelpViewer::show(nullptr, "wrapped.hlp", HelpViewer::key, "Steps"));
+    HelpViewer* v = HelpViewer::current();
+    EXPECT_EQ(v->shownText(),
+              "A project goes through steps:\n\n1. Describe the camera.\n2. Import.\n"
+              "  - one by one\n\nSave it.");
+    ASSERT_TRUE(HelpViewer::show(nullptr, "wrapped.hlp", HelpViewer::contents, ""));
+    EXPECT_EQ(v->shownText(), "Read the contents.");
+}
+
 // A reader without the keyboard shortcuts: Contents, Search, Back and Close
 // take them through the file; the search page says how to search and what
 // matched.
