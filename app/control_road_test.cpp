@@ -15,8 +15,6 @@
 
 #include "app/app_test_support.h"
 #include "app/control_points.h"
-#include "app/ui_manager.h"
-#include "app/vantl_ui.h"
 #include "features/geom_point.h"
 #include "features/marked_point.h"
 #include "features/object_point.h"
@@ -30,7 +28,6 @@
 #include "model/camera_station.h"
 #include "numerics/point_3d_random.h"
 #include "platform/views/gui/v_mdi_app_view.h"
-#include "platform/views/gui/v_menu_item.h"
 #include "processing/testdata/project_scene.h"
 #include "processing/testdata/synthetic.h"
 #include "projectui/affinedlg.h"
@@ -75,11 +72,6 @@ struct Pixel {
 
 class ControlRoadTest : public apptest::AppTest {
   protected:
-    void Fire(int command) {
-        ASSERT_TRUE(view->GetUIManager()->GetUIManager()->IsItemEnabled(command)) << command;
-        view->GetUIManager()->GetUIManager()->FindItem(command)->fire();
-    }
-
     // Where each target is seen on each photograph, in image pixels.
     void SeeTargets() {
         camera = synthetic::Camera(0);
