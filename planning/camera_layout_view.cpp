@@ -8,7 +8,6 @@
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_mouse_cursor.h"
 #include "platform/views/gui/v_notifier.h"
-#include "platform/views/gui/v_port.h"
 #include "services/assertion.h"
 #include "services/messages.h"
 
@@ -130,12 +129,7 @@ CameraLayoutView* CameraLayoutView::ContainsScreenPoint(int x, int y) {
 int CameraLayoutView::paint() {
     if (!viewPoint) return 1;
     try {
-        VPort port(this);
-        if (!port.open()) return 1;
-        int dw = 0, dh = 0;
-        getClientSize(dw, dh);
-        PortRenderDevice device(port, dw, dh);
-        viewPoint->Draw(device);
+        PortRenderDevice::DrawInWindow(*this, *viewPoint);
     } catch (const CException&) {
         // A view that cannot draw stays blank.
     }

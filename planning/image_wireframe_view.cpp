@@ -8,7 +8,6 @@
 #include "planning/render_store.h"
 #include "platform/mfc/c_exception.h"
 #include "platform/views/gui/v_notifier.h"
-#include "platform/views/gui/v_port.h"
 #include "services/assertion.h"
 
 VANTREL_DEFINE_CLASS(ImageWireframeView, ImageGraphicView)
@@ -80,14 +79,9 @@ void ImageWireframeView::SetCamera() {
 }
 
 void ImageWireframeView::Render(int xorMode) {
-    VPort port(this);
-    if (!port.open()) return;
-    int dw = 0, dh = 0;
-    getClientSize(dw, dh);
-    PortRenderDevice device(port, dw, dh);
     renderViewPoint->SetOutlineOnly(1);
     if (xorMode) renderViewPoint->SetXorDrawing(1);
-    renderViewPoint->Draw(device);
+    PortRenderDevice::DrawInWindow(*this, *renderViewPoint);
     if (xorMode) renderViewPoint->SetXorDrawing(0);
     renderViewPoint->SetOutlineOnly(0);
 }

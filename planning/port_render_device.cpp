@@ -1,6 +1,8 @@
 #include "planning/port_render_device.h"
 
+#include "planning/render_view_point.h"
 #include "platform/views/gui/v_port.h"
+#include "platform/views/gui/v_window.h"
 
 namespace {
 
@@ -49,4 +51,14 @@ void PortRenderDevice::Polyline(const std::vector<Point>& points, Colour colour,
 void PortRenderDevice::GetSize(int& w, int& h) const {
     w = width;
     h = height;
+}
+
+bool PortRenderDevice::DrawInWindow(VWindow& window, RenderViewPoint& viewPoint) {
+    VPort port(&window);
+    if (!port.open()) return false;
+    int w = 0, h = 0;
+    window.getClientSize(w, h);
+    PortRenderDevice device(port, w, h);
+    viewPoint.Draw(device);
+    return true;
 }

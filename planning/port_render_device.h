@@ -2,7 +2,9 @@
 
 #include "planning/render_device.h"
 
+class RenderViewPoint;
 class VPort;
+class VWindow;
 
 // Draws the back-end's calls into an open drawing port (a window or a
 // bitmap): lines one pixel wide, polygons filled without an outline.
@@ -17,6 +19,10 @@ class PortRenderDevice : public RenderDevice {
     void Polygon(const std::vector<Point>& points, Fill fill, Colour colour) override;
     void Polyline(const std::vector<Point>& points, Colour colour, int penWidth) override;
     void GetSize(int& w, int& h) const override;
+
+    // Draws a view point over the whole client area of a window through a
+    // port of its own; false when no port can be opened on it.
+    static bool DrawInWindow(VWindow& window, RenderViewPoint& viewPoint);
 
   private:
     VPort& port;

@@ -15,7 +15,6 @@
 #include "planning/port_render_device.h"
 #include "planning/three_d_shape_render_object.h"
 #include "platform/mfc/c_exception.h"
-#include "platform/views/gui/v_port.h"
 
 VANTREL_DEFINE_CLASS(ThumbNailView, HighlightButton)
 
@@ -155,12 +154,7 @@ int ThumbNailView::paint() {
         fitted = 1;
     }
     try {
-        VPort port(this);
-        if (!port.open()) return 1;
-        int dw = 0, dh = 0;
-        getClientSize(dw, dh);
-        PortRenderDevice device(port, dw, dh);
-        viewPoint->Draw(device);
+        PortRenderDevice::DrawInWindow(*this, *viewPoint);
     } catch (const CException&) {
     }
     return 1;
