@@ -7,7 +7,6 @@
 #include "services/progress.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace {

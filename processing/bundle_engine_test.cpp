@@ -8,7 +8,6 @@
 
 #include <Eigen/Dense>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
