@@ -2,7 +2,8 @@
 // 7776 points, 31843 marks) against Ceres in the same run: the orientation
 // of every photograph from the marks alone and both passes, against Ceres
 // solving the second pass's cost with SPARSE_SCHUR on one thread from the
-// given stations; and the plain pass from the given stations against Ceres
+// given stations (and, for the optimum of the chain's own cost, from the
+// chain's result); and the plain pass from the given stations against Ceres
 // on its cost from them. Prints the times, their ratios and the pixel RMS each
 // reaches.
 
@@ -26,7 +27,7 @@ struct Figures {
     double seconds = 0, rms = 0;
     int ok = 0;
 };
-Figures chain, ceresChain, plain, ceresPlain;
+Figures chain, ceresChain, ceresOwn, plain, ceresPlain;
 
 // Ceres on a pass's problem over the project as it stands.
 Figures Ceres(Project* p, int self, int free) {
@@ -52,6 +53,7 @@ void BM_Chain(benchmark::State& state) {
         const auto t0 = Clock::now();
         int oriented = 0;
         std::unique_ptr<Project> o = ladybug::Orient(p.get(), &oriented);
+        state.counters["orient_s"] = Seconds(t0);
         ladybug::Passes r;
         if (o) r = ladybug::Process(o.get());
         chain.seconds = Seconds(t0);
@@ -60,10 +62,34 @@ void BM_Chain(benchmark::State& state) {
         state.counters["oriented"] = oriented;
         state.counters["E1"] = r.end[0];
         state.counters["E2"] = r.end[1];
+        state.counters["pass1_s"] = r.seconds[0];
+        state.counters["pass2_s"] = r.seconds[1];
+        state.counters["it1"] = r.iterations[0];
+        state.counters["it2"] = r.iterations[1];
         // Ceres on the second pass's cost from the given stations: the
         // oriented start has no point coordinates of its own to give it.
         std::unique_ptr<Project> given = ladybug::Load(true);
         ceresChain = Ceres(given.get(), r.selfCalibration, 1);
+        // Ceres from the chain's result: the optimum of the chain's own cost
+        // (the given stations lead Ceres to a higher minimum).
+        if (r.result) ceresOwn = Ceres(r.result.get(), r.selfCalibration, 1);
+    }
+}
+
+// The same from marks of which 5 % are moved by 20 pixels: every
+// photograph is still to be oriented.
+void BM_ChainWithOutliers(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<Project> p = ladybug::Load(true);
+        ladybug::MoveMarks(p.get(), 0.05, 20.0, 5);
+        ladybug::ClearStations(p.get());
+        int oriented = 0;
+        std::unique_ptr<Project> o = ladybug::Orient(p.get(), &oriented);
+        ladybug::Passes r;
+        if (o) r = ladybug::Process(o.get());
+        state.counters["oriented"] = oriented;
+        state.counters["ok"] = r.ok;
+        state.counters["rms"] = r.result ? ladybug::PixelRms(r.result.get()) : 0.0;
     }
 }
 
@@ -81,6 +107,7 @@ void BM_PlainPass(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Chain)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ChainWithOutliers)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PlainPass)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
@@ -94,6 +121,7 @@ int main(int argc, char** argv) {
     };
     row("chain (orientation, two passes)", chain);
     row("Ceres, second pass, given start", ceresChain);
+    row("Ceres, second pass, from the chain", ceresOwn);
     row("plain pass from given stations", plain);
     row("Ceres from given stations", ceresPlain);
     if (ceresChain.seconds > 0)

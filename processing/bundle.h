@@ -14,15 +14,18 @@
 // (set beforehand by ProjectVariances); a zero variance holds a quantity
 // like a fixed flag.
 
+#include "features/object_point.h"
 #include "numerics/transform.h"
 #include "processing/bundle_data.h"
+
+#include <array>
 
 #include <vector>
 
 class BundleEngine;
 class Camera;
 class CameraStation;
-class ObjectPoint;
+class MarkedPoint;
 class Photograph;
 class Project;
 class VOrdCollect;
@@ -64,6 +67,21 @@ class Bundle : public Transform {
 
     // Object points in state 2.
     static int CountGoodPoints(Project* project);
+
+    // A mark further than this many standard deviations from a point's start
+    // takes no part in placing it.
+    static constexpr double kIntersectionLimit = 20.0;
+    // A mark as the engine's data, its photo coordinates through the camera
+    // the equations use (point and station left to the caller); false when
+    // it has none (outside the fiducial frame, a photograph without a size).
+    static bool FillMark(Photograph* photo, Camera* camera, MarkedPoint* mark, BundleMark& out);
+    // The camera's ten values as the engine's camera, each observed at its
+    // present value.
+    static void FillCamera(const Camera& camera, BundleCamera& out);
+    // The starts a point is placed from: the meeting point of each pair of
+    // its rays and the robust intersection of them all (`pairs` a buffer).
+    static void StartCandidates(ObjectPoint* point, std::vector<ObjectPoint::RayPair>& pairs,
+                                std::vector<std::array<double, 3>>& candidates);
 
     double GetWorkingScale() const { return workingScale; }
     Camera* GetCalibCamera() const { return calibCamera; }

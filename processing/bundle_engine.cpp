@@ -175,6 +175,13 @@ bool BundleEngine::Evaluate(const BundleMark& mark, Terms& t, bool derivative) c
     t.v = t.m[1][0] * t.dX + t.m[1][1] * t.dY + t.m[1][2] * t.dZ;
     t.w = t.m[2][0] * t.dX + t.m[2][1] * t.dY + t.m[2][2] * t.dZ;
     if (t.w == 0.0 || !std::isfinite(t.w)) return false;
+    Lens(mark, cam, t);
+    t.F[0] += t.f * t.u / t.w;
+    t.F[1] += t.f * t.v / t.w;
+    return true;
+}
+
+void BundleEngine::Lens(const BundleMark& mark, const BundleCamera& cam, Terms& t) const {
     PhotoCoordinates(mark, cam, &t.x, &t.y);
     t.f = cam.value[kBundleFocal].value;
     t.k1 = cam.value[kBundleK1].value;
@@ -184,9 +191,8 @@ bool BundleEngine::Evaluate(const BundleMark& mark, Terms& t, bool derivative) c
     const double x = t.x, y = t.y;
     t.r2 = x * x + y * y;
     t.R = t.k1 * t.r2 + t.k2 * t.r2 * t.r2;
-    t.F[0] = x + x * t.R + t.p1 * (t.r2 + 2 * x * x) + 2 * t.p2 * x * y + t.f * t.u / t.w;
-    t.F[1] = y + y * t.R + t.p2 * (t.r2 + 2 * y * y) + 2 * t.p1 * x * y + t.f * t.v / t.w;
-    return true;
+    t.F[0] = x + x * t.R + t.p1 * (t.r2 + 2 * x * x) + 2 * t.p2 * x * y;
+    t.F[1] = y + y * t.R + t.p2 * (t.r2 + 2 * y * y) + 2 * t.p1 * x * y;
 }
 
 bool BundleEngine::MarkMisclosure(const BundleMark& mark, double F[2]) const {
@@ -195,6 +201,15 @@ bool BundleEngine::MarkMisclosure(const BundleMark& mark, double F[2]) const {
     F[0] = t.F[0];
     F[1] = t.F[1];
     return true;
+}
+
+bool BundleEngine::CorrectedCoordinates(const BundleMark& mark, double* x, double* y) const {
+    if (mark.station < 0 || std::size_t(mark.station) >= data_.stations.size()) return false;
+    Terms t;
+    Lens(mark, data_.cameras[CameraOf(data_.stations[std::size_t(mark.station)])], t);
+    *x = t.F[0];
+    *y = t.F[1];
+    return std::isfinite(*x) && std::isfinite(*y);
 }
 
 bool BundleEngine::ObservationDerivatives(const BundleMark& mark, Equations& eq) const {
@@ -369,11 +384,39 @@ bool BundleEngine::IntersectPoint(int p, const std::vector<std::array<double, 3>
 }
 
 void BundleEngine::DatumRows(const BundlePoint& point, double rows[7][3]) const {
-    const double X = point.value[0].value, Y = point.value[1].value, Z = point.value[2].value;
+    // About the points' centre and over their spread: the same conditions,
+    // but rows that do not all follow the translations when the points lie
+    // far from the origin (the datum block would be taken for singular).
+    const double X = (point.value[0].value - datumCentre_[0]) / datumSpread_;
+    const double Y = (point.value[1].value - datumCentre_[1]) / datumSpread_;
+    const double Z = (point.value[2].value - datumCentre_[2]) / datumSpread_;
     const double g[7][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1}, {0, -Z, Y},
                             {Z, 0, -X}, {-Y, X, 0}, {X, Y, Z}};
     for (int i = 0; i < 7; ++i)
         for (int j = 0; j < 3; ++j) rows[i][j] = g[i][j];
+}
+
+void BundleEngine::SetDatumFrame() {
+    double c[3] = {0, 0, 0};
+    int n = 0;
+    for (const BundlePoint& p : data_.points) {
+        if (!p.good) continue;
+        for (int j = 0; j < 3; ++j) c[j] += p.value[j].value;
+        ++n;
+    }
+    datumCentre_ = {0, 0, 0};
+    datumSpread_ = 1.0;
+    if (n == 0) return;
+    for (double& v : c) v /= n;
+    double sum = 0.0;
+    for (const BundlePoint& p : data_.points) {
+        if (!p.good) continue;
+        for (int j = 0; j < 3; ++j) sum += (p.value[j].value - c[j]) * (p.value[j].value - c[j]);
+    }
+    const double spread = std::sqrt(sum / n);
+    if (!std::isfinite(spread) || !(spread > 0.0)) return;
+    datumCentre_ = {c[0], c[1], c[2]};
+    datumSpread_ = spread;
 }
 
 void BundleEngine::SetUpStructure() {
@@ -489,6 +532,7 @@ void BundleEngine::BuildReducedSystem() {
     touched_.resize(np);
     int goodCount = 0;
     for (const BundlePoint& p : data_.points) goodCount += p.good ? 1 : 0;
+    if (dd_) SetDatumFrame();
     Progress task(ids::kBuildEquationsTask, 0, goodCount);
     PointBlocks pb;
     std::vector<double> dab;

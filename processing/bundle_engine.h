@@ -52,6 +52,11 @@ class BundleEngine {
     // The misclosures of a mark at the current values; false when the mark
     // cannot be evaluated (the point in the camera's plane, w = 0).
     bool MarkMisclosure(const BundleMark& mark, double F[2]) const;
+    // A mark's photo coordinates corrected for the lens (millimetres from
+    // the principal point, y up): the ray of the mark runs along (x, y, -f)
+    // in the camera's frame. False for a mark without a station or a value
+    // that is not finite.
+    bool CorrectedCoordinates(const BundleMark& mark, double* x, double* y) const;
     // Misclosures, derivatives (held quantities' columns zero) and weights.
     bool ObservationDerivatives(const BundleMark& mark, Equations& eq) const;
     // Places a point where it best fits its marks with the stations and the
@@ -62,7 +67,8 @@ class BundleEngine {
     // marks within it or a coordinate is held.
     bool IntersectPoint(int point, const std::vector<std::array<double, 3>>& candidates,
                         double limit);
-    // The 7 x 3 datum rows of a point at its current coordinates.
+    // The 7 x 3 datum rows of a point at its current coordinates, about the
+    // centre of the points of the last assembly and over their spread.
     void DatumRows(const BundlePoint& point, double rows[7][3]) const;
 
     // Forms the reduced system at the current values: the matrix (with the
@@ -101,6 +107,9 @@ class BundleEngine {
     struct PointBlocks;
     struct Terms;
     bool Evaluate(const BundleMark& mark, Terms& t, bool derivative) const;
+    // The photo coordinates and the lens terms of a mark into t (F the
+    // corrected coordinates).
+    void Lens(const BundleMark& mark, const BundleCamera& cam, Terms& t) const;
     // The sum over a point's marks of their weighted squared misclosures,
     // each at most limit2 (and limit2 behind the camera); `within` counts
     // those below it.
@@ -110,6 +119,8 @@ class BundleEngine {
     // marks do not fix the point (its block cannot be inverted).
     bool FormPoint(int point, PointBlocks& pb) const;
     void SetUpStructure();
+    // The centre and spread of the good points, for the datum rows.
+    void SetDatumFrame();
     int CameraOf(const BundleStation& st) const;
     void SaveValues(std::vector<double>& out) const;
     void RestoreValues(const std::vector<double>& in);
@@ -138,4 +149,6 @@ class BundleEngine {
     double lastError_ = 0.0;
     double startError_ = 0.0;
     double damping_ = 0.0;  // of the system last built: 0, or Marquardt's lambda
+    std::array<double, 3> datumCentre_ = {0, 0, 0};
+    double datumSpread_ = 1.0;
 };

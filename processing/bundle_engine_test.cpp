@@ -381,6 +381,35 @@ TEST(BundleEngine, FreeNetworkHoldsTheDatumConditions) {
     EXPECT_GE(checked, 2);
 }
 
+// A free network far from the origin solves as it does about it: the datum
+// rows about the points' centre keep the datum block from being taken for
+// singular (the rows about the origin all follow the translations there).
+TEST(BundleEngine, FreeNetworkFarFromTheOriginSolvesAsAtIt) {
+    synthetic::Scene base = SceneOf(kVariants[4]);
+    BundleData ref = base.data;
+    ASSERT_EQ(1, BundleEngine(ref).Iterate());
+    for (double offset : {1e3, 1e6}) {
+        SCOPED_TRACE(offset);
+        BundleData d = base.data;
+        auto move = [offset](BundleQuantity& q, int axis) {
+            const double by = offset * (axis + 1);
+            q.value += by;
+            q.apriori += by;
+        };
+        for (BundlePoint& p : d.points)
+            for (int j = 0; j < 3; ++j) move(p.value[j], j);
+        for (BundleStation& st : d.stations)
+            for (int j = 0; j < 3; ++j) move(st.value[kBundleX + j], j);
+        ASSERT_EQ(1, BundleEngine(d).Iterate());
+        for (std::size_t k = 0; k < d.stations.size(); ++k)
+            for (int j = 0; j < 6; ++j) {
+                const double by = j < 3 ? 0.0 : offset * (j - 2);
+                EXPECT_NEAR(ref.stations[k].value[j].value, d.stations[k].value[j].value - by,
+                            1e-9 * offset);
+            }
+    }
+}
+
 // A scene scaled to 0.5, 250 and 1000 and brought to its working scale
 // solves to the same result up to that scale.
 TEST(BundleEngine, WorkingScaleLeavesTheResult) {

@@ -53,16 +53,21 @@ struct Reference {
     std::vector<Eigen::Vector3d> stations;
 };
 
-Reference CeresFromGivenStations(bool full, int self) {
-    std::unique_ptr<Project> p = ladybug::Load(full);
-    ProjectVariances(self ? 2 : 4, 0, 0).Load(p.get());
-    BundleData d = ladybug::Data(p.get(), self, 1);
+// Ceres's solution of a pass's problem over the project as it stands.
+Reference CeresFrom(Project* p, int self) {
+    ProjectVariances(self ? 2 : 4, 0, 0).Load(p);
+    BundleData d = ladybug::Data(p, self, 1);
     ceresref::Problem pr = ceresref::Build(d);
     ceres::Solver::Options o = ceresref::Options(ceresref::Solver::kSparseSchur);
     ceres::Solver::Summary summary;
     ceres::Solve(o, pr.problem.get(), &summary);
     ceresref::CopySolution(pr, d);
     return {ladybug::PixelRms(d), ladybug::Stations(d)};
+}
+
+Reference CeresFromGivenStations(bool full, int self) {
+    std::unique_ptr<Project> p = ladybug::Load(full);
+    return CeresFrom(p.get(), self);
 }
 
 std::vector<Eigen::Vector3d> StationsOf(Project* p) {
@@ -88,10 +93,12 @@ TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
         {"given stations", 0.0, false, 0.0, true, true},
         {"given stations moved by 0.1", 0.1, false, 0.0, false, false},
         {"given stations moved by 0.5", 0.5, false, 0.0, false, false},
-        // the stations' a-priori values lie in the orientation's own frame
-        // here: their weak pull leaves the stations 2 to 3e-3 of the size
-        // from Ceres's after the similarity
-        {"orientation from the marks", 0.0, true, 0.0, true, false},
+        // Ceres from the given stations ends in a minimum of the same cost
+        // above the one the chain finds (0.574 against 0.563 pixels here,
+        // 0.653 against 0.596 on the whole problem): the chain is held to
+        // Ceres from its own result, and to no more than Ceres from the
+        // given stations
+        {"orientation from the marks", 0.0, true, 0.0, false, false},
         {"orientation from marks with outliers", 0.0, true, 0.05, false, false},
     };
     Reference ref[2];
@@ -137,6 +144,16 @@ TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
             }
             if (s.sameStations) {
                 EXPECT_LT(apart, 1e-3);
+            }
+            if (s.fromMarks && s.outliers == 0) {
+                const Reference own = CeresFrom(r.result.get(), self);
+                const double ownApart =
+                    ladybug::AfterSimilarity(StationsOf(r.result.get()), own.stations) /
+                    p->GetApproximateSize();
+                std::printf(" (Ceres from it %.4f, stations %.2e)", own.rms, ownApart);
+                EXPECT_LT(std::fabs(rms - own.rms), 0.02 * own.rms);
+                EXPECT_LT(ownApart, 1e-3);
+                EXPECT_LT(rms, 1.02 * ref[self].rms);
             }
         }
         std::printf("\n");

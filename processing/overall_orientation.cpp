@@ -20,6 +20,10 @@
 #include "numerics/point_3d_random.h"
 #include "platform/mfc/c_exception.h"
 #include "platform/win32/resources.h"
+#include "processing/bundle.h"
+#include "processing/bundle_data.h"
+#include "processing/bundle_engine.h"
+#include "processing/point_resection.h"
 #include "processing/relative_orientation.h"
 #include "processing/resect.h"
 #include "resources/resource_ids.h"
@@ -29,9 +33,11 @@
 #include "services/user_terminated_exception.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -82,6 +88,17 @@ void SetStationPosition(CameraStation* cs, const Point3DDouble& p) {
     cs->SetPosition(pos, 0);
 }
 
+// The angles and position of an adjusted station, their deviations kept.
+void SetStationValues(CameraStation* cs, const BundleStation& bs) {
+    Point3DRandom angles = cs->GetAngles(), position = cs->GetPosition();
+    for (int j = 0; j < 3; ++j) {
+        angles(j + 1).Value() = bs.value[kBundleOmega + j].value;
+        position(j + 1).Value() = bs.value[kBundleX + j].value;
+    }
+    cs->SetAngles(angles);
+    cs->SetPosition(position, 0);
+}
+
 std::string PhotoNumbers(const VOrdCollect& a, const VOrdCollect* b) {
     std::string s;
     for (const VOrdCollect* list : {&a, b}) {
@@ -121,6 +138,9 @@ int OverallOrientation::Run() {
     int ok = 0;
     try {
         Setup();
+        ownFrame = 0;
+        refinedCount = 0;
+        refined.clear();
         tiePoints.removeAll();
         keptTiePoints.removeAll();
         CollectTiePoints(keptTiePoints, absOrientedPhotos, nullptr);
@@ -146,6 +166,12 @@ int OverallOrientation::Run() {
                         break;
                     }
                     ReturnPending();
+                    // Refined whenever the oriented set has grown by a
+                    // quarter: the work stays a small multiple of one
+                    // adjustment of the whole.
+                    if (ownFrame && absOrientedPhotos.count() >= 3 &&
+                        absOrientedPhotos.count() > refinedCount + refinedCount / 4)
+                        RefineOriented();
                     Advance();
                 } else if (narrowAngleSeen) {
                     // Every angle is accepted from now on.
@@ -262,6 +288,7 @@ int OverallOrientation::ChooseNextBase() {
         Advance();
         frameFixed = 0;
         scaleFree = 1;
+        ownFrame = 1;
         return 1;
     }
     if (!ChooseBase(absOrientedPhotos)) return 0;
@@ -326,7 +353,7 @@ int OverallOrientation::OrientAgainstBase() {
                 JoinOriented(photo);
                 scaleFree = 0;
                 joined = true;
-            } else if (ScaleToKnownPoints(photo)) {
+            } else if (ScaleToKnownPoints(photo) || ResectOnKnownPoints(photo)) {
                 JoinOriented(photo);
                 joined = true;
             } else {
@@ -348,7 +375,7 @@ void OverallOrientation::JoinPending() {
     bool any = false;
     for (int i = orientedPhotos.count() - 1; i >= 0; --i) {
         Photograph* photo = PhotoOf(orientedPhotos, i);
-        if (!ScaleToKnownPoints(photo)) continue;
+        if (!ScaleToKnownPoints(photo) && !ResectOnKnownPoints(photo)) continue;
         VANTREL_ASSERT(orientedPhotos.removeSame(photo));
         JoinOriented(photo);
         any = true;
@@ -414,8 +441,14 @@ bool OverallOrientation::ModelPosition(ObjectPoint* point, Point3DDouble& out) {
 
 double OverallOrientation::PointError(Photograph* photo, ObjectPoint* point) {
     Point3DDouble model;
+    if (!ModelPosition(point, model)) return 1e10;
+    return ErrorAt(photo, point, model);
+}
+
+double OverallOrientation::ErrorAt(Photograph* photo, ObjectPoint* point,
+                                   const Point3DDouble& model) {
     MarkedPoint* mark = point->GetMarkOn(photo);
-    if (!mark || !ModelPosition(point, model)) return 1e10;
+    if (!mark) return 1e10;
     // Projected as a point of its own, so the given point is not touched.
     ObjectPoint probe;
     probe.SetApproximation(Point3DRandom(RandomVariable(model.x()), RandomVariable(model.y()),
@@ -425,6 +458,15 @@ double OverallOrientation::PointError(Photograph* photo, ObjectPoint* point) {
     Point2DRandom measured;
     mark->GetPosition(measured);
     return std::hypot(projected.x() - measured.x().Value(), projected.y() - measured.y().Value());
+}
+
+bool OverallOrientation::KnownPosition(ObjectPoint* point, Point3DDouble& out) const {
+    const auto it = refined.find(point);
+    if (it != refined.end()) {
+        out = it->second;
+        return true;
+    }
+    return ModelPosition(point, out);
 }
 
 double OverallOrientation::FitScale(const Point3DDouble& base, const Point3DDouble& station,
@@ -456,7 +498,7 @@ double OverallOrientation::ScaleFactor(Photograph* photo, const VOrdCollect& poi
         MarkedPoint* mark = op->GetMarkOn(photo);
         Point3DDouble X;
         Point2DRandom image;
-        if (!mark || !ModelPosition(op, X) || !mark->GetImageCoordinates(image)) continue;
+        if (!mark || !KnownPosition(op, X) || !mark->GetImageCoordinates(image)) continue;
         Point3DRandom origin, direction;
         photo->ProjectPoint(image, origin, direction);
         known.push_back(X);
@@ -482,13 +524,71 @@ int OverallOrientation::ScaleToKnownPoints(Photograph* photo) {
     scaled += B;
     SetStationPosition(cs, scaled);
     // The points stay intersected from the oriented stations alone.
-    std::vector<double> errors;
-    for (VObject* o : known) errors.push_back(PointError(photo, static_cast<ObjectPoint*>(o)));
-    const auto middle = errors.begin() + std::ptrdiff_t(errors.size() / 2);
-    std::nth_element(errors.begin(), middle, errors.end());
-    if (!(*middle <= MaxScaleError(photo))) {
+    if (!(MedianKnownError(photo, known) <= MaxScaleError(photo))) {
         scaleRefusedSeen = 1;
         SetStationPosition(cs, S);
+        return 0;
+    }
+    return 1;
+}
+
+double OverallOrientation::MedianKnownError(Photograph* photo, const VOrdCollect& known) const {
+    std::vector<double> errors;
+    for (VObject* o : known) {
+        auto* op = static_cast<ObjectPoint*>(o);
+        Point3DDouble X;
+        errors.push_back(KnownPosition(op, X) ? ErrorAt(photo, op, X) : 1e10);
+    }
+    if (errors.empty()) return 1e10;
+    const auto middle = errors.begin() + std::ptrdiff_t(errors.size() / 2);
+    std::nth_element(errors.begin(), middle, errors.end());
+    return *middle;
+}
+
+int OverallOrientation::ResectOnKnownPoints(Photograph* photo) {
+    VOrdCollect known;
+    KnownPoints(photo, known);
+    CameraStation* cs = photo->GetCameraStation();
+    Camera* camera = cs ? cs->GetCamera() : nullptr;
+    if (known.count() < kMinShared || !camera) return 0;
+    BundleData data;
+    data.cameras.emplace_back();
+    Bundle::FillCamera(*camera, data.cameras[0]);
+    BundleStation bs;
+    const Point3DRandom angles = cs->GetAngles(), position = cs->GetPosition();
+    for (int j = 0; j < 3; ++j) {
+        bs.value[kBundleOmega + j].value = angles(j + 1).Value();
+        bs.value[kBundleX + j].value = position(j + 1).Value();
+    }
+    for (BundleQuantity& q : bs.value) q.variance = 1e30;
+    data.stations.push_back(bs);
+    for (VObject* o : known) {
+        auto* op = static_cast<ObjectPoint*>(o);
+        Point3DDouble X;
+        MarkedPoint* mark = op->GetMarkOn(photo);
+        BundleMark mk;
+        if (!mark || !KnownPosition(op, X) || !Bundle::FillMark(photo, camera, mark, mk)) continue;
+        BundlePoint bp;
+        bp.value[0].value = X.x();
+        bp.value[1].value = X.y();
+        bp.value[2].value = X.z();
+        mk.point = int(data.points.size());
+        mk.station = 0;
+        data.points.push_back(bp);
+        data.marks.push_back(mk);
+    }
+    if (data.marks.size() < std::size_t(kMinShared)) return 0;
+    PointResection::Result r;
+    try {
+        r = PointResection::Resect(data, {});
+    } catch (const CException&) {
+        return 0;
+    }
+    if (!r.ok || r.inliers < kMinShared) return 0;
+    SetStationValues(cs, data.stations[0]);
+    if (!(MedianKnownError(photo, known) <= MaxScaleError(photo))) {
+        cs->SetAngles(angles);
+        cs->SetPosition(position, 0);
         return 0;
     }
     return 1;
@@ -500,6 +600,138 @@ double OverallOrientation::MaxScaleError(Photograph* photo) const {
     // Without an image size: that of 3600 pixels.
     const int side = std::max(w, h) > 0 ? std::max(w, h) : 3600;
     return maxScaleError * side;
+}
+
+void OverallOrientation::RefineOriented() {
+    constexpr int kIterations = 10;
+    // Weighs nothing beside the marks, and is not held.
+    constexpr double kFree = 1e30;
+    BundleData data;
+    // The stations are held to where they are by weak a-priori weights
+    // rather than by a free network's conditions: with no other weight on
+    // the stations, eliminating them ahead of the datum conditions loses
+    // every digit of the datum block.
+    data.freeNetwork = 0;
+    data.iterations = kIterations;
+    data.tolerance = 1e-3;
+    std::unordered_map<const Photograph*, int> stationOf;
+    std::unordered_map<Camera*, int> cameraOf;
+    std::vector<Camera*> cameras;
+    auto loadFree = [&](BundleQuantity& q, double value) {
+        q.value = q.apriori = value;
+        q.variance = kFree;
+        q.fixed = 0;
+    };
+    for (VObject* o : absOrientedPhotos) {
+        auto* photo = static_cast<Photograph*>(o);
+        CameraStation* cs = photo->GetCameraStation();
+        Camera* camera = cs ? cs->GetCamera() : nullptr;
+        if (!camera) continue;
+        auto [it, added] = cameraOf.emplace(camera, int(data.cameras.size()));
+        if (added) {
+            BundleCamera bc;
+            Bundle::FillCamera(*camera, bc);
+            data.cameras.push_back(bc);
+            cameras.push_back(camera);
+        }
+        BundleStation bs;
+        bs.camera = it->second;
+        const Point3DRandom angles = cs->GetAngles(), position = cs->GetPosition();
+        for (int j = 0; j < 3; ++j) {
+            loadFree(bs.value[kBundleOmega + j], angles(j + 1).Value());
+            loadFree(bs.value[kBundleX + j], position(j + 1).Value());
+        }
+        stationOf.emplace(photo, int(data.stations.size()));
+        data.stations.push_back(bs);
+    }
+    if (data.stations.size() < 3) return;
+    // A deviation of a radian, and of ten times the stations' spread.
+    double centre[3] = {0, 0, 0}, spread = 0.0;
+    for (const BundleStation& bs : data.stations)
+        for (int j = 0; j < 3; ++j)
+            centre[j] += bs.value[kBundleX + j].value / double(data.stations.size());
+    for (const BundleStation& bs : data.stations)
+        for (int j = 0; j < 3; ++j) {
+            const double d = bs.value[kBundleX + j].value - centre[j];
+            spread += d * d / double(data.stations.size());
+        }
+    if (!(spread > 0.0) || !std::isfinite(spread)) return;
+    for (BundleStation& bs : data.stations)
+        for (int j = 0; j < 3; ++j) {
+            bs.value[kBundleOmega + j].variance = 1.0;
+            bs.value[kBundleX + j].variance = 100.0 * spread;
+        }
+    std::vector<ObjectPoint*> points;
+    std::vector<char> isNew;
+    for (const VOrdCollect* list : {&keptTiePoints, &tiePoints})
+        for (VObject* o : *list) {
+            auto* op = static_cast<ObjectPoint*>(o);
+            VOrdCollect* marks = op->GetMarks();
+            if (!marks) continue;
+            const std::size_t first = data.marks.size();
+            for (VObject* m : *marks) {
+                auto* mark = static_cast<MarkedPoint*>(m);
+                if (!mark) continue;
+                const auto st = stationOf.find(mark->GetPhotograph());
+                if (st == stationOf.end()) continue;
+                BundleMark mk;
+                Camera* camera =
+                    cameras[std::size_t(data.stations[std::size_t(st->second)].camera)];
+                if (!Bundle::FillMark(mark->GetPhotograph(), camera, mark, mk)) continue;
+                mk.point = int(points.size());
+                mk.station = st->second;
+                data.marks.push_back(mk);
+            }
+            if (data.marks.size() - first < 2) {
+                data.marks.resize(first);
+                continue;
+            }
+            BundlePoint bp;
+            const auto known = refined.find(op);
+            Point3DDouble X;
+            if (known != refined.end())
+                X = known->second;
+            else if (!ModelPosition(op, X))
+                X = Point3DDouble(0.0, 0.0, 0.0);
+            loadFree(bp.value[0], X.x());
+            loadFree(bp.value[1], X.y());
+            loadFree(bp.value[2], X.z());
+            data.points.push_back(bp);
+            points.push_back(op);
+            isNew.push_back(known == refined.end());
+        }
+    if (points.size() < 3) return;
+    try {
+        BundleEngine engine(data);
+        // A point new to the refinement starts where its marks fit best.
+        std::vector<ObjectPoint::RayPair> pairs;
+        std::vector<std::array<double, 3>> candidates;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (!isNew[i]) continue;
+            Bundle::StartCandidates(points[i], pairs, candidates);
+            if (!engine.IntersectPoint(int(i), candidates, Bundle::kIntersectionLimit))
+                data.points[i].good = 0;
+        }
+        engine.Iterate();
+    } catch (const CException&) {
+        // An adjustment that cannot be made leaves the chain as it is.
+        return;
+    }
+    refinedCount = absOrientedPhotos.count();
+    for (VObject* o : absOrientedPhotos) {
+        auto* photo = static_cast<Photograph*>(o);
+        const auto st = stationOf.find(photo);
+        if (st == stationOf.end()) continue;
+        SetStationValues(photo->GetCameraStation(), data.stations[std::size_t(st->second)]);
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!data.points[i].good) {
+            refined.erase(points[i]);
+            continue;
+        }
+        const BundlePoint& bp = data.points[i];
+        refined[points[i]] = Point3DDouble(bp.value[0].value, bp.value[1].value, bp.value[2].value);
+    }
 }
 
 void OverallOrientation::AbsoluteOrientation() {
@@ -568,7 +800,7 @@ void OverallOrientation::CollectControl(Extents& box, VOrdCollect& controls,
         for (VObject* o : *list) {
             auto* op = static_cast<ObjectPoint*>(o);
             Point3DDouble p;
-            if (!ModelPosition(op, p)) continue;
+            if (!KnownPosition(op, p)) continue;
             if (op->IsControl()) found.add(op);
             box.Add(p);
         }
@@ -579,7 +811,7 @@ void OverallOrientation::CollectControl(Extents& box, VOrdCollect& controls,
         return;
     for (VObject* o : controls) {
         Point3DDouble p;
-        VANTREL_ASSERT(ModelPosition(static_cast<ObjectPoint*>(o), p));
+        VANTREL_ASSERT(KnownPosition(static_cast<ObjectPoint*>(o), p));
         approximations.push_back(p);
     }
 }

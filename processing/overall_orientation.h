@@ -10,10 +10,12 @@
 // model onto the control points, or scales a free network to the project's
 // approximate size.
 
+#include "numerics/point_3d_double.h"
 #include "numerics/transform.h"
 #include "platform/views/v_ord_collect.h"
 
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -21,7 +23,6 @@ class BasicAffine;
 class CameraStation;
 class ObjectPoint;
 class Photograph;
-class Point3DDouble;
 class Progress;
 class Project;
 
@@ -96,6 +97,9 @@ class OverallOrientation : public Transform {
     // The tie points (kept and new) marked on the photograph.
     void KnownPoints(Photograph* photo, VOrdCollect& known) const;
     int ScaleToKnownPoints(Photograph* photo);
+    // The photograph's station resected on its known points, its present
+    // one a start: 1 when the median error is within the limit of a scale.
+    int ResectOnKnownPoints(Photograph* photo);
     double ScaleFactor(Photograph* photo, const VOrdCollect& points) const;
     void AbsoluteOrientation();
     void CollectControl(class Extents& box, VOrdCollect& controls,
@@ -109,6 +113,18 @@ class OverallOrientation : public Transform {
     void ScaleStations(double s);
     void ReportFailure();
     void Advance();
+    // A few iterations of the adjustment over the photographs oriented so
+    // far and the tie points they see, as a free network in the chain's own
+    // frame, so that each new photograph is oriented against what the
+    // adjustment has mended and the errors of the chain do not add up.
+    void RefineOriented();
+    // A point's position for the orientation: its refined one, else its
+    // model position.
+    bool KnownPosition(ObjectPoint* point, Point3DDouble& out) const;
+    // The median reprojection error of the known points on the photograph.
+    double MedianKnownError(Photograph* photo, const VOrdCollect& known) const;
+    // The reprojection error of the point at the position on the photograph.
+    static double ErrorAt(Photograph* photo, ObjectPoint* point, const Point3DDouble& model);
 
     int orientAll = 0;
     std::unique_ptr<Progress> progress;
@@ -129,6 +145,9 @@ class OverallOrientation : public Transform {
     double maxScaleError = kMaxScaleError;  // the share in force
     int scaleRefusedSeen = 0;  // a scale was refused for its error since the last relaxation
     std::unordered_set<const VObject*> knownSet;  // keptTiePoints and tiePoints
+    int ownFrame = 0;      // the chain began from a photograph of its own choice
+    int refinedCount = 0;  // photographs in the last refinement
+    std::unordered_map<const ObjectPoint*, Point3DDouble> refined;  // from the last refinement
 };
 
 VANTREL_CLASS_RECORD(OverallOrientation);

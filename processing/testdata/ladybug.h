@@ -28,6 +28,7 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -113,6 +114,7 @@ struct Passes {
     int selfCalibration = 0;  // of the second pass
     double end[2] = {0, 0};   // total error at the end of each
     int iterations[2] = {0, 0};
+    double seconds[2] = {0, 0};  // wall time of each
     std::unique_ptr<Project> result;
 };
 
@@ -151,7 +153,10 @@ inline Passes Process(Project* project, int iterations = 15, double tolerance = 
     auto run = [&](Project* in, int self, double tol, int pass) {
         ProjectVariances(self ? 2 : 4, 0, 0).Load(in);
         const int free = in->CountKind4Points() >= 3 ? 0 : 1;
+        const auto t0 = std::chrono::steady_clock::now();
         Pass r = RunPass(in, self, free, 0, iterations, tol, 2, pass);
+        out.seconds[pass - 1] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         out.end[pass - 1] = r.error;
         out.iterations[pass - 1] = r.iterations;
         out.passes = pass;
