@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -76,12 +77,20 @@ void BM_Chain(benchmark::State& state) {
     }
 }
 
-// The same from marks of which 5 % are moved by 20 pixels: every
-// photograph is still to be oriented.
-void BM_ChainWithOutliers(benchmark::State& state) {
+// The same from marks of which 5 % are moved by 20 pixels (every
+// photograph is still to be oriented), and from exact marks (the given
+// values are the solution: "apart" is the stations' largest distance from
+// them after a similarity, as a share of the size).
+void ChainFrom(benchmark::State& state, bool exact) {
     for (auto _ : state) {
         std::unique_ptr<Project> p = ladybug::Load(true);
-        ladybug::MoveMarks(p.get(), 0.05, 20.0, 5);
+        std::vector<Eigen::Vector3d> given;
+        if (exact) {
+            ladybug::ExactMarks(p.get());
+            given = ladybug::Stations(ladybug::Data(p.get(), 0, 0));
+        } else {
+            ladybug::MoveMarks(p.get(), 0.05, 20.0, 5);
+        }
         ladybug::ClearStations(p.get());
         int oriented = 0;
         std::unique_ptr<Project> o = ladybug::Orient(p.get(), &oriented);
@@ -90,7 +99,20 @@ void BM_ChainWithOutliers(benchmark::State& state) {
         state.counters["oriented"] = oriented;
         state.counters["ok"] = r.ok;
         state.counters["rms"] = r.result ? ladybug::PixelRms(r.result.get()) : 0.0;
+        if (exact && r.result)
+            state.counters["apart"] =
+                ladybug::AfterSimilarity(ladybug::Stations(ladybug::Data(r.result.get(), 0, 0)),
+                                         given) /
+                p->GetApproximateSize();
     }
+}
+
+void BM_ChainWithOutliers(benchmark::State& state) {
+    ChainFrom(state, false);
+}
+
+void BM_ChainFromExactMarks(benchmark::State& state) {
+    ChainFrom(state, true);
 }
 
 void BM_PlainPass(benchmark::State& state) {
@@ -108,6 +130,7 @@ void BM_PlainPass(benchmark::State& state) {
 
 BENCHMARK(BM_Chain)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChainWithOutliers)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ChainFromExactMarks)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PlainPass)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -87,19 +87,22 @@ TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
         double perturb;   // of the given stations, share of the size
         bool fromMarks;   // the overall orientation of cleared stations
         double outliers;  // share of the marks moved by 20 pixels
+        bool exact;       // marks where the given values project them
         bool sameRms;     // the pixel RMS of Ceres's optimum
         bool sameStations;
     } starts[] = {
-        {"given stations", 0.0, false, 0.0, true, true},
-        {"given stations moved by 0.1", 0.1, false, 0.0, false, false},
-        {"given stations moved by 0.5", 0.5, false, 0.0, false, false},
+        {"given stations", 0.0, false, 0.0, false, true, true},
+        {"given stations moved by 0.1", 0.1, false, 0.0, false, false, false},
+        {"given stations moved by 0.5", 0.5, false, 0.0, false, false, false},
+        // the given values are the solution, up to a similarity
+        {"orientation from exact marks", 0.0, true, 0.0, true, false, false},
         // Ceres from the given stations ends in a minimum of the same cost
         // above the one the chain finds (0.574 against 0.563 pixels here,
         // 0.653 against 0.596 on the whole problem): the chain is held to
         // Ceres from its own result, and to no more than Ceres from the
         // given stations
-        {"orientation from the marks", 0.0, true, 0.0, false, false},
-        {"orientation from marks with outliers", 0.0, true, 0.05, false, false},
+        {"orientation from the marks", 0.0, true, 0.0, false, false, false},
+        {"orientation from marks with outliers", 0.0, true, 0.05, false, false, false},
     };
     Reference ref[2];
     bool haveRef[2] = {false, false};
@@ -108,6 +111,11 @@ TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
         std::unique_ptr<Project> p = ladybug::Load(false);
         ASSERT_TRUE(p);
         if (s.outliers > 0) ladybug::MoveMarks(p.get(), s.outliers, 20.0, 5);
+        std::vector<Eigen::Vector3d> given;
+        if (s.exact) {
+            ladybug::ExactMarks(p.get());
+            given = StationsOf(p.get());
+        }
         std::unique_ptr<Project> start;
         if (s.fromMarks) {
             ladybug::ClearStations(p.get());
@@ -145,7 +153,14 @@ TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
             if (s.sameStations) {
                 EXPECT_LT(apart, 1e-3);
             }
-            if (s.fromMarks && s.outliers == 0) {
+            if (s.exact) {
+                const double fromGiven =
+                    ladybug::AfterSimilarity(StationsOf(r.result.get()), given) /
+                    p->GetApproximateSize();
+                std::printf(" (given stations %.2e)", fromGiven);
+                EXPECT_LT(rms, 1e-3);
+                EXPECT_LT(fromGiven, 1e-6);
+            } else if (s.fromMarks && s.outliers == 0) {
                 const Reference own = CeresFrom(r.result.get(), self);
                 const double ownApart =
                     ladybug::AfterSimilarity(StationsOf(r.result.get()), own.stations) /

@@ -177,7 +177,8 @@ inline Passes Process(Project* project, int iterations = 15, double tolerance = 
 // project units (the Ladybug photographs have cameras of their own and no
 // fiducials): every photograph in use with a station, every point in state
 // 2, the current values as the a-priori ones.
-inline BundleData Data(Project* p, int self, int free) {
+inline BundleData Data(Project* p, int self, int free,
+                       std::vector<MarkedPoint*>* markOf = nullptr) {
     BundleData d;
     d.selfCalibration = self;
     d.freeNetwork = free;
@@ -245,9 +246,44 @@ inline BundleData Data(Project* p, int self, int free) {
             mk.varX = px.x().variance() * sx * sx;
             mk.varY = px.y().variance() * sy * sy;
             d.marks.push_back(mk);
+            if (markOf) markOf->push_back(m);
         }
     }
     return d;
+}
+
+// Every mark moved to where its point projects through its station and
+// camera as they stand: the project's values become an exact solution.
+inline void ExactMarks(Project* p) {
+    std::vector<MarkedPoint*> markOf;
+    BundleData d = Data(p, 0, 0, &markOf);
+    BundleEngine engine(d);
+    for (std::size_t i = 0; i < d.marks.size(); ++i) {
+        const BundleMark& mk = d.marks[i];
+        const BundleCamera& c = d.cameras[d.stations[mk.station].camera];
+        double F[2], xc = 0, yc = 0;
+        if (!engine.MarkMisclosure(mk, F) || !engine.CorrectedCoordinates(mk, &xc, &yc)) continue;
+        // the corrected coordinates that close the equations, then the
+        // photo coordinates whose radial correction gives them
+        const double tx = xc - F[0], ty = yc - F[1];
+        double x = tx, y = ty;
+        for (int k = 0; k < 50; ++k) {
+            const double r2 = x * x + y * y;
+            const double R = 1 + c.value[kBundleK1].value * r2 + c.value[kBundleK2].value * r2 * r2;
+            x = tx / R;
+            y = ty / R;
+        }
+        Photograph* photo = markOf[i]->GetPhotograph();
+        int w = 0, h = 0;
+        photo->GetImageSize(w, h);
+        Point2DRandom px;
+        markOf[i]->GetPosition(px);
+        px.x().Value() =
+            (x + c.value[kBundlePrincipalX].value) / c.value[kBundleFormatWidth].value * w;
+        px.y().Value() =
+            (c.value[kBundlePrincipalY].value - y) / c.value[kBundleFormatHeight].value * h;
+        markOf[i]->SetPosition(px);
+    }
 }
 
 // The RMS of the marks' misclosures in pixels (over x and y).
