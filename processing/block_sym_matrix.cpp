@@ -169,6 +169,9 @@ void BlockSymMatrix::Factor(bool indefinite, bool keep) {
         double* dinv = dinv_.data() + dinvOffset_[j];
         bool ok = densblk::InvertPositive(djj, nj, dinv);
         if (!ok && indefinite) ok = densblk::InvertGeneral(djj, nj, dinv);
+        // The last block of an indefinite system holds the conditions: one
+        // that the rest already hold leaves it singular, and is dropped.
+        if (!ok && indefinite && j + 1 == nb_) ok = densblk::PseudoInvertSymmetric(djj, nj, dinv);
         if (!ok) throw MathException(MathException::kNumeric);
         const std::vector<int>& rows = below_[j];
         // Keep A_kj (needed for the update) and turn the blocks into L_kj.

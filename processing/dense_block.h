@@ -139,4 +139,68 @@ inline bool InvertGeneral(const double* a, int n, double* out) {
     return true;
 }
 
+// The pseudo-inverse of a symmetric matrix, by Jacobi rotations on it scaled
+// by its diagonal: the eigenvalues below 1e-12 of the largest count as zero.
+// For a last block of conditions some of which repeat others (a datum block
+// whose conditions the weights already hold): the solution then meets the
+// conditions that are independent. False when it is not finite or is zero.
+inline bool PseudoInvertSymmetric(const double* a, int n, double* out) {
+    if (n > 15) return false;
+    double w[15 * 15], v[15 * 15], scale[15];
+    for (int i = 0; i < n; ++i) {
+        const double d = std::fabs(a[i * n + i]);
+        scale[i] = d > 0.0 && std::isfinite(d) ? 1.0 / std::sqrt(d) : 1.0;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            // the mean of both halves: rounding leaves them a little apart
+            w[i * n + j] = scale[i] * 0.5 * (a[i * n + j] + a[j * n + i]) * scale[j];
+            if (!std::isfinite(w[i * n + j])) return false;
+            v[i * n + j] = i == j ? 1.0 : 0.0;
+        }
+    for (int sweep = 0; sweep < 60; ++sweep) {
+        double off = 0.0, diag = 0.0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) (i == j ? diag : off) += w[i * n + j] * w[i * n + j];
+        if (off <= 1e-30 * diag) break;
+        for (int p = 0; p < n; ++p)
+            for (int q = p + 1; q < n; ++q) {
+                const double apq = w[p * n + q];
+                if (apq == 0.0) continue;
+                const double theta = (w[q * n + q] - w[p * n + p]) / (2.0 * apq);
+                const double t =
+                    (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0), sn = t * c;
+                for (int k = 0; k < n; ++k) {
+                    const double wkp = w[k * n + p], wkq = w[k * n + q];
+                    w[k * n + p] = c * wkp - sn * wkq;
+                    w[k * n + q] = sn * wkp + c * wkq;
+                }
+                for (int k = 0; k < n; ++k) {
+                    const double wpk = w[p * n + k], wqk = w[q * n + k];
+                    w[p * n + k] = c * wpk - sn * wqk;
+                    w[q * n + k] = sn * wpk + c * wqk;
+                }
+                for (int k = 0; k < n; ++k) {
+                    const double vkp = v[k * n + p], vkq = v[k * n + q];
+                    v[k * n + p] = c * vkp - sn * vkq;
+                    v[k * n + q] = sn * vkp + c * vkq;
+                }
+            }
+    }
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i) largest = std::fmax(largest, std::fabs(w[i * n + i]));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < n; ++k) {
+                const double e = w[k * n + k];
+                if (std::fabs(e) > 1e-12 * largest) sum += v[i * n + k] * v[j * n + k] / e;
+            }
+            out[i * n + j] = scale[i] * sum * scale[j];
+        }
+    return true;
+}
+
 }  // namespace densblk

@@ -28,4 +28,31 @@ TEST(DenseBlock, GeneralInverseOfABadlyScaledBlock) {
     EXPECT_FALSE(densblk::InvertGeneral(singular, 3, inv));
 }
 
+// A block of conditions one of which repeats another (the third row is the
+// sum of the first two) has no inverse; its pseudo-inverse P still gives
+// A P A = A, and a block with an inverse gets that inverse.
+TEST(DenseBlock, PseudoInverseOfASingularSymmetricBlock) {
+    const double s[3] = {1e-6, 1.0, 1e6};
+    const double base[3][3] = {{-2.0, 0.5, -1.5}, {0.5, -1.0, -0.5}, {-1.5, -0.5, -2.0}};
+    double a[9], p[9];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) a[i * 3 + j] = s[i] * base[i][j] * s[j];
+    double inv[9];
+    EXPECT_FALSE(densblk::InvertGeneral(a, 3, inv));
+    ASSERT_TRUE(densblk::PseudoInvertSymmetric(a, 3, p));
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double apa = 0.0;
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l) apa += a[i * 3 + k] * p[k * 3 + l] * a[l * 3 + j];
+            EXPECT_NEAR(apa / (s[i] * s[j]), base[i][j], 1e-9) << i << " " << j;
+        }
+    const double regular[9] = {-2.0, 0.5, 0.3, 0.5, -1.0, 0.2, 0.3, 0.2, -3.0};
+    ASSERT_TRUE(densblk::InvertGeneral(regular, 3, inv));
+    ASSERT_TRUE(densblk::PseudoInvertSymmetric(regular, 3, p));
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(p[i], inv[i], 1e-12) << i;
+    const double zero[9] = {};
+    EXPECT_FALSE(densblk::PseudoInvertSymmetric(zero, 3, p));
+}
+
 }  // namespace
