@@ -602,7 +602,7 @@ double OverallOrientation::MaxScaleError(Photograph* photo) const {
     return maxScaleError * side;
 }
 
-void OverallOrientation::RefineOriented() {
+void OverallOrientation::RefineOriented(bool again) {
     constexpr int kIterations = 10;
     // Weighs nothing beside the marks, and is not held.
     constexpr double kFree = 1e30;
@@ -702,17 +702,26 @@ void OverallOrientation::RefineOriented() {
         }
     if (points.size() < 3) return;
     try {
-        BundleEngine engine(data);
-        // A point new to the refinement starts where its marks fit best.
-        std::vector<ObjectPoint::RayPair> pairs;
-        std::vector<std::array<double, 3>> candidates;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            if (!isNew[i]) continue;
-            Bundle::StartCandidates(points[i], pairs, candidates);
-            if (!engine.IntersectPoint(int(i), candidates, Bundle::kIntersectionLimit))
-                data.points[i].good = 0;
+        // Rounds of iterations; after each, the marks far off the fit are
+        // left out of the next (a wrong mark pulls a least-squares fit away
+        // from what the good ones say).
+        constexpr int kRounds = 3;
+        for (int round = 0; round < kRounds; ++round) {
+            BundleEngine engine(data);
+            if (round == 0) {
+                // A point new to the refinement starts where its marks fit best.
+                std::vector<ObjectPoint::RayPair> pairs;
+                std::vector<std::array<double, 3>> candidates;
+                for (std::size_t i = 0; i < points.size(); ++i) {
+                    if (!isNew[i]) continue;
+                    Bundle::StartCandidates(points[i], pairs, candidates);
+                    if (!engine.IntersectPoint(int(i), candidates, Bundle::kIntersectionLimit))
+                        data.points[i].good = 0;
+                }
+            }
+            engine.Iterate();
+            if (round + 1 == kRounds || !LeaveOutFarMarks(engine, data)) break;
         }
-        engine.Iterate();
     } catch (const CException&) {
         // An adjustment that cannot be made leaves the chain as it is.
         return;
@@ -732,6 +741,43 @@ void OverallOrientation::RefineOriented() {
         const BundlePoint& bp = data.points[i];
         refined[points[i]] = Point3DDouble(bp.value[0].value, bp.value[1].value, bp.value[2].value);
     }
+    // A photograph the refined points do not fit was oriented wrongly (a
+    // relative orientation or scale that a few wrong marks led astray): it
+    // is resected on them, and the whole refined once more.
+    if (again) return;
+    bool moved = false;
+    VOrdCollect known;
+    for (VObject* o : absOrientedPhotos) {
+        auto* photo = static_cast<Photograph*>(o);
+        KnownPoints(photo, known);
+        if (MedianKnownError(photo, known) <= MaxScaleError(photo)) continue;
+        moved = ResectOnKnownPoints(photo) || moved;
+    }
+    if (moved) RefineOriented(true);
+}
+
+bool OverallOrientation::LeaveOutFarMarks(const BundleEngine& engine, BundleData& data) {
+    // Fifty standard deviations: a mark that far off a fit is wrong, or its
+    // point was placed from wrong marks; a photograph oriented wrongly has
+    // most of its marks a few tens of deviations off, and is resected after.
+    constexpr double kFar2 = 50.0 * 50.0;
+    std::vector<BundleMark> kept;
+    std::vector<int> count(data.points.size(), 0);
+    for (const BundleMark& mk : data.marks) {
+        double F[2];
+        if (data.points[std::size_t(mk.point)].good && engine.MarkMisclosure(mk, F) &&
+            F[0] * F[0] / std::max(mk.varX, BundleQuantity::kSmallestVariance) +
+                    F[1] * F[1] / std::max(mk.varY, BundleQuantity::kSmallestVariance) >
+                kFar2)
+            continue;
+        kept.push_back(mk);
+        ++count[std::size_t(mk.point)];
+    }
+    if (kept.size() == data.marks.size()) return false;
+    data.marks.swap(kept);
+    for (std::size_t p = 0; p < data.points.size(); ++p)
+        if (count[p] < 2) data.points[p].good = 0;
+    return true;
 }
 
 void OverallOrientation::AbsoluteOrientation() {

@@ -20,6 +20,8 @@
 #include <vector>
 
 class BasicAffine;
+class BundleEngine;
+struct BundleData;
 class CameraStation;
 class ObjectPoint;
 class Photograph;
@@ -114,10 +116,16 @@ class OverallOrientation : public Transform {
     void ReportFailure();
     void Advance();
     // A few iterations of the adjustment over the photographs oriented so
-    // far and the tie points they see, as a free network in the chain's own
-    // frame, so that each new photograph is oriented against what the
-    // adjustment has mended and the errors of the chain do not add up.
-    void RefineOriented();
+    // far and the tie points they see, in the chain's own frame, so that
+    // each new photograph is oriented against what the adjustment has
+    // mended and the errors of the chain do not add up. Marks far off the
+    // fit are left out of a further round; a photograph the refined points
+    // still do not fit is resected on them and, unless `again`, all is
+    // refined once more.
+    void RefineOriented(bool again = false);
+    // Leaves out of the data the marks far off the engine's fit, and the
+    // points left with fewer than two marks; false when none is far.
+    static bool LeaveOutFarMarks(const BundleEngine& engine, BundleData& data);
     // A point's position for the orientation: its refined one, else its
     // model position.
     bool KnownPosition(ObjectPoint* point, Point3DDouble& out) const;
