@@ -698,7 +698,7 @@ void OverallOrientation::RefineOriented(bool again) {
             loadFree(bp.value[2], X.z());
             data.points.push_back(bp);
             points.push_back(op);
-            isNew.push_back(known == refined.end());
+            isNew.push_back(known == refined.end() ? 1 : 0);
         }
     if (points.size() < 3) return;
     try {
