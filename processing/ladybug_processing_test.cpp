@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -74,6 +75,15 @@ std::vector<Eigen::Vector3d> StationsOf(Project* p) {
     return ladybug::Stations(ladybug::Data(p, 0, 0));
 }
 
+// The largest distance of a station from the stations' mean.
+double Spread(const std::vector<Eigen::Vector3d>& stations) {
+    Eigen::Vector3d mean = Eigen::Vector3d::Zero();
+    for (const Eigen::Vector3d& s : stations) mean += s / double(stations.size());
+    double worst = 0.0;
+    for (const Eigen::Vector3d& s : stations) worst = std::max(worst, (s - mean).norm());
+    return worst;
+}
+
 // The table of starts, with its figures printed: from the given stations
 // both passes reach Ceres's optimum from them (the pixel RMS within 2 %,
 // the stations within 1e-3 of the project's size after a similarity), from
@@ -124,6 +134,12 @@ TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
             std::printf("%s: %d of 49 oriented\n", s.name, oriented);
             EXPECT_EQ(oriented, 49);
             ASSERT_TRUE(start);
+            // Of the project's size: far background points once shrank the
+            // object to 1e-10 of it, which no similarity fit would notice.
+            const double spread = Spread(StationsOf(start.get())) / p->GetApproximateSize();
+            std::printf("stations spread over %.3f of the size\n", spread);
+            EXPECT_GT(spread, 0.01);
+            EXPECT_LT(spread, 10.0);
         } else {
             ladybug::PerturbStations(p.get(), s.perturb, 3);
         }

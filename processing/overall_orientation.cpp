@@ -39,6 +39,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 VANTREL_DEFINE_CLASS(OverallOrientation, Transform)
@@ -66,6 +67,35 @@ Point3DDouble Diff(const Point3DDouble& a, const Point3DDouble& b) {
 Point3DDouble Cross(const Point3DDouble& a, const Point3DDouble& b) {
     return Point3DDouble(a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(),
                          a.x() * b.y() - a.y() * b.x());
+}
+
+// The middle value (the upper one of an even count); the list must not be
+// empty.
+double MedianOf(std::vector<double> values) {
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The extent of the object the points describe. A point more than ten
+// times as far from the middle of the points as the median point lies in
+// the background, seen with nearly parallel rays and placed anywhere up to
+// infinity: counted in, it would scale the object itself down to nothing.
+void ObjectExtents(const std::vector<Point3DDouble>& positions, Extents& box) {
+    box.Reset();
+    if (positions.empty()) return;
+    std::vector<double> axis[3];
+    for (const Point3DDouble& p : positions)
+        for (int j = 0; j < 3; ++j) axis[j].push_back(j == 0 ? p.x() : j == 1 ? p.y() : p.z());
+    const Point3DDouble middle(MedianOf(axis[0]), MedianOf(axis[1]), MedianOf(axis[2]));
+    std::vector<double> distances;
+    for (const Point3DDouble& p : positions) {
+        const Point3DDouble d = Diff(p, middle);
+        distances.push_back(std::sqrt(Dot(d, d)));
+    }
+    const double limit = 10.0 * MedianOf(distances);
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (!(limit > 0.0) || distances[i] <= limit) box.Add(positions[i]);
 }
 
 // The unit direction of the optical axis of a photograph's station.
@@ -539,10 +569,7 @@ double OverallOrientation::MedianKnownError(Photograph* photo, const VOrdCollect
         Point3DDouble X;
         errors.push_back(KnownPosition(op, X) ? ErrorAt(photo, op, X) : 1e10);
     }
-    if (errors.empty()) return 1e10;
-    const auto middle = errors.begin() + std::ptrdiff_t(errors.size() / 2);
-    std::nth_element(errors.begin(), middle, errors.end());
-    return *middle;
+    return errors.empty() ? 1e10 : MedianOf(std::move(errors));
 }
 
 int OverallOrientation::ResectOnKnownPoints(Photograph* photo) {
@@ -840,16 +867,17 @@ void OverallOrientation::CollectControl(Extents& box, VOrdCollect& controls,
                                         std::vector<Point3DDouble>& approximations) {
     controls.removeAll();
     approximations.clear();
-    box.Reset();
     VOrdCollect found;
+    std::vector<Point3DDouble> positions;
     for (const VOrdCollect* list : {&tiePoints, &keptTiePoints})
         for (VObject* o : *list) {
             auto* op = static_cast<ObjectPoint*>(o);
             Point3DDouble p;
             if (!KnownPosition(op, p)) continue;
             if (op->IsControl()) found.add(op);
-            box.Add(p);
+            positions.push_back(p);
         }
+    ObjectExtents(positions, box);
     if (found.count() == 0) return;
     if (found.count() <= 3)
         controls.copyFrom(found);

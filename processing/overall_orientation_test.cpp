@@ -18,6 +18,7 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -150,6 +151,48 @@ TEST_F(OverallOrientationTest, FreeNetworkIsTheTruthUpToSimilarity) {
         EXPECT_TRUE(PhotoAt(result.get(), k)->GetCameraStation()->IsOriented());
         EXPECT_EQ(PhotoAt(result.get(), k)->GetOrientationState(), 2);
     }
+}
+
+// A point of the background, a hundred times the ring's radius away and seen
+// by two neighbouring photographs with nearly parallel rays, leaves the
+// object at the project's size: the points of the object fill a box of that
+// diagonal, as without the far point.
+TEST_F(OverallOrientationTest, AFarPointDoesNotShrinkTheObject) {
+    synthetic::Options o = Options(16, 60, 0);
+    synthetic::Scene sc = orntscene::Undistorted(o);
+    const double angle = 3.14159265358979323846 / 16;  // between stations 0 and 1
+    BundlePoint far;
+    far.value[0].value = -100 * o.ringRadius * std::cos(angle);
+    far.value[1].value = -100 * o.ringRadius * std::sin(angle);
+    far.value[2].value = 1.0;
+    sc.data.points.push_back(far);
+    sc.truth.points.push_back(far);
+    int seen = 0;
+    for (int k = 0; k < o.stations; ++k) {
+        BundleMark m;
+        m.point = o.points;
+        m.station = k;
+        const BundleStation& s = sc.truth.stations[k];
+        if (!synthetic::MakeMark(s, sc.truth.cameras[s.camera], far, 0, &m)) continue;
+        sc.data.marks.push_back(m);
+        ++seen;
+    }
+    ASSERT_GE(seen, 2);
+    std::unique_ptr<Project> project = projscene::MakeProject(sc.data);
+    int run = 0;
+    auto result = RunOn(project.get(), 1, &run);
+    ASSERT_EQ(run, 1);
+    ASSERT_TRUE(result);
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (int p = 0; p < o.points; ++p) {
+        Point3DRandom a;
+        ASSERT_TRUE(PointAt(result.get(), p)->GetApproximation(a));
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], a(i + 1).Value());
+            hi[i] = std::max(hi[i], a(i + 1).Value());
+        }
+    }
+    EXPECT_NEAR(std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]), o.size, 1e-6 * o.size);
 }
 
 // Three control points seen on every photograph (too few for a resection):

@@ -10,6 +10,8 @@
 #include "model/photograph.h"
 #include "model/project.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/views/gui/v_dialog.h"
+#include "platform/views/gui/v_font.h"
 #include "platform/views/gui/v_window.h"
 #include "projectui/bundle_control.h"
 #include "projectui/processing_failure.h"
@@ -17,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace t = vantrel::testing;
@@ -28,6 +32,32 @@ constexpr int kOrientation = 50, kOptimization = 51, kSelfCalibration = 52;
 constexpr int kUnoriented = 53, kAll = 54;
 constexpr int kOrientationLine = 110, kOptimizationLine = 111, kSelfCalibrationLine = 112;
 constexpr int kToProcess = 5, kOriented = 6, kRequired = 7;
+
+// Whether the text of a dialog's control shows whole: its words wrapped to
+// the control's width take no more lines than the control's height holds.
+bool ShowsWhole(t::DialogDriver& d, int id) {
+    int width = 0, height = 0;
+    d.dialog()->itemWindow(id)->getClientSize(width, height);
+    const VFont font("MS Sans Serif", 8);
+    std::istringstream words(d.text(id));
+    std::string line, word;
+    int lines = 0;
+    while (words >> word) {
+        const std::string longer = line.empty() ? word : line + " " + word;
+        int w = 0, h = 0;
+        font.textExtent(longer, w, h);
+        if (w <= width || line.empty()) {
+            line = longer;
+            continue;
+        }
+        ++lines;
+        line = word;
+    }
+    if (!line.empty()) ++lines;
+    int w = 0, h = 0;
+    font.textExtent(line, w, h);
+    return w <= width && lines * font.height() <= height;
+}
 
 class ProcessingSteps : public ::testing::Test {
   protected:
@@ -116,6 +146,21 @@ TEST_F(ProcessingSteps, ARequiredOrientationCannotBeSwitchedOffAndTheLinesFollow
     EXPECT_EQ(1, all);
     EXPECT_EQ(1, global);
     EXPECT_EQ(1, self);
+}
+
+// The longest lines, with a count of three digits, show whole.
+TEST_F(ProcessingSteps, TheStepLinesShowWholeForHundredsOfPhotographs) {
+    for (int i = 0; i < 120; ++i) AddPhoto(false);
+    Run([](t::DialogDriver& d) {
+        EXPECT_EQ("1. Orientation of 120 unoriented photos", d.text(kOrientationLine));
+        EXPECT_TRUE(ShowsWhole(d, kOrientationLine));
+        d.chooseRadio(kAll);
+        EXPECT_TRUE(ShowsWhole(d, kOrientationLine));
+        for (int line : {kOptimizationLine, kSelfCalibrationLine}) EXPECT_TRUE(ShowsWhole(d, line));
+        d.check(kOptimization, false);
+        for (int line : {kOptimizationLine, kSelfCalibrationLine}) EXPECT_TRUE(ShowsWhole(d, line));
+        d.press(kCancel);
+    });
 }
 
 TEST_F(ProcessingSteps, AllOrientedMakesOrientationOptionalAndOnePhotoGivesNoOptimization) {
