@@ -3,8 +3,9 @@
 // control (reclassification, a-priori deviations and their snapshots, pass
 // decisions) against the bundle passes it runs. Prints both ratios at the
 // end; the audit should stay under a tenth of the run and the control under
-// 5 % of its passes. The machine is shared: each side counts its fastest
-// run, the one least disturbed by others.
+// 5 % of its passes; and Process on the project from its marks alone. The
+// machine is shared: each side counts its fastest run, the one least
+// disturbed by others.
 
 #include "model/project.h"
 #include "platform/win32/message_box.h"
@@ -13,6 +14,7 @@
 #include "processing/bundle.h"
 #include "processing/project_variances.h"
 #include "processing/testdata/bal_project.h"
+#include "processing/testdata/ladybug.h"
 #include "projectui/bundle_control.h"
 #include "projectui/fake_processing_view.h"
 
@@ -132,6 +134,33 @@ void BM_ControlAgainstPasses(benchmark::State& state) {
     state.counters["passes_ms"] = 1000 * passes;
 }
 
+// What a person gets from Process on the project with every station
+// cleared: the overall orientation, the audit and its reclassification and
+// the passes, as the control runs them after the dialogs; the pixel RMS of
+// the solution it installs.
+void BM_ProcessFromMarks(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<Project> project = ladybug::Load(true);
+        ladybug::ClearStations(project.get());
+        SilentView view;
+        BundleControl control(&view);
+        const double start = Seconds();
+        // The audit goes first, on the project as the person opened it.
+        AuditRating rating;
+        const AuditStatistics::UseCounts use = AuditStatistics::RunAudit(*project, rating, nullptr);
+        std::unique_ptr<Project> oriented(control.Orient(project.get()));
+        int solved = 0;
+        if (oriented) {
+            control.ClassifyForProcessing(oriented.get());
+            solved = control.RunBundle(oriented.get(), use.weakPoints, use.goodPoints);
+        }
+        state.counters["seconds"] = Seconds() - start;
+        state.counters["ok"] = solved;
+        state.counters["rms"] = solved && view.project ? ladybug::PixelRms(view.project.get()) : 0;
+    }
+}
+
+BENCHMARK(BM_ProcessFromMarks)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_Audit)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ControlAgainstPasses)->Unit(benchmark::kMillisecond)->Iterations(8);
 
