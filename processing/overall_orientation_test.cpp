@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -183,7 +184,8 @@ TEST_F(OverallOrientationTest, AFarPointDoesNotShrinkTheObject) {
     auto result = RunOn(project.get(), 1, &run);
     ASSERT_EQ(run, 1);
     ASSERT_TRUE(result);
-    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    constexpr double kHuge = std::numeric_limits<double>::infinity();
+    double lo[3] = {kHuge, kHuge, kHuge}, hi[3] = {-kHuge, -kHuge, -kHuge};
     for (int p = 0; p < o.points; ++p) {
         Point3DRandom a;
         ASSERT_TRUE(PointAt(result.get(), p)->GetApproximation(a));
