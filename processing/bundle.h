@@ -19,7 +19,6 @@
 #include "processing/bundle_data.h"
 
 #include <array>
-
 #include <vector>
 
 class BundleEngine;

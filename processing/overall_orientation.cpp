@@ -118,6 +118,22 @@ void SetStationPosition(CameraStation* cs, const Point3DDouble& p) {
     cs->SetPosition(pos, 0);
 }
 
+// A station's angles and position as the engine's station, each observed
+// at its present value with the given variance.
+BundleStation StationData(CameraStation* cs, double variance) {
+    BundleStation bs;
+    const Point3DRandom angles = cs->GetAngles(), position = cs->GetPosition();
+    for (int j = 0; j < 3; ++j) {
+        bs.value[kBundleOmega + j].value = angles(j + 1).Value();
+        bs.value[kBundleX + j].value = position(j + 1).Value();
+    }
+    for (BundleQuantity& q : bs.value) {
+        q.apriori = q.value;
+        q.variance = variance;
+    }
+    return bs;
+}
+
 // The angles and position of an adjusted station, their deviations kept.
 void SetStationValues(CameraStation* cs, const BundleStation& bs) {
     Point3DRandom angles = cs->GetAngles(), position = cs->GetPosition();
@@ -581,14 +597,8 @@ int OverallOrientation::ResectOnKnownPoints(Photograph* photo) {
     BundleData data;
     data.cameras.emplace_back();
     Bundle::FillCamera(*camera, data.cameras[0]);
-    BundleStation bs;
     const Point3DRandom angles = cs->GetAngles(), position = cs->GetPosition();
-    for (int j = 0; j < 3; ++j) {
-        bs.value[kBundleOmega + j].value = angles(j + 1).Value();
-        bs.value[kBundleX + j].value = position(j + 1).Value();
-    }
-    for (BundleQuantity& q : bs.value) q.variance = 1e30;
-    data.stations.push_back(bs);
+    data.stations.push_back(StationData(cs, 1e30));
     for (VObject* o : known) {
         auto* op = static_cast<ObjectPoint*>(o);
         Point3DDouble X;
@@ -608,6 +618,8 @@ int OverallOrientation::ResectOnKnownPoints(Photograph* photo) {
     PointResection::Result r;
     try {
         r = PointResection::Resect(data, {});
+    } catch (const UserTerminatedException&) {
+        throw;
     } catch (const CException&) {
         return 0;
     }
@@ -661,13 +673,9 @@ void OverallOrientation::RefineOriented(bool again) {
             data.cameras.push_back(bc);
             cameras.push_back(camera);
         }
-        BundleStation bs;
+        // weighed below, once the stations' spread is known
+        BundleStation bs = StationData(cs, kFree);
         bs.camera = it->second;
-        const Point3DRandom angles = cs->GetAngles(), position = cs->GetPosition();
-        for (int j = 0; j < 3; ++j) {
-            loadFree(bs.value[kBundleOmega + j], angles(j + 1).Value());
-            loadFree(bs.value[kBundleX + j], position(j + 1).Value());
-        }
         stationOf.emplace(photo, int(data.stations.size()));
         data.stations.push_back(bs);
     }
@@ -714,18 +722,14 @@ void OverallOrientation::RefineOriented(bool again) {
                 continue;
             }
             BundlePoint bp;
-            const auto known = refined.find(op);
             Point3DDouble X;
-            if (known != refined.end())
-                X = known->second;
-            else if (!ModelPosition(op, X))
-                X = Point3DDouble(0.0, 0.0, 0.0);
+            if (!KnownPosition(op, X)) X = Point3DDouble(0.0, 0.0, 0.0);
             loadFree(bp.value[0], X.x());
             loadFree(bp.value[1], X.y());
             loadFree(bp.value[2], X.z());
             data.points.push_back(bp);
             points.push_back(op);
-            isNew.push_back(known == refined.end() ? 1 : 0);
+            isNew.push_back(refined.count(op) == 0 ? 1 : 0);
         }
     if (points.size() < 3) return;
     try {
@@ -749,6 +753,8 @@ void OverallOrientation::RefineOriented(bool again) {
             engine.Iterate();
             if (round + 1 == kRounds || !LeaveOutFarMarks(engine, data)) break;
         }
+    } catch (const UserTerminatedException&) {
+        throw;
     } catch (const CException&) {
         // An adjustment that cannot be made leaves the chain as it is.
         return;
