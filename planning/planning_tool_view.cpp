@@ -382,6 +382,10 @@ void PlanningToolView::SetStatusCallback(std::function<void(StatusContents*, int
 void PlanningToolView::RegisterObservers() {
     observer = std::make_unique<RegisteredObject>(&PlanningToolView::LayoutChanged, this);
     observer->AddRegistration(cameraLayout->GetRegistration());
+    // A dragged face, and its Undo, reach the window through the world
+    // object's notices.
+    if (WorldObject* world = cameraLayout->GetWorldObject())
+        observer->AddRegistration(&world->GetRegistration());
     if (ChangableCollection* stations = cameraLayout->GetStations()) {
         observer->AddRegistration(&stations->GetRegistration());
         for (VObject* o : *stations) {
