@@ -179,9 +179,8 @@ Camera* PlanningToolView::CameraForNewStation() {
     copy->CopyFrom(*camera);
     ShowStringMessage(ids::kFilmCameraCopied, camera->GetName().c_str());
     const int n = cameraLayout->GetStations() ? cameraLayout->GetStations()->count() + 1 : 1;
-    char name[256];
-    std::snprintf(name, sizeof name, "%s %d", camera->GetName().c_str(), n);
-    copy->SetName(name);
+    copy->SetName(camera->GetName().c_str());
+    copy->PrefixName(n);
     project->AddProjectCamera(copy);
     return copy;
 }

@@ -121,6 +121,23 @@ TEST_F(PlanningViewTest, TheFortyFirstStationIsRefusedAndTheLayoutStaysAsItWas) 
     EXPECT_EQ(StationCount(), PlanningToolView::kMaxStations);
 }
 
+// A film camera without fiducials serves one photograph: a station added
+// while it is in use gets a copy, numbered after the station, and the user
+// is told; the first station of an unused one takes it as it is.
+TEST_F(PlanningViewTest, ANewStationGetsANumberedCopyOfAFilmCameraInUse) {
+    camera->SetFilmWithoutFiducials(1);
+    project.SetDefaultCamera(camera);
+    Open();
+    const int cameras = project.GetCameraList()->count();
+    ASSERT_EQ(window->AddStation(), 1);
+    CameraStation* added = layout->GetStation(StationCount() - 1);
+    ASSERT_NE(added->GetCamera(), camera);
+    EXPECT_EQ(added->GetCamera()->GetName(), "3:Body");
+    EXPECT_EQ(camera->GetName(), "Body");
+    EXPECT_EQ(project.GetCameraList()->count(), cameras + 1);
+    EXPECT_EQ(user.boxes().countString(ids::kFilmCameraCopied), 1);
+}
+
 TEST_F(PlanningViewTest, SelectingAStationOpensTheViewFinderAndClearingItClosesIt) {
     Open();
     EXPECT_EQ(window->GetViewFinder(), nullptr);
