@@ -443,12 +443,12 @@ TEST(XSceneMakerExport, TexturesAreCropsBesideTheFileNamedByItsStemAndNumber) {
     const std::string obj = fx.scratch.Path("back.obj");
     scenetest::Run("assimp export '" + path + "' '" + obj + "' 2>&1");
     if (!std::filesystem::exists(obj)) GTEST_SKIP() << "no assimp";
-    EXPECT_NE(prjtest::ReadFile(fx.scratch.Path("back.mtl")).find("map_Kd " + name),
+    EXPECT_NE(project_test::ReadFile(fx.scratch.Path("back.mtl")).find("map_Kd " + name),
               std::string::npos);
     std::vector<std::array<double, 3>> v;
     std::vector<std::array<double, 2>> vt;
     bool found = false;
-    std::istringstream lines(prjtest::ReadFile(obj));
+    std::istringstream lines(project_test::ReadFile(obj));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream in(line);
         std::string kind;
