@@ -53,8 +53,7 @@ int XqView::OpenTableViewer() {
         auto window = std::make_unique<EditTable>(frame.get(), VFrame(0, 0, w / 2, h));
         window->Init(this, changeAgent, openProject);
         if (!window->IsInitialised()) return 1;
-        window->SetSuspendCallback(this, &XqView::SuspendChildUpdates,
-                                    &XqView::ResumeChildUpdates);
+        window->SetSuspendCallback(this, &XqView::SuspendChildUpdates, &XqView::ResumeChildUpdates);
         if (uiMode != 0) PlainMode(0);
         EditTable* shown = window.release();
         shown->show();
