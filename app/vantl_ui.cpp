@@ -241,6 +241,7 @@ void VantlUI::UpdateNormalUI() {
     if (childShown && dynamic_cast<EditTable*>(child)) {
         SetPhotoWindowItems(0);
         SetTableViewerItems();
+        ShowMode(currentMode);
     }
     SetSelectionItems();
     SetUndoItem();

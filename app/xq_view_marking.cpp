@@ -190,8 +190,7 @@ void XqView::BroadcastUiMode(int mode) {
         referenceManager->SetMode(mode);
         if (uiManager && !frame->mdiChildren().empty()) uiManager->ShowMode(mode);
         for (VMdiView* child : frame->mdiChildren()) {
-            if (auto* viewer = dynamic_cast<MdiProjectView*>(child))
-                viewer->SetViewerMode(mode == 7);
+            if (auto* viewer = dynamic_cast<MdiProjectView*>(child)) Set3DViewerMode(mode, viewer);
             if (auto* window = dynamic_cast<MdiPhotoView*>(child)) {
                 ApplyPhotoViewMode(mode, window->GetPhotoView());
                 window->SetAutoActivate(0, 0);
