@@ -367,6 +367,8 @@ class XqView : public ProjectView,
     int OpenPointAudit(VOrdCollect* points, int titleId);
     // Tool windows go once their own handler has returned.
     void ReleaseToolWindows();
+    // The tool dialogs move to the project taking the open one's place.
+    void RebindToolDialogs(Project* project);
 
     std::unique_ptr<MainFrame> frame;
     std::unique_ptr<ConversationLink> conversation;

@@ -96,16 +96,20 @@ void XqView::CloseProject() {
         if (uiManager) SetModal(0);
     }
     if (controlPointsDialog) controlPointsDialog->hide();
-    if (photographsDialog) photographsDialog->hide();
-    photographsDialog.reset();
-    // The coordinate-system and measure dialogs hold the project.
-    for (VWindow* w : {static_cast<VWindow*>(scaleRotateDialog.get()),
-                       static_cast<VWindow*>(threePointDialog.get()),
-                       static_cast<VWindow*>(measureDialog.get())})
-        if (w) w->hide();
-    scaleRotateDialog.reset();
-    threePointDialog.reset();
-    measureDialog.reset();
+    vrmlExportDialog.reset();
+    // The photographs, coordinate-system and measure dialogs hold the
+    // project; a solved copy taking its place has them already.
+    if (!swappingProject) {
+        for (VWindow* w : {static_cast<VWindow*>(photographsDialog.get()),
+                           static_cast<VWindow*>(scaleRotateDialog.get()),
+                           static_cast<VWindow*>(threePointDialog.get()),
+                           static_cast<VWindow*>(measureDialog.get())})
+            if (w) w->hide();
+        photographsDialog.reset();
+        scaleRotateDialog.reset();
+        threePointDialog.reset();
+        measureDialog.reset();
+    }
     registeredObject->RemoveRegistration(
         &openProject->GetPhotoCollection()->GetPhotographs()->GetRegistration());
     if (!swappingProject) {
