@@ -179,6 +179,9 @@ TEST_F(ProcessingCommands, TheResidualDisplayShowsResidualsWhileItIsOpen) {
     Fire(ids::kCmdResidualDisplay);
     ASSERT_TRUE(v.GetResidualDisplay());
     EXPECT_EQ(1, v.GetResidualsOn());
+    // A modal tool: the photographs pan, the other commands wait.
+    EXPECT_EQ(6, v.GetUiMode());
+    EXPECT_FALSE(Enabled(ids::kCmdProcess));
     t::DialogDriver d(v.GetResidualDisplay());
     d.setText(10, "-3");
     d.press(20);
@@ -187,6 +190,8 @@ TEST_F(ProcessingCommands, TheResidualDisplayShowsResidualsWhileItIsOpen) {
     t::drain();
     EXPECT_FALSE(v.GetResidualDisplay());
     EXPECT_EQ(0, v.GetResidualsOn());
+    EXPECT_EQ(0, v.GetUiMode());
+    EXPECT_TRUE(Enabled(ids::kCmdProcess));
 }
 
 }  // namespace

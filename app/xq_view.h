@@ -182,6 +182,10 @@ class XqView : public ProjectView,
     // the points of selected features when asked).
     VOrdCollect* GetSelectedPoints();
     VOrdCollect* GetFlaggedItems(int withFeaturePoints);
+    // New collections, without repeats, of the object points behind the
+    // selected curve marks and behind the selected surface marks.
+    VOrdCollect* GetSelectedCurvePoints();
+    VOrdCollect* GetSelectedSurfacePoints();
     void RedrawPoint(ObjectPoint* point);
 
     // --- processing and audits

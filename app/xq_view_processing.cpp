@@ -107,6 +107,7 @@ int XqView::OpenPointAudit(VOrdCollect* points, int titleId) {
 
 int XqView::PointAuditAll() {
     if (!openProject) return 1;
+    ClearOtherSelections();
     return OpenPointAudit(openProject->AllObjectPoints(), 440);
 }
 
@@ -123,7 +124,10 @@ int XqView::ResidualDisplayCommand() {
     }
     try {
         residualDisplay = std::make_unique<Residualdisplay>(this);
+        // A tool outside the modes: the photographs pan while it is up.
+        SetModal(1);
     } catch (const CMemoryException&) {
+        residualDisplay.reset();
         ShowLowMemory();
     }
     return 1;
@@ -225,7 +229,10 @@ void XqView::ReleaseToolWindows() {
             pointAuditPoints.reset();
             SetModal(0);
         }
-        if (releaseResidualDisplay) residualDisplay.reset();
+        if (releaseResidualDisplay && residualDisplay) {
+            residualDisplay.reset();
+            SetModal(0);
+        }
         if (releaseWeld && weldDialog) {
             weldDialog.reset();
             SetModal(0);

@@ -29,6 +29,7 @@
 #include "projectui/measure.h"
 #include "projectui/new_project.h"
 #include "projectui/photo_control.h"
+#include "projectui/residualdisplay.h"
 #include "projectui/point_audit.h"
 #include "projectui/project_open_dialog.h"
 #include "projectui/three_point.h"
@@ -93,6 +94,10 @@ void XqView::CloseProject() {
     }
     if (weldDialog) {
         weldDialog.reset();
+        if (uiManager) SetModal(0);
+    }
+    if (residualDisplay) {
+        residualDisplay.reset();
         if (uiManager) SetModal(0);
     }
     if (controlPointsDialog) controlPointsDialog->hide();
@@ -368,8 +373,9 @@ int XqView::ExportTextFile() {
     VString path(win32::loadString(337));
     if (!chooseFileName(1, path, win32::loadString(339).c_str(), frame.get(), nullptr, nullptr))
         return 1;
-    std::error_code ec;
-    fs::current_path(fs::path(path.str()).parent_path(), ec);
+    // The file's folder is where the next chooser starts; the process's
+    // working directory stays.
+    win32::setCurrentDirectoryOf(path.str());
     CommitChanges();
     try {
         BundleStore store(openProject, path.c_str());
