@@ -382,11 +382,12 @@ void ControlPoints::ShowDetails() {
     const Units units = project->GetUnits();
     texts[1]->setText(current->GetName().gs());
     if (Point3DDouble* at = current->GetPoint()) {
-        texts[4]->setText(units.Format(at->x()).gs());
-        texts[6]->setText(units.Format(at->y()).gs());
-        texts[8]->setText(units.Format(at->z()).gs());
+        // Every digit: the list is checked against its source here.
+        texts[4]->setText(units.FormatFull(at->x()).gs());
+        texts[6]->setText(units.FormatFull(at->y()).gs());
+        texts[8]->setText(units.FormatFull(at->z()).gs());
     }
-    texts[9]->setText(units.Format(current->GetPrecision()).gs());
+    texts[9]->setText(units.FormatFull(current->GetPrecision()).gs());
 }
 
 bool ControlPoints::SomeUnmarked(int from, int to) {
