@@ -40,6 +40,12 @@
 #include "projectui/affinedlg.h"
 #include "projectui/photo_control.h"
 #include "projectui/three_point.h"
+#include "table/edit_table.h"
+#include "table/edit_table_dlg.h"
+#include "table/edit_table_model.h"
+#include "viewer3d/mdi_project_view.h"
+#include "viewer3d/project_viewer.h"
+#include "viewer3d/x_scene_maker.h"
 #include "resources/resource_ids.h"
 #include "services/units.h"
 #include "services/changable_collection.h"
@@ -254,6 +260,16 @@ class ControlRoadTest : public apptest::AppTest {
         t::drain();
         return PhotoWindows();
     }
+    // The fixture with every target marked on every photograph, processed.
+    void OpenProcessed(std::vector<MdiPhotoView*>& windows) {
+        const std::string file = MakeFixture();
+        ASSERT_FALSE(HasFatalFailure());
+        windows = OpenFixture(file);
+        ASSERT_EQ(windows.size(), 3u);
+        MarkAndReference(windows, 0, kTargetCount);
+        ASSERT_FALSE(HasFatalFailure());
+        Process(windows);
+    }
     // Targets [from, to) marked on the first photograph, then referenced on
     // the others.
     void MarkAndReference(std::vector<MdiPhotoView*>& windows, int from, int to) {
@@ -307,9 +323,23 @@ class ControlRoadTest : public apptest::AppTest {
 
     // Scale/Rotate, Scale Only between the two targets, selected on the
     // first photograph.
+    // The targets' points selected on the first photograph: clicked, or by
+    // their ids where other windows cover the photograph.
+    void Select(std::vector<MdiPhotoView*>& windows, std::initializer_list<int> targets) {
+        if (selectById) {
+            std::vector<long> ids;
+            for (int target : targets) ids.push_back(PointOf(windows[0], target)->GetId());
+            view->SelectPointsById(ids);
+            return;
+        }
+        bool first = true;
+        for (int target : targets) {
+            ClickTarget(windows[0], target, !first);
+            first = false;
+        }
+    }
     void ScaleOnly(std::vector<MdiPhotoView*>& windows, int a, int b, const char* distance) {
-        ClickTarget(windows[0], a);
-        ClickTarget(windows[0], b, true);
+        Select(windows, {a, b});
         Fire(144);
         Affinedlg* axes = view->GetScaleRotateDialog();
         ASSERT_NE(axes, nullptr);
@@ -337,7 +367,7 @@ class ControlRoadTest : public apptest::AppTest {
         three->move(870, 0);  // beside the photographs
         t::DialogDriver tp(three);
         for (int i = 0; i < 3; ++i) {
-            ClickTarget(windows[0], targets[i]);
+            Select(windows, {targets[i]});
             tp.press(ids::kDefinePoint1 + i);
             for (int c = 0; c < 3; ++c) {
                 char text[64];
@@ -382,6 +412,7 @@ class ControlRoadTest : public apptest::AppTest {
 
     BundleCamera camera;
     Pixel seen[3][kTargetCount] = {};
+    bool selectById = false;
 };
 
 TEST_F(ControlRoadTest, MarkControlOnThreePhotographsReferenceProcessAndScaleRotate) {
@@ -556,13 +587,8 @@ Stored StoredOf(Project* p) {
 // bytes again; the solved project must then sit on the control points: at
 // twice its old coordinates plus the shift of the list.
 TEST_F(ControlRoadTest, SaveAfterTransformsImportAndTiesKeepsEverything) {
-    const std::string file = MakeFixture();
-    ASSERT_FALSE(HasFatalFailure());
-    std::vector<MdiPhotoView*> windows = OpenFixture(file);
-    ASSERT_EQ(windows.size(), 3u);
-    MarkAndReference(windows, 0, kTargetCount);
-    ASSERT_FALSE(HasFatalFailure());
-    Process(windows);
+    std::vector<MdiPhotoView*> windows;
+    OpenProcessed(windows);
     ASSERT_FALSE(HasFatalFailure());
     // As the user meets it: the processed project saved, then opened.
     const std::string processed = (dir / "processed.zvr").string();
@@ -662,4 +688,76 @@ TEST_F(ControlRoadTest, SaveAfterTransformsImportAndTiesKeepsEverything) {
             }
         }
     }
+}
+
+// With a Table Viewer and a 3D Viewer open, every change of the coordinate
+// system shows in both at once: Scale Only, the three-point frame, then
+// None. The three-point dialog gives the axes transform its type; the
+// viewers, told of the new transform, must already find it in force.
+TEST_F(ControlRoadTest, TheViewersFollowEveryChangeOfTheCoordinateSystem) {
+    std::vector<MdiPhotoView*> windows;
+    OpenProcessed(windows);
+    ASSERT_FALSE(HasFatalFailure());
+    Project* project = view->GetProject();
+
+    Fire(193);  // Table Viewer
+    User().onDialog("PROJECTVIEWEROPTIONS", [](t::DialogDriver& d) { d.press(301); });
+    Fire(180);  // 3D Viewer
+    EXPECT_EQ(User().pendingHandlers(), 0);
+    EditTable* table = nullptr;
+    MdiProjectView* viewer = nullptr;
+    for (VMdiView* child : view->Frame()->mdiChildren()) {
+        if (auto* w = dynamic_cast<EditTable*>(child)) table = w;
+        if (auto* w = dynamic_cast<MdiProjectView*>(child)) viewer = w;
+    }
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(viewer->GetViewer()->Maker().useAffine, 1);
+    selectById = true;
+
+    ObjectPoint* probe = PointOf(windows[0], Find("T3"));
+    ASSERT_NE(probe, nullptr);
+    Point3DRandom solved;
+    probe->GetPosition(solved);
+    // What the table shows of the probe, and what it should show.
+    auto shown = [&](int column) {
+        std::string text;
+        table->GetModel()->CellText(table->GetModel()->RowOf(probe->GetId()), column, text);
+        return text;
+    };
+    auto expect = [&](const char* label) {
+        Point3DDouble at(solved.x().getValue(), solved.y().getValue(), solved.z().getValue());
+        if (BasicAffine* active = project->GetActiveTransform()) {
+            ASSERT_TRUE(active->ConvertPoint(at));
+        }
+        for (int c = 1; c <= 3; ++c) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%f", at(c));
+            EXPECT_EQ(shown(c), text) << label << " column " << c;
+        }
+        // The panel's "Scale:" line, as the user reads it.
+        EXPECT_EQ(t::DialogDriver(table->GetPanel()).text(ids::kPanelScale), label);
+        EXPECT_EQ(viewer->GetViewer()->Maker().affine, project->GetActiveTransform()) << label;
+    };
+    expect("Not scaled");
+
+    ScaleOnly(windows, Find("O"), Find("X"), "10");
+    ASSERT_FALSE(HasFatalFailure());
+    expect("Scaled");
+
+    const int frame[3] = {Find("O"), Find("X"), Find("Y")};
+    const double typed[3][3] = {{100, 200, 10}, {110, 200, 10}, {100, 208, 10}};
+    ThreePointFrame(windows, frame, typed);
+    ASSERT_FALSE(HasFatalFailure());
+    expect("Scaled and rotated");
+
+    // None, from the three-point dialog: both transforms are switched off.
+    Fire(144);
+    ThreePoint* three = view->GetThreePointDialog();
+    ASSERT_FALSE(three->isHidden());
+    t::DialogDriver(three).chooseRadio(ids::kTypeNone);
+    t::DialogDriver(three).press(ids::kAxesOk);
+    EXPECT_TRUE(three->isHidden());
+    EXPECT_EQ(project->GetActiveTransform(), nullptr);
+    expect("Not scaled");
 }
