@@ -761,3 +761,97 @@ TEST_F(ControlRoadTest, TheViewersFollowEveryChangeOfTheCoordinateSystem) {
     EXPECT_EQ(project->GetActiveTransform(), nullptr);
     expect("Not scaled");
 }
+
+// Ties land on the mark clicked for the control point the dialog asks for,
+// whatever clicks come between: one swallowed by bringing the photograph
+// forward, one beside the photograph, the same mark clicked twice, a
+// control point chosen in the list before the photograph is brought
+// forward. A click that ties nothing leaves the list where it is.
+TEST_F(ControlRoadTest, TiesLandOnTheMarkClicked) {
+    std::vector<MdiPhotoView*> windows;
+    OpenProcessed(windows);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string list = (dir / "field" / "control.txt").string();
+    {
+        std::ofstream out(list);
+        for (int i = 4; i < 8; ++i)
+            out << kTargets[i].name << ' ' << kTargets[i].x << ' ' << kTargets[i].y << ' '
+                << kTargets[i].z << " 0.001\n";
+    }
+    // c: the target asked for; s: the photograph brought forward from another
+    // one, then the target asked for (the press only activates); m: beside
+    // the photograph; r: the last target clicked again (its point is tied
+    // to the control point now asked for instead); l: the last row of the
+    // list chosen, then the photograph brought forward from another one.
+    const struct {
+        const char* name;
+        const char* clicks;
+    } sequences[] = {
+        {"in order", "cccc"},
+        {"a swallowed click", "cscscc"},
+        {"a missed click", "cmccmc"},
+        {"the same mark twice", "ccrcc"},
+        {"a row chosen in the list", "clcc"},
+    };
+    for (const auto& sequence : sequences) {
+        SCOPED_TRACE(sequence.name);
+        ResetUser();
+        Fire(182);
+        ControlPoints* dialog = view->GetControlPointsDialog();
+        ASSERT_NE(dialog, nullptr);
+        ImportList(dialog, list);
+        ASSERT_EQ(dialog->GetPointCount(), 4);
+        t::DialogDriver control(dialog);
+        Activate(windows[0]);
+        std::map<std::string, int> ties;  // control point -> target
+        int last = -1;
+        for (const char* click = sequence.clicks; *click; ++click) {
+            SCOPED_TRACE(std::string("click ") + *click);
+            const std::string asked = control.text(31);
+            int target = Find(asked);
+            if (*click == 's' || *click == 'l') {
+                if (*click == 'l') t::DialogDriver(dialog).selectListEntry(100, 3);
+                view->Frame()->activate(windows[1]);
+                t::drain();
+                view->Frame()->activate(windows[0]);
+                t::drain();
+                if (*click == 'l') {
+                    EXPECT_EQ(control.text(31), "T4") << "the row chosen stays asked for";
+                    continue;
+                }
+                ASSERT_GT(windows[0]->GetPhotoView()->GetActivationGuard(), 0);
+                const std::string before = control.text(31);
+                ClickTarget(windows[0], Find(before));
+                EXPECT_EQ(control.text(31), before) << "a swallowed click moves nothing";
+                continue;
+            }
+            if (*click == 'm') {
+                MarkPhotoView* pane = windows[0]->GetMarkPhotoView();
+                int w = 0, h = 0;
+                pane->getClientSize(w, h);
+                t::click(pane, w - 2, 2);
+                t::drain();
+                EXPECT_EQ(control.text(31), asked) << "a missed click moves nothing";
+                continue;
+            }
+            if (*click == 'r') target = last;
+            ClickTarget(windows[0], target);
+            std::erase_if(ties, [target](const auto& tie) { return tie.second == target; });
+            ties[asked] = target;
+            last = target;
+        }
+        std::map<std::string, int> made;
+        for (VObject* o : *view->GetProject()->GetObjectPoints()) {
+            auto* point = static_cast<ObjectPoint*>(o);
+            if (point->IsControl() && point->GetControlPoint())
+                made[point->GetControlPoint()->GetName().str()] = TargetOf(windows[0], point);
+        }
+        EXPECT_EQ(made, ties);
+        EXPECT_TRUE(Boxes().shown().empty()) << Boxes().last()->request.text;
+        // The next sequence starts untied.
+        t::DialogDriver(dialog).press(15);  // Close
+        for (VObject* o : *view->GetProject()->GetObjectPoints())
+            if (static_cast<ObjectPoint*>(o)->IsControl())
+                static_cast<ObjectPoint*>(o)->SetControl(0, nullptr);
+    }
+}
