@@ -774,9 +774,13 @@ TEST_F(ControlRoadTest, TiesLandOnTheMarkClicked) {
     const std::string list = (dir / "field" / "control.txt").string();
     {
         std::ofstream out(list);
-        for (int i = 4; i < 8; ++i)
-            out << kTargets[i].name << ' ' << kTargets[i].x << ' ' << kTargets[i].y << ' '
-                << kTargets[i].z << " 0.001\n";
+        // Surveyed to the micrometre, far from the model's origin.
+        for (int i = 4; i < 8; ++i) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s %.6f %.6f %.6f 0.0015\n", kTargets[i].name,
+                          kTargets[i].x + 2076.002668, kTargets[i].y - 1180.5, kTargets[i].z);
+            out << line;
+        }
     }
     // c: the target asked for; s: the photograph brought forward from another
     // one, then the target asked for (the press only activates); m: beside
@@ -802,6 +806,13 @@ TEST_F(ControlRoadTest, TiesLandOnTheMarkClicked) {
         ImportList(dialog, list);
         ASSERT_EQ(dialog->GetPointCount(), 4);
         t::DialogDriver control(dialog);
+        // Every digit of the list, to check it against its source.
+        EXPECT_EQ(control.text(31), "T1");
+        EXPECT_EQ(control.text(34), "2076.202668 m");
+        EXPECT_EQ(control.text(36), "-1180.2 m");
+        EXPECT_EQ(control.text(39), "0.0015 m");
+        if (sequence.name == sequences[0].name)
+            t::saveWindowPng(dialog, "app-control-points-imported");
         Activate(windows[0]);
         std::map<std::string, int> ties;  // control point -> target
         int last = -1;
