@@ -90,7 +90,9 @@ double Spread(const std::vector<Eigen::Vector3d>& stations) {
 // the marks alone (every station cleared) its pixel RMS; with 5 %
 // of the marks moved by 20 pixels every photograph is still oriented and
 // the passes converge; from perturbed stations a pass converges or fails,
-// and the second never ends above the first.
+// and the second never ends above the first; and from marks that store
+// variances of 0, 0.01 or 100 pixels squared the same optimum as from the
+// marks as converted (1): the RMS within 0.5 %, the stations within 1e-4.
 TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
     struct Start {
         const char* name;
@@ -100,6 +102,7 @@ TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
         bool exact;       // marks where the given values project them
         bool sameRms;     // the pixel RMS of Ceres's optimum
         bool sameStations;
+        double markVariance = -1;  // stored in every mark, when not negative
     } starts[] = {
         {"given stations", 0.0, false, 0.0, false, true, true},
         {"given stations moved by 0.1", 0.1, false, 0.0, false, false, false},
@@ -113,7 +116,15 @@ TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
         // given stations
         {"orientation from the marks", 0.0, true, 0.0, false, false, false},
         {"orientation from marks with outliers", 0.0, true, 0.05, false, false, false},
+        // whatever the marks store, the orientation weighs them as the
+        // passes will: the optimum of the marks as converted (variance 1)
+        {"from marks storing variance 0", 0.0, true, 0.0, false, false, false, 0.0},
+        {"from marks storing variance 0.01", 0.0, true, 0.0, false, false, false, 0.01},
+        {"from marks storing variance 100", 0.0, true, 0.0, false, false, false, 100.0},
     };
+    // the result of the row "orientation from the marks"
+    double fromMarksRms = 0.0;
+    std::vector<Eigen::Vector3d> fromMarksStations;
     Reference ref[2];
     bool haveRef[2] = {false, false};
     for (const Start& s : starts) {
@@ -121,6 +132,7 @@ TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
         std::unique_ptr<Project> p = ladybug::Load(false);
         ASSERT_TRUE(p);
         if (s.outliers > 0) ladybug::MoveMarks(p.get(), s.outliers, 20.0, 5);
+        if (s.markVariance >= 0) ladybug::SetMarkVariances(p.get(), s.markVariance);
         std::vector<Eigen::Vector3d> given;
         if (s.exact) {
             ladybug::ExactMarks(p.get());
@@ -176,7 +188,17 @@ TEST(LadybugProcessing, StartsReachTheOptimumOrFail) {
                 std::printf(" (given stations %.2e)", fromGiven);
                 EXPECT_LT(rms, 1e-3);
                 EXPECT_LT(fromGiven, 1e-6);
+            } else if (s.markVariance >= 0) {
+                ASSERT_FALSE(fromMarksStations.empty());
+                const double apart =
+                    ladybug::AfterSimilarity(StationsOf(r.result.get()), fromMarksStations) /
+                    p->GetApproximateSize();
+                std::printf(" (as stored 1: %.4f, stations %.2e)", fromMarksRms, apart);
+                EXPECT_LT(std::fabs(rms - fromMarksRms), 0.005 * fromMarksRms);
+                EXPECT_LT(apart, 1e-4);
             } else if (s.fromMarks && s.outliers == 0) {
+                fromMarksRms = rms;
+                fromMarksStations = StationsOf(r.result.get());
                 const Reference own = CeresFrom(r.result.get(), self);
                 const double ownApart =
                     ladybug::AfterSimilarity(StationsOf(r.result.get()), own.stations) /
