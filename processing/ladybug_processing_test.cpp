@@ -144,7 +144,7 @@ TEST(LadybugProcessing, RelativeOrientationsEndAtTheirOptimum) {
         double M[3][3], base[3], cv[6];
         // a threshold of a pixel
         two_view::OpenCvRelative(two_view::CommonRays(a, b), f1.Value(), f2.Value(),
-                                 balproject::kPixel / f1.Value(), M, base);
+                                 bal_project::kPixel / f1.Value(), M, base);
         two_view::Parameters(M, base, cv);
         const double cvRms = CeresPolish(ro, cv);
         const auto [ourTurn, ourBase] = AnglesApart(ours, truth);
@@ -171,11 +171,11 @@ struct Reference {
 Reference CeresFrom(Project* p, int self) {
     ProjectVariances(self ? 2 : 4, 0, 0).Load(p);
     BundleData d = ladybug::Data(p, self, 1);
-    ceresref::Problem pr = ceresref::Build(d);
-    ceres::Solver::Options o = ceresref::Options(ceresref::Solver::kSparseSchur);
+    ceres_reference::Problem pr = ceres_reference::Build(d);
+    ceres::Solver::Options o = ceres_reference::Options(ceres_reference::Solver::kSparseSchur);
     ceres::Solver::Summary summary;
     ceres::Solve(o, pr.problem.get(), &summary);
-    ceresref::CopySolution(pr, d);
+    ceres_reference::CopySolution(pr, d);
     return {ladybug::PixelRms(d), ladybug::Stations(d)};
 }
 
