@@ -1144,13 +1144,16 @@ int MarkPhotoView::Deactivate() {
 }
 
 void MarkPhotoView::SetMode(PhotoViewMode newMode) {
-    if (newMode != PhotoViewMode::ReferenceLinked && !movingMark) {
-        recaptureAnchors = 0;
-        anchors.clear();
-    }
     const bool referencing =
         newMode == PhotoViewMode::ReferencePoint || newMode == PhotoViewMode::ReferenceLinked;
-    if (!referencing || !CurveHelperApplies()) {
+    // The curve helper takes the capture back when the pointer returns to
+    // the image: referencing keeps that pending.
+    const bool helper = referencing && CurveHelperApplies();
+    if (newMode != PhotoViewMode::ReferenceLinked && !movingMark) {
+        if (!helper) recaptureAnchors = 0;
+        anchors.clear();
+    }
+    if (!helper) {
         activePhotograph = nullptr;
         referencePhotograph = nullptr;
         HideEpipolarLine();
