@@ -304,17 +304,17 @@ TEST_F(MarkPhotoViewTest, DeleteThenUndoGivesBackTheProjectByteForByte) {
         SCOPED_TRACE(c.name);
         const auto [x, y] = c.make();
         agent.Commit();
-        const std::string before = prjtest::WriteBytes(&project);
+        const std::string before = project_test::WriteBytes(&project);
         view->SetMode(PhotoViewMode::Select);
         t::click(view, x, y);
         t::drain();
         ASSERT_TRUE(view->HasSelection());
         view->DeleteSelection();
         t::drain();
-        ASSERT_NE(prjtest::WriteBytes(&project), before) << "nothing was deleted";
+        ASSERT_NE(project_test::WriteBytes(&project), before) << "nothing was deleted";
         agent.Undo();
         t::drain();
-        EXPECT_EQ(prjtest::WriteBytes(&project), before);
+        EXPECT_EQ(project_test::WriteBytes(&project), before);
     }
 }
 
