@@ -426,9 +426,9 @@ void MarkPhotoView::Click(const Point2DDouble& p, const Point2DDouble& q, const 
         case PhotoViewMode::MarkLines:
         case PhotoViewMode::MarkSurfacePoints: {
             ClearForPress();
-            // Every press is an action of its own, also one that continues
-            // a line: one undo takes back the last press only.
-            pointManager->CommitChanges();
+            // A press that continues the line while the mouse is held is
+            // part of the same action: one undo takes back the sequence.
+            if (!IsMouseCaptured()) pointManager->CommitChanges();
             if (IsMouseCaptured() && rubberLineActive) {
                 ReleaseMouse();
                 EndRubberLines();

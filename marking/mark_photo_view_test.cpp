@@ -332,7 +332,7 @@ TEST_F(MarkPhotoViewTest, TheManagerForgetsAPhotoWindowThatCloses) {
     EXPECT_EQ(manager.GetActiveView(), nullptr);
 }
 
-TEST_F(MarkPhotoViewTest, ThreePressesInMarkLinesMakeThreePointsAndTwoLinesUndonePressByPress) {
+TEST_F(MarkPhotoViewTest, ThreePressesInMarkLinesMakeThreePointsAndTwoLinesThatOneUndoTakesBack) {
     view->SetMode(PhotoViewMode::MarkLines);
     t::click(view, 30, 30);
     t::drain();
@@ -354,21 +354,23 @@ TEST_F(MarkPhotoViewTest, ThreePressesInMarkLinesMakeThreePointsAndTwoLinesUndon
     EXPECT_EQ(view->GetDisplayList()->LineItems().size(), 2u);
     t::saveWindowPng(view->GetImagePane(), "mark_photo_view_line");
 
-    // One undo takes back the third press: its mark, its point, its line.
+    // The presses that continued the line while the mouse was held are one
+    // action with the first: one undo takes back the whole sequence.
     agent.Undo();
     t::drain();
-    EXPECT_EQ(Marks(), 2);
-    EXPECT_EQ(Points(), 2);
-    EXPECT_EQ(FeaturesOf<Line>(), 1);
-    EXPECT_EQ(view->GetDisplayList()->LineItems().size(), 1u);
+    EXPECT_EQ(Marks(), 0);
+    EXPECT_EQ(Points(), 0);
+    EXPECT_EQ(FeaturesOf<Line>(), 0);
+    EXPECT_TRUE(view->GetDisplayList()->LineItems().empty());
     // The anchor went with its mark: no capture held, no rubber line; the
-    // next press starts a new sequence.
+    // next press starts a new sequence, and a second one on a mark of its
+    // own is a new action after the sequence was ended.
     EXPECT_FALSE(view->IsRubberLineActive());
     EXPECT_FALSE(Captured(view));
     t::click(view, 170, 20);
     t::drain();
-    EXPECT_EQ(Marks(), 3);
-    EXPECT_EQ(FeaturesOf<Line>(), 1);
+    EXPECT_EQ(Marks(), 1);
+    EXPECT_EQ(FeaturesOf<Line>(), 0);
 
     // A right press ends the sequence.
     t::click(view, 170, 20, true);
