@@ -128,7 +128,7 @@ class ControlRoadTest : public apptest::AppTest {
         auto* project = new ::Project();
         project->SetDescription("Target field");
         project->SetApproximateSize(1.5);
-        Camera* cam = projscene::MakeCamera(camera);
+        Camera* cam = project_scene::MakeCamera(camera);
         cam->SetName("Field camera");
         project->SetDefaultCamera(cam);
         maker.SetProject(project);

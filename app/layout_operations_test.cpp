@@ -50,7 +50,7 @@ void WriteLayout(const std::filesystem::path& path, bool newer) {
     const std::size_t at = bytes.find(from);
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, 8, to);
-    prjtest::WriteFile(path, bytes);
+    project_test::WriteFile(path, bytes);
 }
 
 using LayoutOperations = apptest::AppTest;
@@ -58,7 +58,7 @@ using LayoutOperations = apptest::AppTest;
 TEST_F(LayoutOperations, PreviewReadsTheDescriptionAndReportsANewerVersion) {
     WriteLayout(dir / "gate.lay", false);
     WriteLayout(dir / "newer.lay", true);
-    prjtest::WriteFile(dir / "junk.lay", "not an archive");
+    project_test::WriteFile(dir / "junk.lay", "not an archive");
     std::string text;
     EXPECT_EQ(XqView::ReadLayoutDescription((dir / "gate.lay").c_str(), text), 1);
     EXPECT_EQ(text, "Twelve stations round the gate");

@@ -24,10 +24,10 @@ class ProcessingCommands : public apptest::AppTest {
         o.stations = 5;
         o.points = 30;
         o.pixelNoise = 0.5;
-        v.SetProject(projscene::MakeProject(synthetic::Make(o).data).release());
+        v.SetProject(project_scene::MakeProject(synthetic::Make(o).data).release());
         return v;
     }
-    std::string Bytes() { return projscene::ArchiveBytes(view->GetProject()); }
+    std::string Bytes() { return project_scene::ArchiveBytes(view->GetProject()); }
     int Files() {
         int n = 0;
         for ([[maybe_unused]] const auto& e : apptest::fs::directory_iterator(dir)) ++n;

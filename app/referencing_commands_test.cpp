@@ -31,14 +31,14 @@ class ReferencingCommands : public apptest::AppTest {
         synthetic::Options o;
         o.stations = 4;
         o.points = 12;
-        Project* p = projscene::MakeProject(synthetic::Make(o).truth).release();
-        ObjectPoint* x = projscene::PointAt(p, 5);
+        Project* p = project_scene::MakeProject(synthetic::Make(o).truth).release();
+        ObjectPoint* x = project_scene::PointAt(p, 5);
         Point3DRandom at;
         x->GetPosition(at);
         auto* y = new ObjectPoint(p->GetObjectPoints(), 100, nullptr);
         p->GetObjectPoints()->add(y);
         for (int i = 0; i < 4; ++i) {
-            MarkedPoint* mark = x->GetMarkOn(projscene::PhotoAt(p, i));
+            MarkedPoint* mark = x->GetMarkOn(project_scene::PhotoAt(p, i));
             Point2DRandom q;
             mark->GetPosition(q);
             q.x().Value() += 3.0;
@@ -56,7 +56,7 @@ class ReferencingCommands : public apptest::AppTest {
 
 TEST_F(ReferencingCommands, WeldHoldsTheModalStateAndCancelUndoesItsWelds) {
     XqView& v = Open();
-    const std::string before = projscene::ArchiveBytes(v.GetProject());
+    const std::string before = project_scene::ArchiveBytes(v.GetProject());
     Fire(173);
     ASSERT_NE(v.GetWeldDialog(), nullptr);
     EXPECT_FALSE(Enabled(129)) << "the modal tool state";
@@ -68,7 +68,7 @@ TEST_F(ReferencingCommands, WeldHoldsTheModalStateAndCancelUndoesItsWelds) {
     t::drain();
     EXPECT_EQ(v.GetWeldDialog(), nullptr);
     EXPECT_TRUE(Enabled(129));
-    EXPECT_TRUE(projscene::ArchiveBytes(v.GetProject()) == before);
+    EXPECT_TRUE(project_scene::ArchiveBytes(v.GetProject()) == before);
 }
 
 TEST_F(ReferencingCommands, WithNothingToWeldTheCommandOnlyTells) {
@@ -76,7 +76,7 @@ TEST_F(ReferencingCommands, WithNothingToWeldTheCommandOnlyTells) {
     synthetic::Options o;
     o.stations = 4;
     o.points = 12;
-    v.SetProject(projscene::MakeProject(synthetic::Make(o).truth).release());
+    v.SetProject(project_scene::MakeProject(synthetic::Make(o).truth).release());
     Fire(173);
     EXPECT_EQ(v.GetWeldDialog(), nullptr);
     EXPECT_TRUE(Enabled(129));

@@ -78,15 +78,15 @@ void BM_EnginePass(benchmark::State& state) {
     }
 }
 
-void BM_Ceres(benchmark::State& state, ceresref::Solver solver, const char* name) {
+void BM_Ceres(benchmark::State& state, ceres_reference::Solver solver, const char* name) {
     const Config& c = kConfigs[state.range(0)];
     synthetic::Scene sc = Scene(c);
     double total = 0;
     long n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ceresref::Problem p = ceresref::Build(sc.data);
-        ceres::Solver::Options o = ceresref::Options(solver);
+        ceres_reference::Problem p = ceres_reference::Build(sc.data);
+        ceres::Solver::Options o = ceres_reference::Options(solver);
         o.max_num_iterations = 3;
         ceres::Solver::Summary summary;
         state.ResumeTiming();
@@ -118,10 +118,10 @@ void BM_EnginePoints(benchmark::State& state) {
 }
 
 void BM_CeresDense(benchmark::State& s) {
-    BM_Ceres(s, ceresref::Solver::kDenseSchur, "dense");
+    BM_Ceres(s, ceres_reference::Solver::kDenseSchur, "dense");
 }
 void BM_CeresSparse(benchmark::State& s) {
-    BM_Ceres(s, ceresref::Solver::kSparseSchur, "sparse");
+    BM_Ceres(s, ceres_reference::Solver::kSparseSchur, "sparse");
 }
 
 void Configs(benchmark::internal::Benchmark* b) {

@@ -34,15 +34,15 @@ Figures chain, ceresChain, ceresOwn, plain, ceresPlain;
 Figures Ceres(Project* p, int self, int free) {
     ProjectVariances(self ? 2 : 4, 0, 0).Load(p);
     BundleData d = ladybug::Data(p, self, free);
-    ceresref::Problem pr = ceresref::Build(d);
-    ceres::Solver::Options o = ceresref::Options(ceresref::Solver::kSparseSchur);
+    ceres_reference::Problem pr = ceres_reference::Build(d);
+    ceres::Solver::Options o = ceres_reference::Options(ceres_reference::Solver::kSparseSchur);
     ceres::Solver::Summary summary;
     const auto t0 = Clock::now();
     ceres::Solve(o, pr.problem.get(), &summary);
     Figures f;
     f.seconds = Seconds(t0);
     f.ok = summary.IsSolutionUsable();
-    ceresref::CopySolution(pr, d);
+    ceres_reference::CopySolution(pr, d);
     f.rms = ladybug::PixelRms(d);
     return f;
 }

@@ -36,10 +36,10 @@ double Seconds() {
 }
 
 std::unique_ptr<Project> Ladybug() {
-    return balproject::LoadLadybug();
+    return bal_project::LoadLadybug();
 }
 
-using SilentView = prjtest::FakeProcessingView;
+using SilentView = project_test::FakeProcessingView;
 
 double auditSeconds = 0;
 double runSeconds = 0, passSeconds = 0;

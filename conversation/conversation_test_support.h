@@ -101,7 +101,7 @@ class Fixture {
     // agent the collection deletes it.
     void DeletePoint(ObjectPoint* point) { project.GetObjectPoints()->removeSame(point); }
 
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     cyltest::Scene scene;
     Project project;
     Camera* camera = nullptr;

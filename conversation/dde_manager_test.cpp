@@ -192,9 +192,9 @@ class ProjectFiles : public ::testing::Test {
     void SetUp() override {
         manager.SetProject(&f.project);
         archive = f.scratch.Path("site.zvr");
-        prjtest::WriteFile(archive, "BcProject\r\no...");
+        project_test::WriteFile(archive, "BcProject\r\no...");
         other = f.scratch.Path("notes.zvr");
-        prjtest::WriteFile(other, "my notes\n");
+        project_test::WriteFile(other, "my notes\n");
     }
     std::string Reply(const std::string& line) { return manager.Execute(line).data; }
 
@@ -231,7 +231,7 @@ TEST_F(ProjectFiles, OpenTakesOnlyExistingArchivesAndNeverLosesWork) {
 
 TEST_F(ProjectFiles, AQuotedPathMayHoldBlanks) {
     const std::string spaced = f.scratch.Path("my site.zvr");
-    prjtest::WriteFile(spaced, "BcProject\r\n");
+    project_test::WriteFile(spaced, "BcProject\r\n");
     EXPECT_EQ(Reply("OPENPROJECT \"" + spaced + "\""), "1");
     EXPECT_EQ(Reply("SAVEPROJECT \"" + f.scratch.Path("new site.ZVR") + "\""), "1");
     ASSERT_EQ(host.saved.size(), 1u);
@@ -244,7 +244,7 @@ TEST_F(ProjectFiles, SaveWritesOnlyProjectArchives) {
         EXPECT_EQ(Reply("SAVEPROJECT " + path), "0") << path;
     EXPECT_EQ(Reply("SAVEPROJECT"), "0");
     EXPECT_TRUE(host.saved.empty());
-    EXPECT_EQ(prjtest::ReadFile(other), "my notes\n");
+    EXPECT_EQ(project_test::ReadFile(other), "my notes\n");
     EXPECT_EQ(Reply("SAVEPROJECT " + archive), "1");
     EXPECT_EQ(Reply("SAVEPROJECT " + f.scratch.Path("fresh.zvr")), "1");
     EXPECT_EQ(host.saved.size(), 2u);

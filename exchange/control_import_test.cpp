@@ -35,7 +35,7 @@ std::string DxfPoints(const std::vector<std::array<double, 3>>& points) {
     return text + "  0\nENDSEC\n  0\nEOF\n";
 }
 
-class ControlImportTest : public prjtest::ProjectDialogTest {
+class ControlImportTest : public project_test::ProjectDialogTest {
   protected:
     void SetUp() override {
         WorldObject::SetShapeReaders(nullptr, &DXFFileReader::ReadInto);

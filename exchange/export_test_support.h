@@ -33,7 +33,7 @@
 namespace exptest {
 
 inline std::string ReadFile(const std::string& path) {
-    return prjtest::ReadFile(path);
+    return project_test::ReadFile(path);
 }
 
 // A 24-bit image file of the size, every pixel grey.
@@ -158,7 +158,7 @@ class Fixture {
         return line;
     }
 
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     cyltest::Scene scene;
     Project project;
     std::vector<Photograph*> photos;

@@ -71,8 +71,8 @@ TEST_F(ObjTest, UnitsSmoothingAndTheUseMapSetting) {
 TEST_F(ObjTest, AFailedWriteLeavesNoFileAndTheOldOnesStand) {
     const std::string path = fx.Path("old.obj");
     exptest::WriteImage(fx.Path("old1.jpg"), 4, 4);
-    prjtest::WriteFile(path, "earlier model");
-    prjtest::WriteFile(fx.Path("old.mtl"), "earlier library");
+    project_test::WriteFile(path, "earlier model");
+    project_test::WriteFile(fx.Path("old.mtl"), "earlier library");
     const std::string earlierTexture = exptest::ReadFile(fx.Path("old1.jpg"));
     // The model's folder holds a photograph under the texture's name: the
     // texture is refused, never written over the photograph.

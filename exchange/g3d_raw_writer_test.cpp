@@ -68,7 +68,7 @@ TEST_F(RawTest, NothingToWriteLeavesNoFile) {
     exptest::ExportOptions o = RawOptions();
     o.points = o.lines = o.surfaceDraw = o.faces = 0;
     const std::string path = fx.Path("empty.raw");
-    prjtest::WriteFile(path, "earlier");
+    project_test::WriteFile(path, "earlier");
     auto writer = exptest::Export<G3DRAWWriter>(fx, path, o, 6);
     EXPECT_TRUE(writer->IsEmpty());
     EXPECT_TRUE(writer->WrittenFiles().empty());

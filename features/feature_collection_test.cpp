@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-using namespace ftrtest;
+using namespace feature_test;
 
 namespace {
 
@@ -590,9 +590,9 @@ TEST_F(FeatureRecords, VersionGates) {
     // Counts a point list cannot serve are a damaged file.
     Golden wrongSlots;
     wrongSlots.Head("Line").D(1.1).D(1.1).I(0).I(0).List(0).Null().Null().I(0);
-    const prjtest::LiveCounts before;
+    const project_test::LiveCounts before;
     EXPECT_EQ(Read(wrongSlots.bytes()), nullptr);
-    EXPECT_EQ(prjtest::LiveCounts(), before);
+    EXPECT_EQ(project_test::LiveCounts(), before);
 
     Golden lineHigh, featureHigh, surfaceHigh, pointHigh, collectionHigh;
     lineHigh.Head("Line").D(1.2).D(1.1).I(2).I(0).List(0).Null().Null().I(0);

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-namespace ftrtest {
+namespace feature_test {
 
 using V3 = std::array<double, 3>;
 using M3 = std::array<V3, 3>;
@@ -145,4 +145,4 @@ class Scene : public ::testing::Test {
     std::vector<std::unique_ptr<Photograph>> photos;  // delete their marks first
 };
 
-}  // namespace ftrtest
+}  // namespace feature_test

@@ -19,7 +19,7 @@
 #include <map>
 #include <string>
 
-namespace ftrtest {
+namespace feature_test {
 
 using Bytes = std::string;
 
@@ -134,4 +134,4 @@ class ArchiveFiles : public ::testing::Test {
     std::string path_;
 };
 
-}  // namespace ftrtest
+}  // namespace feature_test

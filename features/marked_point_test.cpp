@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-using namespace ftrtest;
+using namespace feature_test;
 
 namespace {
 

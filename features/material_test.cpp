@@ -10,8 +10,8 @@
 
 #include <memory>
 
-using ftrtest::Bytes;
-using ftrtest::Golden;
+using feature_test::Bytes;
+using feature_test::Golden;
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(Material, EqualityIgnoresTheNameAndFollowsTheDiffuseType) {
     EXPECT_STREQ(defaultMaterial.GetName().gs(), "White");
 }
 
-class Records : public ftrtest::ArchiveFiles {};
+class Records : public feature_test::ArchiveFiles {};
 
 Bytes MaterialRecord(double version, int type, unsigned char ambient, double shininess) {
     Golden g;

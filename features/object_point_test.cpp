@@ -35,10 +35,10 @@
 #include <string>
 #include <vector>
 
-using ftrtest::Bytes;
-using ftrtest::Golden;
+using feature_test::Bytes;
+using feature_test::Golden;
 
-using namespace ftrtest;
+using namespace feature_test;
 
 namespace {
 
@@ -499,7 +499,7 @@ TEST_F(Scene, CheckAndRepairTable) {
     }
 }
 
-class PointRecords : public ftrtest::ArchiveFiles {};
+class PointRecords : public feature_test::ArchiveFiles {};
 
 // The body of an object point of version 1.4 without references.
 void PointBody(Golden& g, double version, int control, int id, int processed) {

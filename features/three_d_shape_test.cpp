@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
-using ftrtest::Bytes;
-using ftrtest::Golden;
+using feature_test::Bytes;
+using feature_test::Golden;
 
 namespace {
 
@@ -177,7 +177,7 @@ TEST(ReferenceGeometry, ConvertingToMetresConvertsPrecisionsToo) {
     EXPECT_DOUBLE_EQ(p->GetPrecision(), 0.002);
 }
 
-class ShapeRecords : public ftrtest::ArchiveFiles {};
+class ShapeRecords : public feature_test::ArchiveFiles {};
 
 // A triangle whose corners are all named points, with a name.
 Bytes ShapeGolden() {

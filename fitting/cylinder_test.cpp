@@ -430,11 +430,11 @@ TEST(Cylinder, HostileRecords) {
     const Bytes markAsPoint = head("CylinderMark") + dbl(1.1) + le(0x5CB45D48) + "0" + "0" + "BO" +
                               le(0) + "0" + "0" + "0";
     ArchiveFile file;
-    const prjtest::LiveCounts before;
+    const project_test::LiveCounts before;
     EXPECT_TRUE(std::unique_ptr<VObject>(file.read(noMarks, nullptr)));
     EXPECT_FALSE(std::unique_ptr<VObject>(file.read(stringInList, nullptr)));
     EXPECT_FALSE(std::unique_ptr<VObject>(file.read(markAsPoint, nullptr)));
-    EXPECT_EQ(prjtest::LiveCounts(), before);
+    EXPECT_EQ(project_test::LiveCounts(), before);
     // Sound, for contrast: the same mark with empty slots.
     std::unique_ptr<VObject> empty(file.read(
         head("CylinderMark") + dbl(1.1) + le(0x5CB45D48) + "0" + "0" + "0" + "0" + "0" + "0",

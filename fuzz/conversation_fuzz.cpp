@@ -22,7 +22,7 @@ struct World {
         const VStream& bytes = a.stream();
         original.assign(reinterpret_cast<const char*>(bytes.bytes()),
                         static_cast<std::size_t>(bytes.length()));
-        prjtest::WriteFile(path, original);
+        project_test::WriteFile(path, original);
     }
     convtest::Fixture fixture;
     std::string path;
@@ -64,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!EndsInZvr(p)) std::abort();
     for (const std::string& p : host.saved)
         if (!EndsInZvr(p)) std::abort();
-    if (prjtest::ReadFile(world.path) != world.original) std::abort();
+    if (project_test::ReadFile(world.path) != world.original) std::abort();
     return 0;
 }

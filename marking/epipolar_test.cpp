@@ -17,8 +17,8 @@ namespace {
 
 // The fundamental matrix of pixels of A to pixels of B for the scene's
 // camera, made anew from the stations.
-cv::Matx33d Fundamental(const ftrtest::View& a, const ftrtest::View& b) {
-    using namespace ftrtest;
+cv::Matx33d Fundamental(const feature_test::View& a, const feature_test::View& b) {
+    using namespace feature_test;
     cv::Matx33d k(-kFocal / kSx, 0, kPpx / kSx, 0, kFocal / kSy, kPpy / kSy, 0, 0, 1);
     auto rot = [](const M3& m) {
         return cv::Matx33d(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1],
@@ -33,7 +33,7 @@ cv::Matx33d Fundamental(const ftrtest::View& a, const ftrtest::View& b) {
     return k.inv().t() * tx * r * k.inv();
 }
 
-class EpipolarTest : public ftrtest::Scene {
+class EpipolarTest : public feature_test::Scene {
   protected:
     // Pixels of photograph B from photo millimetres.
     static Point2DDouble Pixel(Photograph* photo, const Point2DDouble* mm) {
@@ -54,10 +54,11 @@ class EpipolarTest : public ftrtest::Scene {
 };
 
 TEST_F(EpipolarTest, LineOnBPassesThroughTheProjectionOfThePoint) {
-    ftrtest::View a = LookAt({-3, -10, 1}, {0, 0, 0});
-    ftrtest::View b = LookAt({4, -9, -1}, {0, 0, 0}, 0.2);
+    feature_test::View a = LookAt({-3, -10, 1}, {0, 0, 0});
+    feature_test::View b = LookAt({4, -9, -1}, {0, 0, 0}, 0.2);
     VOrdCollect ends;
-    for (ftrtest::V3 p : {ftrtest::V3{0.3, 0.2, -0.4}, ftrtest::V3{-0.5, 1.0, 0.6}}) {
+    for (feature_test::V3 p :
+         {feature_test::V3{0.3, 0.2, -0.4}, feature_test::V3{-0.5, 1.0, 0.6}}) {
         Point2DDouble onA = ProjectPixel(a, p, lens);
         Epipolar epipolar(a.station, b.station, Photo(a.photo, onA), &ends);
         ASSERT_EQ(epipolar.Compute(), 1);
@@ -83,21 +84,21 @@ TEST_F(EpipolarTest, LineOnBPassesThroughTheProjectionOfThePoint) {
 // A film camera: four fiducials at the frame's corners, marked on both
 // photographs where the format puts them.
 TEST_F(EpipolarTest, ACameraWithFiducialsGetsTheSameLine) {
-    ftrtest::View a = LookAt({-3, -10, 1}, {0, 0, 0});
-    ftrtest::View b = LookAt({4, -9, -1}, {0, 0, 0}, 0.2);
+    feature_test::View a = LookAt({-3, -10, 1}, {0, 0, 0});
+    feature_test::View b = LookAt({4, -9, -1}, {0, 0, 0}, 0.2);
     camera.SetHasFiducials(1);
     const double corners[4][2] = {{0, 0},
-                                  {ftrtest::kPixelsW, 0},
-                                  {0, ftrtest::kPixelsH},
-                                  {ftrtest::kPixelsW, ftrtest::kPixelsH}};
+                                  {feature_test::kPixelsW, 0},
+                                  {0, feature_test::kPixelsH},
+                                  {feature_test::kPixelsW, feature_test::kPixelsH}};
     for (const auto& c : corners) {
-        auto* fiducial = new Fiducial("F", c[0] * ftrtest::kSx, c[1] * ftrtest::kSy);
+        auto* fiducial = new Fiducial("F", c[0] * feature_test::kSx, c[1] * feature_test::kSy);
         camera.AddFiducial(fiducial);
         for (Photograph* photo : {a.photo, b.photo})
             photo->AddFiducialMark(Point2DDouble(c[0], c[1]), fiducial);
     }
     ASSERT_EQ(a.photo->FiducialTestPasses(), 1);
-    const ftrtest::V3 p{0.3, 0.2, -0.4};
+    const feature_test::V3 p{0.3, 0.2, -0.4};
     Point2DDouble onA = ProjectPixel(a, p, lens);
     VOrdCollect ends;
     Epipolar epipolar(a.station, b.station, Photo(a.photo, onA), &ends);
@@ -111,8 +112,8 @@ TEST_F(EpipolarTest, ACameraWithFiducialsGetsTheSameLine) {
 }
 
 TEST_F(EpipolarTest, CoincidentStationsGiveNoLine) {
-    ftrtest::View a = LookAt({0, -10, 0}, {0, 0, 0});
-    ftrtest::View b = LookAt({0, -10, 0}, {1, 0, 0});
+    feature_test::View a = LookAt({0, -10, 0}, {0, 0, 0});
+    feature_test::View b = LookAt({0, -10, 0}, {1, 0, 0});
     VOrdCollect ends;
     Epipolar epipolar(a.station, b.station, Point2DDouble(1, 1), &ends);
     EXPECT_EQ(epipolar.Compute(), 0);

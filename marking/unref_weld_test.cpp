@@ -68,14 +68,14 @@ class UnrefWeldTest : public ::testing::Test {
         synthetic::Options o;
         o.stations = 4;
         o.points = 12;
-        project = projscene::MakeProject(synthetic::Make(o).truth);
-        x = projscene::PointAt(project.get(), 5);
+        project = project_scene::MakeProject(synthetic::Make(o).truth);
+        x = project_scene::PointAt(project.get(), 5);
         Point3DRandom at;
         x->GetPosition(at);
         y = new ObjectPoint(project->GetObjectPoints(), 100, nullptr);
         project->GetObjectPoints()->add(y);
         for (int i = 0; i < 4; ++i) {
-            MarkedPoint* mark = x->GetMarkOn(projscene::PhotoAt(project.get(), i));
+            MarkedPoint* mark = x->GetMarkOn(project_scene::PhotoAt(project.get(), i));
             ASSERT_NE(mark, nullptr);
             Point2DRandom p;
             mark->GetPosition(p);
@@ -104,7 +104,7 @@ class UnrefWeldTest : public ::testing::Test {
 };
 
 TEST_F(UnrefWeldTest, FindsThePlantedPairAndCancelUndoesTheWeldExactly) {
-    const std::string before = projscene::ArchiveBytes(project.get());
+    const std::string before = project_scene::ArchiveBytes(project.get());
     Host host(project.get(), &agent);
     weld = std::make_unique<UnrefWeld>(&host, project.get());
     ASSERT_EQ(weld->Start(), 1);
@@ -139,7 +139,7 @@ TEST_F(UnrefWeldTest, FindsThePlantedPairAndCancelUndoesTheWeldExactly) {
     EXPECT_NE(boxes->last()->request.text.find("lose the 1 weld(s)"), std::string::npos);
     // Compared as a flag: the bytes of a whole project make no readable diff.
     // Compared as a flag: the bytes of a whole project make no readable diff.
-    EXPECT_TRUE(projscene::ArchiveBytes(project.get()) == before);
+    EXPECT_TRUE(project_scene::ArchiveBytes(project.get()) == before);
     EXPECT_EQ(x->NumPhotographs(0), 2);
     EXPECT_EQ(y->NumPhotographs(0), 2);
 }

@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
-using prjtest::Gold;
+using project_test::Gold;
 
 namespace {
 
 std::unique_ptr<CameraLayout> ReadLayout(const std::string& bytes) {
-    VObject* o = prjtest::ReadBytes(bytes);
+    VObject* o = project_test::ReadBytes(bytes);
     if (o && !o->isA(CameraLayoutCls)) {
         delete o;
         return nullptr;
@@ -74,7 +74,7 @@ TEST(CameraLayoutFile, AWorldObjectAndPlanesReadBackAndWriteByteForByte) {
     auto* second = static_cast<RestrictionPlane*>(layout->GetRestrictionPlanes()->idAt(1));
     EXPECT_EQ(second->GetCameraLayout(), layout.get());
     EXPECT_DOUBLE_EQ(second->GetNormal().z(), -1);
-    EXPECT_EQ(prjtest::WriteBytes(layout.get()), golden);
+    EXPECT_EQ(project_test::WriteBytes(layout.get()), golden);
 }
 
 TEST(CameraLayoutFile, OldVersionsReadWhatTheyStored) {

@@ -41,7 +41,7 @@ bool TimeAt(const std::string& text, std::size_t at) {
 }
 
 // The log with each block's time replaced by "<time>".
-std::string LogWithoutTimes(const prjtest::Scratch& scratch) {
+std::string LogWithoutTimes(const project_test::Scratch& scratch) {
     const std::string log = scratch.Log();
     std::string out;
     for (std::size_t at = 0; at < log.size();) {
@@ -82,7 +82,7 @@ void AddStaleSlot(VOrdCollect& collection) {
 }  // namespace
 
 TEST(ConsistencyCheck, ASoundProjectShowsNothingAndWritesNothing) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     ScopedScriptedMessageBox boxes;
     auto p = SoundProject("sound");
     ConsistencyCheck check(nullptr, p.get());
@@ -92,7 +92,7 @@ TEST(ConsistencyCheck, ASoundProjectShowsNothingAndWritesNothing) {
 }
 
 TEST(ConsistencyCheck, AStaleCountIsRepairedInTwoLoggedAttempts) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     ScopedScriptedMessageBox boxes;
     boxes->answerString(708, win32::IDYES);
     auto p = SoundProject("stale");
@@ -128,7 +128,7 @@ TEST(ConsistencyCheck, NoContinuesUnrepairedAndCancelStops) {
         int result;
     } rows[] = {{win32::IDNO, 1}, {win32::IDCANCEL, 0}};
     for (const Row& r : rows) {
-        prjtest::Scratch scratch;
+        project_test::Scratch scratch;
         ScopedScriptedMessageBox boxes;
         boxes->answerString(708, r.answer);
         auto p = SoundProject("left");
@@ -145,7 +145,7 @@ TEST(ConsistencyCheck, NoContinuesUnrepairedAndCancelStops) {
 }
 
 TEST(ConsistencyCheck, AMissingLayoutCannotBeRepaired) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     ScopedScriptedMessageBox boxes;
     boxes->answerString(708, win32::IDYES);
     auto p = SoundProject("no layout");
@@ -163,7 +163,7 @@ TEST(ConsistencyCheck, AMissingLayoutCannotBeRepaired) {
 }
 
 TEST(ConsistencyCheck, AMissingCameraListIsRebuiltFromTheProjectsCameras) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     ScopedScriptedMessageBox boxes;
     boxes->answerString(708, win32::IDYES);
     Project p;
@@ -199,7 +199,7 @@ std::unique_ptr<Project> TwoPhotoProject(const char* description) {
 }  // namespace
 
 TEST(ConsistencyCheck, ARepairNeverTakesInAnotherLiveProject) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     ScopedScriptedMessageBox boxes;
     boxes->answerString(708, win32::IDYES);
     auto first = TwoPhotoProject("first");
@@ -237,7 +237,7 @@ TEST(ConsistencyCheck, ARepairNeverTakesInAnotherLiveProject) {
 }
 
 TEST(ConsistencyCheck, ARebuildOfTheOrdinaryPointsLeavesSurfacePointsOut) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     ScopedScriptedMessageBox boxes;
     boxes->answerString(708, win32::IDYES);
     auto p = SoundProject("points");
@@ -308,7 +308,7 @@ TEST(ConsistencyCheck, AMarkCountsAsListedOnlyByItsOwnPhotograph) {
 // up its holes in the middle of a pass: the rest of the pass walks the
 // project again and finds it sound.
 TEST(ConsistencyCheck, ARepairThatDeletesMostMarksLeavesASoundProject) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     auto p = SoundProject("many marks");
     Photograph* photo = AddStationedPhoto(*p, "/photos/a.tif", p->GetDefaultCamera());
     const int before = MarkedPoint::AllInstances()->count();

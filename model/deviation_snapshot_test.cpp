@@ -86,12 +86,12 @@ struct Fixture {
 
 TEST(DeviationSnapshot, RestoreGivesBackEveryDeviationAndFixedFlagExactly) {
     Fixture f;
-    const std::string before = prjtest::WriteBytes(&f.project);
+    const std::string before = project_test::WriteBytes(&f.project);
     const DeviationSnapshot snapshot(f.project);
     f.Set(3.0, 1);
-    ASSERT_NE(before, prjtest::WriteBytes(&f.project));
+    ASSERT_NE(before, project_test::WriteBytes(&f.project));
     snapshot.Restore();
-    EXPECT_EQ(before, prjtest::WriteBytes(&f.project));
+    EXPECT_EQ(before, project_test::WriteBytes(&f.project));
 }
 
 }  // namespace

@@ -87,23 +87,23 @@ TEST(PhotoCollection, AVersion10RecordIsNumberedInCollectionOrder) {
     for (int i = 0; i < 3; ++i) photos.AddPhotograph(new Photograph("/p.tif"));
     photos.RemovePhotograph(photos.FindByNumber(1));
     photos.AddPhotograph(new Photograph("/p.tif"));  // numbers 2, 3, 4
-    std::string bytes = prjtest::WriteBytes(&photos);
+    std::string bytes = project_test::WriteBytes(&photos);
     // The collection's version follows its record head.
     const std::string head = "BcPhotoCollection\r\no";
     ASSERT_EQ(bytes.rfind(head, 0), 0u);
-    prjtest::Gold version;
+    project_test::Gold version;
     version.Double(1.0);
     bytes.replace(head.size(), 8, version.Bytes());
-    std::unique_ptr<VObject> read(prjtest::ReadBytes(bytes));
+    std::unique_ptr<VObject> read(project_test::ReadBytes(bytes));
     ASSERT_TRUE(read && read->isA(PhotoCollectionCls));
     auto* old = static_cast<PhotoCollection*>(read.get());
     EXPECT_EQ(Numbers(old->GetPhotographs()), (std::vector<int>{1, 2, 3}));
 }
 
 TEST(PhotoCollection, BestPhotoForAFaceTakesItsMaterialsPhotographFirst) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     std::string exists = scratch.Path("a.tif");
-    prjtest::WriteFile(exists, "image");
+    project_test::WriteFile(exists, "image");
     Project p;
     PhotoCollection* photos = p.GetPhotoCollection();
     auto* own = new Photograph(exists.c_str());
@@ -132,7 +132,7 @@ TEST(PhotoCollection, BestPhotoForAFaceTakesItsMaterialsPhotographFirst) {
 }
 
 TEST(PhotoCollection, BestPhotoForAFaceIsTheBestFacingPhotographThatMarksIt) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     Project p;
     VOrdCollect corners;
     for (int i = 0; i < 3; ++i) {
@@ -144,7 +144,7 @@ TEST(PhotoCollection, BestPhotoForAFaceIsTheBestFacingPhotographThatMarksIt) {
     // behind has them the other way round.
     auto addPhoto = [&](const char* name, int quality, bool facing, bool onDisk) {
         std::string path = scratch.Path(name);
-        if (onDisk) prjtest::WriteFile(path, "image");
+        if (onDisk) project_test::WriteFile(path, "image");
         auto* photo = new Photograph(path.c_str());
         photo->SetQuality(quality);
         p.GetPhotoCollection()->AddPhotograph(photo);
@@ -176,7 +176,7 @@ namespace {
 // projection (every one that cannot project a corner does), of the highest
 // quality, then with the most marked corners, then the first.
 TEST(PhotoCollection, WithoutAMarkingPhotographTheFacingOneWithMostMarksIsBest) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     Project p;
     std::vector<ObjectPoint*> corners;
     VOrdCollect list;
@@ -190,7 +190,7 @@ TEST(PhotoCollection, WithoutAMarkingPhotographTheFacingOneWithMostMarksIsBest) 
     // marked the wrong way round is a photograph behind the face.
     auto addPhoto = [&](const char* name, int quality, std::vector<int> marked) {
         const std::string path = scratch.Path(name);
-        prjtest::WriteFile(path, "image");
+        project_test::WriteFile(path, "image");
         auto* photo = new Photograph(path.c_str());
         photo->SetQuality(quality);
         p.GetPhotoCollection()->AddPhotograph(photo);

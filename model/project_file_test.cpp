@@ -37,12 +37,12 @@
 #include <string>
 #include <vector>
 
-using prjtest::Gold;
+using project_test::Gold;
 
 namespace {
 
 std::unique_ptr<Project> ReadProject(const std::string& bytes) {
-    VObject* o = prjtest::ReadBytes(bytes);
+    VObject* o = project_test::ReadBytes(bytes);
     if (o && !o->isA(ProjectCls)) {
         delete o;
         return nullptr;
@@ -57,11 +57,11 @@ const char* NameOf(VOrdCollect* names, int i) {
 }  // namespace
 
 TEST(ProjectFile, EmptyProjectReadsAndWritesBackByteForByte) {
-    const std::string golden = prjtest::EmptyProjectFile("A test");
+    const std::string golden = project_test::EmptyProjectFile("A test");
     // What the program writes for a new project is the golden file.
     Project fresh;
     fresh.SetDescription("A test");
-    EXPECT_EQ(prjtest::WriteBytes(&fresh), golden);
+    EXPECT_EQ(project_test::WriteBytes(&fresh), golden);
 
     auto project = ReadProject(golden);
     ASSERT_TRUE(project);
@@ -74,11 +74,11 @@ TEST(ProjectFile, EmptyProjectReadsAndWritesBackByteForByte) {
     EXPECT_EQ(project->GetNextBackupNumber(), 1);
     EXPECT_DOUBLE_EQ(project->GetApproximateSize(), 1.0);
     EXPECT_EQ(project->GetUnits().GetIndex(), Units::kMetres);
-    EXPECT_EQ(prjtest::WriteBytes(project.get()), golden);
+    EXPECT_EQ(project_test::WriteBytes(project.get()), golden);
 }
 
 TEST(ProjectFile, EveryTruncationOfTheGoldenFileIsRefusedCleanly) {
-    const std::string golden = prjtest::EmptyProjectFile("cut");
+    const std::string golden = project_test::EmptyProjectFile("cut");
     for (std::size_t n = 0; n < golden.size(); ++n)
         EXPECT_EQ(ReadProject(golden.substr(0, n)), nullptr) << "cut at " << n;
 }
@@ -106,7 +106,7 @@ TEST(ProjectFile, ProjectItemsOfVersion24RoundTrip) {
     camera->SetName("Cam");
     p.SetDefaultCamera(camera);
 
-    std::string bytes = prjtest::WriteBytes(&p);
+    std::string bytes = project_test::WriteBytes(&p);
     auto q = ReadProject(bytes);
     ASSERT_TRUE(q);
     EXPECT_EQ(q->GetLastPointId(), 2);
@@ -121,15 +121,15 @@ TEST(ProjectFile, ProjectItemsOfVersion24RoundTrip) {
     ASSERT_TRUE(q->GetCameraList());
     ASSERT_EQ(q->GetCameraList()->count(), 1);
     EXPECT_EQ(q->GetDefaultCamera(), q->GetCameraList()->idAt(0));
-    EXPECT_EQ(prjtest::WriteBytes(q.get()), bytes);
+    EXPECT_EQ(project_test::WriteBytes(q.get()), bytes);
 }
 
 TEST(ProjectFile, WithoutProjectCamerasItem15IsTheNullRecord) {
-    const std::string golden = prjtest::EmptyProjectFile();
+    const std::string golden = project_test::EmptyProjectFile();
     // Item 15 follows the three ints after the transforms' null records.
     Gold g;
     g.Record("Project");
-    prjtest::EmptyProjectBody(g);
+    project_test::EmptyProjectBody(g);
     EXPECT_EQ(golden, g.Bytes());
     auto project = ReadProject(golden);
     ASSERT_TRUE(project);
@@ -254,7 +254,7 @@ TEST(ProjectFile, Version20NamedPointsAndFeaturesGetTheirNames) {
         EXPECT_STREQ(NameOf(names, 1), "Roof");
         EXPECT_EQ(line->GetObjectPoint(1)->GetObjectName(), nullptr);
         // Written back as the current version, the names are records.
-        auto again = ReadProject(prjtest::WriteBytes(project.get()));
+        auto again = ReadProject(project_test::WriteBytes(project.get()));
         ASSERT_TRUE(again);
         auto* lineAgain = static_cast<Feature*>(again->GetFeatures()->idAt(0));
         EXPECT_EQ(lineAgain->GetObjectName(), again->GetObjectNames()->idAt(0));
@@ -355,7 +355,7 @@ TEST(ProjectFile, OldVersionsConvertOnReading) {
         ASSERT_TRUE(project);
         f.check(*project);
         // Written back as the current version, it reads the same.
-        auto again = ReadProject(prjtest::WriteBytes(project.get()));
+        auto again = ReadProject(project_test::WriteBytes(project.get()));
         ASSERT_TRUE(again);
         f.check(*again);
     }
@@ -395,7 +395,7 @@ TEST(ProjectFile, Version25IsRefusedBeforeAnythingElseIsRead) {
     g.Record("Project");
     g.Double(2.5);
     try {
-        std::unique_ptr<VObject> o(prjtest::ReadBytes(g.Bytes()));
+        std::unique_ptr<VObject> o(project_test::ReadBytes(g.Bytes()));
         FAIL() << "read a version 2.5 file";
     } catch (const VersionException& e) {
         EXPECT_FLOAT_EQ(e.GetFileVersion(), 2.5f);
@@ -428,19 +428,19 @@ TEST(ProjectFile, DamagedMembersAreRefusedNotMisused) {
         Gold g;
         g.Record("Project");
         r.patch(g);
-        std::string bytes = g.Bytes() + prjtest::EmptyProjectFile().substr(g.Bytes().size());
+        std::string bytes = g.Bytes() + project_test::EmptyProjectFile().substr(g.Bytes().size());
         EXPECT_EQ(ReadProject(bytes), nullptr);
     }
 }
 
 TEST(ProjectFile, DescriptionPreviewReadsOnlyTheHead) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     struct Row {
         const char* what;
         std::string bytes;
         const char* expected;
     } rows[] = {
-        {"current project", prjtest::EmptyProjectFile("Bridge survey"), "Bridge survey"},
+        {"current project", project_test::EmptyProjectFile("Bridge survey"), "Bridge survey"},
         {"version 1.0 has none there",
          [] {
              Gold g;
@@ -462,7 +462,7 @@ TEST(ProjectFile, DescriptionPreviewReadsOnlyTheHead) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         std::string path = scratch.Path("preview.zvr");
-        prjtest::WriteFile(path, r.bytes);
+        project_test::WriteFile(path, r.bytes);
         Project preview;
         VArchiver archive(path.c_str(), 0);
         ASSERT_TRUE(archive.open(VArchiver::kRead));
@@ -471,7 +471,7 @@ TEST(ProjectFile, DescriptionPreviewReadsOnlyTheHead) {
 }
 
 TEST(ProjectFile, DeepCopyIsIndependentAndLeavesNoFile) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     std::string tmp = scratch.Path("tmp");
     std::filesystem::create_directory(tmp);
     setenv("TMPDIR", tmp.c_str(), 1);
@@ -587,10 +587,10 @@ std::unique_ptr<Project> RichProject(bool fiducialMark = true) {
 
 TEST(ProjectFile, ARichProjectReadsBackAndWritesTheSameBytes) {
     auto p = RichProject();
-    const std::string first = prjtest::WriteBytes(p.get());
+    const std::string first = project_test::WriteBytes(p.get());
     auto q = ReadProject(first);
     ASSERT_TRUE(q);
-    EXPECT_EQ(prjtest::WriteBytes(q.get()), first);
+    EXPECT_EQ(project_test::WriteBytes(q.get()), first);
     EXPECT_EQ(q->GetPhotoCollection()->GetPhotographs()->count(), 2);
     EXPECT_EQ(q->GetCameraLayout()->GetStations()->count(), 3);
     EXPECT_EQ(q->GetObjectPoints()->count(), 3);
@@ -606,7 +606,7 @@ TEST(ProjectFile, ARichProjectReadsBackAndWritesTheSameBytes) {
     // The copy is a project of its own: no object is shared with the original.
     std::unique_ptr<Project> copy(p->DeepCopy());
     ASSERT_TRUE(copy);
-    EXPECT_EQ(prjtest::WriteBytes(copy.get()), first);
+    EXPECT_EQ(project_test::WriteBytes(copy.get()), first);
     EXPECT_NE(copy->GetPhotoCollection()->GetPhotographs()->idAt(0),
               p->GetPhotoCollection()->GetPhotographs()->idAt(0));
 }
@@ -617,7 +617,7 @@ TEST(ProjectFile, ARichProjectPassesItsOwnConsistencyCheck) {
     EXPECT_EQ(p->CheckIntegrity(&report, 0), 1);
     for (VObject* line : report) ADD_FAILURE() << static_cast<VString*>(line)->gs();
     report.freeAll();
-    auto q = ReadProject(prjtest::WriteBytes(p.get()));
+    auto q = ReadProject(project_test::WriteBytes(p.get()));
     ASSERT_TRUE(q);
     EXPECT_EQ(q->CheckIntegrity(&report, 0), 1);
     for (VObject* line : report) ADD_FAILURE() << static_cast<VString*>(line)->gs();
@@ -639,7 +639,7 @@ TEST(ProjectFile, Version15RebuildsTheCameraListFromTheStations) {
         station->SetPhotograph(photo);
         photo->SetCameraStation(station, 0);
     }
-    std::string bytes = prjtest::WriteBytes(&p);
+    std::string bytes = project_test::WriteBytes(&p);
     Gold version;
     version.Double(1.5);
     const std::string head = "BcProject\r\no";
@@ -683,7 +683,7 @@ std::vector<std::filesystem::path> FuzzInputs() {
 // as a project that, checked and repaired, saves a file that opens again;
 // either way every object the read made is freed once the project goes.
 void OpenCheckAndClose(const std::string& bytes) {
-    const prjtest::LiveCounts before;
+    const project_test::LiveCounts before;
     {
         std::unique_ptr<Project> p;
         try {
@@ -699,10 +699,10 @@ void OpenCheckAndClose(const std::string& bytes) {
             }
             report.freeAll();
             // What the repairs leave saves as a file that opens again.
-            EXPECT_TRUE(ReadProject(prjtest::WriteBytes(p.get())));
+            EXPECT_TRUE(ReadProject(project_test::WriteBytes(p.get())));
         }
     }
-    EXPECT_EQ(prjtest::LiveCounts(), before);
+    EXPECT_EQ(project_test::LiveCounts(), before);
 }
 
 }  // namespace
@@ -727,7 +727,7 @@ TEST(ProjectFile, FuzzFindingsStayFixed) {
     EXPECT_GE(files.size(), 8u);
     for (const auto& file : files) {
         SCOPED_TRACE(file.filename().string());
-        OpenCheckAndClose(prjtest::ReadFile(file));
+        OpenCheckAndClose(project_test::ReadFile(file));
     }
 }
 
@@ -739,7 +739,7 @@ TEST(ProjectFileSweep, EveryCutAndSpoiledByteIsRefusedOrSavesAgain) {
     win32::ScopedScriptedMessageBox boxes;
     for (const auto& file : FuzzInputs()) {
         SCOPED_TRACE(file.filename().string());
-        const std::string good = prjtest::ReadFile(file);
+        const std::string good = project_test::ReadFile(file);
         for (std::size_t n = 0; n < good.size(); n += 7) {
             SCOPED_TRACE(n);
             OpenCheckAndClose(good.substr(0, n));
@@ -806,7 +806,7 @@ TEST(ProjectFile, Version10PointsAreNumberedInCollectionOrder) {
 // after refer back to them.
 namespace {
 
-using ftrtest::Golden;
+using feature_test::Golden;
 
 Golden& ChangableHead(Golden& g, int count) {
     return g.Head("ChangableCollection").D(1.0).I(count).Head("VObjArray").I(count);
@@ -1040,7 +1040,7 @@ TEST(ProjectFile, ARichGoldenProjectReadsAndWritesBackByteForByte) {
     EXPECT_DOUBLE_EQ(p->GetApproximateSize(), 7.5);
     EXPECT_EQ(p->GetNextBackupNumber(), 3);
 
-    const std::string again = prjtest::WriteBytes(p.get());
+    const std::string again = project_test::WriteBytes(p.get());
     const auto diverge = std::mismatch(golden.begin(), golden.end(), again.begin(), again.end());
     EXPECT_EQ(again, golden) << "first difference at byte " << (diverge.first - golden.begin());
 }
@@ -1048,7 +1048,7 @@ TEST(ProjectFile, ARichGoldenProjectReadsAndWritesBackByteForByte) {
 // The consistency check that an open and a save run finds nothing to ask,
 // and the checked project writes the same bytes again.
 TEST(ProjectFile, ARichGoldenProjectPassesTheCheckAndWritesByteForByte) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     win32::ScopedScriptedMessageBox boxes;
     const std::string golden = RichProjectFile();
     auto p = ReadProject(golden);
@@ -1057,7 +1057,7 @@ TEST(ProjectFile, ARichGoldenProjectPassesTheCheckAndWritesByteForByte) {
     ASSERT_EQ(check.CheckAndRepair(), 1);
     for (const auto& shown : boxes->shown())
         ADD_FAILURE() << shown.request.stringId << ": " << shown.request.text << scratch.Log();
-    EXPECT_EQ(prjtest::WriteBytes(p.get()), golden);
+    EXPECT_EQ(project_test::WriteBytes(p.get()), golden);
 }
 
 // A surface point that names a facet whose list leaves it out: the two are
@@ -1088,7 +1088,7 @@ TEST(ProjectFile, ACylinderListingAnotherCylindersMarkReadsWithoutIt) {
     photo->AddCylinderMark(mark);
     mark->SetCylinder(cylinders[0]);
     cylinders[1]->AddMark(mark);  // the mark still names the first
-    auto q = ReadProject(prjtest::WriteBytes(p.get()));
+    auto q = ReadProject(project_test::WriteBytes(p.get()));
     cylinders[1]->GetMarks()->removeSame(mark);
     ASSERT_TRUE(q);
     ASSERT_EQ(q->GetFeatures()->count(), 2);
@@ -1139,7 +1139,7 @@ std::unique_ptr<Project> CylinderOnTwoPhotographs() {
 // half-read second photograph, its marks and the cylinder without refitting
 // the cylinder over objects it has freed already.
 TEST(ProjectFile, ADamagedFileWithACylinderMarkedOnTwoPhotographsIsFreedOnce) {
-    const std::string good = prjtest::WriteBytes(CylinderOnTwoPhotographs().get());
+    const std::string good = project_test::WriteBytes(CylinderOnTwoPhotographs().get());
     ASSERT_TRUE(ReadProject(good));
     const std::string head = "BcPhotograph\r\no";
     const std::size_t first = good.find(head);
@@ -1148,11 +1148,11 @@ TEST(ProjectFile, ADamagedFileWithACylinderMarkedOnTwoPhotographsIsFreedOnce) {
     const std::size_t second = good.find("BC", first + head.size());
     ASSERT_NE(second, std::string::npos);
     win32::ScopedScriptedMessageBox boxes;
-    const prjtest::LiveCounts before;
+    const project_test::LiveCounts before;
     for (std::size_t cut = first + head.size(); cut < good.size(); cut += 5) {
         SCOPED_TRACE(cut);
         EXPECT_EQ(ReadProject(good.substr(0, cut)), nullptr);
-        EXPECT_EQ(prjtest::LiveCounts(), before);
+        EXPECT_EQ(project_test::LiveCounts(), before);
         std::string spoiled = good;
         spoiled[cut] = '\xFF';
         try {
@@ -1163,7 +1163,7 @@ TEST(ProjectFile, ADamagedFileWithACylinderMarkedOnTwoPhotographsIsFreedOnce) {
             }
         } catch (const CException&) {
         }
-        EXPECT_EQ(prjtest::LiveCounts(), before);
+        EXPECT_EQ(project_test::LiveCounts(), before);
     }
 }
 
@@ -1176,7 +1176,7 @@ TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
     Project p;
     for (int i = 0; i < 2; ++i)
         p.GetObjectPoints()->add(new ObjectPoint(p.GetObjectPoints(), p.NextPointId(), nullptr));
-    const std::string good = prjtest::WriteBytes(&p);
+    const std::string good = project_test::WriteBytes(&p);
     // The object points' record: the version, the count 2 and the slots.
     Gold stored;
     stored.Double(1.0).Int(2);
@@ -1189,7 +1189,7 @@ TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
         stale.Double(1.0).Int(count);
         std::string bytes = good;
         bytes.replace(at, stale.Bytes().size(), stale.Bytes());
-        const prjtest::LiveCounts before;
+        const project_test::LiveCounts before;
         {
             auto q = ReadProject(bytes);
             ASSERT_TRUE(q);
@@ -1203,7 +1203,7 @@ TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
                 }
             }
             if (count < 2) {
-                EXPECT_EQ(prjtest::WriteBytes(q.get()), bytes);
+                EXPECT_EQ(project_test::WriteBytes(q.get()), bytes);
             }
             VOrdCollect report;
             EXPECT_EQ(q->CheckIntegrity(&report, 0), 0);
@@ -1221,11 +1221,11 @@ TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
             EXPECT_EQ(q->CheckIntegrity(&report, 0), 1);
             report.freeAll();
         }
-        EXPECT_EQ(prjtest::LiveCounts(), before);
+        EXPECT_EQ(project_test::LiveCounts(), before);
         for (std::size_t cut = at; cut < bytes.size(); cut += 3) {
             SCOPED_TRACE(cut);
             EXPECT_EQ(ReadProject(bytes.substr(0, cut)), nullptr);
-            EXPECT_EQ(prjtest::LiveCounts(), before);
+            EXPECT_EQ(project_test::LiveCounts(), before);
         }
     }
 }
@@ -1234,9 +1234,9 @@ TEST(ProjectFile, AStaleObjectPointCountReadsForTheCheckToRepair) {
 // points behind the count are the collection's, marked on both photographs,
 // and stay through the repair that mends the count.
 TEST(ProjectFile, PointsBehindAStaleCountStayThroughItsRepair) {
-    const std::string bytes = prjtest::ReadFile(std::filesystem::path(VANTREL_MODEL_TESTDATA) /
-                                                "fuzz-stale-point-count.zvr");
-    const prjtest::LiveCounts before;
+    const std::string bytes = project_test::ReadFile(std::filesystem::path(VANTREL_MODEL_TESTDATA) /
+                                                     "fuzz-stale-point-count.zvr");
+    const project_test::LiveCounts before;
     {
         auto q = ReadProject(bytes);
         ASSERT_TRUE(q);
@@ -1257,5 +1257,5 @@ TEST(ProjectFile, PointsBehindAStaleCountStayThroughItsRepair) {
         EXPECT_EQ(points->reportedCount(), 3);
         for (VObject* o : *points) EXPECT_EQ(static_cast<ObjectPoint*>(o)->GetMarks()->count(), 2);
     }
-    EXPECT_EQ(prjtest::LiveCounts(), before);
+    EXPECT_EQ(project_test::LiveCounts(), before);
 }

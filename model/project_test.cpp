@@ -277,7 +277,7 @@ TEST(Project, FiducialStatisticsRoundAndMarkThinPhotographs) {
 }
 
 TEST(Project, StationListingMatchesItsColumns) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     Project p;
     p.SetDescription("Listing fixture");
     auto* camera = new Camera();
@@ -297,7 +297,7 @@ TEST(Project, StationListingMatchesItsColumns) {
     // Photograph 1, photograph 2, then the third station, which has none:
     // 100 plus its place. A 50 mm lens on a 36 by 24 mm format is 50 mm in
     // 35 mm terms too.
-    EXPECT_EQ(prjtest::ReadFile(path),
+    EXPECT_EQ(project_test::ReadFile(path),
               "Camera Stations for: Listing fixture\r\n"
               "Position and Target units: m, Twist units: degrees, Focal Lengths and Imaging "
               "Area units: mm\r\n"
@@ -313,7 +313,7 @@ TEST(Project, StationListingMatchesItsColumns) {
 }
 
 TEST(Project, AStationListingThatCannotBeCompletedLeavesNoFile) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     Project p;
     p.GetCameraLayout()->NewStation(nullptr);
     // A transform in force that cannot convert anything: a scale point
@@ -325,9 +325,9 @@ TEST(Project, AStationListingThatCannotBeCompletedLeavesNoFile) {
     axes->SetScaleDefinition(2.0, bare, bare);
     p.SetAxesTransform(axes);
     std::string path = scratch.Path("stations.txt");
-    prjtest::WriteFile(path, "previous listing");
+    project_test::WriteFile(path, "previous listing");
     EXPECT_EQ(p.WriteStationListing(path.c_str()), 0);
-    EXPECT_EQ(prjtest::ReadFile(path), "previous listing");
+    EXPECT_EQ(project_test::ReadFile(path), "previous listing");
 }
 
 // 0 suspends every cylinder's refits, 1 resumes them at once; fits that fail
@@ -418,9 +418,9 @@ TEST(Project, ClosingFreesReferencePointsThatNoShapeHoldsOnce) {
             AddPoint(p, p.GetEpipolarPoints())->SetControl(1, stray);
             AddPoint(p, p.GetObjectPoints())
                 ->SetControl(1, new GeomPoint(new Point3DDouble(7, 8, 9)));
-            bytes = prjtest::WriteBytes(&p);
+            bytes = project_test::WriteBytes(&p);
         }
-        std::unique_ptr<VObject> read(prjtest::ReadBytes(bytes));
+        std::unique_ptr<VObject> read(project_test::ReadBytes(bytes));
         ASSERT_TRUE(read && read->isA(ProjectCls));
         auto* p = static_cast<Project*>(read.get());
         auto control = [](ChangableCollection* points, int i) {

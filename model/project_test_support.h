@@ -32,7 +32,7 @@
 #include <sstream>
 #include <string>
 
-namespace prjtest {
+namespace project_test {
 
 class Gold {
   public:
@@ -226,7 +226,7 @@ class Scratch {
     std::string Log() const { return ReadFile(dir_ / "checklog.txt"); }
 
   private:
-    testsupport::TempFolder folder_{"prjtest"};
+    testsupport::TempFolder folder_{"project_test"};
     std::filesystem::path dir_;
     std::filesystem::path ini_;
     std::unique_ptr<Preferences> preferences_;
@@ -275,4 +275,4 @@ struct LiveCounts {
     }
 };
 
-}  // namespace prjtest
+}  // namespace project_test

@@ -16,8 +16,8 @@
 
 namespace {
 
-using projscene::PhotoAt;
-using projscene::PointAt;
+using project_scene::PhotoAt;
+using project_scene::PointAt;
 
 // A project of photographs without stations: photograph i carries the
 // points of marks[i] (0-based point indexes), marked on a diagonal.
@@ -48,7 +48,7 @@ std::unique_ptr<Project> MarkedProject(int points, const std::vector<std::vector
 // The synthetic scene as a project whose stations are oriented.
 std::unique_ptr<Project> Scene(const synthetic::Options& o, bool truth) {
     synthetic::Scene sc = synthetic::Make(o);
-    std::unique_ptr<Project> p = projscene::MakeProject(truth ? sc.truth : sc.data);
+    std::unique_ptr<Project> p = project_scene::MakeProject(truth ? sc.truth : sc.data);
     for (int i = 0; i < o.stations; ++i) PhotoAt(p.get(), i)->GetCameraStation()->SetOriented(1);
     return p;
 }

@@ -266,9 +266,10 @@ TEST(BundleEngine, ConvergesToTheCeresOptimum) {
         SCOPED_TRACE(v.name);
         synthetic::Scene sc = SceneOf(v);
         BundleData& d = sc.data;
-        ceresref::Problem ref = ceresref::Build(d);
+        ceres_reference::Problem ref = ceres_reference::Build(d);
         ceres::Solver::Summary summary;
-        ceres::Solve(ceresref::Options(ceresref::Solver::kDenseSchur), ref.problem.get(), &summary);
+        ceres::Solve(ceres_reference::Options(ceres_reference::Solver::kDenseSchur),
+                     ref.problem.get(), &summary);
         ASSERT_TRUE(summary.IsSolutionUsable()) << summary.FullReport();
 
         BundleEngine e(d);

@@ -32,7 +32,7 @@
 
 namespace {
 
-using namespace projscene;
+using namespace project_scene;
 
 synthetic::Options Perturbed() {
     synthetic::Options o;

@@ -58,11 +58,11 @@ struct Reference {
 Reference CeresFrom(Project* p, int self) {
     ProjectVariances(self ? 2 : 4, 0, 0).Load(p);
     BundleData d = ladybug::Data(p, self, 1);
-    ceresref::Problem pr = ceresref::Build(d);
-    ceres::Solver::Options o = ceresref::Options(ceresref::Solver::kSparseSchur);
+    ceres_reference::Problem pr = ceres_reference::Build(d);
+    ceres::Solver::Options o = ceres_reference::Options(ceres_reference::Solver::kSparseSchur);
     ceres::Solver::Summary summary;
     ceres::Solve(o, pr.problem.get(), &summary);
-    ceresref::CopySolution(pr, d);
+    ceres_reference::CopySolution(pr, d);
     return {ladybug::PixelRms(d), ladybug::Stations(d)};
 }
 

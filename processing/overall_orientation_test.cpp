@@ -27,16 +27,16 @@
 
 namespace {
 
-using projscene::PhotoAt;
-using projscene::PointAt;
+using project_scene::PhotoAt;
+using project_scene::PointAt;
 
 // The orientation's scenes: the undistorted synthetic scene with every
 // station unoriented (the stations' values are those of the truth, which the
 // orientation must not rely on) and the first `control` points as control
 // points at their true coordinates.
 struct OrientScene {
-    explicit OrientScene(synthetic::Options o) : sc(orntscene::Undistorted(o)) {
-        project = projscene::MakeProject(sc.data);
+    explicit OrientScene(synthetic::Options o) : sc(orientation_scene::Undistorted(o)) {
+        project = project_scene::MakeProject(sc.data);
         for (int i = 0; i < o.control; ++i) PointAt(project.get(), i)->SetControl(1, nullptr);
     }
     synthetic::Scene sc;
@@ -92,7 +92,7 @@ Fit Compare(Project* oriented, const BundleData& truth, bool align) {
             for (int j = 0; j < 3; ++j) M(i, j) = r(i + 1, j + 1);
         double t[3][3];
         double unused[3];
-        orntscene::StationPose(truth.stations[k], t, unused);
+        orientation_scene::StationPose(truth.stations[k], t, unused);
         Eigen::Matrix3d Mt;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) Mt(i, j) = t[i][j];
@@ -141,12 +141,12 @@ void ExpectTruthAndConvergence(Project* result, const BundleData& truth, bool fr
 // these starts converges.
 TEST_F(OverallOrientationTest, FreeNetworkIsTheTruthUpToSimilarity) {
     OrientScene scene(Options(8, 60, 0));
-    const std::string before = projscene::ArchiveBytes(scene.project.get());
+    const std::string before = project_scene::ArchiveBytes(scene.project.get());
     int run = 0;
     auto result = RunOn(scene.project.get(), 1, &run);
     ASSERT_EQ(run, 1);
     ASSERT_TRUE(result);
-    EXPECT_EQ(projscene::ArchiveBytes(scene.project.get()), before);
+    EXPECT_EQ(project_scene::ArchiveBytes(scene.project.get()), before);
     ExpectTruthAndConvergence(result.get(), scene.sc.truth, true);
     for (int k = 0; k < 8; ++k) {
         EXPECT_TRUE(PhotoAt(result.get(), k)->GetCameraStation()->IsOriented());
@@ -160,7 +160,7 @@ TEST_F(OverallOrientationTest, FreeNetworkIsTheTruthUpToSimilarity) {
 // diagonal, as without the far point.
 TEST_F(OverallOrientationTest, AFarPointDoesNotShrinkTheObject) {
     synthetic::Options o = Options(16, 60, 0);
-    synthetic::Scene sc = orntscene::Undistorted(o);
+    synthetic::Scene sc = orientation_scene::Undistorted(o);
     const double angle = 3.14159265358979323846 / 16;  // between stations 0 and 1
     BundlePoint far;
     far.value[0].value = -100 * o.ringRadius * std::cos(angle);
@@ -179,7 +179,7 @@ TEST_F(OverallOrientationTest, AFarPointDoesNotShrinkTheObject) {
         ++seen;
     }
     ASSERT_GE(seen, 2);
-    std::unique_ptr<Project> project = projscene::MakeProject(sc.data);
+    std::unique_ptr<Project> project = project_scene::MakeProject(sc.data);
     int run = 0;
     auto result = RunOn(project.get(), 1, &run);
     ASSERT_EQ(run, 1);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace projscene;
+using namespace project_scene;
 
 constexpr double kPi = 3.14159265358979323846;
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-using projscene::PhotoAt;
+using project_scene::PhotoAt;
 
 // A settings store of the test's own, so that the tolerance and the subset
 // sizes can be set per test.
@@ -182,7 +182,8 @@ synthetic::Options SceneOptions(int points, double noise) {
 // Two photographs of the undistorted scene: the first and `second`.
 struct PairScene {
     PairScene(int points, double noise, int second = 1)
-        : project(projscene::MakeProject(orntscene::Undistorted(SceneOptions(points, noise)).data)),
+        : project(project_scene::MakeProject(
+              orientation_scene::Undistorted(SceneOptions(points, noise)).data)),
           a(PhotoAt(project.get(), 0)),
           b(PhotoAt(project.get(), second)),
           truth1(StationOf(a->GetCameraStation())),

@@ -19,8 +19,8 @@
 
 namespace {
 
-using projscene::PhotoAt;
-using projscene::PointAt;
+using project_scene::PhotoAt;
+using project_scene::PointAt;
 
 // With the station priors made negligible through the settings, six control
 // points on exact marks give the pose of solvePnP refined by
@@ -37,8 +37,8 @@ TEST(ResectAgainstOpenCv, SixControlPointsGiveOpenCvsPose) {
     synthetic::Options o;
     o.points = 20;
     o.control = 6;
-    const synthetic::Scene sc = orntscene::Undistorted(o);
-    auto project = projscene::MakeProject(sc.data);
+    const synthetic::Scene sc = orientation_scene::Undistorted(o);
+    auto project = project_scene::MakeProject(sc.data);
     for (int i = 0; i < o.control; ++i) PointAt(project.get(), i)->SetControl(1, nullptr);
 
     for (int k : {1, 2, 5}) {

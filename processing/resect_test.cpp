@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace projscene;
+using namespace project_scene;
 
 // Settings that make the control orientation's station priors negligible.
 class LooseStations : public testsettings::Settings {

@@ -30,11 +30,11 @@ namespace {
 // apart.
 const double kUser[5][3] = {{0, 0, 0}, {3, 0, 0}, {1, 2, 0}, {0, 0, 5}, {2, -1, 4}};
 
-class ScaleRotate : public prjtest::ProjectDialogTest {
+class ScaleRotate : public project_test::ProjectDialogTest {
   protected:
     void SetUp() override {
         ProjectDialogTest::SetUp();
-        view = std::make_unique<prjtest::FakeSelectionView>(main.get());
+        view = std::make_unique<project_test::FakeSelectionView>(main.get());
         const Eigen::Matrix3d R =
             Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
         for (int i = 0; i < 5; ++i) {
@@ -78,7 +78,7 @@ class ScaleRotate : public prjtest::ProjectDialogTest {
         return p;
     }
 
-    std::unique_ptr<prjtest::FakeSelectionView> view;
+    std::unique_ptr<project_test::FakeSelectionView> view;
     std::unique_ptr<Affinedlg> dialog;
     std::unique_ptr<t::DialogDriver> driver;
     Eigen::Matrix<double, 3, 5> model, userFrame;
@@ -107,7 +107,7 @@ TEST_F(ScaleRotate, StoredTransformMapsThePointsAsTheSimilarityOfTheirPairs) {
     EXPECT_GE(view->commits, 1);
 
     // The project file keeps it.
-    std::unique_ptr<VObject> copy(prjtest::ReadBytes(prjtest::WriteBytes(project.get())));
+    std::unique_ptr<VObject> copy(project_test::ReadBytes(project_test::WriteBytes(project.get())));
     auto* read = dynamic_cast<Project*>(copy.get());
     ASSERT_NE(read, nullptr);
     ASSERT_NE(read->GetActiveTransform(), nullptr);

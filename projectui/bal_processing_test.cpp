@@ -18,8 +18,8 @@ namespace {
 
 TEST(BalProcessing, TheLadybugProblemIsProcessedToASolvedProject) {
     VWindow main(VFrame(0, 0, 800, 600), nullptr);
-    prjtest::FakeProcessingView view(&main);
-    view.project = balproject::LoadLadybug();
+    project_test::FakeProcessingView view(&main);
+    view.project = bal_project::LoadLadybug();
     ASSERT_TRUE(view.project);
     EXPECT_EQ(49, view.project->GetPhotoCollection()->GetPhotographs()->count());
     EXPECT_EQ(7776, view.project->GetObjectPoints()->count());

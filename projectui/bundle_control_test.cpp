@@ -29,14 +29,14 @@ namespace t = vantrel::testing;
 
 namespace {
 
-using projscene::PhotoAt;
-using projscene::PointAt;
+using project_scene::PhotoAt;
+using project_scene::PointAt;
 
 constexpr int kProceed = 103, kSummaryCancel = 104;
 constexpr int kStepsProceed = 11, kStepsCancel = 12, kOrientationBox = 50;
 constexpr int kFailureClose = 101;
 
-using FakeView = prjtest::FakeProcessingView;
+using FakeView = project_test::FakeProcessingView;
 
 struct Truth {
     std::vector<Point3DDouble> stations;
@@ -65,7 +65,7 @@ class Processing : public progtest::MonitorTest {
         o.pixelNoise = 0.5;
         o.seed = seed;
         synthetic::Scene sc = synthetic::Make(o);
-        view->project = projscene::MakeProject(sc.data);
+        view->project = project_scene::MakeProject(sc.data);
         truth = Truth{};
         for (const BundleStation& s : sc.truth.stations)
             truth.stations.emplace_back(s.value[kBundleX].value, s.value[kBundleY].value,

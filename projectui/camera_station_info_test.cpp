@@ -21,7 +21,7 @@ namespace t = vantrel::testing;
 
 namespace {
 
-class StationInfo : public prjtest::ProjectDialogTest {
+class StationInfo : public project_test::ProjectDialogTest {
   protected:
     void SetUp() override {
         ProjectDialogTest::SetUp();

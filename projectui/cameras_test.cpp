@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CameraDialogs : public prjtest::ProjectDialogTest {
+class CameraDialogs : public project_test::ProjectDialogTest {
   protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("cameras_test_" + std::to_string(::getpid()));

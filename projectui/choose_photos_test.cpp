@@ -55,7 +55,7 @@ class Finder : public DependentFeatureFinder {
     int asked = 0;
 };
 
-class PhotoImport : public prjtest::ProjectDialogTest {
+class PhotoImport : public project_test::ProjectDialogTest {
   protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("chsphoto_test_" + std::to_string(::getpid()));

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-namespace prjtest {
+namespace project_test {
 
 class ProjectDialogTest : public ::testing::Test {
   protected:
@@ -37,4 +37,4 @@ class ProjectDialogTest : public ::testing::Test {
     vantrel::testing::ScriptedUser user;
 };
 
-}  // namespace prjtest
+}  // namespace project_test

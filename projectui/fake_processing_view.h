@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-namespace prjtest {
+namespace project_test {
 
 class FakeProcessingView : public ProcessingView {
   public:
@@ -45,4 +45,4 @@ class FakeProcessingView : public ProcessingView {
     int suspended = 0;
 };
 
-}  // namespace prjtest
+}  // namespace project_test

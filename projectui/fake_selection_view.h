@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-namespace prjtest {
+namespace project_test {
 
 class FakeSelectionView : public SelectionView {
   public:
@@ -61,4 +61,4 @@ class FakeSelectionView : public SelectionView {
     VWindow* parent_;
 };
 
-}  // namespace prjtest
+}  // namespace project_test

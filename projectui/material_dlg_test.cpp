@@ -21,11 +21,11 @@ namespace t = vantrel::testing;
 
 namespace {
 
-class Materials : public prjtest::ProjectDialogTest {
+class Materials : public project_test::ProjectDialogTest {
   protected:
     void SetUp() override {
         ProjectDialogTest::SetUp();
-        view = std::make_unique<prjtest::FakeSelectionView>(main.get());
+        view = std::make_unique<project_test::FakeSelectionView>(main.get());
         red = new Material();
         red->SetName("Red");
         red->SetColours(Colour(84, 84, 84), Colour(255, 0, 0), Colour(), Colour(), 0.25);
@@ -46,7 +46,7 @@ class Materials : public prjtest::ProjectDialogTest {
         return dialog.GetCurrent();
     }
     VOrdCollect* List() { return project->GetMaterials(); }
-    std::unique_ptr<prjtest::FakeSelectionView> view;
+    std::unique_ptr<project_test::FakeSelectionView> view;
     Material* red = nullptr;
     ObjectPoint* point = nullptr;
     Line* line = nullptr;

@@ -18,11 +18,11 @@ namespace t = vantrel::testing;
 
 namespace {
 
-class Measuring : public prjtest::ProjectDialogTest {
+class Measuring : public project_test::ProjectDialogTest {
   protected:
     void SetUp() override {
         ProjectDialogTest::SetUp();
-        view = std::make_unique<prjtest::FakeSelectionView>(main.get());
+        view = std::make_unique<project_test::FakeSelectionView>(main.get());
         Add(1, 0, 0, 0, 0.01);
         Add(2, 3, 4, 0, 0.0);
         Add(3, 0, 0, 2, 0.0);
@@ -52,7 +52,7 @@ class Measuring : public prjtest::ProjectDialogTest {
         dialog->UpdateFromSelection();
         return driver->text(id);
     }
-    std::unique_ptr<prjtest::FakeSelectionView> view;
+    std::unique_ptr<project_test::FakeSelectionView> view;
     std::unique_ptr<Measure> dialog;
     std::unique_ptr<t::DialogDriver> driver;
 };

@@ -19,7 +19,7 @@ namespace t = vantrel::testing;
 
 namespace {
 
-class ProjectInformation : public prjtest::ProjectDialogTest {
+class ProjectInformation : public project_test::ProjectDialogTest {
   protected:
     void SetUp() override { ProjectDialogTest::SetUp(); }
     void TearDown() override { ProjectDialogTest::TearDown(); }

@@ -16,10 +16,10 @@ namespace t = vantrel::testing;
 
 namespace {
 
-class ObjectNames : public prjtest::ProjectDialogTest {};
+class ObjectNames : public project_test::ProjectDialogTest {};
 
 TEST_F(ObjectNames, ClearingSmoothShadingChangesTheNameOnOkOnly) {
-    prjtest::FakeSelectionView view(main.get());
+    project_test::FakeSelectionView view(main.get());
     auto* walls = new ObjectName(VString("Walls"));
     project->GetObjectNames()->add(walls);
     auto* point = new ObjectPoint(project->GetObjectPoints(), 1, nullptr);

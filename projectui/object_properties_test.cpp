@@ -28,11 +28,11 @@ constexpr int kVkEscape = 0x1B;
 
 // One object of every kind: two points, a surface point, a marked line, a
 // surface-drawn line, a face and a cylinder.
-class Properties : public prjtest::ProjectDialogTest {
+class Properties : public project_test::ProjectDialogTest {
   protected:
     void SetUp() override {
         ProjectDialogTest::SetUp();
-        view = std::make_unique<prjtest::FakeSelectionView>(main.get());
+        view = std::make_unique<project_test::FakeSelectionView>(main.get());
         for (int i = 0; i < 3; ++i) {
             auto* p = new ObjectPoint(project->GetObjectPoints(), i + 1, nullptr);
             project->GetObjectPoints()->add(p);
@@ -83,7 +83,7 @@ class Properties : public prjtest::ProjectDialogTest {
     }
 
     bool withCylinder = true;
-    std::unique_ptr<prjtest::FakeSelectionView> view;
+    std::unique_ptr<project_test::FakeSelectionView> view;
     VOrdCollect points;
     SurfacePoint* surfacePoint = nullptr;
     Line* marked = nullptr;

@@ -22,7 +22,7 @@ namespace t = vantrel::testing;
 
 namespace {
 
-class PhotoProperties : public prjtest::ProjectDialogTest {
+class PhotoProperties : public project_test::ProjectDialogTest {
   protected:
     void SetUp() override {
         ProjectDialogTest::SetUp();

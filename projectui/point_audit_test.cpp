@@ -22,8 +22,8 @@ namespace t = vantrel::testing;
 
 namespace {
 
-using projscene::PhotoAt;
-using projscene::PointAt;
+using project_scene::PhotoAt;
+using project_scene::PointAt;
 
 constexpr int kNext = 102, kPrev = 103, kStart = 105, kTag = 106, kSort = 107;
 constexpr int kById = 53, kByPhotos = 54, kLargestFirst = 59;
@@ -72,7 +72,7 @@ class Walk : public ::testing::Test {
         o.stations = 4;
         o.points = 6;
         o.photosPerPoint = 0;
-        project = projscene::MakeProject(synthetic::Make(o).truth);
+        project = project_scene::MakeProject(synthetic::Make(o).truth);
         for (int i = 0; i < 4; ++i) PhotoAt(project.get(), i)->GetCameraStation()->SetOriented(1);
         for (VObject* o2 : *project->GetObjectPoints()) points.add(o2);
     }

@@ -42,11 +42,11 @@ class OpenPreview : public ::testing::Test {
     }
     // A version 1.0 project stores no description.
     void WriteOldProject(const char* name) {
-        prjtest::Gold g;
+        project_test::Gold g;
         g.Record("Project");
         g.Double(1.0);
         g.String("not a description");
-        prjtest::WriteFile(dir / name, g.Bytes());
+        project_test::WriteFile(dir / name, g.Bytes());
     }
     void WriteCamera(const char* name) {
         Camera camera;
@@ -60,7 +60,7 @@ TEST_F(OpenPreview, AProjectShowsItsDescriptionAndOtherFilesClearTheField) {
     WriteProject("new.zvr", "Facade survey, north wing");
     WriteOldProject("old.zvr");
     WriteCamera("body.cam");
-    prjtest::WriteFile(dir / "junk.zvr", "no archive at all");
+    project_test::WriteFile(dir / "junk.zvr", "no archive at all");
 
     std::string field = "before";
     EXPECT_EQ(ProjectOpenDialog::Preview(File("new.zvr").c_str(), field), 1);

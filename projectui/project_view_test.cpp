@@ -17,7 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 
-using prjtest::Gold;
+using project_test::Gold;
 using win32::ScopedScriptedMessageBox;
 
 namespace fs = std::filesystem;
@@ -40,9 +40,9 @@ class TestView : public ProjectView {
 
 // The golden empty project "site" as site.zvr in the scratch folder; its
 // path.
-std::string SiteFile(prjtest::Scratch& scratch) {
+std::string SiteFile(project_test::Scratch& scratch) {
     std::string path = scratch.Path("site.zvr");
-    prjtest::WriteFile(path, prjtest::EmptyProjectFile("site", true));
+    project_test::WriteFile(path, project_test::EmptyProjectFile("site", true));
     return path;
 }
 
@@ -63,7 +63,7 @@ std::string VersionFile(double version) {
 }  // namespace
 
 TEST(ProjectOpen, OpensTheGoldenFileAndTakesItsPath) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     ScopedScriptedMessageBox boxes;
     const std::string path = SiteFile(scratch);
     TestView view;
@@ -79,14 +79,14 @@ TEST(ProjectOpen, OpensTheGoldenFileAndTakesItsPath) {
 }
 
 TEST(ProjectOpen, FailuresKeepTheOpenProjectAndItsPath) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     std::string good = scratch.Path("good.zvr");
-    prjtest::WriteFile(good, prjtest::EmptyProjectFile("good", true));
+    project_test::WriteFile(good, project_test::EmptyProjectFile("good", true));
 
     // A whole project whose camera layout record is "0".
     Gold noLayout;
     noLayout.Record("Project");
-    prjtest::EmptyProjectBody(noLayout, "", false);
+    project_test::EmptyProjectBody(noLayout, "", false);
 
     struct Row {
         const char* what;
@@ -109,7 +109,7 @@ TEST(ProjectOpen, FailuresKeepTheOpenProjectAndItsPath) {
         ASSERT_EQ(view.OpenProject(good.c_str(), 1), 1);
         Project* open = view.GetProject();
         std::string bad = scratch.Path("bad.zvr");
-        prjtest::WriteFile(bad, r.bytes);
+        project_test::WriteFile(bad, r.bytes);
         EXPECT_EQ(view.OpenProject(bad.c_str(), 1), 0);
         EXPECT_EQ(view.GetProject(), open);
         // Saving now still goes to the project's own file.
@@ -128,7 +128,7 @@ TEST(ProjectOpen, FailuresKeepTheOpenProjectAndItsPath) {
 }
 
 TEST(ProjectOpen, MissingFileShows404) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     ScopedScriptedMessageBox boxes;
     TestView view;
     EXPECT_EQ(view.OpenProject(scratch.Path("none/x.zvr").c_str(), 1), 0);
@@ -139,19 +139,19 @@ TEST(ProjectOpen, MissingFileShows404) {
 // current directory, and without a configured folder the check log goes
 // there, beside the project.
 TEST(ProjectOpen, OpenAndSaveMoveTheCurrentDirectoryAndTheLogFollows) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     const std::string before = win32::currentDirectory();
     Preferences::Global().PutString("path", "", "General");
     fs::create_directories(scratch.Dir() / "first");
     fs::create_directories(scratch.Dir() / "second");
     const std::string site = scratch.Path("first/site.zvr");
-    prjtest::WriteFile(site, prjtest::EmptyProjectFile("site", true));
+    project_test::WriteFile(site, project_test::EmptyProjectFile("site", true));
     // A project without a camera layout: the check finds it and logs.
     Gold noLayout;
     noLayout.Record("Project");
-    prjtest::EmptyProjectBody(noLayout, "", false);
+    project_test::EmptyProjectBody(noLayout, "", false);
     const std::string broken = scratch.Path("second/broken.zvr");
-    prjtest::WriteFile(broken, noLayout.Bytes());
+    project_test::WriteFile(broken, noLayout.Bytes());
 
     ScopedScriptedMessageBox boxes;
     boxes->answerString(708, win32::IDNO);
@@ -172,7 +172,7 @@ TEST(ProjectOpen, OpenAndSaveMoveTheCurrentDirectoryAndTheLogFollows) {
 }
 
 TEST(ProjectSave, WritesTheGoldenBytesAndClearsTheModifiedFlag) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     ScopedScriptedMessageBox boxes;
     const std::string path = SiteFile(scratch);
     TestView view;
@@ -180,7 +180,7 @@ TEST(ProjectSave, WritesTheGoldenBytesAndClearsTheModifiedFlag) {
     view.GetChangeAgent()->SetModified();
     std::string copy = scratch.Path("copy.zvr");
     ASSERT_EQ(view.SaveProject(copy.c_str(), 1), 1);
-    EXPECT_EQ(prjtest::ReadFile(copy), prjtest::EmptyProjectFile("site", true));
+    EXPECT_EQ(project_test::ReadFile(copy), project_test::EmptyProjectFile("site", true));
     EXPECT_FALSE(view.GetChangeAgent()->IsModified());
     EXPECT_EQ(view.GetProjectPath(), copy.c_str());
     // Nothing but the two projects (and the settings) is left in the folder.
@@ -190,10 +190,10 @@ TEST(ProjectSave, WritesTheGoldenBytesAndClearsTheModifiedFlag) {
 }
 
 TEST(ProjectSave, RefusedTargetsShowTheirMessageAndWriteNothing) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     const std::string path = SiteFile(scratch);
     std::string readOnly = scratch.Path("locked.zvr");
-    prjtest::WriteFile(readOnly, "old contents");
+    project_test::WriteFile(readOnly, "old contents");
     ::chmod(readOnly.c_str(), 0444);
     struct Row {
         const char* what;
@@ -213,14 +213,14 @@ TEST(ProjectSave, RefusedTargetsShowTheirMessageAndWriteNothing) {
         EXPECT_EQ(boxes->shown()[0].request.stringId, r.message);
         EXPECT_EQ(view.GetProjectPath(), path.c_str());
     }
-    EXPECT_EQ(prjtest::ReadFile(readOnly), "old contents");
+    EXPECT_EQ(project_test::ReadFile(readOnly), "old contents");
     EXPECT_FALSE(fs::exists(scratch.Path("missing")));
 }
 
 TEST(ProjectSave, AFailureAtAnyStageLeavesThePreviousFileByteIdentical) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     std::string path = scratch.Path("site.zvr");
-    const std::string old = prjtest::EmptyProjectFile("the previous save", true);
+    const std::string old = project_test::EmptyProjectFile("the previous save", true);
     struct Row {
         SafeSave::Stage stage;
         int message;
@@ -230,7 +230,7 @@ TEST(ProjectSave, AFailureAtAnyStageLeavesThePreviousFileByteIdentical) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.stage);
-        prjtest::WriteFile(path, old);
+        project_test::WriteFile(path, old);
         ScopedScriptedMessageBox boxes;
         TestView view;
         ASSERT_EQ(view.OpenProject(path.c_str(), 1), 1);
@@ -239,7 +239,7 @@ TEST(ProjectSave, AFailureAtAnyStageLeavesThePreviousFileByteIdentical) {
         SafeSave::InjectFailure(r.stage);
         EXPECT_EQ(view.SaveProject(path.c_str(), 1), 0);
         SafeSave::InjectFailure(SafeSave::kNone);
-        EXPECT_EQ(prjtest::ReadFile(path), old);
+        EXPECT_EQ(project_test::ReadFile(path), old);
         EXPECT_EQ(boxes->countString(r.message), 1);
         EXPECT_TRUE(view.GetChangeAgent()->IsModified());
         int files = 0;
@@ -249,10 +249,10 @@ TEST(ProjectSave, AFailureAtAnyStageLeavesThePreviousFileByteIdentical) {
 }
 
 TEST(ProjectSave, AFullDiskLeavesThePreviousFileByteIdentical) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     std::string path = scratch.Path("site.zvr");
-    const std::string old = prjtest::EmptyProjectFile("old", true);
-    prjtest::WriteFile(path, old);
+    const std::string old = project_test::EmptyProjectFile("old", true);
+    project_test::WriteFile(path, old);
     ScopedScriptedMessageBox boxes;
     TestView view;
     ASSERT_EQ(view.OpenProject(path.c_str(), 1), 1);
@@ -265,25 +265,25 @@ TEST(ProjectSave, AFullDiskLeavesThePreviousFileByteIdentical) {
     }
     EXPECT_EQ(saved, 0);
     EXPECT_EQ(boxes->countString(405), 1);
-    EXPECT_EQ(prjtest::ReadFile(path), old);
+    EXPECT_EQ(project_test::ReadFile(path), old);
 }
 
 TEST(ProjectBackups, NamesCountUpAndPruningKeepsTheHighestNumbers) {
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     ScopedScriptedMessageBox boxes;
     std::string path = scratch.Path("bridge.zvr");
-    prjtest::WriteFile(path, prjtest::EmptyProjectFile("", true));
+    project_test::WriteFile(path, project_test::EmptyProjectFile("", true));
     TestView view;
     ASSERT_EQ(view.OpenProject(path.c_str(), 1), 1);
-    prjtest::WriteFile(scratch.Path("bridge_ver1.zvr"), "1");
+    project_test::WriteFile(scratch.Path("bridge_ver1.zvr"), "1");
     VPathString name;
     view.BackupName(path.c_str(), name);
     // Number 1 is taken: the next free one.
     EXPECT_EQ(name, scratch.Path("bridge_ver2.zvr").c_str());
     for (int n : {2, 3, 10, 11})
-        prjtest::WriteFile(scratch.Path("bridge_ver" + std::to_string(n) + ".zvr"), "b");
-    prjtest::WriteFile(scratch.Path("BRIDGE_VER4.ZVR"), "b");
-    prjtest::WriteFile(scratch.Path("bridge_verx.zvr"), "not a backup");
+        project_test::WriteFile(scratch.Path("bridge_ver" + std::to_string(n) + ".zvr"), "b");
+    project_test::WriteFile(scratch.Path("BRIDGE_VER4.ZVR"), "b");
+    project_test::WriteFile(scratch.Path("bridge_verx.zvr"), "not a backup");
     view.PruneBackups(path.c_str(), 3);
     for (const char* gone : {"bridge_ver1.zvr", "bridge_ver2.zvr", "bridge_ver3.zvr"})
         EXPECT_FALSE(fs::exists(scratch.Path(gone))) << gone;

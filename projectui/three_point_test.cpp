@@ -23,11 +23,11 @@ namespace {
 
 const double kModel[4][3] = {{1.0, 2.0, 3.0}, {4.0, 2.5, 3.5}, {2.0, 6.0, 2.0}, {3, 3, 9}};
 
-class ThreePoints : public prjtest::ProjectDialogTest {
+class ThreePoints : public project_test::ProjectDialogTest {
   protected:
     void SetUp() override {
         ProjectDialogTest::SetUp();
-        view = std::make_unique<prjtest::FakeSelectionView>(main.get());
+        view = std::make_unique<project_test::FakeSelectionView>(main.get());
         for (int i = 0; i < 4; ++i) {
             auto* p = new ObjectPoint(project->GetObjectPoints(), i + 1, nullptr);
             p->SetApproximation(Point3DRandom(RandomVariable(kModel[i][0]),
@@ -54,7 +54,7 @@ class ThreePoints : public prjtest::ProjectDialogTest {
     void Type(const std::vector<const char*>& nine) {
         for (int i = 0; i < 9; ++i) driver->setText(ids::kTarget1X + i, nine[i]);
     }
-    std::unique_ptr<prjtest::FakeSelectionView> view;
+    std::unique_ptr<project_test::FakeSelectionView> view;
     std::unique_ptr<ThreePoint> dialog;
     std::unique_ptr<t::DialogDriver> driver;
 };

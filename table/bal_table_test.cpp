@@ -25,8 +25,8 @@ namespace {
 TEST(BalTable, TheProcessedLadybugProjectInTheTable) {
     VMdiAppView frame(VFrame(0, 0, 1000, 700));
     frame.show();
-    prjtest::FakeProcessingView view(&frame);
-    view.project = balproject::LoadLadybug();
+    project_test::FakeProcessingView view(&frame);
+    view.project = bal_project::LoadLadybug();
     ASSERT_TRUE(view.project);
     {
         t::ScriptedUser user;
@@ -37,7 +37,7 @@ TEST(BalTable, TheProcessedLadybugProjectInTheTable) {
     }
     Project& project = *view.project;
     ChangeAgent agent;
-    prjtest::FakeSelectionView photos(&frame);
+    project_test::FakeSelectionView photos(&frame);
     auto* window = new EditTable(&frame, VFrame(0, 0, 700, 520));
     window->Init(&photos, &agent, &project);
     ASSERT_TRUE(window->IsInitialised());

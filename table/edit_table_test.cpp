@@ -96,7 +96,7 @@ class TableWindow : public progtest::MonitorTest {
 
     Fixture f;
     VMdiAppView frame{VFrame(10, 10, 900, 600)};
-    prjtest::FakeSelectionView view;
+    project_test::FakeSelectionView view;
     EditTable* window = nullptr;
 };
 

@@ -26,7 +26,7 @@ TEST(TableFileWriter, WritesTheTableInItsOrderAgainstTheGoldenFile) {
     f.Add({-0.5, 10.25, 0, {0}});
     f.Add({4, 4, 4, {0}}, false);  // no coordinates: no row
     EditTableModel model(&f.agent, &f.project);
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     const std::string path = scratch.Path("table.txt");
     TableFileWriter writer(&model, path, TableFileWriter::UnitsText(f.project.GetUnits()),
                            TableFileWriter::ScaleStateText(f.project));
@@ -38,7 +38,7 @@ TEST(TableFileWriter, WritesTheTableInItsOrderAgainstTheGoldenFile) {
 TEST(TableFileWriter, AnEmptyTableHasTheHeaderAndTitlesOnly) {
     tabletest::Fixture f;
     EditTableModel model(&f.agent, &f.project);
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     const std::string path = scratch.Path("empty.txt");
     f.project.SetControlFrameFlag(1);
     TableFileWriter writer(&model, path, "mm", TableFileWriter::ScaleStateText(f.project));
@@ -55,7 +55,7 @@ TEST(TableFileWriter, AnEmptyTableHasTheHeaderAndTitlesOnly) {
 TEST(TableFileWriter, AFileThatCannotBeMadeThrowsAndLeavesNothing) {
     tabletest::Fixture f;
     EditTableModel model(&f.agent, &f.project);
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     const std::string path = scratch.Path("missing/table.txt");
     TableFileWriter writer(&model, path, "m", "Not scaled");
     EXPECT_THROW(writer.Write(), CFileException);

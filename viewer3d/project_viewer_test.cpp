@@ -130,8 +130,8 @@ TEST_F(ProjectViewerTest, ShowsThePhotoTextureOfAFace) {
 // A real project: the Ladybug problem of 49 photographs and 7776 points,
 // with its stations.
 TEST(ProjectViewerBal, ShowsTheLadybugProject) {
-    prjtest::Scratch scratch;
-    std::unique_ptr<Project> project = balproject::LoadLadybug();
+    project_test::Scratch scratch;
+    std::unique_ptr<Project> project = bal_project::LoadLadybug();
     ASSERT_TRUE(project);
     VWindow host{VFrame(40, 40, 640, 480), nullptr};
     host.show();

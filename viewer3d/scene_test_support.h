@@ -79,7 +79,7 @@ class Fixture {
         return point;
     }
 
-    prjtest::Scratch scratch;
+    project_test::Scratch scratch;
     Project project;
     std::vector<ObjectPoint*> points;
     Material* red = nullptr;

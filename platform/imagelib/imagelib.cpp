@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -386,7 +387,10 @@ std::unique_ptr<LibImage> readPackedBitmap(const std::string& path,
     imagelib::BitmapInfoHeader h;
     if (pread(fd, &h, sizeof h, 0) != ssize_t(sizeof h)) return nullptr;
     int bits = h.biBitCount;
-    int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    // In 64 bits: the height of INT_MIN has no negation in an int.
+    const std::int64_t height64 = h.biHeight < 0 ? -std::int64_t(h.biHeight) : h.biHeight;
+    if (height64 > kMaxSide) return nullptr;
+    int height = int(height64);
     int fullTable = tableEntries(bits);
     if (h.biSize != 40 || h.biPlanes != 1 || h.biCompression != imagelib::kUncompressed ||
         h.biWidth <= 0 || h.biWidth > kMaxSide || height <= 0 || height > kMaxSide ||
@@ -730,7 +734,13 @@ int fromPackedBitmap(const unsigned char* block, std::size_t size) {
     std::memcpy(&h, block, sizeof h);
     if (h.biSize != 40 || h.biPlanes != 1 || h.biCompression != kUncompressed || h.biHeight <= 0)
         return kInvalidFile;
-    auto li = makeImage(h.biWidth, h.biHeight, h.biBitCount, false);
+    // The block must hold the pixels it declares before any is allocated.
+    const int bits = h.biBitCount;
+    if (h.biWidth <= 0 || h.biWidth > kMaxSide || h.biHeight > kMaxSide ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 24) || size < pixelOffset(bits) ||
+        rowStride(h.biWidth, bits) > (size - pixelOffset(bits)) / std::size_t(h.biHeight))
+        return kInvalidFile;
+    auto li = makeImage(h.biWidth, h.biHeight, bits, false);
     if (!li) return kInvalidFile;
     if (li->size > size) return kInvalidFile;
     std::memcpy(li->block.get() + 40, block + 40, li->size - 40);

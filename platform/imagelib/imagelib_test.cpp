@@ -15,10 +15,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/imagelib/ilbm.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/testsupport/scoped_environment.h"
 #include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_port.h"
 #include "platform/views/gui/v_view.h"
@@ -473,6 +477,54 @@ TEST(ImageLib, InterleavedBitmapsAreRead) {
     }
 }
 
+// A header that declares a huge image over a body too small for it is refused
+// before the image is made: a 48-byte file must not ask for gigabytes.
+TEST(ImageLib, InterleavedBitmapsAreRefusedBeforeAllocatingForABodyTooSmall) {
+    static int made = 0;
+    auto counting = [](int, int, int) -> std::unique_ptr<imagelib::detail::LibImage> {
+        ++made;
+        return nullptr;
+    };
+    for (bool packed : {false, true}) {
+        std::string file = ilbmFile(2, 1, 24, false, packed, 0, {}, [](int, int) { return 0u; });
+        // BMHD's width and height, after FORM, its length, ILBM, BMHD and its length.
+        for (std::size_t at : {20u, 21u, 22u, 23u}) file[at] = char(0xFF);
+        const std::string path = tempPath("huge.iff");
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(file.data(), long(file.size()));
+        made = 0;
+        EXPECT_EQ(imagelib::detail::readIlbm(path, nullptr, counting), nullptr) << packed;
+        EXPECT_EQ(made, 0) << packed;
+        imagelib::BitmapInfoHeader header;
+        EXPECT_EQ(imagelib::detail::readIlbm(path, &header, counting), nullptr) << packed;
+    }
+}
+
+// ImageMagick hands formats it has no coder for to outside programs (an
+// interleaved bitmap to a converter on the path); no such program ever runs
+// on a photograph.
+TEST(ImageLib, NoOutsideProgramRunsOnAPhotograph) {
+    testsupport::TempFolder bin;
+    const std::string marker = bin.file("ran");
+    for (const char* name : {"ilbmtoppm", "ppmtoilbm", "gs", "ffmpeg", "convert"}) {
+        const std::string script = bin.file(name);
+        std::ofstream(script) << "#!/bin/sh\ntouch '" << marker << "'\nexit 1\n";
+        ::chmod(script.c_str(), 0755);
+    }
+    const char* path = std::getenv("PATH");
+    testsupport::ScopedEnvironment onPath("PATH", bin.path() + ":" + (path ? path : ""));
+    std::string ilbm =
+        ilbmFile(4, 2, 3, false, false, 0, {}, [](int x, int) { return unsigned(x); });
+    ilbm[20 + 10] = 7;  // a compression this program does not read
+    const int h = decodeBytes("outside.iff", ilbm);
+    EXPECT_LT(h, 0);
+    imagelib::release(h);
+    EXPECT_FALSE(exists(marker));
+    EXPECT_EQ(MagickCore::IsRightsAuthorized(MagickCore::DelegatePolicyDomain,
+                                             MagickCore::ExecutePolicyRights, "ilbm"),
+              MagickCore::MagickFalse);
+}
+
 TEST(ImageLib, FormatsImageMagickCannotWriteAreRefusedWithoutAFile) {
     Handle picture(makePicture(8, 8, 24));
     for (int format : {5, 6, 14, 99}) {
@@ -732,6 +784,18 @@ TEST(ImageLib, PackedBitmapsAreCheckedBeforeTheyAreCopied) {
         Handle bare(imagelib::decode(dib, 0));
         EXPECT_EQ(rgbOf(bare), rgbOf(picture));
     }
+    // The least height has no negation in an int.
+    std::vector<unsigned char> lowest = file;
+    const int32_t least = std::numeric_limits<int32_t>::min();
+    std::memcpy(lowest.data() + 8, &least, 4);
+    writeFile(dib, lowest);
+    EXPECT_EQ(imagelib::decode(dib, 0), imagelib::kInvalidFile);
+    EXPECT_EQ(headerOf(dib, 0, header), imagelib::kUnreadable);
+    // A block declaring far more rows than it holds.
+    std::vector<unsigned char> tall(file.begin(), file.begin() + 200);
+    const int32_t rows = 1 << 20;
+    std::memcpy(tall.data() + 8, &rows, 4);
+    EXPECT_LT(imagelib::fromPackedBitmap(tall.data(), tall.size()), 0);
     file.pop_back();  // one byte short
     writeFile(dib, file);
     EXPECT_EQ(imagelib::decode(dib, 0), imagelib::kInvalidFile);

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace balproject {
+namespace bal_project {
 
 constexpr double kPixel = 0.01;  // mm
 
@@ -166,4 +166,4 @@ inline std::unique_ptr<Project> LoadLadybug() {
 }
 #endif
 
-}  // namespace balproject
+}  // namespace bal_project

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace ceresref {
+namespace ceres_reference {
 
 struct MarkCost {
     BundleMark mark;
@@ -177,4 +177,4 @@ inline ceres::Solver::Options Options(Solver s) {
     return o;
 }
 
-}  // namespace ceresref
+}  // namespace ceres_reference

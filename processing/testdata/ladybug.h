@@ -46,7 +46,7 @@ inline int PhotoCount(Project* p) {
 
 // The project with every photograph and point in use, as after the audit.
 inline std::unique_ptr<Project> Load(bool full) {
-    std::unique_ptr<Project> p = balproject::Load(balproject::LadybugPath(full));
+    std::unique_ptr<Project> p = bal_project::Load(bal_project::LadybugPath(full));
     if (!p) return p;
     for (int i = 0; i < PhotoCount(p.get()); ++i) PhotoAt(p.get(), i)->SetOrientationState(2);
     return p;

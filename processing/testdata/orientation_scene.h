@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-namespace orntscene {
+namespace orientation_scene {
 
 // The scene of `o` with every lens term 0 and its marks made again from the
 // truth (plus `o.pixelNoise` pixels of normal noise).
@@ -35,8 +35,8 @@ inline synthetic::Scene Undistorted(const synthetic::Options& o) {
     }
     sc.truth.marks = marks;
     for (BundleMark& m : marks) {
-        m.a += o.pixelNoise / projscene::kImageW * normal(rng);
-        m.b += o.pixelNoise / projscene::kImageH * normal(rng);
+        m.a += o.pixelNoise / project_scene::kImageW * normal(rng);
+        m.b += o.pixelNoise / project_scene::kImageH * normal(rng);
     }
     sc.data.marks = marks;
     return sc;
@@ -49,4 +49,4 @@ inline void StationPose(const BundleStation& s, double m[3][3], double pos[3]) {
     for (int i = 0; i < 3; ++i) pos[i] = s.value[kBundleX + i].value;
 }
 
-}  // namespace orntscene
+}  // namespace orientation_scene

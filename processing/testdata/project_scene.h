@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace projscene {
+namespace project_scene {
 
 constexpr int kImageW = 3600, kImageH = 2400;
 
@@ -125,4 +125,4 @@ inline ObjectPoint* PointAt(Project* p, int i) {
     return static_cast<ObjectPoint*>(p->GetObjectPoints()->idAt(i));
 }
 
-}  // namespace projscene
+}  // namespace project_scene
