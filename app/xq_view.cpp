@@ -1241,7 +1241,7 @@ void XqView::WirePhotoWindow(MdiPhotoView* window) {
     window->SetPointManager(pointManager.get());
     if (uiManager) uiManager->AddPhotoWindow(window);
     ApplyPhotoViewMode(uiMode, view);
-    window->SetSuspendCallback(this, &XqView::SuspendChildUpdates, &XqView::ResumeChildUpdates);
+    window->SetSuspendCallbacks(this, &XqView::SuspendChildUpdates, &XqView::ResumeChildUpdates);
 }
 
 void XqView::RecoverPhotoWindows() {

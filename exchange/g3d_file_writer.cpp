@@ -395,11 +395,6 @@ Photograph* G3DFileWriter::BestPhotoOf(Feature* face) {
     return it->second;
 }
 
-bool G3DFileWriter::HasPhotoFor(Feature* face) {
-    if (auto it = bestPhotos.find(face); it != bestPhotos.end()) return it->second != nullptr;
-    return project->GetPhotoCollection()->HasPhotoForFace(face);
-}
-
 const TextureMapping* G3DFileWriter::MappingOf(const Photograph* photo) const {
     auto it = pixelToTexturesNormalizedSpace.find(photo);
     return it == pixelToTexturesNormalizedSpace.end() ? nullptr : &it->second;

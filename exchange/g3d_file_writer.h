@@ -127,8 +127,6 @@ class G3DFileWriter {
     // The photograph that shows the face best (none when none shows it),
     // found once per face and export.
     Photograph* BestPhotoOf(Feature* face);
-    // Whether BestPhotoOf gives a photograph.
-    bool HasPhotoFor(Feature* face);
     // The textured faces of the photograph's group can all be mapped.
     bool CanTexture(Feature* feature, Photograph* photo);
     // A text file of the export at the target path; the first opened is

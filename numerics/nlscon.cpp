@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "numerics/deccon.h"
+#include "numerics/constrained_qr.h"
 #include "platform/mfc/c_memory_exception.h"
 #include "services/assertion.h"
 
@@ -85,7 +85,7 @@ struct NLSCon::Work {
     int lastReal = 0;
 
     // The iteration's settings and state.
-    deccon::Factors qr;
+    constrained_qr::Factors qr;
     int nonlin = 3;
     int mode = 0;
     bool bounded = false;
@@ -318,7 +318,7 @@ int NLSCon::Evaluate(const Work& w, const double* at, double* f) {
 // The scaled solution of the current linear system for a right-hand side.
 void NLSCon::ScaledSolve(Work& w, const double* rhs, double* y) {
     for (int i = 0; i < M; ++i) w.B[i] = rhs[i] * w.RF[i];
-    deccon::Solve(w.qr, w.B, y, w.V);
+    constrained_qr::Solve(w.qr, w.B, y, w.V);
 }
 
 int NLSCon::Iterate(Work& w, int* IWK, double* RWK) {
@@ -356,7 +356,7 @@ int NLSCon::Iterate(Work& w, int* IWK, double* RWK) {
         for (bool redo = true; redo;) {
             // 4. The scaled linear problem, 5. its decomposition, 6. the correction.
             ScaleLinearProblem(w);
-            if (deccon::Decompose(w.qr, w.rankLimit, cond) != deccon::kOk)
+            if (constrained_qr::Decompose(w.qr, w.rankLimit, cond) != constrained_qr::kOk)
                 return kDecompositionFailed;
             ScaledSolve(w, w.F, w.Y);
             w.sumx = 0.0;
@@ -459,7 +459,7 @@ void NLSCon::APrioriDamping(Work& w) {
     for (int i = 0; i < N; ++i) s += diff[i] * diff[i];
     if (w.qr.rank < N) {
         for (int i = 0; i < N; ++i) diff[i] = w.DXBARP[i] / w.XW[i];
-        s -= deccon::NullSpaceNorm2(w.qr, diff, w.V);
+        s -= constrained_qr::NullSpaceNorm2(w.qr, diff, w.V);
     }
     const double a = w.sumxPrev * w.sumxbarPrev;
     const double b = s * w.sumx;

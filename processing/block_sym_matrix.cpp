@@ -167,11 +167,12 @@ void BlockSymMatrix::Factor(bool indefinite, bool keep) {
         const int nj = sizes_[order_[j]];
         double* djj = LowerAt(values_, int(j), int(j));
         double* dinv = dinv_.data() + dinvOffset_[j];
-        bool ok = densblk::InvertPositive(djj, nj, dinv);
-        if (!ok && indefinite) ok = densblk::InvertGeneral(djj, nj, dinv);
+        bool ok = dense_block::InvertPositive(djj, nj, dinv);
+        if (!ok && indefinite) ok = dense_block::InvertGeneral(djj, nj, dinv);
         // The last block of an indefinite system holds the conditions: one
         // that the rest already hold leaves it singular, and is dropped.
-        if (!ok && indefinite && j + 1 == nb_) ok = densblk::PseudoInvertSymmetric(djj, nj, dinv);
+        if (!ok && indefinite && j + 1 == nb_)
+            ok = dense_block::PseudoInvertSymmetric(djj, nj, dinv);
         if (!ok) throw MathException(MathException::kNumeric);
         const std::vector<int>& rows = below_[j];
         // Keep A_kj (needed for the update) and turn the blocks into L_kj.
@@ -184,7 +185,7 @@ void BlockSymMatrix::Factor(bool indefinite, bool keep) {
             double* akj = LowerAt(values_, rows[r], int(j));
             std::copy(akj, akj + std::size_t(nk) * nj, work.begin() + std::ptrdiff_t(woff[r]));
             std::fill(akj, akj + std::size_t(nk) * nj, 0.0);
-            densblk::AddAB(akj, work.data() + woff[r], dinv, nk, nj, nj, 1.0);
+            dense_block::AddAB(akj, work.data() + woff[r], dinv, nk, nj, nj, 1.0);
         }
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const int k = rows[r];
@@ -193,8 +194,8 @@ void BlockSymMatrix::Factor(bool indefinite, bool keep) {
             for (std::size_t c = 0; c <= r; ++c) {
                 const int l = rows[c];
                 const int nl = sizes_[order_[l]];
-                densblk::AddABt(LowerAt(values_, k, l), lkj, work.data() + woff[c], nk, nl, nj,
-                                -1.0);
+                dense_block::AddABt(LowerAt(values_, k, l), lkj, work.data() + woff[c], nk, nl, nj,
+                                    -1.0);
             }
         }
     }
@@ -292,10 +293,10 @@ void BlockSymMatrix::SelectedInverse() {
                 const int nl = sizes_[order_[l]];
                 const double* llj = LowerAt(values_, l, j);
                 if (k >= l) {
-                    densblk::AddAB(zkj, LowerAt(inverse_, k, l), llj, nk, nj, nl, -1.0);
+                    dense_block::AddAB(zkj, LowerAt(inverse_, k, l), llj, nk, nj, nl, -1.0);
                 } else {
                     // Z_kl = Z_lk^T
-                    densblk::AddAtB(zkj, LowerAt(inverse_, l, k), llj, nk, nj, nl, -1.0);
+                    dense_block::AddAtB(zkj, LowerAt(inverse_, l, k), llj, nk, nj, nl, -1.0);
                 }
             }
         }
@@ -304,7 +305,8 @@ void BlockSymMatrix::SelectedInverse() {
         std::copy(dinv, dinv + std::size_t(nj) * nj, zjj);
         for (int k : rows) {
             const int nk = sizes_[order_[k]];
-            densblk::AddAtB(zjj, LowerAt(values_, k, j), LowerAt(inverse_, k, j), nj, nj, nk, -1.0);
+            dense_block::AddAtB(zjj, LowerAt(values_, k, j), LowerAt(inverse_, k, j), nj, nj, nk,
+                                -1.0);
         }
     }
 }

@@ -357,7 +357,7 @@ bool BundleEngine::IntersectPoint(int p, const std::vector<std::array<double, 3>
             }
         }
         double T[9];
-        if (!densblk::InvertGeneral(npp, 3, T)) break;
+        if (!dense_block::InvertGeneral(npp, 3, T)) break;
         double delta[3];
         for (int i = 0; i < 3; ++i)
             delta[i] = T[i * 3] * bp[0] + T[i * 3 + 1] * bp[1] + T[i * 3 + 2] * bp[2];
@@ -518,8 +518,8 @@ bool BundleEngine::FormPoint(int p, PointBlocks& pb) const {
     // A point its rays do not fix (nearly parallel rays, in a free network
     // where nothing else weighs it) takes no part in this iteration, as a
     // point without marks: it alone must not fail the pass.
-    return data_.freeNetwork ? densblk::InvertGeneral(npp, 3, pb.T)
-                             : densblk::InvertPositive(npp, 3, pb.T);
+    return data_.freeNetwork ? dense_block::InvertGeneral(npp, 3, pb.T)
+                             : dense_block::InvertPositive(npp, 3, pb.T);
 }
 
 void BundleEngine::BuildReducedSystem() {
@@ -546,8 +546,8 @@ void BundleEngine::BuildReducedSystem() {
             std::vector<double>& y = y_[p];
             y.assign(pb.n1p.size(), 0.0);
             for (int a = 0; a < pb.count; ++a)
-                densblk::AddAB(y.data() + pb.n1pStart[a], pb.n1p.data() + pb.n1pStart[a], pb.T,
-                               pb.rows[a], 3, 3, 1.0);
+                dense_block::AddAB(y.data() + pb.n1pStart[a], pb.n1p.data() + pb.n1pStart[a], pb.T,
+                                   pb.rows[a], 3, 3, 1.0);
             double* tu = tu_.data() + 3 * p;
             for (int i = 0; i < 3; ++i)
                 tu[i] = pb.T[3 * std::size_t(i)] * pb.u[0] +
@@ -581,8 +581,8 @@ void BundleEngine::BuildReducedSystem() {
                         for (int i = 0; i < cc_; ++i)
                             for (int j = 0; j < pp_; ++j) dab[i * pp_ + j] = n11c[j * cc_ + i];
                     }
-                    densblk::AddABt(dab.data(), ya, pb.n1p.data() + pb.n1pStart[c], ra, rc, 3,
-                                    -1.0);
+                    dense_block::AddABt(dab.data(), ya, pb.n1p.data() + pb.n1pStart[c], ra, rc, 3,
+                                        -1.0);
                     nMatrix_.Add(pb.block[a], pb.block[c], dab.data());
                 }
             }
@@ -874,8 +874,8 @@ void BundleEngine::ComputeVariances() {
         if (FormPoint(int(p), pb)) {
             y.assign(pb.n1p.size(), 0.0);
             for (int a = 0; a < pb.count; ++a)
-                densblk::AddAB(y.data() + pb.n1pStart[a], pb.n1p.data() + pb.n1pStart[a], pb.T,
-                               pb.rows[a], 3, 3, 1.0);
+                dense_block::AddAB(y.data() + pb.n1pStart[a], pb.n1p.data() + pb.n1pStart[a], pb.T,
+                                   pb.rows[a], 3, 3, 1.0);
             double cov[9];
             std::copy(pb.T, pb.T + 9, cov);
             for (int a = 0; a < pb.count; ++a) {
@@ -885,10 +885,10 @@ void BundleEngine::ComputeVariances() {
                 for (int b = 0; b < pb.count; ++b) {
                     const int rb = pb.rows[b];
                     nMatrix_.InverseBlock(pb.block[a], pb.block[b], block.data());
-                    densblk::AddAB(zy.data(), block.data(), y.data() + pb.n1pStart[b], ra, 3, rb,
-                                   1.0);
+                    dense_block::AddAB(zy.data(), block.data(), y.data() + pb.n1pStart[b], ra, 3,
+                                       rb, 1.0);
                 }
-                densblk::AddAtB(cov, y.data() + pb.n1pStart[a], zy.data(), 3, 3, ra, 1.0);
+                dense_block::AddAtB(cov, y.data() + pb.n1pStart[a], zy.data(), 3, 3, ra, 1.0);
             }
             bool negative = cov[0] < 0 || cov[4] < 0 || cov[8] < 0;
             for (int j = 0; j < 3; ++j)

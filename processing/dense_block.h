@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-namespace densblk {
+namespace dense_block {
 
 // C (m x n) += s A (m x k) B^T (B is n x k).
 inline void AddABt(double* c, const double* a, const double* b, int m, int n, int k, double s) {
@@ -203,4 +203,4 @@ inline bool PseudoInvertSymmetric(const double* a, int n, double* out) {
     return true;
 }
 
-}  // namespace densblk
+}  // namespace dense_block

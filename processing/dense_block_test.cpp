@@ -16,7 +16,7 @@ TEST(DenseBlock, GeneralInverseOfABadlyScaledBlock) {
     double a[9], inv[9];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) a[i * 3 + j] = s[i] * base[i][j] * s[j];
-    ASSERT_TRUE(densblk::InvertGeneral(a, 3, inv));
+    ASSERT_TRUE(dense_block::InvertGeneral(a, 3, inv));
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             double p = 0.0;
@@ -25,7 +25,7 @@ TEST(DenseBlock, GeneralInverseOfABadlyScaledBlock) {
             EXPECT_NEAR(p * s[j] / s[i], i == j ? 1.0 : 0.0, 1e-12) << i << " " << j;
         }
     const double singular[9] = {1e12, 2e12, 0.0, 2e12, 4e12, 0.0, 0.0, 0.0, 1e-8};
-    EXPECT_FALSE(densblk::InvertGeneral(singular, 3, inv));
+    EXPECT_FALSE(dense_block::InvertGeneral(singular, 3, inv));
 }
 
 // A block of conditions one of which repeats another (the third row is the
@@ -38,8 +38,8 @@ TEST(DenseBlock, PseudoInverseOfASingularSymmetricBlock) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) a[i * 3 + j] = s[i] * base[i][j] * s[j];
     double inv[9];
-    EXPECT_FALSE(densblk::InvertGeneral(a, 3, inv));
-    ASSERT_TRUE(densblk::PseudoInvertSymmetric(a, 3, p));
+    EXPECT_FALSE(dense_block::InvertGeneral(a, 3, inv));
+    ASSERT_TRUE(dense_block::PseudoInvertSymmetric(a, 3, p));
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             double apa = 0.0;
@@ -48,11 +48,11 @@ TEST(DenseBlock, PseudoInverseOfASingularSymmetricBlock) {
             EXPECT_NEAR(apa / (s[i] * s[j]), base[i][j], 1e-9) << i << " " << j;
         }
     const double regular[9] = {-2.0, 0.5, 0.3, 0.5, -1.0, 0.2, 0.3, 0.2, -3.0};
-    ASSERT_TRUE(densblk::InvertGeneral(regular, 3, inv));
-    ASSERT_TRUE(densblk::PseudoInvertSymmetric(regular, 3, p));
+    ASSERT_TRUE(dense_block::InvertGeneral(regular, 3, inv));
+    ASSERT_TRUE(dense_block::PseudoInvertSymmetric(regular, 3, p));
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(p[i], inv[i], 1e-12) << i;
     const double zero[9] = {};
-    EXPECT_FALSE(densblk::PseudoInvertSymmetric(zero, 3, p));
+    EXPECT_FALSE(dense_block::PseudoInvertSymmetric(zero, 3, p));
 }
 
 }  // namespace

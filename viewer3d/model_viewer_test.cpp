@@ -369,7 +369,8 @@ TEST_F(ViewerTest, MouseModeChoosesTheCursor) {
     v->mouseEnter(0);
     ASSERT_NE(v->getCursor(), nullptr);
     EXPECT_TRUE(v->getCursor()->isCustom());  // "UC_None"
-    EXPECT_EQ(v->GetMouseMode(), 1);
+    EXPECT_EQ(v->MouseModeSet(), 1);
+    EXPECT_EQ(v->GetMouseMode(), 0);
     v->mouseExit(0);
     EXPECT_FALSE(v->getCursor()->isCustom());
     EXPECT_EQ(v->getCursor()->kind(), VNotifier::arrow);

@@ -999,6 +999,22 @@ int save(int handle, const std::string& path, int format) {
     list.image->quality = std::size_t(quality);
     if (!settings().saveComment.empty())
         mc::SetImageProperty(list.image, "comment", settings().saveComment.c_str());
+    // Format 9 is a TIFF compressed by LZW, 12 a run-length encoded BMP, a
+    // coding for 256 colours: a picture of more is reduced to them.
+    if (format == 9) {
+        list.image->compression = mc::LZWCompression;
+        in.info->compression = mc::LZWCompression;
+    } else if (format == 12) {
+        mc::QuantizeInfo quantize;
+        mc::GetQuantizeInfo(&quantize);
+        quantize.number_colors = 256;
+        quantize.dither_method = mc::NoDitherMethod;
+        quantize.dither = mc::MagickFalse;
+        if (!mc::QuantizeImage(&quantize, list.image)) return 3;
+        mc::SetImageType(list.image, mc::PaletteType);
+        list.image->compression = mc::RLECompression;
+        in.info->compression = mc::RLECompression;
+    }
     // A TIFF of format 0 adds its page to the pages already in the file.
     bool append = format == 0 && ::access(path.c_str(), F_OK) == 0;
     if (append) {

@@ -208,6 +208,34 @@ TEST(ImageLib, EveryWritableFormatRoundTrips) {
     }
 }
 
+// The compressed codes write what their names say, as identify reads the
+// files: LZW for the TIFF of code 9, run-length encoding for the BMP of 12
+// (in 256 colours, to which a picture of more colours is reduced).
+TEST(ImageLib, CompressedCodesWriteCompressedFiles) {
+    struct Case {
+        int format;
+        const char* ext;
+        int bits;
+        const char* compression;
+        int tolerance;
+    } cases[] = {{9, "tif", 24, "LZW", 0}, {9, "tif", 8, "LZW", 0},    {0, "tif", 24, "None", 0},
+                 {12, "bmp", 8, "RLE", 0}, {12, "bmp", 24, "RLE", 64}, {1, "bmp", 24, "None", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.bits) + " bits");
+        Handle picture(makePicture(45, 31, c.bits));
+        ASSERT_GE(picture, 0);
+        const std::string path = tempPath("compressed" + std::to_string(c.format) + "_" +
+                                          std::to_string(c.bits) + "." + c.ext);
+        std::remove(path.c_str());
+        ASSERT_EQ(imagelib::save(picture, path, c.format), 0);
+        EXPECT_EQ(run("identify -format '%w %h %C' '" + path + "' 2>&1"),
+                  std::string("45 31 ") + c.compression);
+        Handle back(imagelib::decode(path, 0));
+        ASSERT_GE(back, 0);
+        EXPECT_LE(maxDifference(rgbOf(picture), rgbOf(back)), c.tolerance);
+    }
+}
+
 // Damaged files of every format we write: each truncation gives an image no
 // larger than the original or a failure, never a crash.
 TEST(ImageLib, TruncatedFilesFailCleanly) {

@@ -1,4 +1,4 @@
-#include "numerics/deccon.h"
+#include "numerics/constrained_qr.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ Solved DecomposeAndSolve(const Eigen::MatrixXd& a, int mcon, const Eigen::Vector
     std::vector<double> storage(a.data(), a.data() + std::ptrdiff_t(m) * n), d(n),
         ah(std::size_t(n) * n), work(n);
     std::vector<int> pivot(n);
-    deccon::Factors f;
+    constrained_qr::Factors f;
     f.a = storage.data();
     f.m = m;
     f.n = n;
@@ -27,11 +27,11 @@ Solved DecomposeAndSolve(const Eigen::MatrixXd& a, int mcon, const Eigen::Vector
     f.pivot = pivot.data();
     f.d = d.data();
     f.ah = ah.data();
-    EXPECT_EQ(deccon::Decompose(f, rankLimit, cond), deccon::kOk);
+    EXPECT_EQ(constrained_qr::Decompose(f, rankLimit, cond), constrained_qr::kOk);
     std::vector<double> rhs(b.data(), b.data() + m);
     Solved s;
     s.x.resize(n);
-    deccon::Solve(f, rhs.data(), s.x.data(), work.data());
+    constrained_qr::Solve(f, rhs.data(), s.x.data(), work.data());
     s.rankc = f.rankc;
     s.rank = f.rank;
     return s;

@@ -6,7 +6,7 @@
 // decided on its diagonal; a rank-deficient system gets the minimum-norm
 // solution. Matrices are stored by columns with leading dimension m; column
 // and row indexes are 0-based here.
-namespace deccon {
+namespace constrained_qr {
 
 // Result codes of Decompose.
 constexpr int kOk = 0;
@@ -41,4 +41,4 @@ void Solve(const Factors& f, double* b, double* x, double* work);
 // rank. work has n entries.
 double NullSpaceNorm2(const Factors& f, const double* u, double* work);
 
-}  // namespace deccon
+}  // namespace constrained_qr

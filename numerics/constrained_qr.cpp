@@ -1,9 +1,9 @@
-#include "numerics/deccon.h"
+#include "numerics/constrained_qr.h"
 
 #include <cmath>
 #include <utility>
 
-namespace deccon {
+namespace constrained_qr {
 
 namespace {
 
@@ -215,4 +215,4 @@ double NullSpaceNorm2(const Factors& f, const double* u, double* work) {
     return sum;
 }
 
-}  // namespace deccon
+}  // namespace constrained_qr
