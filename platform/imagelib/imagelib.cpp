@@ -704,14 +704,22 @@ int fileType(const std::string& path) {
 }
 
 int pageCount(const std::string& path) {
+    return int(pageSizes(path).size());
+}
+
+std::vector<std::pair<int, int>> pageSizes(const std::string& path) {
     initialize();
     Info in;
-    if (!setFileName(in.info, path)) return 0;
+    if (!setFileName(in.info, path)) return {};
     in.info->ping = mc::MagickTrue;
     ImageList list;
     list.image = mc::PingImage(in.info, in.ex);
-    if (!list.image || in.ex->severity >= mc::ErrorException) return 0;
-    return int(mc::GetImageListLength(list.image));
+    if (!list.image || in.ex->severity >= mc::ErrorException) return {};
+    std::vector<std::pair<int, int>> sizes;
+    for (const mc::Image* p = list.image; p; p = mc::GetNextImageInList(p))
+        sizes.emplace_back(int(std::min<std::size_t>(p->columns, kMaxSide)),
+                           int(std::min<std::size_t>(p->rows, kMaxSide)));
+    return sizes;
 }
 
 void release(int handle) {
