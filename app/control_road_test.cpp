@@ -256,7 +256,7 @@ class ControlRoadTest : public apptest::AppTest {
         v.Frame()->show();
         EXPECT_EQ(v.OpenStartupArgument(file.c_str()), 1);
         if (v.GetPhotographsDialog()) v.GetPhotographsDialog()->hide();
-        Fire(153);  // Open All Photos
+        Fire(ids::kCmdOpenAllPhotos);
         t::drain();
         return PhotoWindows();
     }
@@ -273,11 +273,12 @@ class ControlRoadTest : public apptest::AppTest {
     // Targets [from, to) marked on the first photograph, then referenced on
     // the others.
     void MarkAndReference(std::vector<MdiPhotoView*>& windows, int from, int to) {
-        Fire(120);  // Mark Points
+        Fire(ids::kCmdMarkPoints);
         Activate(windows[0]);
         for (int target = from; target < to; ++target) ClickTarget(windows[0], target);
         view->FinishOperation();
-        Fire(159);  // Reference Mode, with the first photograph's window as the reference
+        // The first photograph's window is the reference.
+        Fire(ids::kCmdReferenceMode);
         ModalRefManager* reference = view->GetReferenceManager();
         ASSERT_EQ(reference->GetReferenceView(), windows[0]);
         for (int target = from; target < to; ++target)
@@ -293,7 +294,7 @@ class ControlRoadTest : public apptest::AppTest {
             }
             EXPECT_EQ(reference->GetReferencePoint(), nullptr);
         }
-        Fire(160);
+        Fire(ids::kCmdSelectItems);
     }
     // Process, saving first; the photograph windows stay. A run that may
     // fail has its failure closed.
@@ -303,7 +304,7 @@ class ControlRoadTest : public apptest::AppTest {
         User().onDialog("ProcessOptions", [](t::DialogDriver& d) { d.press(11); });
         if (!mustSolve) User().onDialog("procfailure", [](t::DialogDriver& d) { d.press(101); });
         const int before = BoxCount(343);
-        Fire(129);
+        Fire(ids::kCmdProcess);
         if (!mustSolve) {
             windows = PhotoWindows();
             return;
@@ -340,7 +341,7 @@ class ControlRoadTest : public apptest::AppTest {
     }
     void ScaleOnly(std::vector<MdiPhotoView*>& windows, int a, int b, const char* distance) {
         Select(windows, {a, b});
-        Fire(144);
+        Fire(ids::kCmdScaleRotate);
         Affinedlg* axes = view->GetScaleRotateDialog();
         ASSERT_NE(axes, nullptr);
         t::DialogDriver sr(axes);
@@ -358,7 +359,7 @@ class ControlRoadTest : public apptest::AppTest {
     // Scale/Rotate, 3 Point: the three targets get the coordinates typed.
     void ThreePointFrame(std::vector<MdiPhotoView*>& windows, const int targets[3],
                          const double typed[3][3]) {
-        Fire(144);
+        Fire(ids::kCmdScaleRotate);
         ThreePoint* three = view->GetThreePointDialog();
         ASSERT_NE(three, nullptr);
         if (three->isHidden())
@@ -395,7 +396,7 @@ class ControlRoadTest : public apptest::AppTest {
         EXPECT_EQ(User().pendingHandlers(), 0);
     }
     void ImportAndTie(std::vector<MdiPhotoView*>& windows, const std::string& list, int count) {
-        Fire(182);
+        Fire(ids::kCmdMarkControlPoints);
         ControlPoints* dialog = view->GetControlPointsDialog();
         ASSERT_NE(dialog, nullptr);
         ImportList(dialog, list);
@@ -423,14 +424,14 @@ TEST_F(ControlRoadTest, MarkControlOnThreePhotographsReferenceProcessAndScaleRot
     v.Frame()->show();
     ASSERT_EQ(v.OpenStartupArgument(file.c_str()), 1);
     if (v.GetPhotographsDialog()) v.GetPhotographsDialog()->hide();
-    Fire(153);  // Open All Photos
+    Fire(ids::kCmdOpenAllPhotos);
     t::drain();
     std::vector<MdiPhotoView*> windows = PhotoWindows();
     ASSERT_EQ(windows.size(), 3u);
 
     // Mark Control Points: the project has no survey yet, so the user
     // imports it from the dialog.
-    Fire(182);
+    Fire(ids::kCmdMarkControlPoints);
     ControlPoints* dialog = v.GetControlPointsDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(v.GetUiMode(), 13);
@@ -487,7 +488,7 @@ TEST_F(ControlRoadTest, MarkControlOnThreePhotographsReferenceProcessAndScaleRot
 
     // Scale/Rotate: the scale between O and X, the origin O, the x axis
     // through X and the y axis through Y.
-    Fire(144);
+    Fire(ids::kCmdScaleRotate);
     Affinedlg* axes = v.GetScaleRotateDialog();
     ASSERT_NE(axes, nullptr);
     axes->move(870, 0);
@@ -643,7 +644,7 @@ TEST_F(ControlRoadTest, SaveAfterTransformsImportAndTiesKeepsEverything) {
                 ImportAndTie(windows, list, 4);
                 tied = 4;
             } else if (*step == 'U') {
-                Fire(140);
+                Fire(ids::kCmdUndo);
                 --tied;
             }
             ASSERT_FALSE(HasFatalFailure()) << *step;
@@ -700,9 +701,9 @@ TEST_F(ControlRoadTest, TheViewersFollowEveryChangeOfTheCoordinateSystem) {
     ASSERT_FALSE(HasFatalFailure());
     Project* project = view->GetProject();
 
-    Fire(193);  // Table Viewer
+    Fire(ids::kCmdOpenTableViewer);
     User().onDialog("PROJECTVIEWEROPTIONS", [](t::DialogDriver& d) { d.press(301); });
-    Fire(180);  // 3D Viewer
+    Fire(ids::kCmdOpen3DViewer);
     EXPECT_EQ(User().pendingHandlers(), 0);
     EditTable* table = nullptr;
     MdiProjectView* viewer = nullptr;
@@ -752,7 +753,7 @@ TEST_F(ControlRoadTest, TheViewersFollowEveryChangeOfTheCoordinateSystem) {
     expect("Scaled and rotated");
 
     // None, from the three-point dialog: both transforms are switched off.
-    Fire(144);
+    Fire(ids::kCmdScaleRotate);
     ThreePoint* three = view->GetThreePointDialog();
     ASSERT_FALSE(three->isHidden());
     t::DialogDriver(three).chooseRadio(ids::kTypeNone);
@@ -800,7 +801,7 @@ TEST_F(ControlRoadTest, TiesLandOnTheMarkClicked) {
     for (const auto& sequence : sequences) {
         SCOPED_TRACE(sequence.name);
         ResetUser();
-        Fire(182);
+        Fire(ids::kCmdMarkControlPoints);
         ControlPoints* dialog = view->GetControlPointsDialog();
         ASSERT_NE(dialog, nullptr);
         ImportList(dialog, list);
