@@ -150,10 +150,12 @@ void WorldObject::ParseControlList(const std::string& text, const char* shapeNam
             finite = finite && scanned == Scanned::kNumber;
             ++items;
         }
-        // A name longer than a point name may be, a coordinate or precision
-        // that is not a finite number and a name the list already gave are
-        // refused like a short line.
-        if (items < 4 || !finite || name.size() > kMaxNameLength || !names.insert(name).second) {
+        // A name longer than a point name may be, a name holding a NUL byte
+        // (which would end it early, or leave the point unnamed), a
+        // coordinate or precision that is not a finite number and a name the
+        // list already gave are refused like a short line.
+        if (items < 4 || !finite || name.size() > kMaxNameLength ||
+            name.find('\0') != std::string::npos || !names.insert(name).second) {
             if (++badCount <= kMaxBadLinesShown) {
                 if (!badLines.empty()) badLines += "\n ";
                 badLines += line.substr(0, kMaxBadLineShown);

@@ -426,9 +426,9 @@ void MarkPhotoView::Click(const Point2DDouble& p, const Point2DDouble& q, const 
         case PhotoViewMode::MarkLines:
         case PhotoViewMode::MarkSurfacePoints: {
             ClearForPress();
-            // Every press is an action of its own, also one that continues
-            // a line: one undo takes back the last press only.
-            pointManager->CommitChanges();
+            // A press that continues the line while the mouse is held is
+            // part of the same action: one undo takes back the sequence.
+            if (!IsMouseCaptured()) pointManager->CommitChanges();
             if (IsMouseCaptured() && rubberLineActive) {
                 ReleaseMouse();
                 EndRubberLines();
@@ -1144,13 +1144,16 @@ int MarkPhotoView::Deactivate() {
 }
 
 void MarkPhotoView::SetMode(PhotoViewMode newMode) {
-    if (newMode != PhotoViewMode::ReferenceLinked && !movingMark) {
-        recaptureAnchors = 0;
-        anchors.clear();
-    }
     const bool referencing =
         newMode == PhotoViewMode::ReferencePoint || newMode == PhotoViewMode::ReferenceLinked;
-    if (!referencing || !CurveHelperApplies()) {
+    // The curve helper takes the capture back when the pointer returns to
+    // the image: referencing keeps that pending.
+    const bool helper = referencing && CurveHelperApplies();
+    if (newMode != PhotoViewMode::ReferenceLinked && !movingMark) {
+        if (!helper) recaptureAnchors = 0;
+        anchors.clear();
+    }
+    if (!helper) {
         activePhotograph = nullptr;
         referencePhotograph = nullptr;
         HideEpipolarLine();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <map>
 #include <string>
 #include <system_error>
@@ -23,6 +24,7 @@
 #include "platform/imagelib/ilbm.h"
 #include "platform/imagelib/lib_image.h"
 #include "platform/imagelib/magickpolicy.h"
+#include "platform/win32/file_stamp.h"
 
 using namespace imagelib::detail;
 namespace mc = MagickCore;
@@ -643,6 +645,55 @@ bool replaceFile(const std::string& path, const unsigned char* data, std::size_t
     return ok;
 }
 
+// What a ping of a page tells, kept per file and page while the file's
+// stamp stays the same: opening a photograph asks for its header, its type
+// and its chips' sizes many times over, and each ping costs a read of the
+// file by ImageMagick.
+struct Pinged {
+    bool found = false;  // ImageMagick read the page
+    imagelib::BitmapInfoHeader header;
+    int type = -1;
+    std::string comment;
+};
+
+const Pinged& pinged(const std::string& path, int page) {
+    struct Kept {
+        win32::FileStamp stamp;
+        Pinged pinged;
+    };
+    static std::map<std::pair<std::string, int>, Kept> kept;
+    static Pinged fresh;
+    const std::optional<win32::FileStamp> stamp = win32::FileStamp::of(path);
+    const bool keep = stamp && !stamp->isRecent();
+    const auto key = std::make_pair(path, page);
+    if (keep) {
+        auto it = kept.find(key);
+        if (it != kept.end() && it->second.stamp == *stamp) return it->second.pinged;
+    }
+    Pinged p;
+    Info in;
+    ImageList list;
+    list.image = readPage(in, path, page, true);
+    if (list.image) {
+        p.found = true;
+        p.header.biWidth = int32_t(std::min<std::size_t>(list.image->columns, kMaxSide));
+        p.header.biHeight = int32_t(std::min<std::size_t>(list.image->rows, kMaxSide));
+        p.header.biBitCount = uint16_t(bitsOf(list.image, true));
+        p.type = typeOfMagick(list.image->magick);
+        if (const char* text = mc::GetImageProperty(list.image, "comment")) p.comment = text;
+    }
+    if (!keep) {
+        kept.erase(key);
+        fresh = std::move(p);
+        return fresh;
+    }
+    if (kept.size() >= 4096) kept.clear();
+    Kept& k = kept[key];
+    k.stamp = *stamp;
+    k.pinged = std::move(p);
+    return k.pinged;
+}
+
 }  // namespace
 
 namespace imagelib {
@@ -659,18 +710,14 @@ int open(const std::string& path) {
 
 int readHeader(const std::string& path, int page, HeaderCallback callback, void* context) {
     initialize();
-    Info in;
-    ImageList list;
-    list.image = readPage(in, path, page, true);
+    const Pinged& p = pinged(path, page);
     BitmapInfoHeader h;
-    if (!list.image && page == 0 && readOwnFormat(path, &h)) {
+    if (!p.found && page == 0 && readOwnFormat(path, &h)) {
         // A format of our own reading: its own header.
-    } else if (!list.image || list.image->columns == 0 || list.image->rows == 0) {
+    } else if (!p.found || p.header.biWidth == 0 || p.header.biHeight == 0) {
         return kUnreadable;
     } else {
-        h.biWidth = int32_t(std::min<std::size_t>(list.image->columns, kMaxSide));
-        h.biHeight = int32_t(std::min<std::size_t>(list.image->rows, kMaxSide));
-        h.biBitCount = uint16_t(bitsOf(list.image, true));
+        h = p.header;
     }
     int r = callback ? callback(context, h) : 0;
     if (r < 0) return r;
@@ -695,23 +742,29 @@ int decode(const std::string& path, int page) {
 int fileType(const std::string& path) {
     if (isPhotoCD(path)) return kTypePhotoCD;
     initialize();
-    Info in;
-    ImageList list;
-    list.image = readPage(in, path, 0, true);
-    if (list.image) return typeOfMagick(list.image->magick);
+    const Pinged& p = pinged(path, 0);
+    if (p.found) return p.type;
     BitmapInfoHeader h;
     return readOwnFormat(path, &h) ? kTypeOther : -1;
 }
 
 int pageCount(const std::string& path) {
+    return int(pageSizes(path).size());
+}
+
+std::vector<std::pair<int, int>> pageSizes(const std::string& path) {
     initialize();
     Info in;
-    if (!setFileName(in.info, path)) return 0;
+    if (!setFileName(in.info, path)) return {};
     in.info->ping = mc::MagickTrue;
     ImageList list;
     list.image = mc::PingImage(in.info, in.ex);
-    if (!list.image || in.ex->severity >= mc::ErrorException) return 0;
-    return int(mc::GetImageListLength(list.image));
+    if (!list.image || in.ex->severity >= mc::ErrorException) return {};
+    std::vector<std::pair<int, int>> sizes;
+    for (const mc::Image* p = list.image; p; p = mc::GetNextImageInList(p))
+        sizes.emplace_back(int(std::min<std::size_t>(p->columns, kMaxSide)),
+                           int(std::min<std::size_t>(p->rows, kMaxSide)));
+    return sizes;
 }
 
 void release(int handle) {
@@ -1045,12 +1098,7 @@ void setSaveComment(const std::string& comment) {
 
 std::string pageComment(const std::string& path, int page) {
     initialize();
-    Info in;
-    ImageList list;
-    list.image = readPage(in, path, page, true);
-    if (!list.image) return std::string();
-    const char* text = mc::GetImageProperty(list.image, "comment");
-    return text ? std::string(text) : std::string();
+    return pinged(path, page).comment;
 }
 
 void viewTakesImage(int) {}

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/imagelib/ilbm.h"
@@ -634,6 +636,47 @@ TEST(ImageLib, HeaderReadDecodesNothingAndRowCallbackCountsAndAborts) {
     std::fclose(f);
     EXPECT_EQ(imagelib::decode(junk, 0), imagelib::kInvalidFile);
     EXPECT_EQ(headerOf(junk, 0, seen), imagelib::kUnreadable);
+}
+
+TEST(ImageLib, HeadersFollowTheFileAsItChanges) {
+    // The header of a file that has not changed is kept: once the file is
+    // older than the file system's clock can confuse, each change of it
+    // must still be seen.
+    std::string path = tempPath("changing.tif");
+    {
+        Handle picture(makePicture(40, 30, 24));
+        ASSERT_EQ(imagelib::save(picture, path, 0), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    imagelib::BitmapInfoHeader seen;
+    EXPECT_EQ(headerOf(path, 0, seen), -1);
+    EXPECT_EQ(seen.biWidth, 40);
+    EXPECT_EQ(headerOf(path, 0, seen), -1);
+    EXPECT_EQ(seen.biWidth, 40);
+    EXPECT_EQ(imagelib::fileType(path), imagelib::kTypeTiff);
+
+    // Replaced by a save, which writes a new file over it.
+    {
+        Handle picture(makePicture(24, 16, 8));
+        ASSERT_EQ(imagelib::save(picture, path, 1), 0);
+    }
+    EXPECT_EQ(headerOf(path, 0, seen), -1);
+    EXPECT_EQ(seen.biWidth, 24);
+    EXPECT_EQ(seen.biHeight, 16);
+    EXPECT_EQ(seen.biBitCount, 8);
+    EXPECT_EQ(imagelib::fileType(path), imagelib::kTypeBmp);
+
+    // Overwritten in place by another program, then gone.
+    std::string other = tempPath("other.tif");
+    {
+        Handle picture(makePicture(50, 10, 24));
+        ASSERT_EQ(imagelib::save(picture, other, 0), 0);
+    }
+    std::filesystem::copy_file(other, path, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(headerOf(path, 0, seen), -1);
+    EXPECT_EQ(seen.biWidth, 50);
+    std::filesystem::remove(path);
+    EXPECT_EQ(headerOf(path, 0, seen), imagelib::kUnreadable);
 }
 
 TEST(ImageLib, ReducedDecodeGivesTheAskedSize) {
