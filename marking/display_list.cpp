@@ -136,6 +136,7 @@ void DisplayList::DeleteFeatureItems() {
 
 void DisplayList::Rebuild() {
     VANTREL_ASSERT(photograph && "photograph");
+    const ReadColoursOnce colours;
     DeleteFeatureItems();
     DeletePointItems();
     auto addMarks = [this](ChangableCollection* marks) {

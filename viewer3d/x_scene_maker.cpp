@@ -1002,8 +1002,11 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
             Material* mat = f->GetMaterial();
             if (f->isA(SurfaceElementCls) && mat &&
                 mat->GetDiffuseType() == Material::PhotoTexture) {
-                Photograph* best = project->GetPhotoCollection()->BestPhotoForFace(f);
-                if (best) groups.At(best).At(mat).push_back(f);
+                // A face that no photograph shows is drawn untextured.
+                if (Photograph* best = project->GetPhotoCollection()->BestPhotoForFace(f))
+                    groups.At(best).At(mat).push_back(f);
+                else
+                    untextured.push_back(f);
             } else {
                 untextured.push_back(f);
             }

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <map>
 #include <string>
 #include <system_error>
@@ -22,6 +24,7 @@
 #include "platform/imagelib/ilbm.h"
 #include "platform/imagelib/lib_image.h"
 #include "platform/imagelib/magickpolicy.h"
+#include "platform/win32/file_stamp.h"
 
 using namespace imagelib::detail;
 namespace mc = MagickCore;
@@ -386,7 +389,10 @@ std::unique_ptr<LibImage> readPackedBitmap(const std::string& path,
     imagelib::BitmapInfoHeader h;
     if (pread(fd, &h, sizeof h, 0) != ssize_t(sizeof h)) return nullptr;
     int bits = h.biBitCount;
-    int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    // In 64 bits: the height of INT_MIN has no negation in an int.
+    const std::int64_t height64 = h.biHeight < 0 ? -std::int64_t(h.biHeight) : h.biHeight;
+    if (height64 > kMaxSide) return nullptr;
+    int height = int(height64);
     int fullTable = tableEntries(bits);
     if (h.biSize != 40 || h.biPlanes != 1 || h.biCompression != imagelib::kUncompressed ||
         h.biWidth <= 0 || h.biWidth > kMaxSide || height <= 0 || height > kMaxSide ||
@@ -639,6 +645,55 @@ bool replaceFile(const std::string& path, const unsigned char* data, std::size_t
     return ok;
 }
 
+// What a ping of a page tells, kept per file and page while the file's
+// stamp stays the same: opening a photograph asks for its header, its type
+// and its chips' sizes many times over, and each ping costs a read of the
+// file by ImageMagick.
+struct Pinged {
+    bool found = false;  // ImageMagick read the page
+    imagelib::BitmapInfoHeader header;
+    int type = -1;
+    std::string comment;
+};
+
+const Pinged& pinged(const std::string& path, int page) {
+    struct Kept {
+        win32::FileStamp stamp;
+        Pinged pinged;
+    };
+    static std::map<std::pair<std::string, int>, Kept> kept;
+    static Pinged fresh;
+    const std::optional<win32::FileStamp> stamp = win32::FileStamp::of(path);
+    const bool keep = stamp && !stamp->isRecent();
+    const auto key = std::make_pair(path, page);
+    if (keep) {
+        auto it = kept.find(key);
+        if (it != kept.end() && it->second.stamp == *stamp) return it->second.pinged;
+    }
+    Pinged p;
+    Info in;
+    ImageList list;
+    list.image = readPage(in, path, page, true);
+    if (list.image) {
+        p.found = true;
+        p.header.biWidth = int32_t(std::min<std::size_t>(list.image->columns, kMaxSide));
+        p.header.biHeight = int32_t(std::min<std::size_t>(list.image->rows, kMaxSide));
+        p.header.biBitCount = uint16_t(bitsOf(list.image, true));
+        p.type = typeOfMagick(list.image->magick);
+        if (const char* text = mc::GetImageProperty(list.image, "comment")) p.comment = text;
+    }
+    if (!keep) {
+        kept.erase(key);
+        fresh = std::move(p);
+        return fresh;
+    }
+    if (kept.size() >= 4096) kept.clear();
+    Kept& k = kept[key];
+    k.stamp = *stamp;
+    k.pinged = std::move(p);
+    return k.pinged;
+}
+
 }  // namespace
 
 namespace imagelib {
@@ -655,18 +710,14 @@ int open(const std::string& path) {
 
 int readHeader(const std::string& path, int page, HeaderCallback callback, void* context) {
     initialize();
-    Info in;
-    ImageList list;
-    list.image = readPage(in, path, page, true);
+    const Pinged& p = pinged(path, page);
     BitmapInfoHeader h;
-    if (!list.image && page == 0 && readOwnFormat(path, &h)) {
+    if (!p.found && page == 0 && readOwnFormat(path, &h)) {
         // A format of our own reading: its own header.
-    } else if (!list.image || list.image->columns == 0 || list.image->rows == 0) {
+    } else if (!p.found || p.header.biWidth == 0 || p.header.biHeight == 0) {
         return kUnreadable;
     } else {
-        h.biWidth = int32_t(std::min<std::size_t>(list.image->columns, kMaxSide));
-        h.biHeight = int32_t(std::min<std::size_t>(list.image->rows, kMaxSide));
-        h.biBitCount = uint16_t(bitsOf(list.image, true));
+        h = p.header;
     }
     int r = callback ? callback(context, h) : 0;
     if (r < 0) return r;
@@ -691,23 +742,29 @@ int decode(const std::string& path, int page) {
 int fileType(const std::string& path) {
     if (isPhotoCD(path)) return kTypePhotoCD;
     initialize();
-    Info in;
-    ImageList list;
-    list.image = readPage(in, path, 0, true);
-    if (list.image) return typeOfMagick(list.image->magick);
+    const Pinged& p = pinged(path, 0);
+    if (p.found) return p.type;
     BitmapInfoHeader h;
     return readOwnFormat(path, &h) ? kTypeOther : -1;
 }
 
 int pageCount(const std::string& path) {
+    return int(pageSizes(path).size());
+}
+
+std::vector<std::pair<int, int>> pageSizes(const std::string& path) {
     initialize();
     Info in;
-    if (!setFileName(in.info, path)) return 0;
+    if (!setFileName(in.info, path)) return {};
     in.info->ping = mc::MagickTrue;
     ImageList list;
     list.image = mc::PingImage(in.info, in.ex);
-    if (!list.image || in.ex->severity >= mc::ErrorException) return 0;
-    return int(mc::GetImageListLength(list.image));
+    if (!list.image || in.ex->severity >= mc::ErrorException) return {};
+    std::vector<std::pair<int, int>> sizes;
+    for (const mc::Image* p = list.image; p; p = mc::GetNextImageInList(p))
+        sizes.emplace_back(int(std::min<std::size_t>(p->columns, kMaxSide)),
+                           int(std::min<std::size_t>(p->rows, kMaxSide)));
+    return sizes;
 }
 
 void release(int handle) {
@@ -730,7 +787,13 @@ int fromPackedBitmap(const unsigned char* block, std::size_t size) {
     std::memcpy(&h, block, sizeof h);
     if (h.biSize != 40 || h.biPlanes != 1 || h.biCompression != kUncompressed || h.biHeight <= 0)
         return kInvalidFile;
-    auto li = makeImage(h.biWidth, h.biHeight, h.biBitCount, false);
+    // The block must hold the pixels it declares before any is allocated.
+    const int bits = h.biBitCount;
+    if (h.biWidth <= 0 || h.biWidth > kMaxSide || h.biHeight > kMaxSide ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 24) || size < pixelOffset(bits) ||
+        rowStride(h.biWidth, bits) > (size - pixelOffset(bits)) / std::size_t(h.biHeight))
+        return kInvalidFile;
+    auto li = makeImage(h.biWidth, h.biHeight, bits, false);
     if (!li) return kInvalidFile;
     if (li->size > size) return kInvalidFile;
     std::memcpy(li->block.get() + 40, block + 40, li->size - 40);
@@ -981,6 +1044,22 @@ int save(int handle, const std::string& path, int format) {
     list.image->quality = std::size_t(quality);
     if (!settings().saveComment.empty())
         mc::SetImageProperty(list.image, "comment", settings().saveComment.c_str());
+    // Format 9 is a TIFF compressed by LZW, 12 a run-length encoded BMP, a
+    // coding for 256 colours: a picture of more is reduced to them.
+    if (format == 9) {
+        list.image->compression = mc::LZWCompression;
+        in.info->compression = mc::LZWCompression;
+    } else if (format == 12) {
+        mc::QuantizeInfo quantize;
+        mc::GetQuantizeInfo(&quantize);
+        quantize.number_colors = 256;
+        quantize.dither_method = mc::NoDitherMethod;
+        quantize.dither = mc::MagickFalse;
+        if (!mc::QuantizeImage(&quantize, list.image)) return 3;
+        mc::SetImageType(list.image, mc::PaletteType);
+        list.image->compression = mc::RLECompression;
+        in.info->compression = mc::RLECompression;
+    }
     // A TIFF of format 0 adds its page to the pages already in the file.
     bool append = format == 0 && ::access(path.c_str(), F_OK) == 0;
     if (append) {
@@ -1019,12 +1098,7 @@ void setSaveComment(const std::string& comment) {
 
 std::string pageComment(const std::string& path, int page) {
     initialize();
-    Info in;
-    ImageList list;
-    list.image = readPage(in, path, page, true);
-    if (!list.image) return std::string();
-    const char* text = mc::GetImageProperty(list.image, "comment");
-    return text ? std::string(text) : std::string();
+    return pinged(path, page).comment;
 }
 
 void viewTakesImage(int) {}

@@ -1,10 +1,16 @@
 #include "platform/win32/profile.h"
 
+#include "platform/win32/file_stamp.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,7 +181,61 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
+// The lines of each file read, kept while its stamp stays the same.
+struct CachedFile {
+    FileStamp stamp;
+    bool recent = true;  // read afresh every time
+    std::shared_ptr<const std::vector<Line>> lines;
+};
+
+std::mutex cacheMutex;
+std::map<std::string, CachedFile>& cache() {
+    static std::map<std::string, CachedFile> files;
+    return files;
+}
+
+void forget(const std::string& path) {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    cache().erase(path);
+}
+
+// The lines of the file as load() gives them, read from disk only when the
+// file changed since the last read; null when it could not be read.
+std::shared_ptr<const std::vector<Line>> loadShared(const std::string& path) {
+    static const auto empty = std::make_shared<const std::vector<Line>>();
+    errno = 0;
+    std::optional<FileStamp> stamp = FileStamp::of(path);
+    if (!stamp) {
+        const int error = errno;
+        forget(path);
+        return error == ENOENT || error == ENOTDIR ? empty : nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex);
+        auto it = cache().find(path);
+        if (it != cache().end() && !it->second.recent && it->second.stamp == *stamp)
+            return it->second.lines;
+    }
+    // Whether the file is recent is judged by the stamp taken before the
+    // read: a change during the read gives another stamp next time.
+    const bool recent = stamp->isRecent();
+    auto lines = std::make_shared<std::vector<Line>>();
+    if (!load(path, *lines)) {
+        forget(path);
+        return nullptr;
+    }
+    CachedFile entry;
+    entry.stamp = *stamp;
+    entry.recent = recent;
+    entry.lines = lines;
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    if (cache().size() >= 64) cache().clear();
+    cache()[path] = std::move(entry);
+    return lines;
+}
+
 bool save(const std::string& path, const std::vector<Line>& lines) {
+    forget(path);
     const std::string target = resolveTarget(path);
     if (!makeFolders(target)) return false;
     std::string data;
@@ -210,8 +270,9 @@ std::string profilePath(const std::string& fileName) {
 
 std::optional<std::string> readProfileString(const std::string& path, const std::string& section,
                                              const std::string& key) {
-    std::vector<Line> lines;
-    if (!load(path, lines)) return std::nullopt;
+    std::shared_ptr<const std::vector<Line>> shared = loadShared(path);
+    if (!shared) return std::nullopt;
+    const std::vector<Line>& lines = *shared;
     long h = findSection(lines, trim(section));
     if (h < 0) return std::nullopt;
     long e = findEntry(lines, std::size_t(h), trim(key));
@@ -221,8 +282,9 @@ std::optional<std::string> readProfileString(const std::string& path, const std:
 
 std::vector<std::string> profileKeys(const std::string& path, const std::string& section) {
     std::vector<std::string> keys;
-    std::vector<Line> lines;
-    if (!load(path, lines)) return keys;
+    std::shared_ptr<const std::vector<Line>> shared = loadShared(path);
+    if (!shared) return keys;
+    const std::vector<Line>& lines = *shared;
     long h = findSection(lines, trim(section));
     if (h < 0) return keys;
     std::size_t end = sectionEnd(lines, std::size_t(h));
@@ -233,8 +295,9 @@ std::vector<std::string> profileKeys(const std::string& path, const std::string&
 
 std::vector<std::string> profileSections(const std::string& path) {
     std::vector<std::string> names;
-    std::vector<Line> lines;
-    if (!load(path, lines)) return names;
+    std::shared_ptr<const std::vector<Line>> shared = loadShared(path);
+    if (!shared) return names;
+    const std::vector<Line>& lines = *shared;
     for (const Line& l : lines)
         if (l.kind == Line::Section) names.push_back(l.name);
     return names;

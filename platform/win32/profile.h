@@ -8,8 +8,11 @@
 // comments. A write changes only the line of its key (or adds one) and keeps
 // every other byte of the file; it goes through a temporary file in the same
 // folder that is renamed over the target, so a failed write leaves the
-// previous file as it was. Every call reads the file afresh, so there is no
-// cache to flush.
+// previous file as it was. A read parses the file again only when it changed
+// on disk (its size, inode or modification time differ, or it was changed
+// too recently for the file system's clock to tell); a write of ours is
+// seen by the next read at once, so there is no cache to flush. Reads may
+// come from several threads.
 
 #include <optional>
 #include <string>

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -191,6 +194,40 @@ TEST_F(ProfileTest, WriteThroughSymbolicLinkKeepsLinkAndMode) {
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ProfileTest, ReadsAgainWhatChangedOnDisk) {
+    // A file last changed a while ago is parsed once and then kept; wait out
+    // the time in which the file system's clock could not tell two changes
+    // apart, so that the reads below come from the kept copy.
+    put("[S]\nk=1\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(get("S", "k"), "1");
+    EXPECT_EQ(get("S", "k"), "1");
+
+    // Changed in place to the same size, the way an editor may.
+    put("[S]\nk=2\n");
+    EXPECT_EQ(get("S", "k"), "2");
+    // Changed again at once, its modification time put back: a change that
+    // recent is read afresh.
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    put("[S]\nk=3\n");
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(get("S", "k"), "3");
+
+    // A value written by the program is read back at once.
+    ASSERT_TRUE(win32::WritePrivateProfileStringA("S", "k", "4", path.c_str()));
+    EXPECT_EQ(get("S", "k"), "4");
+    ASSERT_TRUE(win32::WritePrivateProfileStringA("S", "j", "5", path.c_str()));
+    EXPECT_EQ(get("S", "k"), "4");
+    EXPECT_EQ(get("S", "j"), "5");
+
+    fs::remove(path);
+    EXPECT_EQ(get("S", "k"), "DEF");
+    put("[S]\nk=6\n");
+    EXPECT_EQ(get("S", "k"), "6");
 }
 
 TEST(ProfilePath, BareNamesLieInTheConfigFolder) {

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "platform/views/gui/detail/gui_private.h"
+#include "platform/views/gui/detail/shaped_text.h"
 #include "platform/views/gui/v_notifier.h"
 
 namespace {
@@ -80,7 +81,7 @@ int VFont::averageCharWidth() const {
 
 void VFont::textExtent(const std::string& text, int& w, int& h) const {
     VNotifier::instance();
-    QFontMetrics fm(vantrel::gui::toQFont(*this));
-    w = fm.horizontalAdvance(vantrel::gui::toQString(text));
-    h = fm.height();
+    const vantrel::gui::ShapedText shaped = vantrel::gui::shapedText(*this, text);
+    w = shaped.advance;
+    h = shaped.height;
 }

@@ -9,7 +9,9 @@
 
 #include "platform/views/gui/detail/gui_private.h"
 #include "platform/views/gui/detail/printer_data.h"
+#include "platform/views/gui/detail/shaped_text.h"
 #include "platform/views/gui/v_bit_map.h"
+#include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_printer.h"
 #include "platform/views/gui/v_window.h"
 
@@ -360,17 +362,14 @@ void VPort::textOut(int x, int y, const std::string& text) {
     QPainter& p = d_->painter;
     p.save();
     p.setPen(toQColor(textColor_));
-    QFontMetrics fm(p.font());
-    QString s = toQString(text);
-    const int m = fm.height();
+    const ShapedText shaped = shapedText(font_, text);
+    const int m = shaped.height;
+    const QRect box(x, y, shaped.advance, shaped.height);
     drawnOver(window_, *d_,
-              QRect(x, y, fm.horizontalAdvance(s), fm.height())
-                  .united(fm.boundingRect(s).translated(x, y + fm.ascent()))
-                  .adjusted(-m, -m, m, m));
-    if (opaque_)
-        p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), toQColor(backColor_));
+              box.united(shaped.bounds.translated(x, y + shaped.ascent)).adjusted(-m, -m, m, m));
+    if (opaque_) p.fillRect(box, toQColor(backColor_));
     p.setBackgroundMode(Qt::TransparentMode);
-    p.drawText(x, y + fm.ascent(), s);
+    p.drawStaticText(x, y, shaped.text);
     p.restore();
 }
 
@@ -394,7 +393,10 @@ void VPort::textInRect(const VRect& r, const std::string& text, int align) {
 }
 
 void VPort::textExtent(const std::string& text, int& w, int& h) const {
-    font_.textExtent(text, w, h);
+    VNotifier::instance();
+    const ShapedText shaped = shapedText(font_, text);
+    w = shaped.advance;
+    h = shaped.height;
 }
 
 void VPort::drawBitmap(const VBitMap& bitmap, int x, int y, Rop rop) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "platform/views/gui/detail/gui_private.h"
 #include "platform/views/gui/v_bit_map.h"
 #include "platform/views/gui/v_view.h"
 #include "platform/testing/scripted_user.h"
@@ -122,6 +126,47 @@ TEST(VPort, TextRendersWithRealGlyphs) {
     // Glyphs, not boxes: two strings of the same length look different.
     EXPECT_GT(inked, 30);
     EXPECT_GT(differ, 20);
+}
+
+TEST(VPort, KeptTextLayoutsDrawAsTheTextEngineDoes) {
+    // Labels are laid out once per text and font and drawn from that layout:
+    // the pixels must be those of laying the text out afresh each time.
+    const VFont fonts[] = {VFont("Arial", 8), VFont("Courier", 12, true)};
+    const char* texts[] = {"12", "P-1047 (ref)", "Wq", ""};
+    for (const VFont& font : fonts)
+        for (const char* text : texts) {
+            VBitMap kept(90, 30), fresh(90, 30);
+            for (int round = 0; round < 2; ++round) {  // the second from the kept layout
+                VPort p(&kept);
+                ASSERT_TRUE(p.open());
+                p.fillRect(VRect(0, 0, 90, 30), VColor(255, 255, 255));
+                p.setFont(font);
+                p.setOpaque(true);
+                p.setBackColor(VColor(255, 255, 0));
+                p.textOut(3, 4, text);
+                int w = 0, h = 0;
+                p.textExtent(text, w, h);
+                QFontMetrics fm(vantrel::gui::toQFont(font));
+                EXPECT_EQ(w, fm.horizontalAdvance(QString::fromUtf8(text))) << text;
+                EXPECT_EQ(h, fm.height());
+            }
+            {
+                QPainter q(&fresh.data()->image);
+                q.fillRect(QRect(0, 0, 90, 30), Qt::white);
+                const QFont qf = vantrel::gui::toQFont(font);
+                q.setFont(qf);
+                QFontMetrics fm(qf);
+                const QString s = QString::fromUtf8(text);
+                q.fillRect(QRect(3, 4, fm.horizontalAdvance(s), fm.height()), QColor(255, 255, 0));
+                q.setPen(Qt::black);
+                q.drawText(3, 4 + fm.ascent(), s);
+            }
+            int differ = 0;
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 90; ++x)
+                    if (!(kept.pixel(x, y) == fresh.pixel(x, y))) ++differ;
+            EXPECT_EQ(differ, 0) << font.face() << " " << text;
+        }
 }
 
 TEST(VPort, BitmapsCopyAtNaturalSizeAndMissingNamesAreEmpty) {
