@@ -202,20 +202,16 @@ void ControlPoints::BuildShapeProject() {
         line->AddObjectPoint(b);
         featColl->add(line);
     };
+    // Consecutive named corners of lines and faces are joined; a face's
+    // last corner is not joined back to its first.
     for (VOrdCollect* features : {shape->GetLines(), shape->GetFaces()}) {
         if (!features) continue;
-        const bool faces = features == shape->GetFaces();
         for (VObject* member : *features) {
             VOrdCollect* vertices = static_cast<GeomFeature*>(member)->GetVertices();
             if (!vertices || vertices->count() < 2) continue;
-            const int n = vertices->count();
-            for (int i = 0; i + 1 < n; ++i)
+            for (int i = 0; i + 1 < vertices->count(); ++i)
                 join(mapped(static_cast<Point3DDouble*>(vertices->idAt(i))),
                      mapped(static_cast<Point3DDouble*>(vertices->idAt(i + 1))));
-            // A face is closed: its last corner joins its first.
-            if (faces && n > 2)
-                join(mapped(static_cast<Point3DDouble*>(vertices->idAt(n - 1))),
-                     mapped(static_cast<Point3DDouble*>(vertices->idAt(0))));
         }
     }
 }

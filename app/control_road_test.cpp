@@ -247,14 +247,14 @@ TEST_F(ControlRoadTest, MarkControlOnThreePhotographsReferenceProcessAndScaleRot
     v.Frame()->show();
     ASSERT_EQ(v.OpenStartupArgument(file.c_str()), 1);
     if (v.GetPhotographsDialog()) v.GetPhotographsDialog()->hide();
-    Fire(153);  // Open All Photos
+    Fire(ids::kCmdOpenAllPhotos);
     t::drain();
     std::vector<MdiPhotoView*> windows = PhotoWindows();
     ASSERT_EQ(windows.size(), 3u);
 
     // Mark Control Points: the project has no survey yet, so the user
     // imports it from the dialog.
-    Fire(182);
+    Fire(ids::kCmdMarkControlPoints);
     ControlPoints* dialog = v.GetControlPointsDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(v.GetUiMode(), 13);
@@ -302,12 +302,13 @@ TEST_F(ControlRoadTest, MarkControlOnThreePhotographsReferenceProcessAndScaleRot
 
     // Four more targets on the first photograph, then referenced on the
     // other two.
-    Fire(120);  // Mark Points
+    Fire(ids::kCmdMarkPoints);
     Activate(windows[0]);
     for (int target = kControlCount; target < kTargetCount; ++target)
         ClickTarget(windows[0], target);
     v.FinishOperation();
-    Fire(159);  // Reference Mode, with the first photograph's window as the reference
+    // The first photograph's window is the reference.
+    Fire(ids::kCmdReferenceMode);
     ModalRefManager* reference = v.GetReferenceManager();
     ASSERT_EQ(reference->GetReferenceView(), windows[0]);
     for (int target = kControlCount; target < kTargetCount; ++target)
@@ -324,7 +325,7 @@ TEST_F(ControlRoadTest, MarkControlOnThreePhotographsReferenceProcessAndScaleRot
         EXPECT_EQ(reference->GetReferencePoint(), nullptr);
     }
     t::saveWindowPng(v.Frame(), "app-control-road-referenced");
-    Fire(160);
+    Fire(ids::kCmdSelectItems);
     ASSERT_EQ(v.GetProject()->GetObjectPoints()->count(), kTargetCount);
     for (VObject* o : *v.GetProject()->GetObjectPoints()) {
         auto* point = static_cast<ObjectPoint*>(o);
@@ -337,7 +338,7 @@ TEST_F(ControlRoadTest, MarkControlOnThreePhotographsReferenceProcessAndScaleRot
     User().boxes().answerString(341, win32::IDYES);
     User().onDialog("AuditSummary", [](t::DialogDriver& d) { d.press(103); });
     User().onDialog("ProcessOptions", [](t::DialogDriver& d) { d.press(11); });
-    Fire(129);
+    Fire(ids::kCmdProcess);
     EXPECT_EQ(User().pendingHandlers(), 0);
     EXPECT_EQ(BoxCount(341), 1);
     EXPECT_EQ(BoxCount(343), 1);
@@ -348,7 +349,7 @@ TEST_F(ControlRoadTest, MarkControlOnThreePhotographsReferenceProcessAndScaleRot
 
     // Scale/Rotate: the scale between O and X, the origin O, the x axis
     // through X and the y axis through Y.
-    Fire(144);
+    Fire(ids::kCmdScaleRotate);
     Affinedlg* axes = v.GetScaleRotateDialog();
     ASSERT_NE(axes, nullptr);
     axes->move(870, 0);

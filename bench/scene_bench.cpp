@@ -40,9 +40,9 @@ Point3DRandom At(double x, double y, double z) {
     return Point3DRandom(RandomVariable(x), RandomVariable(y), RandomVariable(z));
 }
 
-std::unique_ptr<Project> MakeProject() {
+std::unique_ptr<Project> MakeProject(int rows = kRows) {
     auto project = std::make_unique<Project>();
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < rows; ++r) {
         ObjectPoint* first = nullptr;
         ObjectPoint* last = nullptr;
         for (int i = 0; i < kPerRow; ++i) {
@@ -206,6 +206,45 @@ void BM_MovePoint(benchmark::State& state) {
     scene->Release();
 }
 BENCHMARK(BM_MovePoint)->Unit(benchmark::kMicrosecond);
+
+// Deleting every point of a shown scene, one notice at a time in the order
+// of the project, against building that scene (ref_ms, ratio = ours /
+// reference): each removal costs about what its visual cost to build, so
+// the ratio stays the same at every size (target under 2).
+void BM_DeletePoints(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Project> project = MakeProject(rows);
+        XSceneMaker maker(project.get());
+        maker.export_ = 0;
+        maker.modelSize = 5.0;
+        IDirect3DRMFrame* scene = nullptr;
+        maker.lpD3DRM->CreateFrame(nullptr, &scene);
+        state.ResumeTiming();
+        const auto built = std::chrono::steady_clock::now();
+        maker.BuildScene(scene);
+        const auto start = std::chrono::steady_clock::now();
+        ChangableCollection* points = project->GetObjectPoints();
+        for (int i = 0; i < points->count(); ++i)
+            maker.RemovePoint(static_cast<ObjectPoint*>(points->idAt(i)), scene);
+        const auto end = std::chrono::steady_clock::now();
+        if (maker.points.count() != 0 || maker.features.count() != 0)
+            state.SkipWithError("visuals left after deleting every point");
+        reference += std::chrono::duration<double, std::milli>(start - built).count();
+        ours += std::chrono::duration<double, std::milli>(end - start).count();
+        state.PauseTiming();
+        scene->Release();
+        project.reset();
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["points"] = rows * kPerRow;
+    state.counters["ref_ms"] = reference / n;
+    state.counters["ratio"] = ours / reference;
+}
+BENCHMARK(BM_DeletePoints)->Arg(30)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

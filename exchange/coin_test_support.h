@@ -11,6 +11,7 @@
 #include <Inventor/nodes/SoIndexedFaceSet.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTexture2.h>
+#include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,37 @@ class Scene {
         search.setInterest(SoSearchAction::ALL);
         search.apply(root_);
         return search.getPaths().getLength();
+    }
+
+    // The faces of every indexed face set, VRML 1.0 or 2.0: each run of
+    // coordinate indices that a -1 or the field's end closes.
+    int CountFaces() const {
+        int faces = 0;
+        for (SoType type :
+             {SoIndexedFaceSet::getClassTypeId(), SoVRMLIndexedFaceSet::getClassTypeId()}) {
+            SoSearchAction search;
+            search.setType(type);
+            search.setInterest(SoSearchAction::ALL);
+            search.apply(root_);
+            const SoPathList& paths = search.getPaths();
+            for (int i = 0; i < paths.getLength(); ++i) {
+                // The whole path: a VRML 2.0 face set is a shape's hidden child.
+                SoNode* set = static_cast<SoFullPath*>(paths[i])->getTail();
+                auto* index = static_cast<SoMFInt32*>(set->getField("coordIndex"));
+                if (!index) continue;
+                bool open = false;
+                for (int k = 0; k < index->getNum(); ++k) {
+                    if ((*index)[k] < 0) {
+                        faces += open ? 1 : 0;
+                        open = false;
+                    } else {
+                        open = true;
+                    }
+                }
+                faces += open ? 1 : 0;
+            }
+        }
+        return faces;
     }
 
     // Per face set in file order: the file name of the Texture2 node in

@@ -196,7 +196,9 @@ bool ControlImport::Import() {
         }
         win32::setCurrentDirectoryOf(path);
         world = std::make_unique<WorldObject>(path.c_str());
-        if (!world->HasShape()) {
+        // A list of comments, of nothing or of no usable line holds no
+        // point: it must not replace the shape the control points are on.
+        if (!world->HasShape() || world->GetShape()->GetNumPolygons() == 0) {
             ShowStringMessage(ids::kImportNoGeometry, FileNameOf(path).c_str());
             return false;
         }

@@ -11,6 +11,7 @@
 #include "model/project.h"
 #include "numerics/point_3d_double.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/testsupport/archive_bytes.h"
 #include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_window.h"
 #include "platform/views/v_ord_collect.h"
@@ -188,6 +189,64 @@ TEST_F(ControlImportTest, FailuresLeaveTheWorldObjectAndKeepTheDialogOpen) {
         EXPECT_EQ(user.boxes().countString(c.message), 1) << c.name;
         EXPECT_EQ(World(), before) << c.name;
     }
+}
+
+// A list that holds no usable point, or a line whose numbers are not finite,
+// never reaches the project: the control point stays on the old shape and
+// the project's archive does not change by a byte.
+TEST_F(ControlImportTest, ListsWithoutUsablePointsLeaveTheProjectAsItWas) {
+    ASSERT_TRUE(ImportFile(Write("first.ctl", "A 1 2 3\n")));
+    AddControl(World()->FindPointByName("A"));
+    agent.Commit();
+    testsupport::ArchiveBytes archive;
+    const auto before = archive.write(*project);
+    ThreeDShape* shape = World();
+    struct Case {
+        const char* name;
+        std::string text;
+        int badLines;  // 930 boxes
+    } cases[] = {
+        {"empty", "", 0},
+        {"comments only", "# survey\n#\n   \n", 0},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe", 18), 1},
+        {"nan", "N1 nan 0 0\n", 1},
+        {"inf", "N2 inf 0 0\n", 1},
+        {"-inf", "N3 1 -inf 0\n", 1},
+        {"out of range", "N4 1 1e999 0\n", 1},
+        {"nan precision", "N5 0 0 0 nan\n", 1},
+    };
+    for (const Case& c : cases) {
+        user.boxes().clear();
+        EXPECT_FALSE(ImportFile(Write("list.ctl", c.text))) << c.name;
+        EXPECT_EQ(user.boxes().countString(ids::kImportNoGeometry), 1) << c.name;
+        EXPECT_EQ(user.boxes().countString(930), c.badLines) << c.name;
+        EXPECT_EQ(World(), shape) << c.name;
+        EXPECT_EQ(archive.write(*project), before) << c.name;
+    }
+}
+
+TEST_F(ControlImportTest, RefusedLinesAreToldAndTheRestIsRead) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> points;
+        bool told;
+    } cases[] = {
+        {"duplicate name", "D 1 2 3\nD 4 5 6\nE 7 8 9\n", {"D", "E"}, true},
+        {"nan among numbers", "A 1 2 3\nB nan 2 3\nC 1 2 3 inf\n", {"A"}, true},
+        {"crlf and tabs", "A\t1\t2\t3\r\nB 4 5 6 0.1\r\n", {"A", "B"}, false},
+        {"words after the numbers", "A 1 2 3 target\n", {"A"}, false},
+    };
+    for (const Case& c : cases) {
+        user.boxes().clear();
+        ASSERT_TRUE(ImportFile(Write("list.ctl", c.text))) << c.name;
+        ASSERT_TRUE(World() && World()->GetPoints()) << c.name;
+        ASSERT_EQ(World()->GetPoints()->count(), int(c.points.size())) << c.name;
+        for (const std::string& name : c.points)
+            EXPECT_TRUE(World()->FindPointByName(VString(name.c_str()))) << c.name << " " << name;
+        EXPECT_EQ(user.boxes().countString(930), c.told ? 1 : 0) << c.name;
+    }
+    EXPECT_DOUBLE_EQ(World()->FindPointByName("A")->GetPoint()->z(), 3.0);
 }
 
 TEST_F(ControlImportTest, ATruncatedDxfIsImportedAfterTheMessage) {

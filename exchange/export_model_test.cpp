@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "exchange/coin_test_support.h"
 #include "exchange/export_3d.h"
 #include "exchange/export_test_support.h"
 #include "fitting/affine.h"
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class ExportModelTest : public ::testing::Test {
-  protected:
+  public:
     // The person picks the type (and sets what `more` sets), presses OK and
     // answers the file chooser with `file` ("" cancels it).
     void Export(int type, const std::string& file,
@@ -85,13 +86,45 @@ TEST_F(ExportModelTest, FailuresAreReportedAndLeaveNothingBehind) {
     // A folder that does not exist.
     Export(Export3D::kVrml2, fx.Path("no/such/site.wrl"));
     EXPECT_EQ(Boxes(405), 1);
-    // Nothing to write: reported, no file.
-    Export(Export3D::kRaw, fx.Path("empty.raw"), [](t::DialogDriver& d) {
-        for (int id : {101, 102, 103, 107}) d.check(id, false);
-    });
-    EXPECT_EQ(Boxes(405), 2);
-    EXPECT_FALSE(fs::exists(fx.Path("empty.raw")));
     EXPECT_TRUE(NoTemporaryFiles());
+}
+
+// An export that would hold nothing says so, and why, and writes no file:
+// nothing chosen, or only what the format cannot hold (the project's points
+// in a 3D Studio or VRML file, its lines in a 3D Studio file).
+TEST_F(ExportModelTest, AnExportThatWouldHoldNothingSaysWhyAndWritesNoFile) {
+    struct Case {
+        int type;
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {Export3D::kRaw, "none.raw", "Nothing chosen for export"},
+        {Export3D::kWavefront, "none.obj", "Nothing chosen for export"},
+        {Export3D::kStudio, "none.3ds", "cannot hold the points and lines of the project"},
+        {Export3D::kVrml1, "none.wrl", "cannot hold the points of the project"},
+        {Export3D::kVrml2, "none2.wrl", "cannot hold the points of the project"},
+    };
+    auto choose = [](bool all) {
+        return [all](t::DialogDriver& d) {
+            for (int id : {101, 102, 103, 107, 109})
+                if (d.isEnabled(id)) d.check(id, all);
+        };
+    };
+    for (const Case& c : cases) {
+        user.boxes().clear();
+        Export(c.type, fx.Path(c.file), choose(false));
+        ASSERT_EQ(Boxes(1067), 1) << c.file;
+        EXPECT_NE(user.boxes().last()->request.text.find(c.why), std::string::npos)
+            << user.boxes().last()->request.text;
+        EXPECT_EQ(Boxes(405), 0) << c.file;
+        EXPECT_FALSE(fs::exists(fx.Path(c.file))) << c.file;
+        EXPECT_TRUE(NoTemporaryFiles()) << c.file;
+    }
+    // What the format can hold is written without a word.
+    user.boxes().clear();
+    Export(Export3D::kStudio, fx.Path("faces.3ds"), choose(true));
+    EXPECT_TRUE(user.boxes().shown().empty());
+    EXPECT_TRUE(fs::exists(fx.Path("faces.3ds")));
 }
 
 TEST_F(ExportModelTest, ATextureThatCannotBeWrittenIsReportedOnce) {
@@ -169,6 +202,67 @@ TEST_F(ExportModelTest, ADirectXTextureNamedLikeAPhotographIsLeftOutAndReported)
     EXPECT_EQ(mesh.find("\"site1.ppm\""), std::string::npos);
     EXPECT_NE(mesh.find("\"site2.ppm\""), std::string::npos);
     EXPECT_TRUE(NoTemporaryFiles());
+}
+
+}  // namespace
+
+namespace {
+
+// Faces as an independent reader counts them: assimp for the formats it
+// reads, Coin3D for VRML, the 3DFACE entities of a DXF file.
+int FacesRead(int type, const std::string& path) {
+    if (type == Export3D::kVrml1 || type == Export3D::kVrml2) {
+        cointest::Scene scene(path);
+        if (!scene.Read()) return -1;
+        return scene.CountFaces();
+    }
+    if (type == Export3D::kDxf3D) {
+        const std::string text = exptest::ReadFile(path);
+        int n = 0;
+        for (std::size_t at = text.find("3DFACE"); at != std::string::npos;
+             at = text.find("3DFACE", at + 1))
+            ++n;
+        return n;
+    }
+    const std::string info = exptest::Run("assimp info '" + path + "' 2>&1");
+    const std::size_t at = info.find("Faces:");
+    if (info.find("Importing file ...                   OK") == std::string::npos ||
+        at == std::string::npos)
+        return -1;
+    return std::atoi(info.c_str() + at + 6);
+}
+
+// The photographs on disk or not, textured or not: the same faces in every
+// format, only their textures differ.
+void ExpectEveryFormatWritesTheFaces(ExportModelTest& test, bool photographsOnDisk) {
+    const struct {
+        int type;
+        const char* file;
+    } formats[] = {{Export3D::kWavefront, "f.obj"}, {Export3D::kStudio, "f.3ds"},
+                   {Export3D::kVrml1, "f1.wrl"},    {Export3D::kVrml2, "f2.wrl"},
+                   {Export3D::kDirectX, "f.x"},     {Export3D::kRaw, "f.raw"},
+                   {Export3D::kDxf3D, "f.dxf"}};
+    if (!photographsOnDisk)
+        for (VObject* o : *test.fx.project.GetPhotoCollection()->GetPhotographs())
+            fs::remove(static_cast<Photograph*>(o)->GetFileName().str());
+    for (bool textures : {true, false})
+        for (const auto& f : formats) {
+            test.Export(f.type, test.fx.Path(f.file), [&](t::DialogDriver& d) {
+                for (int id : {101, 102, 107, 109})
+                    if (d.isEnabled(id)) d.check(id, false);
+                if (d.isEnabled(160)) d.check(160, textures);
+            });
+            EXPECT_EQ(FacesRead(f.type, test.fx.Path(f.file)), 3)
+                << f.file << (textures ? " textured" : " untextured");
+        }
+}
+
+TEST_F(ExportModelTest, EveryFormatWritesTheFacesOfTheProject) {
+    ExpectEveryFormatWritesTheFaces(*this, true);
+}
+
+TEST_F(ExportModelTest, EveryFormatWritesTheFacesWithoutThePhotographs) {
+    ExpectEveryFormatWritesTheFaces(*this, false);
 }
 
 }  // namespace

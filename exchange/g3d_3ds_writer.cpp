@@ -244,10 +244,8 @@ void G3D3DSWriter::WriteObjects(int count, ObjectGroups& objectGroups, ObjectPoi
             for (Feature* f : features) {
                 if (f->isA(SurfaceElementCls)) {
                     auto* element = static_cast<SurfaceElement*>(f);
-                    if (photo)
-                        ExportFace(element, photo, 1);
-                    else if (Photograph* best = BestPhotoOf(element))
-                        ExportFace(element, best, 0);
+                    // A face that no photograph shows is written untextured.
+                    ExportFace(element, photo, photo ? 1 : 0);
                 } else if (f->isA(CylinderCls)) {
                     ExportCylinder(static_cast<Cylinder*>(f));
                 } else {

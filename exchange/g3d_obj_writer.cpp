@@ -161,12 +161,8 @@ void G3DOBJWriter::WriteCylinder(int asLine, int asTessellation, int, int n,
 void G3DOBJWriter::WriteFeature(Feature* feature, Photograph* photo, int textured) {
     if (feature->isA(SurfaceElementCls)) {
         auto* element = static_cast<SurfaceElement*>(feature);
-        if (textured) {
-            ExportFace(element, photo, 1);
-        } else if (HasPhotoFor(element)) {
-            // Only a face that some photograph shows is written.
-            ExportFace(element, nullptr, 0);
-        }
+        // A face that no photograph shows is written untextured.
+        ExportFace(element, textured ? photo : nullptr, textured);
     } else {
         VANTREL_ASSERT(feature->isA(CylinderCls));
         ExportCylinder(static_cast<Cylinder*>(feature));

@@ -113,10 +113,8 @@ void G3DVrmlWriter::WriteGroup(const FeatureList& features, Material* material, 
     for (Feature* f : features) {
         if (f->isA(SurfaceElementCls)) {
             auto* element = static_cast<SurfaceElement*>(f);
-            if (photo)
-                ExportFace(element, photo, 1);
-            else if (Photograph* best = BestPhotoOf(element))
-                ExportFace(element, best, 0);
+            // A face that no photograph shows is written untextured.
+            ExportFace(element, photo, photo ? 1 : 0);
         } else {
             VANTREL_ASSERT(f->isA(CylinderCls));
             ExportCylinder(static_cast<Cylinder*>(f));

@@ -81,6 +81,11 @@ bool MarkedPoint::free() {
 }
 
 void MarkedPoint::SetPhotograph(Photograph* photo) {
+    // A mark that leaves its photograph is recorded before it goes: the
+    // adjusted coordinates of a processed point cannot be had from the rays
+    // again, so undo brings them back after the mark has returned.
+    if (!photo && objectPoint && objectPoint->IsProcessed())
+        objectPoint->RecordApproximationChange();
     PhotoPoint::SetPhotograph(photo);
     InvalidateRay(1);
 }

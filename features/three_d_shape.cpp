@@ -16,7 +16,12 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 VANTREL_DEFINE_CLASS(ThreeDShape, VObject)
@@ -34,6 +39,44 @@ void FreeList(VOrdCollect*& list) {
     list = nullptr;
 }
 }  // namespace
+
+// The shape's vertices by their coordinates, the first in list order for
+// each, for the feature sharing of long lists.
+class ThreeDShape::VertexIndex {
+  public:
+    explicit VertexIndex(const VOrdCollect* vertices) {
+        if (!vertices) return;
+        for (VObject* v : *vertices)
+            if (v) Add(static_cast<Point3DDouble*>(v));
+    }
+    // Keeps the vertex already there for these coordinates.
+    void Add(Point3DDouble* vertex) { byPosition.insert(vertex); }
+    Point3DDouble* Find(Point3DDouble* position) const {
+        auto found = byPosition.find(position);
+        return found == byPosition.end() ? nullptr : *found;
+    }
+
+  private:
+    struct Hash {
+        std::size_t operator()(const Point3DDouble* p) const {
+            std::size_t h = 0;
+            for (double c : {p->x(), p->y(), p->z()}) {
+                // 0.0 and -0.0 are the same coordinate.
+                if (c == 0.0) c = 0.0;
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &c, sizeof bits);
+                h = h * 1000003u ^ std::hash<std::uint64_t>()(bits);
+            }
+            return h;
+        }
+    };
+    struct Same {
+        bool operator()(const Point3DDouble* a, const Point3DDouble* b) const {
+            return SameCoordinates(*a, *b);
+        }
+    };
+    std::unordered_set<Point3DDouble*, Hash, Same> byPosition;
+};
 
 ThreeDShape::ThreeDShape() = default;
 
@@ -71,15 +114,17 @@ void ThreeDShape::AddVertex(Point3DDouble* vertex) {
     ++vertexCount;
 }
 
-void ThreeDShape::ShareVertex(GeomFeature* feature, int index) {
+void ThreeDShape::ShareVertex(GeomFeature* feature, int index, VertexIndex* byPosition) {
     Point3DDouble* own = feature->GetVertex(index);
     if (!own) return;
-    Point3DDouble* shared = FindVertex(*own);
+    Point3DDouble* shared = byPosition ? byPosition->Find(own) : FindVertex(*own);
     if (shared == own) return;
-    if (shared)
+    if (shared) {
         feature->ReplaceVertex(index, shared);
-    else
+    } else {
         AddVertex(own);
+        if (byPosition) byPosition->Add(own);
+    }
 }
 
 void ThreeDShape::AddFace(PolygonData* face) {
@@ -100,6 +145,16 @@ void ThreeDShape::AddPoint(GeomPoint* point) {
     if (!points) points = new VOrdCollect;
     points->add(point);
     ShareVertex(point, 0);
+}
+
+void ThreeDShape::AddPoints(const std::vector<GeomPoint*>& added) {
+    if (added.empty()) return;
+    if (!points) points = new VOrdCollect;
+    VertexIndex byPosition(vertices);
+    for (GeomPoint* point : added) {
+        points->add(point);
+        ShareVertex(point, 0, &byPosition);
+    }
 }
 
 Point3DDouble* ThreeDShape::FindVertex(const Point3DDouble& position) const {
@@ -153,15 +208,26 @@ bool ThreeDShape::IsPlgShape() const {
 void ThreeDShape::NameVertices() {
     int counter = 1;
     if (!vertices) return;
+    // The first named point on each vertex, as FindPointAt finds it.
+    std::unordered_map<const Point3DDouble*, GeomPoint*> pointAt;
+    if (points)
+        for (VObject* m : *points)
+            if (auto* p = static_cast<GeomPoint*>(m)) pointAt.emplace(p->GetPoint(), p);
+    std::unique_ptr<VertexIndex> byPosition;
     // AddPoint may append nothing to the vertices (the copy is shared away),
     // so the walk by index sees exactly the vertices there were.
     for (int i = 0; i < vertices->count(); ++i) {
         auto* vertex = static_cast<Point3DDouble*>(vertices->idAt(i));
         if (!vertex) continue;
-        GeomPoint* point = FindPointAt(vertex);
+        auto at = pointAt.find(vertex);
+        GeomPoint* point = at == pointAt.end() ? nullptr : at->second;
         if (!point) {
+            if (!byPosition) byPosition = std::make_unique<VertexIndex>(vertices);
             point = new GeomPoint(new Point3DDouble(*vertex));
-            AddPoint(point);
+            if (!points) points = new VOrdCollect;
+            points->add(point);
+            ShareVertex(point, 0, byPosition.get());
+            pointAt.emplace(point->GetPoint(), point);
         }
         if (point->GetName().view().empty()) {
             point->GetName().prints("_c%d", counter);

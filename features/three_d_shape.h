@@ -34,6 +34,8 @@ class ThreeDShape : public VObject {
     void AddFace(PolygonData* face);
     void AddLine(GeomLine* line);
     void AddPoint(GeomPoint* point);
+    // AddPoint of each in order, in time linear in the shape's size.
+    void AddPoints(const std::vector<GeomPoint*>& added);
     // The first vertex with exactly these coordinates, or null.
     Point3DDouble* FindVertex(const Point3DDouble& position) const;
 
@@ -89,7 +91,9 @@ class ThreeDShape : public VObject {
     void getFrom(VArchiver& archive) override;
 
   private:
-    void ShareVertex(GeomFeature* feature, int index);
+    class VertexIndex;
+    // Shares through the index of the shape's vertices when one is given.
+    void ShareVertex(GeomFeature* feature, int index, VertexIndex* byPosition = nullptr);
     // Every vertex of the features read is one of the shape's.
     bool AdoptFeatureVertices(VArchiver& archive);
     void FreeContents();

@@ -10,8 +10,11 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
+#include <vector>
 
 VANTREL_DEFINE_CLASS(WorldObject, VObject)
 
@@ -39,20 +42,25 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// One "%lf" item: blanks, an optional sign, a number in the C locale.
-bool ScanDouble(const std::string& line, std::size_t& at, double& out) {
+enum class Scanned { kNumber, kNotFinite, kNone };
+
+// One "%lf" item: blanks, an optional sign, a number in the C locale. A
+// "nan" or "inf" (or a number out of the double's range) is read as an item
+// that is not finite, so that the line can be refused rather than skipped
+// over.
+Scanned ScanDouble(const std::string& line, std::size_t& at, double& out) {
     while (at < line.size() && IsBlank(line[at])) ++at;
     std::size_t start = at;
     if (at < line.size() && line[at] == '+') ++at;
     const char* first = line.data() + at;
     const char* last = line.data() + line.size();
     auto [end, ec] = std::from_chars(first, last, out);
-    if (ec != std::errc() || end == first) {
+    if (end == first || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
         at = start;
-        return false;
+        return Scanned::kNone;
     }
     at = static_cast<std::size_t>(end - line.data());
-    return true;
+    return ec == std::errc() && std::isfinite(out) ? Scanned::kNumber : Scanned::kNotFinite;
 }
 }  // namespace
 
@@ -115,6 +123,8 @@ void WorldObject::ParseControlList(const std::string& text, const char* shapeNam
     // The lines it cannot use are told in one box, not one box each.
     std::string badLines;
     int badCount = 0;
+    std::unordered_set<std::string> names;
+    std::vector<GeomPoint*> read;
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t end = text.find('\n', begin);
@@ -133,9 +143,19 @@ void WorldObject::ParseControlList(const std::string& text, const char* shapeNam
         std::string name = line.substr(nameStart, at - nameStart);
         double values[4] = {0.0, 0.0, 0.0, 0.0};
         int items = 1;
-        while (items < 5 && ScanDouble(line, at, values[items - 1])) ++items;
-        // A name longer than a point name may be is refused like a short line.
-        if (items < 4 || name.size() > kMaxNameLength) {
+        bool finite = true;
+        while (items < 5) {
+            Scanned scanned = ScanDouble(line, at, values[items - 1]);
+            if (scanned == Scanned::kNone) break;
+            finite = finite && scanned == Scanned::kNumber;
+            ++items;
+        }
+        // A name longer than a point name may be, a name holding a NUL byte
+        // (which would end it early, or leave the point unnamed), a
+        // coordinate or precision that is not a finite number and a name the
+        // list already gave are refused like a short line.
+        if (items < 4 || !finite || name.size() > kMaxNameLength ||
+            name.find('\0') != std::string::npos || !names.insert(name).second) {
             if (++badCount <= kMaxBadLinesShown) {
                 if (!badLines.empty()) badLines += "\n ";
                 badLines += line.substr(0, kMaxBadLineShown);
@@ -145,8 +165,9 @@ void WorldObject::ParseControlList(const std::string& text, const char* shapeNam
         auto* point = new GeomPoint(new Point3DDouble(values[0], values[1], values[2]));
         point->SetName(VString(name.c_str()));
         if (items == 5) point->SetPrecision(values[3]);
-        shape->AddPoint(point);
+        read.push_back(point);
     }
+    shape->AddPoints(read);
     if (badCount > kMaxBadLinesShown)
         badLines += "\n (" + std::to_string(badCount - kMaxBadLinesShown) + " more)";
     if (badCount > 0) ShowStringMessage(930, badLines.c_str());

@@ -13,11 +13,15 @@ EpipolarLine::EpipolarLine(VWindow* w, const Point2DDouble& s, const Point2DDoub
 }
 
 void EpipolarLine::Set(const Point2DDouble& s, const Point2DDouble& e, const Point2DDouble* t) {
+    Place(s, e, t);
+    Draw();
+}
+
+void EpipolarLine::Place(const Point2DDouble& s, const Point2DDouble& e, const Point2DDouble* t) {
     start = s;
     end = e;
     hasTick = t != nullptr;
     if (t) tick = *t;
-    Draw();
 }
 
 void EpipolarLine::Draw() {

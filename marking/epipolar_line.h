@@ -17,6 +17,9 @@ class EpipolarLine : public VObject {
                  const Point2DDouble* tick);
 
     void Set(const Point2DDouble& start, const Point2DDouble& end, const Point2DDouble* tick);
+    // Stores without drawing: for a window whose next paint draws the line
+    // afresh at its new place.
+    void Place(const Point2DDouble& start, const Point2DDouble& end, const Point2DDouble* tick);
     void SetWindow(VWindow* w) { window = w; }
     // Once more: erases a drawn line.
     void Draw();

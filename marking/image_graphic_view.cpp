@@ -14,13 +14,13 @@ int ImageGraphicView::paint() {
     }
     try {
         PaintImage();
+        SyncPositions();
         if (displayList) {
-            SyncPositions();
             displayList->Draw();
             // The image has covered the rubber lines; show them again.
             displayList->XorRubberLines();
         }
-        if (epipolarLine) epipolarLine->Draw();
+        if (epipolarLine && showEpipolar) epipolarLine->Draw();
     } catch (...) {
         VNotifier::instance()->endWait();
     }
@@ -28,7 +28,6 @@ int ImageGraphicView::paint() {
 }
 
 void ImageGraphicView::SyncPositions() {
-    if (!displayList) return;
     int n = 0, d = 0, x = 0, y = 0;
     GetZoom(n, d);
     GetOrigin(x, y);
@@ -37,5 +36,6 @@ void ImageGraphicView::SyncPositions() {
     placedD = d;
     placedX = x;
     placedY = y;
-    displayList->UpdatePositions();
+    if (displayList) displayList->UpdatePositions();
+    if (placementListener) placementListener();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "marking/image_view.h"
 
 class DisplayList;
@@ -22,15 +24,25 @@ class ImageGraphicView : public ImageView {
     // owned.
     void SetDisplayList(DisplayList* list) { displayList = list; }
     DisplayList* GetDisplayList() const { return displayList; }
-    // A drawn epipolar line, drawn again over each paint; not owned.
+    // The epipolar line drawn over the image; not owned. It is drawn again
+    // over each paint only while it is shown, so that the pixels a paint
+    // puts back are those it had before.
     void SetEpipolarLine(EpipolarLine* line) { epipolarLine = line; }
+    void SetShowEpipolar(int flag) { showEpipolar = flag; }
+    int IsEpipolarShown() const { return showEpipolar; }
     // The display list's items take their view places again when the zoom
-    // or the scroll position changed since they last did.
+    // or the scroll position changed since they last did; the listener is
+    // told then, to place what else it draws over the pane.
     void SyncPositions();
+    void SetPlacementListener(std::function<void()> listener) {
+        placementListener = std::move(listener);
+    }
 
   private:
     DisplayList* displayList = nullptr;
     EpipolarLine* epipolarLine = nullptr;
+    int showEpipolar = 0;
+    std::function<void()> placementListener;
     // The zoom and origin the items were placed for.
     int placedN = 0, placedD = 0, placedX = 0, placedY = 0;
 };

@@ -30,6 +30,7 @@
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_rect.h"
+#include "platform/views/gui/v_timer.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/resources.h"
@@ -41,6 +42,7 @@
 #include "services/messages.h"
 #include "services/movement_reg_chng.h"
 #include "services/object_point_reg_chng.h"
+#include "services/progress.h"
 #include "services/registered_object.h"
 
 VANTREL_DEFINE_CLASS(MarkPhotoView, PhotoView)
@@ -62,9 +64,22 @@ void Remove(std::vector<T*>& list, const VObject* item) {
 
 MarkPhotoView::MarkPhotoView() = default;
 
+namespace {
+
+// The pane of a marking window, made under the "Open Photo" task: making it
+// decodes the photograph, which may take a while and may be quit.
+ImageGraphicView* MakePaneWithProgress(const VFrame& frame, VWindow* parent, Image* image) {
+    Progress task(ids::kOpenPhotoTask, 1, 2);
+    auto* pane = new ImageGraphicView(frame, parent, 0, image);
+    task.Step(1);
+    return pane;
+}
+
+}  // namespace
+
 MarkPhotoView::MarkPhotoView(Photograph* photograph, Project* owner, VWindow* parent, int style,
                              int useReduced)
-    : PhotoView(photograph, parent, style, useReduced), project(owner) {
+    : PhotoView(photograph, parent, style, useReduced, &MakePaneWithProgress), project(owner) {
     ImageGraphicView* pane = GetImagePane();
     displayList =
         std::make_unique<DisplayList>(photograph, project ? project->GetFeatures() : nullptr);
@@ -81,8 +96,16 @@ void MarkPhotoView::ImagePaneMade() {
     displayList->SetView(pane);
     displayList->Rebuild();
     pane->SetDisplayList(displayList.get());
+    // A zoom or a scroll moves the epipolar line with the photograph.
+    pane->SetPlacementListener([this] { PlaceEpipolarLine(); });
     // The pane painted its image as it was made, before it had the marks.
     pane->RepaintAll();
+}
+
+void MarkPhotoView::LoadImage(int useReduced) {
+    // A band drawn on the pane that goes would be drawn on the new one.
+    selectionBand.reset();
+    PhotoView::LoadImage(useReduced);
 }
 
 void MarkPhotoView::ImagePaneGoing() {
@@ -90,6 +113,8 @@ void MarkPhotoView::ImagePaneGoing() {
     if (!pane) return;
     pane->SetDisplayList(nullptr);
     pane->SetEpipolarLine(nullptr);
+    pane->SetShowEpipolar(0);
+    pane->SetPlacementListener(nullptr);
     // The line is drawn on the pane it was made for; it is made anew when
     // shown again.
     epipolarLine.reset();
@@ -104,6 +129,7 @@ MarkPhotoView::~MarkPhotoView() {
     if (GetImagePane()) {
         GetImagePane()->SetDisplayList(nullptr);
         GetImagePane()->SetEpipolarLine(nullptr);
+        GetImagePane()->SetPlacementListener(nullptr);
     }
     if (epipolarEnds) epipolarEnds->freeAll();
 }
@@ -241,6 +267,10 @@ void MarkPhotoView::CollectionChanged(RegisteredChange* notice) {
         }
         if (mark == moving) FinishMove();
         observer->Unregister(&mark->GetRegistration());
+        // Its point may live on elsewhere (or for undo); this window no
+        // longer shows it.
+        if (ObjectPoint* point = mark->GetObjectPoint())
+            observer->Unregister(&point->GetRegistration());
         VRect area = displayList->RemoveMark(mark);
         ForgetAnchor(mark);
         pane->RepaintRect(area, 0);
@@ -396,9 +426,9 @@ void MarkPhotoView::Click(const Point2DDouble& p, const Point2DDouble& q, const 
         case PhotoViewMode::MarkLines:
         case PhotoViewMode::MarkSurfacePoints: {
             ClearForPress();
-            // Every press is an action of its own, also one that continues
-            // a line: one undo takes back the last press only.
-            pointManager->CommitChanges();
+            // A press that continues the line while the mouse is held is
+            // part of the same action: one undo takes back the sequence.
+            if (!IsMouseCaptured()) pointManager->CommitChanges();
             if (IsMouseCaptured() && rubberLineActive) {
                 ReleaseMouse();
                 EndRubberLines();
@@ -1058,8 +1088,24 @@ void MarkPhotoView::FinishPanRedraw() {
 
 // --- pointer, activation, mode
 
+void MarkPhotoView::SetAutoActivate(int flag) {
+    autoActivate = flag;
+    if (!autoActivate && activationTimer) activationTimer->stop();
+}
+
+void MarkPhotoView::OnActivationTimer() {
+    activationTimer->stop();
+    if (!autoActivate) return;
+    MdiPhotoView* window = Window();
+    VANTREL_ASSERT(window && "parent->isA( XqMdiViewCls )");
+    window->RequestActivation();
+    // The press that follows acts at once in the window the pointer rested on.
+    SetActivationGuard(0);
+}
+
 void MarkPhotoView::SetPointerInImage(int inside) {
     if (!inside) {
+        if (activationTimer) activationTimer->stop();
         PhotoView::SetPointerInImage(0);
         if (IsMouseCaptured()) {
             if (rubberLineActive) EndRubberLines();
@@ -1079,6 +1125,11 @@ void MarkPhotoView::SetPointerInImage(int inside) {
         CaptureMouse();
     }
     recaptureAnchors = 0;
+    if (autoActivate) {
+        if (!activationTimer)
+            activationTimer = std::make_unique<VTimer>(this, &MarkPhotoView::OnActivationTimer);
+        activationTimer->start(kActivationDelay, false);
+    }
 }
 
 int MarkPhotoView::Activate() {
@@ -1093,13 +1144,16 @@ int MarkPhotoView::Deactivate() {
 }
 
 void MarkPhotoView::SetMode(PhotoViewMode newMode) {
-    if (newMode != PhotoViewMode::ReferenceLinked && !movingMark) {
-        recaptureAnchors = 0;
-        anchors.clear();
-    }
     const bool referencing =
         newMode == PhotoViewMode::ReferencePoint || newMode == PhotoViewMode::ReferenceLinked;
-    if (!referencing || !CurveHelperApplies()) {
+    // The curve helper takes the capture back when the pointer returns to
+    // the image: referencing keeps that pending.
+    const bool helper = referencing && CurveHelperApplies();
+    if (newMode != PhotoViewMode::ReferenceLinked && !movingMark) {
+        if (!helper) recaptureAnchors = 0;
+        anchors.clear();
+    }
+    if (!helper) {
         activePhotograph = nullptr;
         referencePhotograph = nullptr;
         HideEpipolarLine();
@@ -1142,7 +1196,8 @@ void MarkPhotoView::SetReferencePoint(Photograph* referencePhoto, Photograph* ac
 }
 
 void MarkPhotoView::ShowEpipolarLine() {
-    epipolarShown = 0;
+    // A line shown for an earlier reference point leaves the pane first.
+    HideEpipolarLine();
     ImageGraphicView* pane = GetImagePane();
     if (!referencePhotograph || !activePhotograph || !pane) return;
     CameraStation* from = referencePhotograph->GetCameraStation();
@@ -1158,42 +1213,59 @@ void MarkPhotoView::ShowEpipolarLine() {
         epipolar->SetPhotoPoint(at);
     }
     if (!epipolar->Compute() || epipolarEnds->count() < 4) return;
-    Point2DDouble ends[2] = {{0, 0}, {0, 0}};
     for (int i = 0; i < 2; ++i) {
         auto* end = static_cast<Point2DDouble*>(epipolarEnds->idAt(2 + i));
         Point2DRandom p(RandomVariable(end->x()), RandomVariable(end->y()));
         if (!activePhotograph->PhotoToImageByFormat(p)) return;
-        ends[i] = Point2DDouble(p.x().getValue(), p.y().getValue());
+        epipolarPhotoEnds[i] = Point2DDouble(p.x().getValue(), p.y().getValue());
     }
-    Point2DDouble tick(0, 0);
+    epipolarHasTick = referenceProjection ? 1 : 0;
     if (referenceProjection) {
-        tick = *referenceProjection;
+        epipolarTick = *referenceProjection;
+        Point2DDouble tick = epipolarTick;
         pane->PhotoToView(tick);
         if (EnsureVisible(VRect(int(tick.x()) - 5, int(tick.y()) - 5, int(tick.x()) + 5,
                                 int(tick.y()) + 5))) {
             SyncScrollPositions();
-            displayList->UpdatePositions();
+            pane->SyncPositions();
             pane->RepaintAll();
-            tick = *referenceProjection;
-            pane->PhotoToView(tick);
         }
     }
-    pane->PhotoToView(ends[0]);
-    pane->PhotoToView(ends[1]);
+    Point2DDouble ends[2], tick;
+    EpipolarViewPlaces(ends, tick);
+    const Point2DDouble* tickOrNone = epipolarHasTick ? &tick : nullptr;
     if (!epipolarLine) {
-        epipolarLine = std::make_unique<EpipolarLine>(pane, ends[0], ends[1],
-                                                      referenceProjection ? &tick : nullptr);
+        // Drawn as it is made.
+        epipolarLine = std::make_unique<EpipolarLine>(pane, ends[0], ends[1], tickOrNone);
         pane->SetEpipolarLine(epipolarLine.get());
     } else {
-        epipolarLine->Set(ends[0], ends[1], referenceProjection ? &tick : nullptr);
+        epipolarLine->Set(ends[0], ends[1], tickOrNone);
     }
-    epipolarLine->Draw();
+    pane->SetShowEpipolar(1);
     epipolarShown = 1;
+}
+
+void MarkPhotoView::EpipolarViewPlaces(Point2DDouble ends[2], Point2DDouble& tick) const {
+    ImageGraphicView* pane = GetImagePane();
+    for (int i = 0; i < 2; ++i) {
+        ends[i] = epipolarPhotoEnds[i];
+        pane->PhotoToView(ends[i]);
+    }
+    tick = epipolarTick;
+    pane->PhotoToView(tick);
+}
+
+void MarkPhotoView::PlaceEpipolarLine() {
+    if (!epipolarLine || !GetImagePane()) return;
+    Point2DDouble ends[2], tick;
+    EpipolarViewPlaces(ends, tick);
+    epipolarLine->Place(ends[0], ends[1], epipolarHasTick ? &tick : nullptr);
 }
 
 void MarkPhotoView::HideEpipolarLine() {
     if (!epipolarLine || !epipolarShown) return;
-    // Drawn again in XOR, which takes it off.
+    // Drawn again in XOR, which takes it off; paints leave it off.
     epipolarLine->Draw();
     epipolarShown = 0;
+    if (GetImagePane()) GetImagePane()->SetShowEpipolar(0);
 }

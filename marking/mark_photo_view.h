@@ -53,6 +53,8 @@ class MarkPhotoView : public PhotoView {
     static constexpr int kPointKinds = 31;
     static constexpr int kAllKinds = 511;
     static constexpr int kSurfaceKinds = 199;
+    // How long the pointer rests in a window before it activates it, ms.
+    static constexpr int kActivationDelay = 500;
 
     MarkPhotoView();
     MarkPhotoView(Photograph* photograph, Project* project, VWindow* parent, int style,
@@ -81,6 +83,10 @@ class MarkPhotoView : public PhotoView {
     }
 
     // --- overrides of the photo view
+    // Resting the pointer in the image activates the window (referencing).
+    void SetAutoActivate(int flag) override;
+    int GetAutoActivate() const { return autoActivate; }
+    void OnActivationTimer();
     void SetReferenceCursor() override;
     void FinishPanRedraw() override;
     void CancelAction() override;
@@ -95,6 +101,7 @@ class MarkPhotoView : public PhotoView {
     void SelectAll() override;
     void DeleteSelection() override;
     int Activate() override;
+    void LoadImage(int useReduced) override;
     void ImagePaneGoing() override;
     void ImagePaneMade() override;
     // A change notice of the photograph, a mark, a point or a feature.
@@ -167,8 +174,13 @@ class MarkPhotoView : public PhotoView {
     void CollectionChanged(RegisteredChange* notice);
     void ForgetAnchor(PhotoPoint* point);
     Point2DRandom PositionAt(const Point2DDouble& photoPoint) const;
+    // The epipolar line's ends and tick in view pixels of the pane now.
+    void EpipolarViewPlaces(Point2DDouble ends[2], Point2DDouble& tick) const;
+    void PlaceEpipolarLine();
     MdiPhotoView* Window() const;
 
+    int autoActivate = 0;
+    std::unique_ptr<VTimer> activationTimer;
     Point2DRandom referenceMarkPosition;
     std::unique_ptr<Point2DDouble> referenceProjection;
     int curveHelperOn = 0;
@@ -178,6 +190,11 @@ class MarkPhotoView : public PhotoView {
     std::unique_ptr<VOrdCollect> epipolarEnds;
     std::unique_ptr<EpipolarLine> epipolarLine;
     std::unique_ptr<Epipolar> epipolar;
+    // Where the shown line lies on the photograph (photo units), so that it
+    // follows a zoom or a scroll.
+    Point2DDouble epipolarPhotoEnds[2];
+    Point2DDouble epipolarTick;
+    int epipolarHasTick = 0;
     std::function<void()> suspendRedraw, resumeRedraw;
     Point2DDouble pressPoint{-1, -1};
     std::vector<PhotoPoint*> anchors;

@@ -178,6 +178,23 @@ int MdiPhotoView::ChildActivated(XqMdiView* previous) {
     return result;
 }
 
+int MdiPhotoView::framePressed() {
+    if (photoView) photoView->SetActivationGuard(0);
+    return 0;
+}
+
+int MdiPhotoView::maximisedOrMinimised() {
+    keepPosition = 0;
+    if (photoView) photoView->SetActivationGuard(0);
+    return 0;
+}
+
+void MdiPhotoView::PassSuspendCallbacks() {
+    if (MarkPhotoView* view = GetMarkPhotoView())
+        view->SetRedrawListener([this] { RequestSuspendUpdates(); },
+                                [this] { RequestResumeUpdates(); });
+}
+
 int MdiPhotoView::mdiDeactivated(VMdiView*) {
     if (photoView) photoView->Deactivate();
     return 1;

@@ -58,8 +58,22 @@ class MdiPhotoView : public XqMdiView {
     VWindow* PaneAtScreenPoint(int screenX, int screenY) override;
     int ChildActivated(XqMdiView* previous) override;
     int mdiDeactivated(VMdiView* next) override;
+    // A press on the frame, or a maximise or minimise, is the user's own
+    // choice of this window: the next press in the image acts at once.
+    int framePressed() override;
+    int maximisedOrMinimised() override;
+
+    // The main view's suspend and resume of every child's redraw, for this
+    // window and for its photo view (which uses them while a fiducial mark
+    // moves).
+    template <class C>
+    void SetSuspendCallbacks(C* client, void (C::*suspend)(), void (C::*resume)()) {
+        SetSuspendCallback(client, suspend, resume);
+        PassSuspendCallbacks();
+    }
 
   private:
+    void PassSuspendCallbacks();
     void MakeView(Photograph* photograph, Project* project, int style, int useReduced, int itemBits,
                   int residualFactor);
 

@@ -100,6 +100,45 @@ class ModalRefManagerTest : public marktest::PhotoWindowTest {
         return static_cast<MarkPhotoView*>(windows[i]->GetPhotoView())->GetDisplayList();
     }
     PhotoViewMode ModeOf(int i) { return windows[i]->GetPhotoView()->GetMode(); }
+    static Point2DDouble Where(MarkedPoint* mark) {
+        Point2DRandom p;
+        mark->GetPosition(p);
+        return Point2DDouble(p.x().getValue(), p.y().getValue());
+    }
+    MarkedPoint* LastMarkOn(Photograph* photo) {
+        ChangableCollection* marks = photo->GetMarkedPoints();
+        return marks->count() ? static_cast<MarkedPoint*>(marks->idAt(marks->count() - 1))
+                              : nullptr;
+    }
+    // Point 1 referenced with the curve helper: its mark on A and a press at
+    // (50, 40) on B become an epipolar pair. Null when none was made.
+    ObjectPoint* MakeCurvePair() {
+        marktest::OrientPhotographs(project, photos);
+        manager.SetReferenceManager(&references);
+        manager.SetEpipolarPointMaker([](ChangableCollection* c, long id, ChangeAgent* a) {
+            return static_cast<ObjectPoint*>(new EpipolarPoint(c, id, a));
+        });
+        ObjectPoint* reference = points[0];
+        marksOnB = LastMarkOn(photos[1]);
+        ListOf(0)->ClearFlagAll(kItemSelected);
+        ListOf(0)->SetMarkFlag(reference, kItemSelected);
+        told.clear();
+        references.BeginReferencing(windows[0], [this](int on) { told.push_back(on); });
+        frame->activate(windows[1]);
+        manager.SetActiveView(windows[1]);
+        EXPECT_FALSE(told.empty());
+        EXPECT_EQ(told.empty() ? -1 : told.back(), 1) << "both stations oriented";
+        references.SetCurveHelper(1);
+        EXPECT_EQ(references.GetReferencePoint(), reference);
+        EXPECT_EQ(ModeOf(1), PhotoViewMode::ReferencePoint);
+        auto* view = static_cast<MarkPhotoView*>(windows[1]->GetPhotoView());
+        view->FitZoom(kW + 1, kH + 1);
+        view->SetActivationGuard(0);
+        t::click(view, 50, 40);
+        t::drain();
+        ChangableCollection* curves = project.GetEpipolarPoints();
+        return curves->count() == 1 ? static_cast<ObjectPoint*>(curves->idAt(0)) : nullptr;
+    }
 
     static constexpr int kW = 220, kH = 120;
     Project project;
@@ -110,6 +149,9 @@ class ModalRefManagerTest : public marktest::PhotoWindowTest {
     Cylinder* cylinder = nullptr;
     std::unique_ptr<VMdiAppView> frame;
     MdiPhotoView* windows[2] = {};
+    void ComeApart(bool unreference);
+    MarkedPoint* marksOnB = nullptr;  // the last mark on B before a pair
+    std::vector<int> told;            // what the orientation callback was told
 };
 
 TEST_F(ModalRefManagerTest, PointsInSelectionOrderThenTheCylinderThenNothing) {
@@ -190,47 +232,8 @@ TEST_F(ModalRefManagerTest, ClosingTheReferenceWindowForgetsIt) {
 // With both stations oriented the curve helper can be had; a press in the
 // active window then makes a curve-helper point of the reference point.
 TEST_F(ModalRefManagerTest, TheCurveHelperOnOrientedStationsMakesAnEpipolarPair) {
-    auto* camera = new Camera;
-    camera->SetFocalLength(RandomVariable(50.0), 1);
-    camera->SetFormatSize(Point2DRandom(RandomVariable(36.0), RandomVariable(24.0)), 1);
-    project.SetDefaultCamera(camera);
-    for (int i = 0; i < 2; ++i) {
-        auto* station = new CameraStation;
-        station->SetCamera(camera);
-        station->SetPosition(Point3DRandom(RandomVariable(i * 2.0 - 1.0), RandomVariable(-10.0),
-                                           RandomVariable(0.0)),
-                             0);
-        station->SetAngles(
-            Point3DRandom(RandomVariable(1.5708), RandomVariable(0.0), RandomVariable(0.0)));
-        project.GetCameraLayout()->AddStation(station);
-        photos[i]->SetCamera(camera, 0);
-        station->SetPhotograph(photos[i]);
-        photos[i]->SetCameraStation(station, 1);
-        station->SetOriented(1);
-    }
-    manager.SetReferenceManager(&references);
-    manager.SetEpipolarPointMaker([](ChangableCollection* c, long id, ChangeAgent* a) {
-        return static_cast<ObjectPoint*>(new EpipolarPoint(c, id, a));
-    });
-    ListOf(0)->SetMarkFlag(points[0], kItemSelected);
-    std::vector<int> told;
-    references.BeginReferencing(windows[0], [&](int on) { told.push_back(on); });
-    frame->activate(windows[1]);
-    manager.SetActiveView(windows[1]);
-    ASSERT_FALSE(told.empty());
-    EXPECT_EQ(told.back(), 1) << "both stations oriented";
-    references.SetCurveHelper(1);
-    ASSERT_EQ(references.GetReferencePoint(), points[0]);
-    ASSERT_EQ(ModeOf(1), PhotoViewMode::ReferencePoint);
-
-    auto* view = static_cast<MarkPhotoView*>(windows[1]->GetPhotoView());
-    view->FitZoom(kW + 1, kH + 1);
-    view->SetActivationGuard(0);
-    t::click(view, 50, 40);
-    t::drain();
-    ChangableCollection* curves = project.GetEpipolarPoints();
-    ASSERT_EQ(curves->count(), 1);
-    auto* curve = static_cast<ObjectPoint*>(curves->idAt(0));
+    ObjectPoint* curve = MakeCurvePair();
+    ASSERT_NE(curve, nullptr);
     EXPECT_TRUE(curve->isA(EpipolarPointCls));
     EXPECT_EQ(curve->NumPhotographs(0), 2);
     for (Photograph* photo : photos) {
@@ -238,6 +241,50 @@ TEST_F(ModalRefManagerTest, TheCurveHelperOnOrientedStationsMakesAnEpipolarPair)
         ASSERT_NE(mark, nullptr);
         EXPECT_EQ(mark->GetType(), MarkedPoint::EpipolarMark);
     }
+}
+
+// Unreferencing the pair's mark on B, or deleting it, leaves ordinary marks
+// on points of their own: the mark on A where point 1 was marked, and (when
+// unreferenced) the one on B where it was pressed.
+void ModalRefManagerTest::ComeApart(bool unreference) {
+    ObjectPoint* curve = MakeCurvePair();
+    ASSERT_NE(curve, nullptr);
+    const Point2DDouble onA = Where(curve->GetMarkOn(photos[0]));
+    const Point2DDouble onB = Where(curve->GetMarkOn(photos[1]));
+    auto* view = static_cast<MarkPhotoView*>(windows[1]->GetPhotoView());
+    ListOf(1)->SetMarkFlag(curve, kItemSelected);
+    if (unreference)
+        view->UnreferenceSelection();
+    else
+        view->DeleteSelection();
+    t::drain();
+    EXPECT_EQ(project.GetEpipolarPoints()->count(), 0);
+    for (Photograph* photo : photos) EXPECT_EQ(photo->GetEpipolarMarks()->count(), 0);
+    MarkedPoint* a = LastMarkOn(photos[0]);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetType(), MarkedPoint::NormalMark);
+    EXPECT_EQ(Where(a), onA);
+    ASSERT_NE(a->GetObjectPoint(), nullptr);
+    EXPECT_EQ(a->GetObjectPoint()->NumPhotographs(0), 1);
+    MarkedPoint* b = LastMarkOn(photos[1]);
+    if (unreference) {
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->GetType(), MarkedPoint::NormalMark);
+        EXPECT_EQ(Where(b), onB);
+        EXPECT_NE(b->GetObjectPoint(), a->GetObjectPoint());
+        EXPECT_TRUE(ListOf(1)->FindPointItem(b->GetObjectPoint())->HasFlag(kItemSelected))
+            << "the new point is selected where it was unreferenced";
+    } else {
+        EXPECT_EQ(b, marksOnB) << "B keeps only the marks it had before the pair";
+    }
+}
+
+TEST_F(ModalRefManagerTest, AnUnreferencedCurveHelperMarkLeavesTwoOrdinaryPoints) {
+    ComeApart(true);
+}
+
+TEST_F(ModalRefManagerTest, ADeletedCurveHelperMarkLeavesTheOtherOrdinary) {
+    ComeApart(false);
 }
 
 }  // namespace

@@ -17,10 +17,14 @@
 #include "features/object_point.h"
 #include "imaging/image.h"
 #include "marking/display_list.h"
+#include "model/camera.h"
+#include "model/camera_layout.h"
+#include "model/camera_station.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
 #include "numerics/point_2d_random.h"
+#include "numerics/point_3d_random.h"
 #include "platform/testsupport/temp_folder.h"
 #include "services/preferences.h"
 
@@ -107,6 +111,30 @@ inline Photograph* AddPhotograph(Project& project, const std::string& path, int 
     photo->SetNumber(number);
     project.GetPhotoCollection()->AddPhotograph(photo);
     return photo;
+}
+
+// Gives the photographs one 50 mm camera of a 36 x 24 mm format and oriented
+// stations 2 m apart, 10 m in front of the origin and looking at it, so that
+// a point marked on one has an epipolar line across the other.
+inline void OrientPhotographs(Project& project, Photograph* const (&photos)[2]) {
+    auto* camera = new Camera;
+    camera->SetFocalLength(RandomVariable(50.0), 1);
+    camera->SetFormatSize(Point2DRandom(RandomVariable(36.0), RandomVariable(24.0)), 1);
+    project.SetDefaultCamera(camera);
+    for (int i = 0; i < 2; ++i) {
+        auto* station = new CameraStation;
+        station->SetCamera(camera);
+        station->SetPosition(Point3DRandom(RandomVariable(i * 2.0 - 1.0), RandomVariable(-10.0),
+                                           RandomVariable(0.0)),
+                             0);
+        station->SetAngles(
+            Point3DRandom(RandomVariable(1.5708), RandomVariable(0.0), RandomVariable(0.0)));
+        project.GetCameraLayout()->AddStation(station);
+        photos[i]->SetCamera(camera, 0);
+        station->SetPhotograph(photos[i]);
+        photos[i]->SetCameraStation(station, 1);
+        station->SetOriented(1);
+    }
 }
 
 }  // namespace marktest

@@ -300,14 +300,17 @@ void PointManager::ReplaceInTransforms(ObjectPoint* a, ObjectPoint* b) {
     if (Affine3Point* three = project->GetAffine3PointTransform()) three->ReplaceObjectPoint(a, b);
 }
 
+bool PointManager::RefusedForSharedPhotograph(ObjectPoint* a, ObjectPoint* b) {
+    VANTREL_ASSERT(photoCollection);
+    int number = 0;
+    if (photoCollection->FindPhotoWithBoth(a, b, number) != 0) return false;
+    ShowStringMessage(ids::kPointsShareAPhoto, a->GetId(), b->GetId(), number);
+    return true;
+}
+
 int PointManager::ReferencePoints(ObjectPoint* a, ObjectPoint* b) {
     VANTREL_ASSERT(photoCollection && featureCollection);
-    if (!a || !b) return 0;
-    int number = 0;
-    if (photoCollection->FindPhotoWithBoth(a, b, number) == 0) {
-        ShowStringMessage(ids::kPointsShareAPhoto, a->GetId(), b->GetId(), number);
-        return 0;
-    }
+    if (!a || !b || RefusedForSharedPhotograph(a, b)) return 0;
     featureCollection->ReplaceObjectPoint(a, b);
     photoCollection->ReplaceObjectPoint(a, b);
     ReplaceInTransforms(a, b);

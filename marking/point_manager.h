@@ -138,6 +138,9 @@ class PointManager : public VObject, public DependentFeatureFinder {
 
   protected:
     MarkPhotoView* ActiveMarkView() const;
+    // True, after the message naming the photograph, when some photograph
+    // holds marks of both points: they cannot be referenced.
+    bool RefusedForSharedPhotograph(ObjectPoint* a, ObjectPoint* b);
 
   private:
     void FeatureChanged(VObject* sender, RegisteredChange* notice);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "features/epipolar_point.h"
 #include "features/feature_collection.h"
 #include "features/geom_point.h"
 #include "features/line.h"
@@ -15,6 +18,7 @@
 #include "marking/reference_manager.h"
 #include "marking/zv_point_manager.h"
 #include "model/photo_collection.h"
+#include "model/project_test_support.h"
 #include "model/photograph.h"
 #include "model/project.h"
 #include "numerics/point_2d_random.h"
@@ -104,6 +108,94 @@ TEST_F(PointManagerTest, AControlPointSurvivesAsTheOtherAndTwoAreRefused) {
     EXPECT_EQ(boxes->countString(ids::kBothControlPoints), 1);
     EXPECT_EQ(c->NumPhotographs(0), 1);
     EXPECT_EQ(d->NumPhotographs(0), 1);
+}
+
+// Clicking the mark of a in the active window while b is the reference
+// point is refused in each of these, and the project stays byte for byte
+// what it was: no control state, no mark and no point has moved.
+TEST_F(PointManagerTest, ARefusedReferenceLeavesTheProjectAsItWas) {
+    FixedReference references;
+    manager.SetReferenceManager(&references);
+    auto* control = new GeomPoint(new Point3DDouble(1, 2, 3));
+    auto* other = new GeomPoint(new Point3DDouble(4, 5, 6));
+    // A point of a curve-helper pair, marked on both photographs.
+    auto curvePoint = [&] {
+        auto* point = new EpipolarPoint(project.GetEpipolarPoints(), 90, &agent);
+        project.GetEpipolarPoints()->add(point);
+        for (Photograph* photo : photos) {
+            auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(5), RandomVariable(5)),
+                                         &agent, MarkedPoint::EpipolarMark);
+            mark->SetObjectPoint(point);
+            photo->AddEpipolarMark(mark);
+        }
+        return point->GetMarkOn(photos[1]);
+    };
+    struct Case {
+        const char* name;
+        // Makes a's mark on photograph 1 and the reference point b.
+        std::function<MarkedPoint*(ObjectPoint*& b)> make;
+        int message;
+    };
+    const Case cases[] = {
+        {"both on photograph 1",
+         [&](ObjectPoint*& b) {
+             b = Mark(0, 10, 10)->GetObjectPoint();
+             MarkedPoint* a = Mark(0, 20, 20);
+             manager.ReferencePoints(Mark(1, 20, 20)->GetObjectPoint(), a->GetObjectPoint());
+             return a->GetObjectPoint()->GetMarkOn(photos[1]);
+         },
+         ids::kPointsShareAPhoto},
+        {"a control point to a plain one",
+         [&](ObjectPoint*& b) {
+             b = Mark(0, 30, 30)->GetObjectPoint();
+             MarkedPoint* a = Mark(0, 40, 40);
+             a->GetObjectPoint()->SetControl(1, control);
+             manager.ReferencePoints(Mark(1, 40, 40)->GetObjectPoint(), a->GetObjectPoint());
+             return a->GetObjectPoint()->GetMarkOn(photos[1]);
+         },
+         ids::kPointsShareAPhoto},
+        {"a plain point to a control one",
+         [&](ObjectPoint*& b) {
+             b = Mark(0, 50, 50)->GetObjectPoint();
+             b->SetControl(1, other);
+             MarkedPoint* a = Mark(0, 60, 60);
+             manager.ReferencePoints(Mark(1, 60, 60)->GetObjectPoint(), a->GetObjectPoint());
+             return a->GetObjectPoint()->GetMarkOn(photos[1]);
+         },
+         ids::kPointsShareAPhoto},
+        {"two control points",
+         [&](ObjectPoint*& b) {
+             b = Mark(0, 70, 70)->GetObjectPoint();
+             b->SetControl(1, other);
+             MarkedPoint* a = Mark(1, 70, 70);
+             a->GetObjectPoint()->SetControl(1, control);
+             return a;
+         },
+         ids::kBothControlPoints},
+        {"a curve-helper point",
+         [&](ObjectPoint*& b) {
+             b = Mark(0, 80, 80)->GetObjectPoint();
+             return curvePoint();
+         },
+         ids::kPointsShareAPhoto},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Marks made while a reference point is set would take it.
+        references.point = nullptr;
+        ObjectPoint* b = nullptr;
+        MarkedPoint* a = c.make(b);
+        ASSERT_NE(a, nullptr);
+        references.point = b;
+        agent.Commit();
+        const std::string before = project_test::WriteBytes(&project);
+        const int shown = boxes->countString(c.message);
+        EXPECT_EQ(manager.ReferenceToReferencePoint(a), 0);
+        EXPECT_EQ(boxes->countString(c.message), shown + 1);
+        EXPECT_EQ(references.referenced, 0);
+        EXPECT_EQ(project_test::WriteBytes(&project), before);
+    }
+    manager.SetReferenceManager(nullptr);
 }
 
 TEST_F(PointManagerTest, UnreferencingSplitsAPointAndDropsTheLinesThatCannotStand) {

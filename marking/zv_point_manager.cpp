@@ -46,6 +46,9 @@ int ZvPointManager::ReferencePoints(ObjectPoint* a, ObjectPoint* b) {
         ShowStringMessage(ids::kBothControlPoints);
         return 0;
     }
+    // A refused merge must change nothing, the control state included: the
+    // photograph check comes before the survivor takes the control point.
+    if (RefusedForSharedPhotograph(a, b)) return 0;
     // The survivor keeps the control point of the one that goes.
     if (a->IsControl()) b->SetControl(1, a->GetControlPoint());
     return PointManager::ReferencePoints(a, b);

@@ -7,6 +7,9 @@
 #include "platform/views/v_archiver.h"
 #include "platform/views/v_ord_collect.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 bool HasMarks(const Camera& camera) {
@@ -18,10 +21,13 @@ bool HasMarks(const Camera& camera) {
 }
 
 // A camera read with photographs brings them along as new objects: they go
-// before the camera, which they point at.
+// before the camera, which they point at. A damaged file may name one
+// photograph several times; each is deleted once.
 void FreeWithPhotographs(Camera* camera) {
     if (VOrdCollect* photos = camera->GetPhotographs()) {
-        VOrdCollect stray(*photos);
+        std::vector<VObject*> stray(photos->begin(), photos->end());
+        std::sort(stray.begin(), stray.end());
+        stray.erase(std::unique(stray.begin(), stray.end()), stray.end());
         for (VObject* o : stray) delete static_cast<Photograph*>(o);
     }
     if (VOrdCollect* fids = camera->GetFiducials())

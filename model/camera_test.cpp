@@ -1,10 +1,13 @@
 #include "model/camera.h"
 
 #include "model/camera_change.h"
+#include "model/camera_file.h"
 #include "model/fiducial_point.h"
 #include "model/fiducial.h"
 #include "model/gold_bytes.h"
 #include "model/photograph.h"
+#include "platform/testsupport/temp_folder.h"
+#include "platform/views/v_archiver.h"
 #include "platform/views/v_ord_collect.h"
 #include "services/change_agent.h"
 
@@ -442,4 +445,26 @@ TEST(CameraFile, PreviewReadsTheNameOfACameraFile) {
         Camera preview;
         EXPECT_EQ(preview.ReadNameFromArchive(archive).str(), c.name);
     }
+}
+
+TEST(CameraFile, AFileNamingOnePhotographTwiceIsRefusedAndFreesItOnce) {
+    testsupport::TempFolder dir;
+    const std::string path = dir.file("twice.cam");
+    const auto photosBefore = Photograph::Registry().count();
+    {
+        Camera camera;
+        auto* photo = new Photograph();
+        camera.AddPhotograph(photo);
+        camera.GetPhotographs()->add(photo);  // only a damaged file does this
+        VArchiver archive(path.c_str(), 0);
+        ASSERT_TRUE(archive.open(VArchiver::kCreate));
+        archive.putObject(&camera);
+        archive.close();
+        camera.GetPhotographs()->removeAll();
+        delete photo;
+    }
+    CameraFile::Result result;
+    EXPECT_EQ(CameraFile::Load(path.c_str(), result), nullptr);
+    EXPECT_EQ(result, CameraFile::kHasPhotos);
+    EXPECT_EQ(Photograph::Registry().count(), photosBefore);
 }

@@ -321,7 +321,12 @@ void LayoutRenderStore::SelectShapeFaces(VOrdCollect* faces) {
 }
 
 void LayoutRenderStore::DeselectAll() {
-    if (worldRender) worldRender->Unhighlight();
+    // The faces of the world object are selected one by one: their
+    // highlights go too, or a later drag would still move them.
+    if (worldRender && worldRender->HasObject()) {
+        worldRender->Unhighlight();
+        worldRender->UnhighlightPolygons();
+    }
     DeselectStations();
     DeselectRestrictions();
     DeleteTargetMarker();

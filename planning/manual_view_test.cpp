@@ -22,6 +22,7 @@
 #include "numerics/random_variable.h"
 #include "planning/camera_layout_edit_view.h"
 #include "planning/edit_world_object.h"
+#include "planning/image_wireframe_view.h"
 #include "planning/man_cam_comp.h"
 #include "planning/man_cs_comp.h"
 #include "planning/planner_test_support.h"
@@ -221,6 +222,51 @@ std::vector<Box> Placed(ManualView* window) {
 }
 
 }  // namespace
+
+// The photograph's pane draws the layout's wireframe over the image as the
+// photograph's station sees it, follows its scrolling, erases the
+// wireframe with a quick draw after a full paint, and takes another
+// photograph's image when told.
+TEST_F(ManualViewTest, ThePhotographPaneDrawsTheWireframeOverTheImage) {
+    Open();
+    WirePhotoView* view = window->GetPhotoView();
+    ASSERT_TRUE(view);
+    ImageWireframeView* pane = view->GetWirePane();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(pane->GetViewPoint());
+    auto pixels = [&](const std::string& name) {
+        pane->invalidate();
+        return t::readPng(t::saveWindowPng(pane, name)).rgb;
+    };
+    const auto drawn = pixels("wire_pane_drawn");
+    EXPECT_EQ(pane->IsImageDirty(), 1);
+    view->SetWireframeVisible(0);
+    const auto bare = pixels("wire_pane_bare");
+    EXPECT_NE(drawn, bare);
+    view->SetWireframeVisible(1);
+    EXPECT_EQ(pixels("wire_pane_again"), drawn);
+    // The first quick draw after a full paint puts the image back alone.
+    view->DrawWireframe();
+    EXPECT_EQ(pane->IsImageDirty(), 0);
+
+    // Scrolled by (100, 40) at half size, the wireframe is drawn from
+    // (-50, -20).
+    pane->SetZoom(2, 1, 60, 40);
+    pane->FitToImage(60, 40);
+    pane->ScrollTo(100, 40);
+    int ox = 0, oy = 0;
+    pane->GetDrawingOrigin(ox, oy);
+    EXPECT_EQ(ox, -50);
+    EXPECT_EQ(oy, -20);
+
+    // Another photograph takes the pane, once.
+    Photograph* other = NewPhoto(project, 5);
+    view->SetPhotograph(other);
+    EXPECT_EQ(view->GetPhotograph(), other);
+    EXPECT_EQ(pane->GetImage(), other->GetImage());
+    view->SetPhotograph(other);
+    EXPECT_EQ(pane->GetImage(), other->GetImage());
+}
 
 TEST_F(ManualViewTest, EveryPaneKeepsItsOwnAreaAtEverySize) {
     Open();

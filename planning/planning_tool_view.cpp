@@ -179,9 +179,8 @@ Camera* PlanningToolView::CameraForNewStation() {
     copy->CopyFrom(*camera);
     ShowStringMessage(ids::kFilmCameraCopied, camera->GetName().c_str());
     const int n = cameraLayout->GetStations() ? cameraLayout->GetStations()->count() + 1 : 1;
-    char name[256];
-    std::snprintf(name, sizeof name, "%s %d", camera->GetName().c_str(), n);
-    copy->SetName(name);
+    copy->SetName(camera->GetName().c_str());
+    copy->PrefixName(n);
     project->AddProjectCamera(copy);
     return copy;
 }
@@ -382,6 +381,10 @@ void PlanningToolView::SetStatusCallback(std::function<void(StatusContents*, int
 void PlanningToolView::RegisterObservers() {
     observer = std::make_unique<RegisteredObject>(&PlanningToolView::LayoutChanged, this);
     observer->AddRegistration(cameraLayout->GetRegistration());
+    // A dragged face, and its Undo, reach the window through the world
+    // object's notices.
+    if (WorldObject* world = cameraLayout->GetWorldObject())
+        observer->AddRegistration(&world->GetRegistration());
     if (ChangableCollection* stations = cameraLayout->GetStations()) {
         observer->AddRegistration(&stations->GetRegistration());
         for (VObject* o : *stations) {

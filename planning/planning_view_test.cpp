@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "features/world_object.h"
 #include "model/camera.h"
@@ -20,7 +24,11 @@
 #include "planning/edit_world_object.h"
 #include "planning/layout_render_store.h"
 #include "planning/planner_test_support.h"
+#include "planning/render_kernel.h"
 #include "planning/render_view_point.h"
+#include "planning/three_d_shape_render_object.h"
+#include "features/three_d_shape.h"
+#include "services/unsigned32_array.h"
 #include "planning/view_finder.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_button.h"
@@ -113,6 +121,23 @@ TEST_F(PlanningViewTest, TheFortyFirstStationIsRefusedAndTheLayoutStaysAsItWas) 
     EXPECT_EQ(StationCount(), PlanningToolView::kMaxStations);
 }
 
+// A film camera without fiducials serves one photograph: a station added
+// while it is in use gets a copy, numbered after the station, and the user
+// is told; the first station of an unused one takes it as it is.
+TEST_F(PlanningViewTest, ANewStationGetsANumberedCopyOfAFilmCameraInUse) {
+    camera->SetFilmWithoutFiducials(1);
+    project.SetDefaultCamera(camera);
+    Open();
+    const int cameras = project.GetCameraList()->count();
+    ASSERT_EQ(window->AddStation(), 1);
+    CameraStation* added = layout->GetStation(StationCount() - 1);
+    ASSERT_NE(added->GetCamera(), camera);
+    EXPECT_EQ(added->GetCamera()->GetName(), "3:Body");
+    EXPECT_EQ(camera->GetName(), "Body");
+    EXPECT_EQ(project.GetCameraList()->count(), cameras + 1);
+    EXPECT_EQ(user.boxes().countString(ids::kFilmCameraCopied), 1);
+}
+
 TEST_F(PlanningViewTest, SelectingAStationOpensTheViewFinderAndClearingItClosesIt) {
     Open();
     EXPECT_EQ(window->GetViewFinder(), nullptr);
@@ -182,6 +207,90 @@ TEST_F(PlanningViewTest, ARestrictionDragKeepsOnlyTheComponentAlongItsNormal) {
     EXPECT_EQ(after.x(), before.x());
     EXPECT_EQ(after.y(), before.y());
     EXPECT_GT(after.z(), before.z());
+}
+
+// The shape's vertices as the render kernel holds them, for comparing with
+// the shape's own.
+std::vector<std::int32_t> KernelVertices(const ThreeDShapeRenderObject* world) {
+    std::vector<std::int32_t> out;
+    int vertices = 0;
+    renderKernelGetObjectSize(world->GetKernelObject(), &vertices, nullptr);
+    for (int i = 0; i < vertices; ++i) {
+        std::int32_t x = 0, y = 0, z = 0;
+        renderKernelGetVertex(world->GetKernelObject(), i, &x, &y, &z);
+        out.insert(out.end(), {x, y, z});
+    }
+    return out;
+}
+std::vector<std::int32_t> ShapeVertices(const ThreeDShape* shape, double scale) {
+    std::vector<std::int32_t> out;
+    for (int i = 0; i < shape->GetNumVertices(); ++i) {
+        std::int32_t x = 0, y = 0, z = 0;
+        RenderObject::ToKernel(*shape->GetVertex(i), scale, x, y, z);
+        out.insert(out.end(), {x, y, z});
+    }
+    return out;
+}
+double TopOf(const ThreeDShape* shape) {
+    double top = -1e300;
+    for (int i = 0; i < shape->GetNumVertices(); ++i) top = std::max(top, shape->GetVertex(i)->z());
+    return top;
+}
+
+// A face of the world object dragged in the front view, then the drag
+// undone: each time the shape, the kernel's copy of it and the pixels of
+// the view follow.
+TEST_F(PlanningViewTest, ADraggedFaceAndItsUndoAreRedrawn) {
+    Open();
+    auto* world = static_cast<EditWorldObject*>(layout->GetWorldObject());
+    CameraLayoutEditView* front = window->GetEditViews()[1];
+    ThreeDShapeRenderObject* render = window->GetRenderStore()->GetWorldRenderObject();
+    const double scale = render->GetScale();
+    const double top = TopOf(world->GetShape());
+    const std::string before = t::saveWindowPng(front, "planning_face_before");
+    // The top face is edge-on in the front view: press on its edge, then
+    // drag up in the small steps of a hand's mouse, the edge under the
+    // pointer all the way.
+    int x = 0, y = 0;
+    At(front, Point3DDouble(100, 50, top), x, y);
+    t::mouseDown(front, x, y);
+    std::unique_ptr<Unsigned32Array> faces(window->GetRenderStore()->GetSelectedShapeFaces());
+    ASSERT_GT(faces->count(), 0);
+    for (int step = 1; step <= 15; ++step) t::mouseMove(front, x, y - 3 * step, true);
+    t::mouseUp(front, x, y - 45);
+    t::drain();
+    EXPECT_GT(TopOf(world->GetShape()), top + 1);
+    EXPECT_EQ(KernelVertices(render), ShapeVertices(world->GetShape(), scale));
+    const std::string dragged = t::saveWindowPng(front, "planning_face_dragged");
+    EXPECT_NE(t::readPng(before).rgb, t::readPng(dragged).rgb);
+
+    agent.Undo();
+    t::drain();
+    EXPECT_DOUBLE_EQ(TopOf(world->GetShape()), top);
+    EXPECT_EQ(KernelVertices(render), ShapeVertices(world->GetShape(), scale));
+    const std::string undone = t::saveWindowPng(front, "planning_face_undone");
+    EXPECT_EQ(t::readPng(before).rgb, t::readPng(undone).rgb);
+}
+
+// A click on empty space deselects the faces too: a drag that follows it
+// moves nothing.
+TEST_F(PlanningViewTest, AClickOnEmptySpaceDeselectsTheFaces) {
+    Open();
+    auto* world = static_cast<EditWorldObject*>(layout->GetWorldObject());
+    CameraLayoutEditView* front = window->GetEditViews()[1];
+    const double top = TopOf(world->GetShape());
+    int x = 0, y = 0;
+    At(front, Point3DDouble(100, 50, top), x, y);
+    t::click(front, x, y);
+    std::unique_ptr<Unsigned32Array> faces(window->GetRenderStore()->GetSelectedShapeFaces());
+    ASSERT_GT(faces->count(), 0);
+    t::click(front, 3, 3);
+    faces.reset(window->GetRenderStore()->GetSelectedShapeFaces());
+    EXPECT_EQ(faces->count(), 0);
+    t::mouseDown(front, 3, 3);
+    for (int step = 1; step <= 4; ++step) t::mouseMove(front, 3, 3 + 10 * step, true);
+    t::mouseUp(front, 3, 43);
+    EXPECT_DOUBLE_EQ(TopOf(world->GetShape()), top);
 }
 
 TEST_F(PlanningViewTest, TheCycleButtonTurnsTheTopViewToTheBottomAndBack) {

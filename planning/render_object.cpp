@@ -162,6 +162,19 @@ void RenderObject::TogglePolygonHighlight(int polygon) {
     renderKernelSetPolygonColour(object, polygon, word ^ kRenderColourHighlight);
 }
 
+void RenderObject::UnhighlightPolygons() {
+    RenderKernelObject* object = kernelObject;
+    VANTREL_ASSERT(object);
+    int polygons = 0;
+    renderKernelGetObjectSize(object, nullptr, &polygons);
+    for (int i = 0; i < polygons; ++i) {
+        std::uint32_t word = 0;
+        renderKernelGetPolygon(object, i, &word, nullptr, nullptr, 0);
+        if ((word & kRenderColourHighlight) != 0)
+            renderKernelSetPolygonColour(object, i, word & ~kRenderColourHighlight);
+    }
+}
+
 Unsigned32Array* RenderObject::HighlightedPolygons() const {
     const RenderKernelObject* object = kernelObject;
     VANTREL_ASSERT(object);

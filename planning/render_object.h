@@ -59,6 +59,8 @@ class RenderObject : public SelectableObject {
     void SetPolygonColour(int polygon, std::uint32_t word);
     void HighlightPolygon(int polygon);
     void TogglePolygonHighlight(int polygon);
+    // Clears the highlight of every polygon.
+    void UnhighlightPolygons();
     // The indices of the highlighted polygons; the caller owns the array.
     Unsigned32Array* HighlightedPolygons() const;
     // The first polygon other than the excluded one that has both vertices,

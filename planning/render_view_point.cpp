@@ -217,6 +217,12 @@ void RenderViewPoint::Measure(int& width, int& height, int& centreX, int& centre
                          &centreX, &centreY);
 }
 
+std::unique_ptr<RenderViewPoint::Extent> RenderViewPoint::ExtentRectangle() const {
+    auto extent = std::make_unique<Extent>();
+    Measure(extent->width, extent->height, extent->centreX, extent->centreY);
+    return extent;
+}
+
 double RenderViewPoint::FitZoom(int width, int height) {
     VANTREL_ASSERT(viewport);
     SetZoom(parallel != 0 ? 0.1 : 0.01);

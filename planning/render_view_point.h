@@ -23,6 +23,10 @@ class RenderViewPoint : public VObject {
     struct Viewport {
         int x = 0, y = 0, width = 0, height = 0;
     };
+    // Centre and size of what the store draws, in pixels.
+    struct Extent {
+        int centreX = 0, centreY = 0, width = 0, height = 0;
+    };
 
     RenderViewPoint();
     explicit RenderViewPoint(RenderStore* store);
@@ -86,6 +90,8 @@ class RenderViewPoint : public VObject {
 
     void Measure(int& width, int& height, int& centreX, int& centreY) const;
     double FitZoom(int width, int height);
+    // What Measure finds, as a new rectangle (the caller's).
+    std::unique_ptr<Extent> ExtentRectangle() const;
     // A new render object (the caller's) for the kernel object under the
     // point, equal to the store's own one; null over nothing.
     RenderObject* Pick(int x, int y) const;

@@ -127,4 +127,32 @@ TEST_F(ViewPointTest, PickAndFitFindTheDrawing) {
     store.GetRenderList()->Remove(&point);
 }
 
+// The extent of the drawing is the box around what is drawn, in the
+// window's pixels: after fitting the zoom it lies inside the window and
+// fills it across, centred where the drawing is.
+TEST_F(ViewPointTest, ExtentRectangleBoxesTheFittedDrawing) {
+    store.GetRenderList()->SetScale(Extents(Point3DDouble(0, 0, 0)));
+    const double scale = store.GetRenderList()->GetScale();
+    PointRenderObject left(scale), right(scale);
+    left.BuildPoint(Point3DDouble(-10, 0, 0));
+    right.BuildPoint(Point3DDouble(30, 0, 0));
+    store.GetRenderList()->Add(left, Point3DDouble(-10, 0, 0));
+    store.GetRenderList()->Add(right, Point3DDouble(30, 0, 0));
+    PolarViewPoint viewPoint(&store, 800, 600);
+    viewPoint.SetParallel(1);
+    viewPoint.SetDistance(40000);
+    viewPoint.SetZoom(viewPoint.FitZoom(800, 600));
+    std::unique_ptr<RenderViewPoint::Extent> extent(viewPoint.ExtentRectangle());
+    ASSERT_TRUE(extent);
+    EXPECT_GE(extent->centreX - extent->width / 2, 0);
+    EXPECT_LE(extent->centreX + extent->width / 2, 800);
+    EXPECT_GT(extent->width, 400);
+    EXPECT_LT(extent->height, 100);  // two points on a horizontal line
+    EXPECT_NEAR(extent->centreY, 300, 2);
+    // The drawing lies right of the model's origin, which is the centre.
+    EXPECT_GT(extent->centreX, 400);
+    store.GetRenderList()->Remove(&left);
+    store.GetRenderList()->Remove(&right);
+}
+
 }  // namespace

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include "marking/photo_view.h"
 
 class CameraStation;
 class ImageWireframeView;
+class RegisteredChange;
+class RegisteredObject;
 class RenderStore;
 
 // A photograph window's view whose image pane draws the layout's wireframe
@@ -14,6 +18,7 @@ class WirePhotoView : public PhotoView {
   public:
     WirePhotoView() = default;
     WirePhotoView(Photograph* photograph, VWindow* parent, int style, int reload);
+    ~WirePhotoView() override;
 
     ImageWireframeView* GetWirePane() const;
     void DrawWireframe();
@@ -22,6 +27,14 @@ class WirePhotoView : public PhotoView {
     void SetRenderStore(RenderStore* store);
     void UpdateViewPoint();
     void SetHoldImage(int flag);
+    // Shows another photograph's image in the pane (unless the view shows a
+    // reduced copy of its own) and follows that photograph's notices.
+    void SetPhotograph(Photograph* photograph);
+
+  private:
+    void PhotographChanged(VObject* sender, RegisteredChange* change);
+
+    std::unique_ptr<RegisteredObject> photoObserver;
 };
 
 VANTREL_CLASS_RECORD(WirePhotoView);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/d3drm/i_direct3drm_viewport.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "viewer3d/project_viewer.h"
@@ -52,11 +53,53 @@ TEST_F(MdiProjectViewTest, OptionsFirstThenTheSceneTheyAskFor) {
     t::saveWindowPng(window, "project_viewer_fixture");
     // The mouse modes pass on; the window's own mode stays what the viewer says.
     window->SetViewerMode(1);
-    EXPECT_EQ(viewer->GetMouseMode(), 1);
+    EXPECT_EQ(viewer->MouseModeSet(), 1);
     window->SetViewerMode(5);
-    EXPECT_EQ(viewer->GetMouseMode(), 1);
+    EXPECT_EQ(viewer->MouseModeSet(), 1);
+    // Either mouse mode reads back as 0.
+    EXPECT_EQ(window->GetViewMode(), 0);
+    window->SetViewerMode(0);
+    EXPECT_EQ(window->GetViewMode(), 0);
     ProjectViewer::RememberedOptions() = ProjectViewer::Options();
     delete window;
+}
+
+// The options remembered from an earlier viewer hold from the new viewer's
+// first frame, whether the user confirms or cancels the dialog they show.
+TEST_F(MdiProjectViewTest, RememberedOrthographicHoldsFromTheFirstFrame) {
+    for (int button : {301, 302}) {
+        SCOPED_TRACE(button);
+        ProjectViewer::Options remembered;
+        remembered.orthographic = 1;
+        remembered.resetDirection = 4;  // Left
+        ProjectViewer::RememberedOptions() = remembered;
+        t::ScriptedUser user;
+        bool shownOrthographic = false;
+        user.onDialog("PROJECTVIEWEROPTIONS", [&](t::DialogDriver& d) {
+            shownOrthographic = d.isChecked(106);
+            d.press(button);
+        });
+        auto* window = new MdiProjectView(&frame, &fx.project);
+        window->resize(420, 320);
+        window->show();
+        ProjectViewer* viewer = window->GetViewer();
+        ASSERT_TRUE(viewer);
+        Shown(viewer);
+        EXPECT_TRUE(shownOrthographic);
+        EXPECT_EQ(viewer->IsOrthographic(), 1);
+        EXPECT_EQ(viewer->GetResetDirection(), 4);
+        ASSERT_TRUE(viewer->GetViewport());
+        EXPECT_EQ(viewer->GetViewport()->GetProjection(), D3DRMPROJECT_ORTHOGRAPHIC);
+        // One click on Orthographic in the dialog turns it to Perspective.
+        user.onDialog("PROJECTVIEWEROPTIONS", [](t::DialogDriver& d) {
+            d.press(106);
+            d.press(301);
+        });
+        viewer->OptionsRequested();
+        EXPECT_EQ(viewer->IsOrthographic(), 0);
+        ProjectViewer::RememberedOptions() = ProjectViewer::Options();
+        delete window;
+    }
 }
 
 TEST_F(MdiProjectViewTest, MinimiseEditRestoreRebuildsOnce) {

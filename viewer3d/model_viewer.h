@@ -60,7 +60,12 @@ class ModelViewer : public VView {
 
     // --- mouse mode and cursor
     void SetMouseMode(int mode);
-    int GetMouseMode() const { return mouseMode; }
+    // The mode the main view reads back: mode 1 (the measuring cursor) is
+    // reported as 0, so that activating the viewer never switches the main
+    // view into a mode of its own.
+    int GetMouseMode() const { return mouseMode == 1 ? 0 : mouseMode; }
+    // The mode last set, which chooses the cursor.
+    int MouseModeSet() const { return mouseMode; }
     void ApplyCursor();
     void SetCursorByName(const char* resource);
     void SetStandardCursor(int id);
@@ -84,6 +89,7 @@ class ModelViewer : public VView {
     void GetCameraTranslation(float& tx, float& ty, float& tz) const;
     ModelViewerControl* GetControl() const { return control; }
     IDirect3DRMDevice* GetDevice() const { return device; }
+    IDirect3DRMViewport* GetViewport() const { return viewport; }
     IDirectDraw* GetDirectDraw() const { return lpDD; }
     int IsSceneTextured() const { return sceneTextured; }
     int GetTextureQuality() const { return textureQuality; }

@@ -7,6 +7,7 @@
 #include "features/object_point.h"
 #include "model/project.h"
 #include "platform/d3drm/i_direct3drm_frame.h"
+#include "platform/d3drm/i_direct3drm_texture.h"
 #include "platform/mfc/c_memory_exception.h"
 #include "services/assertion.h"
 #include "services/changable_collection.h"
@@ -266,6 +267,10 @@ int ProjectViewer::SetUpdatesSuspended(int suspend, int iconic) {
 
 void ProjectViewer::SetProject(Project* project) {
     maker.project = project;
+    // The textures belong to the photographs of the old project: a
+    // photograph of the new one may be made at a freed one's address.
+    maker.textures.Reset(0);
+    maker.pixelToTexturesNormalizedSpace.Reset(0);
     RegisterObservers();
     maker.RefreshAffine();
     try {
@@ -291,6 +296,10 @@ void ProjectViewer::ShowOptions(int first) {
         optionsDlg->Run();
         if (optionsDlg->WasCancelled()) {
             if (first) {
+                // The projection and direction the dialog shows hold from the
+                // first frame, or the two disagree until the user changes them.
+                SetOrthographic(old.orthographic);
+                SetResetDirection(ViewerDirection(old.resetDirection));
                 Init3D();
                 RebuildScene();
             }
@@ -316,12 +325,18 @@ void ProjectViewer::ShowOptions(int first) {
             old.photoTextures != now.photoTextures || old.surfaceDraw != now.surfaceDraw ||
             old.cameraStations != now.cameraStations;
         if (first) {
+            SetOrthographic(now.orthographic);
+            SetResetDirection(ViewerDirection(now.resetDirection));
             Init3D();
             RebuildScene();
         } else if (shownChanged || sizesChanged) {
             RebuildScene();
         }
-        if (old.resetDirection != now.resetDirection || first)
+        if (first) {
+            ResetView(0);
+            return;
+        }
+        if (old.resetDirection != now.resetDirection)
             SetResetDirection(ViewerDirection(now.resetDirection));
         if (old.orthographic != now.orthographic) {
             SetOrthographic(now.orthographic);

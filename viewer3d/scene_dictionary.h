@@ -8,6 +8,7 @@
 // a value when its entry goes: deleted, released, or left alone.
 
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
@@ -69,16 +70,17 @@ class SceneDictionary {
         return it == index_.end() ? nullptr : entries_[it->second].second;
     }
     // Removes the pair and hands its value back (not dropped); null when
-    // the key is absent.
+    // the key is absent. The entry leaves a gap in the order, closed up
+    // once gaps outnumber the entries, so that removing many keys costs
+    // constant time each.
     Value* removeKey(const Key* key) {
         auto it = index_.find(key);
         if (it == index_.end()) return nullptr;
-        const std::size_t at = it->second;
-        Value* value = entries_[at].second;
+        Entry& entry = entries_[it->second];
+        Value* value = entry.second;
         index_.erase(it);
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-        for (auto& [k, i] : index_)
-            if (i > at) --i;
+        entry = Entry(nullptr, nullptr);
+        if (++gaps_ > kGapsKept && gaps_ * 2 > entries_.size()) CloseGaps();
         return value;
     }
     // Drops every value and empties the dictionary.
@@ -86,24 +88,81 @@ class SceneDictionary {
         DropAll();
         index_.reserve(static_cast<std::size_t>(sizeHint > 0 ? sizeHint : 0));
     }
-    int count() const { return static_cast<int>(entries_.size()); }
-    typename std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-    typename std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+    int count() const { return static_cast<int>(entries_.size() - gaps_); }
+
+    // Walks the entries in the order they were put in, past the gaps.
+    class const_iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Entry*;
+        using reference = const Entry&;
+
+        const_iterator() = default;
+        const_iterator(const Entry* at, const Entry* end) : at_(at), end_(end) { Skip(); }
+        reference operator*() const { return *at_; }
+        pointer operator->() const { return at_; }
+        const_iterator& operator++() {
+            ++at_;
+            Skip();
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const const_iterator& other) const { return at_ != other.at_; }
+
+      private:
+        void Skip() {
+            while (at_ != end_ && !at_->second) ++at_;
+        }
+        const Entry* at_ = nullptr;
+        const Entry* end_ = nullptr;
+    };
+    const_iterator begin() const {
+        const Entry* first = entries_.data();
+        return const_iterator(first, first + entries_.size());
+    }
+    const_iterator end() const {
+        const Entry* last = entries_.data() + entries_.size();
+        return const_iterator(last, last);
+    }
 
     // NOLINTEND(readability-identifier-naming)
 
   private:
+    // Gaps below this many are left in place.
+    static constexpr std::size_t kGapsKept = 32;
+
     void DropAll() {
         std::vector<Entry> entries;
         entries.swap(entries_);
         index_.clear();
-        for (auto& [key, value] : entries) {
-            VANTREL_ASSERT(value);
-            Drop()(value);
+        gaps_ = 0;
+        for (auto& [key, value] : entries)
+            if (value) Drop()(value);
+    }
+    void CloseGaps() {
+        std::size_t to = 0;
+        for (std::size_t from = 0; from < entries_.size(); ++from) {
+            if (!entries_[from].second) continue;
+            if (to != from) {
+                entries_[to] = entries_[from];
+                index_[entries_[to].first] = to;
+            }
+            ++to;
         }
+        entries_.resize(to);
+        gaps_ = 0;
     }
 
+    // A removed entry stays as a gap (no value) until the gaps are closed.
     std::vector<Entry> entries_;
+    std::size_t gaps_ = 0;
     std::unordered_map<const Key*, std::size_t> index_;
 };
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "features/colour.h"
@@ -343,6 +345,27 @@ std::string XSceneMaker::TextureFileOf(const Photograph* photo) {
     return photo->GetFileName().str() + "_3dv.ppm";
 }
 
+std::string XSceneMaker::TempTextureFileOf(const Photograph* photo) {
+    // The temporary folder is shared by photographs of every folder: the
+    // name carries a hash of the photograph's whole path, byte size and
+    // modification time, so that two photographs named alike never share a
+    // texture, nor does a photograph replaced by another of its name.
+    const std::string source = photo->GetFileName().str();
+    std::error_code ec;
+    std::string key = fs::absolute(source, ec).lexically_normal().string();
+    if (ec) key = source;
+    const auto size = fs::file_size(source, ec);
+    key += '\n' + std::to_string(ec ? 0 : size);
+    const auto time = fs::last_write_time(source, ec);
+    key += '\n' + std::to_string(ec ? 0 : time.time_since_epoch().count());
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    const std::string file = fs::path(source).filename().string() + "_" + hex + "_3dv.ppm";
+    return (fs::temp_directory_path(ec) / file).string();
+}
+
 std::string XSceneMaker::GetTexturePath(Photograph* photo, int* made) {
     VANTREL_ASSERT(photo && photo->isA(PhotographCls));
     if (made) *made = 0;
@@ -351,7 +374,7 @@ std::string XSceneMaker::GetTexturePath(Photograph* photo, int* made) {
     photo->GetTextureFactors(factors);
     const bool factorsSet = factors.x() != 0 || factors.y() != 0;
     std::string name = TextureFileOf(photo);
-    const std::string inTemp = (fs::temp_directory_path() / fs::path(name).filename()).string();
+    const std::string inTemp = TempTextureFileOf(photo);
     for (const std::string& place : {name, inTemp})
         if (factorsSet && SoundTexture(place, source)) return place;
 
@@ -979,8 +1002,11 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
             Material* mat = f->GetMaterial();
             if (f->isA(SurfaceElementCls) && mat &&
                 mat->GetDiffuseType() == Material::PhotoTexture) {
-                Photograph* best = project->GetPhotoCollection()->BestPhotoForFace(f);
-                if (best) groups.At(best).At(mat).push_back(f);
+                // A face that no photograph shows is drawn untextured.
+                if (Photograph* best = project->GetPhotoCollection()->BestPhotoForFace(f))
+                    groups.At(best).At(mat).push_back(f);
+                else
+                    untextured.push_back(f);
             } else {
                 untextured.push_back(f);
             }

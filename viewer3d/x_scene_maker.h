@@ -77,6 +77,8 @@ class XSceneMaker : public VObject {
     // image was written. Failures throw.
     std::string GetTexturePath(Photograph* photo, int* made);
     static std::string TextureFileOf(const Photograph* photo);
+    // Where the texture goes when the photograph's folder takes no file.
+    static std::string TempTextureFileOf(const Photograph* photo);
     // The export's texture image of the photograph: the crop of the
     // photograph scaled by quality around the corners given (photograph
     // pixels), at the top left of a power-of-two binary PPM beside the

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <array>
 #include <cstdint>
 #include <set>
@@ -17,7 +18,11 @@
 #include "platform/d3drm/i_direct3drm_material.h"
 #include "platform/d3drm/i_direct3drm_mesh_builder.h"
 #include "platform/d3drm/i_direct3drm_texture.h"
+#include "imaging/image.h"
+#include "model/photograph.h"
 #include "platform/mfc/c_file_exception.h"
+#include "platform/testsupport/scoped_environment.h"
+#include "platform/views/v_string.h"
 #include "platform/win32/message_box.h"
 #include "services/preferences.h"
 #include "viewer3d/dx_util.h"
@@ -364,6 +369,48 @@ TEST(XSceneMakerTextures, ViewerTextureOfTheWholePhotograph) {
     EXPECT_EQ(made, 1);
     EXPECT_EQ(Identify(texture), "256 256");
     EXPECT_EQ(scene->Release(), 0u);
+}
+
+// Photographs of one name in two folders that take no file both fall back
+// to the temporary folder: each gets a texture of its own there, and a
+// photograph replaced under its name is textured afresh.
+TEST(XSceneMakerTextures, PhotographsNamedAlikeGetTexturesOfTheirOwnInTheTemporaryFolder) {
+    Fixture fx;
+    const std::string temp = fx.scratch.Path("tmp");
+    std::filesystem::create_directories(temp);
+    testsupport::ScopedEnvironment tmpdir("TMPDIR", temp);
+    auto photograph = [&](const std::string& folder, int width) {
+        std::filesystem::create_directories(fx.scratch.Path(folder));
+        const std::string file = fx.scratch.Path(folder + "/wall.bmp");
+        Image image(width, 32, 0);
+        std::vector<unsigned char> row(static_cast<std::size_t>(width), 90);
+        for (int y = 0; y < 32; ++y)
+            for (int band = 0; band < 3; ++band) image.SetRow(y, band, row.data());
+        image.SetFileName(VString(file.c_str()));
+        EXPECT_EQ(image.Save(1, 95), 0);
+        // The folder takes no texture: its temporary name is a folder.
+        std::filesystem::create_directories(file + "_3dv.ppm.part");
+        auto photo = std::make_unique<Photograph>(file.c_str());
+        photo->SetImageSize(width, 32);
+        return photo;
+    };
+    auto a = photograph("a", 64);
+    auto b = photograph("b", 128);
+    XSceneMaker maker(&fx.project);
+    const std::string ta = maker.GetTexturePath(a.get(), nullptr);
+    const std::string tb = maker.GetTexturePath(b.get(), nullptr);
+    EXPECT_NE(ta, tb);
+    EXPECT_EQ(std::filesystem::path(ta).parent_path(), std::filesystem::path(temp));
+    EXPECT_EQ(Identify(ta), "64 32");
+    EXPECT_EQ(Identify(tb), "128 32");
+    // Each is found again as its own.
+    int made = 1;
+    EXPECT_EQ(maker.GetTexturePath(a.get(), &made), ta);
+    EXPECT_EQ(made, 0);
+    // The photograph of folder a replaced by a wider one is textured anew.
+    auto again = photograph("a", 256);
+    EXPECT_NE(XSceneMaker::TempTextureFileOf(again.get()), ta);
+    EXPECT_EQ(Identify(maker.GetTexturePath(again.get(), nullptr)), "256 32");
 }
 
 TEST(XSceneMakerTextures, APhotoCDPhotographIsTexturedAtItsMeasuredResolution) {

@@ -78,21 +78,28 @@ IDirect3DRMFrame* IDirect3DRMFrame::Scene() {
     return f;
 }
 
-// A scene of many small visuals is filled one by one: the set keeps the
-// check for a visual added twice from growing with the scene.
+// A scene of many small visuals is filled and emptied one by one: the index
+// keeps the check for a visual added twice, and a removal, from growing with
+// the scene. A removed visual's place is taken by the last one (the
+// visuals are drawn with a depth test, so their order shows nowhere).
 HRESULT IDirect3DRMFrame::AddVisual(IDirect3DRMVisual* visual) {
     if (!visual) return D3DRMERR_BADOBJECT;
-    if (!visualSet_.insert(visual).second) return D3DRM_OK;
+    if (!visualAt_.emplace(visual, visuals_.size()).second) return D3DRM_OK;
     visual->AddRef();
     visuals_.push_back(visual);
     return D3DRM_OK;
 }
 
 HRESULT IDirect3DRMFrame::DeleteVisual(IDirect3DRMVisual* visual) {
-    // The latest visuals are the likeliest to be replaced: look from the end.
-    if (!visual || !visualSet_.erase(visual)) return D3DRMERR_NOTFOUND;
-    auto it = std::find(visuals_.rbegin(), visuals_.rend(), visual);
-    visuals_.erase(std::next(it).base());
+    auto it = visual ? visualAt_.find(visual) : visualAt_.end();
+    if (it == visualAt_.end()) return D3DRMERR_NOTFOUND;
+    const std::size_t at = it->second;
+    visualAt_.erase(it);
+    if (at + 1 != visuals_.size()) {
+        visuals_[at] = visuals_.back();
+        visualAt_[visuals_[at]] = at;
+    }
+    visuals_.pop_back();
     visual->Release();
     return D3DRM_OK;
 }

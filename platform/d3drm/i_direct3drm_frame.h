@@ -1,6 +1,7 @@
 #pragma once
 
-#include <unordered_set>
+#include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/d3drm/i_direct3drm_visual.h"
@@ -62,7 +63,8 @@ class IDirect3DRMFrame : public IDirect3DRMObject {
     IDirect3DRMFrame* parent_ = nullptr;
     std::vector<IDirect3DRMFrame*> children_;
     std::vector<IDirect3DRMVisual*> visuals_;
-    std::unordered_set<const IDirect3DRMVisual*> visualSet_;
+    // Where each visual sits in visuals_.
+    std::unordered_map<const IDirect3DRMVisual*, std::size_t> visualAt_;
     std::vector<IDirect3DRMLight*> lights_;
     D3DRMMATRIX4D transform_;
     D3DCOLOR background_ = 0xFF000000;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "platform/d3drm/i_direct3d.h"
 #include "platform/d3drm/i_direct3drm.h"
@@ -282,6 +284,29 @@ TEST(Scene, BuilderMergesFramesAndGivesNormals) {
     mesh->Release();
     moved->Release();
     EXPECT_EQ(top->Release(), 0u);
+}
+
+// Visuals taken out of a frame in any order leave exactly the others, each
+// once, and a removed one can come back.
+TEST(Scene, VisualsRemovedInAnyOrderLeaveTheOthers) {
+    Rm r;
+    IDirect3DRMFrame* f = nullptr;
+    r.rm->CreateFrame(nullptr, &f);
+    std::vector<IDirect3DRMMesh*> meshes(6, nullptr);
+    for (IDirect3DRMMesh*& m : meshes) {
+        r.rm->CreateMesh(&m);
+        EXPECT_EQ(f->AddVisual(m), D3DRM_OK);
+    }
+    EXPECT_EQ(f->AddVisual(meshes[2]), D3DRM_OK);  // a second add changes nothing
+    for (int i : {0, 5, 2}) EXPECT_EQ(f->DeleteVisual(meshes[i]), D3DRM_OK);
+    EXPECT_EQ(f->DeleteVisual(meshes[2]), D3DRMERR_NOTFOUND);
+    std::multiset<IDirect3DRMVisual*> left(f->Visuals().begin(), f->Visuals().end());
+    EXPECT_EQ(left, (std::multiset<IDirect3DRMVisual*>{meshes[1], meshes[3], meshes[4]}));
+    EXPECT_EQ(f->AddVisual(meshes[0]), D3DRM_OK);
+    for (int i : {3, 0, 1, 4}) EXPECT_EQ(f->DeleteVisual(meshes[i]), D3DRM_OK);
+    EXPECT_TRUE(f->Visuals().empty());
+    EXPECT_EQ(f->Release(), 0u);
+    for (IDirect3DRMMesh* m : meshes) EXPECT_EQ(m->Release(), 0u);
 }
 
 TEST(Scene, BadArgumentsAreRefused) {

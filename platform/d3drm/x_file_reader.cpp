@@ -2,9 +2,13 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/d3drm/detail/matrix_math.h"
@@ -15,6 +19,9 @@ using namespace vantrel::d3drm;
 namespace {
 
 constexpr size_t kMaxFileBytes = size_t(256) << 20;
+// Frames nest by recursion; deeper than any real scene, a file is refused
+// before the stack runs out.
+constexpr int kMaxFrameDepth = 200;
 
 struct Token {
     enum Kind { name, number, text, open, close } kind;
@@ -111,18 +118,30 @@ class Parser {
         const char* e = b + t.value.size();
         if (*b == '+') ++b;
         auto r = std::from_chars(b, e, v);
-        if (r.ec != std::errc() || r.ptr != e) throw BadFile{};
+        if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) throw BadFile{};
         return v;
     }
+    // A coordinate, colour or matrix entry: a number a float holds.
+    float real() {
+        double v = num();
+        if (std::fabs(v) > double(std::numeric_limits<float>::max())) throw BadFile{};
+        return float(v);
+    }
     // A count of elements of `per` numbers each that the file can still hold.
+    // Compared as doubles first: a huge, fractional or non-finite count never
+    // reaches an integer conversion.
     size_t count(size_t per) {
         double v = num();
-        if (v < 0 || v != double(size_t(v)) || size_t(v) * per > left()) throw BadFile{};
-        return size_t(v);
+        if (!(v >= 0 && v <= double(left())) || v != std::floor(v)) throw BadFile{};
+        const size_t n = size_t(v);
+        if (per != 0 && n > left() / per) throw BadFile{};
+        return n;
     }
     unsigned index(size_t limit) {
         double v = num();
-        if (v < 0 || v >= double(limit) || v != double(unsigned(v))) throw BadFile{};
+        if (!(v >= 0 && v < double(limit)) || v != std::floor(v) ||
+            v > double(std::numeric_limits<unsigned>::max()))
+            throw BadFile{};
         return unsigned(v);
     }
     // An object's optional name and its opening brace.
@@ -143,7 +162,8 @@ class Parser {
     }
 
     void parseObject(std::vector<std::pair<MeshData, std::vector<float>>>& meshes,
-                     const D3DRMMATRIX4D place) {
+                     const D3DRMMATRIX4D place, int depth = 0) {
+        if (depth > kMaxFrameDepth) throw BadFile{};
         const Token& t = next();
         if (t.kind != Token::name) throw BadFile{};
         std::string kind = t.value;
@@ -167,14 +187,14 @@ class Parser {
                 if (peek().kind == Token::name && peek().value == "FrameTransformMatrix") {
                     ++at_;
                     openObject();
-                    for (int i = 0; i < 16; ++i) local[i / 4][i % 4] = float(num());
+                    for (int i = 0; i < 16; ++i) local[i / 4][i % 4] = real();
                     expect(Token::close);
                     multiply(world, local, place);
                 } else if (peek().kind == Token::open) {
                     ++at_;  // a reference to a named object
                     skipBody();
                 } else {
-                    parseObject(meshes, world);
+                    parseObject(meshes, world, depth + 1);
                 }
             }
             ++at_;
@@ -187,11 +207,11 @@ class Parser {
 
     MaterialData parseMaterialBody() {
         MaterialData m;
-        double r = num(), g = num(), b = num();
+        const float r = real(), g = real(), b = real();
         num();                              // alpha
         num();                              // power
         for (int i = 0; i < 6; ++i) num();  // specular, emissive
-        m.color = D3DRMCreateColorRGB(float(r), float(g), float(b));
+        m.color = D3DRMCreateColorRGB(r, g, b);
         while (peek().kind != Token::close) {
             if (peek().kind == Token::name) {
                 ++at_;
@@ -221,7 +241,7 @@ class Parser {
         MeshData m;
         size_t n = count(3);
         m.positions.resize(n);
-        for (auto& p : m.positions) p = {float(num()), float(num()), float(num())};
+        for (auto& p : m.positions) p = {real(), real(), real()};
         m.faces = parseFaces(n);
         while (peek().kind != Token::close) {
             const Token& t = next();
@@ -231,7 +251,7 @@ class Parser {
             if (kind == "MeshNormals") {
                 size_t nn = count(3);
                 m.normals.resize(nn);
-                for (auto& v : m.normals) v = {float(num()), float(num()), float(num())};
+                for (auto& v : m.normals) v = {real(), real(), real()};
                 m.normalFaces = parseFaces(nn);
                 if (m.normalFaces.size() != m.faces.size()) throw BadFile{};
                 for (size_t i = 0; i < m.faces.size(); ++i)
@@ -241,7 +261,7 @@ class Parser {
                 size_t nt = count(2);
                 if (nt != n) throw BadFile{};
                 m.uvs.resize(nt);
-                for (auto& uv : m.uvs) uv = {float(num()), float(num())};
+                for (auto& uv : m.uvs) uv = {real(), real()};
                 expect(Token::close);
             } else if (kind == "MeshMaterialList") {
                 size_t materials = count(0);
@@ -304,6 +324,10 @@ HRESULT XFileReader::ReadText(const std::string& text, const std::string&,
         Parser p(tokenize(text, 16));
         p.parseAll(meshes);
     } catch (const BadFile&) {
+        return D3DRMERR_BADFILE;
+    } catch (const std::bad_alloc&) {
+        return D3DRMERR_BADFILE;
+    } catch (const std::length_error&) {
         return D3DRMERR_BADFILE;
     }
     for (auto& [m, flat] : meshes) {

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/d3drm/i_direct3drm.h"
 #include "platform/d3drm/i_direct3drm_material.h"
@@ -144,13 +147,81 @@ TEST(XFile, DamagedFilesAreRefusedAndChangeNothing) {
         "xof 0302txt 0032\nMesh { 1; 0;0;0;; 0;; MeshMaterialList { 1; 1; 0;; { Nope } } }",
         "xof 0302txt 0032\n}}}",
         "xof 0302txt 0032\nMesh { \"unterminated",
+        // Counts and indices that no integer conversion may see.
+        "xof 0302txt 0032\nMesh { 3; 0;0;0;,1;0;0;,0;1;0;; 9223372036854775808; 3;0,1,2;;; }",
+        "xof 0302txt 0032\nMesh { 1e30; 0;0;0;; 0;; }",
+        "xof 0302txt 0032\nMesh { -nan; 0;0;0;; 0;; }",
+        "xof 0302txt 0032\nMesh { +inf; 0;0;0;; 0;; }",
+        "xof 0302txt 0032\nMesh { 1.5; 0;0;0;; 0;; }",
+        "xof 0302txt 0032\nMesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3;0,1,1e30;;; }",
+        "xof 0302txt 0032\nMesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3;0,1,-inf;;; }",
+        // Coordinates a float cannot hold.
+        "xof 0302txt 0032\nMesh { 1; -inf;0;0;; 0;; }",
+        "xof 0302txt 0032\nMesh { 1; 1e300;0;0;; 0;; }",
     };
-    for (const char* text : hostile) {
-        EXPECT_EQ(XFileReader::ReadText(text, ".", b), D3DRMERR_BADFILE) << text;
-        EXPECT_TRUE(b->Positions().empty()) << text;
+    std::vector<std::string> cases(std::begin(hostile), std::end(hostile));
+    // Frames nested far deeper than any scene: refused, not a stack overflow.
+    std::string deep = "xof 0302txt 0032\n";
+    for (int i = 0; i < 5000; ++i) deep += "Frame {\n";
+    cases.push_back(deep);
+    for (const std::string& text : cases) {
+        EXPECT_EQ(XFileReader::ReadText(text, ".", b), D3DRMERR_BADFILE) << text.substr(0, 80);
+        EXPECT_TRUE(b->Positions().empty()) << text.substr(0, 80);
     }
     EXPECT_EQ(b->Load("/nonexistent/camera.x", D3DRMLOAD_FROMFILE), D3DRMERR_FILENOTFOUND);
     EXPECT_EQ(b->Release(), 0u);
+}
+
+// What the writer writes the reader reads back: far coordinates in full, a
+// face without normals beside faces with them, and no file at all for a mesh
+// the file form cannot say.
+TEST(XFile, TheWriterWritesOnlyWhatTheReaderReads) {
+    IDirect3DRM* rm = nullptr;
+    Direct3DRMCreate(&rm);
+    IDirect3DRMMeshBuilder* b = nullptr;
+    rm->CreateMeshBuilder(&b);
+    const float far = 3e38f;
+    const unsigned p0 = b->AddPosition({far, -far, 1e25f});
+    const unsigned p1 = b->AddPosition({1, 0, 0});
+    const unsigned p2 = b->AddPosition({0, 1, 0});
+    const unsigned n0 = b->AddNormal({0, 0, 1});
+    b->AddFace({{{p0, n0}, {p1, n0}, {p2, n0}}});
+    b->AddFace({{{p0, ~0u}, {p2, ~0u}, {p1, ~0u}}});  // merged from a mesh without normals
+    const std::string text = XFileWriter::Text(*b, D3DRMXOFSAVE_ALL);
+    EXPECT_EQ(text.find("4294967295"), std::string::npos);
+    IDirect3DRMMeshBuilder* back = nullptr;
+    rm->CreateMeshBuilder(&back);
+    ASSERT_EQ(XFileReader::ReadText(text, ".", back), D3DRM_OK) << text;
+    ASSERT_EQ(back->Positions().size(), 3u);
+    EXPECT_FLOAT_EQ(back->Positions()[0].x, far);
+    EXPECT_FLOAT_EQ(back->Positions()[0].y, -far);
+    EXPECT_FLOAT_EQ(back->Positions()[0].z, 1e25f);
+    ASSERT_EQ(back->Faces().size(), 2u);
+    for (const auto& face : back->Faces())
+        for (const auto& v : face.vertices) ASSERT_LT(v.normal, back->Normals().size());
+
+    testsupport::TempFolder dir;
+    const std::string path = dir.file("kept.x");
+    ASSERT_EQ(b->Save(path, D3DRMXOF_TEXT, D3DRMXOFSAVE_ALL), D3DRM_OK);
+    for (float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        IDirect3DRMMeshBuilder* broken = nullptr;
+        rm->CreateMeshBuilder(&broken);
+        const unsigned q = broken->AddPosition({bad, 0, 0});
+        broken->AddFace({{{q, 0}, {q, 0}, {q, 0}}});
+        EXPECT_EQ(XFileWriter::Text(*broken, D3DRMXOFSAVE_ALL), "");
+        EXPECT_EQ(broken->Save(path, D3DRMXOF_TEXT, D3DRMXOFSAVE_ALL), D3DRMERR_BADVALUE);
+        EXPECT_EQ(broken->Release(), 0u);
+    }
+    // The refused saves left the good file.
+    IDirect3DRMMeshBuilder* kept = nullptr;
+    rm->CreateMeshBuilder(&kept);
+    EXPECT_EQ(kept->Load(path, D3DRMLOAD_FROMFILE), D3DRM_OK);
+    EXPECT_EQ(kept->Faces().size(), 2u);
+    EXPECT_EQ(kept->Release(), 0u);
+    EXPECT_EQ(back->Release(), 0u);
+    EXPECT_EQ(b->Release(), 0u);
+    EXPECT_EQ(rm->Release(), 0u);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -14,9 +16,23 @@
 
 namespace {
 
-void number(std::string& out, double v) {
-    char buf[32];
+// Room for the largest double in fixed notation with six decimals.
+constexpr std::size_t kNumberBytes = std::numeric_limits<double>::max_exponent10 + 16;
+
+// The file form has no words for NaN and infinity: such a number is written
+// as 0 and the text is refused as a whole (see Write).
+void number(std::string& out, double v, bool& finite) {
+    if (!std::isfinite(v)) {
+        finite = false;
+        v = 0;
+    }
+    char buf[kNumberBytes];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+    if (r.ec != std::errc()) {
+        finite = false;
+        out += "0.000000";
+        return;
+    }
     out.append(buf, r.ptr);
 }
 
@@ -36,7 +52,56 @@ std::string fileName(const std::string& path) {
 
 }  // namespace
 
-std::string XFileWriter::Text(const IDirect3DRMMeshBuilder& b, D3DRMSAVEOPTIONS options) {
+namespace {
+
+// The unit normal of the face's first corner, worked in doubles so that far
+// coordinates do not overflow; zero for a degenerate face.
+D3DVECTOR faceNormal(const IDirect3DRMMeshBuilder& b, const IDirect3DRMMeshBuilder::Face& f) {
+    const auto& pos = b.Positions();
+    if (f.vertices.size() < 3) return {0, 0, 0};
+    for (size_t k = 0; k < 3; ++k)
+        if (f.vertices[k].position >= pos.size()) return {0, 0, 0};
+    const D3DVECTOR& a = pos[f.vertices[0].position];
+    const D3DVECTOR& p = pos[f.vertices[1].position];
+    const D3DVECTOR& q = pos[f.vertices[2].position];
+    const double u[3] = {double(p.x) - a.x, double(p.y) - a.y, double(p.z) - a.z};
+    const double v[3] = {double(q.x) - a.x, double(q.y) - a.y, double(q.z) - a.z};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                         u[0] * v[1] - u[1] * v[0]};
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(l > 0) || !std::isfinite(l)) return {0, 0, 0};
+    return {float(n[0] / l), float(n[1] / l), float(n[2] / l)};
+}
+
+// A face vertex without a normal of its own (a mesh without normals merged
+// beside one with them) gets its face's normal, as the viewer draws it.
+struct NormalTable {
+    std::vector<D3DVECTOR> normals;
+    std::vector<std::vector<unsigned>> faces;
+};
+
+NormalTable normalTable(const IDirect3DRMMeshBuilder& b) {
+    NormalTable t{b.Normals(), {}};
+    for (const auto& f : b.Faces()) {
+        std::vector<unsigned>& indices = t.faces.emplace_back();
+        unsigned own = ~0u;
+        for (const auto& fv : f.vertices) {
+            if (fv.normal < b.Normals().size()) {
+                indices.push_back(fv.normal);
+                continue;
+            }
+            if (own == ~0u) {
+                own = unsigned(t.normals.size());
+                t.normals.push_back(faceNormal(b, f));
+            }
+            indices.push_back(own);
+        }
+    }
+    return t;
+}
+
+std::string text(const IDirect3DRMMeshBuilder& b, D3DRMSAVEOPTIONS options, bool& finite) {
+    auto number = [&finite](std::string& out, double v) { ::number(out, v, finite); };
     std::string out = "xof 0302txt 0032\n\nHeader {\n 1;\n 0;\n 1;\n}\n\nMesh {\n ";
     const auto& pos = b.Positions();
     const auto& faces = b.Faces();
@@ -52,6 +117,8 @@ std::string XFileWriter::Text(const IDirect3DRMMeshBuilder& b, D3DRMSAVEOPTIONS 
         out += ";";
         endElement(out, i, pos.size());
     }
+    const NormalTable normalIndex =
+        (options & D3DRMXOFSAVE_NORMALS) && !b.Normals().empty() ? normalTable(b) : NormalTable{};
     auto faceList = [&](bool normals) {
         out += " ";
         integer(out, long(faces.size()));
@@ -63,7 +130,7 @@ std::string XFileWriter::Text(const IDirect3DRMMeshBuilder& b, D3DRMSAVEOPTIONS 
             for (size_t k = 0; k < faces[i].vertices.size(); ++k) {
                 if (k) out += ",";
                 const auto& fv = faces[i].vertices[k];
-                integer(out, long(normals ? fv.normal : fv.position));
+                integer(out, long(normals ? normalIndex.faces[i][k] : fv.position));
             }
             out += ";";
             endElement(out, i, faces.size());
@@ -122,7 +189,7 @@ std::string XFileWriter::Text(const IDirect3DRMMeshBuilder& b, D3DRMSAVEOPTIONS 
     }
 
     if ((options & D3DRMXOFSAVE_NORMALS) && !b.Normals().empty()) {
-        const auto& nor = b.Normals();
+        const auto& nor = normalIndex.normals;
         out += "\n MeshNormals {\n ";
         integer(out, long(nor.size()));
         out += ";\n";
@@ -159,9 +226,18 @@ std::string XFileWriter::Text(const IDirect3DRMMeshBuilder& b, D3DRMSAVEOPTIONS 
     return out;
 }
 
+}  // namespace
+
+std::string XFileWriter::Text(const IDirect3DRMMeshBuilder& b, D3DRMSAVEOPTIONS options) {
+    bool finite = true;
+    std::string out = text(b, options, finite);
+    return finite ? out : std::string();
+}
+
 HRESULT XFileWriter::Write(const std::string& path, const IDirect3DRMMeshBuilder& builder,
                            D3DRMSAVEOPTIONS options) {
-    std::string text = Text(builder, options);
+    const std::string text = Text(builder, options);
+    if (text.empty()) return D3DRMERR_BADVALUE;
     std::string temp = path + ".tmp~";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return D3DRMERR_BADFILE;

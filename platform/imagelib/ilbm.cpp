@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct Ilbm {
     std::size_t bodySize = 0;
     bool ham() const { return (mode & kHam) && (planes == 6 || planes == 8); }
     bool deep() const { return planes == 24; }
+    std::size_t planeBytes() const { return (std::size_t(width) + 15) / 16 * 2; }
+    int storedPlanes() const { return planes + (masking == 1 ? 1 : 0); }
     int bits() const {
         if (ham() || deep()) return 24;
         return planes <= 1 ? 1 : planes <= 4 ? 4 : 8;
@@ -77,7 +80,15 @@ bool parse(const std::vector<unsigned char>& file, Ilbm& out) {
     }
     if (!haveHeader || !out.body || out.width <= 0 || out.height <= 0) return false;
     if (!((out.planes >= 1 && out.planes <= 8) || out.planes == 24)) return false;
-    return out.compression == 0 || out.compression == 1;
+    if (out.compression != 0 && out.compression != 1) return false;
+    // The body must be able to hold the rows it declares, before anything
+    // the size of the image is allocated: every plane row takes its bytes
+    // uncompressed, and at least two bytes, expanding at most 64-fold,
+    // run-length coded.
+    const std::size_t rows = std::size_t(out.height) * std::size_t(out.storedPlanes());
+    const std::size_t bytes = rows * out.planeBytes();
+    if (out.compression == 0) return out.bodySize >= bytes;
+    return out.bodySize >= 2 * rows && out.bodySize >= bytes / 64;
 }
 
 // Reads the rows of the body one plane row at a time.
@@ -178,8 +189,8 @@ std::unique_ptr<LibImage> readIlbm(const std::string& path, imagelib::BitmapInfo
             e[2] = table[3 * std::size_t(i)];
         }
 
-    std::size_t planeBytes = (std::size_t(ilbm.width) + 15) / 16 * 2;
-    int stored = ilbm.planes + (ilbm.masking == 1 ? 1 : 0);
+    const std::size_t planeBytes = ilbm.planeBytes();
+    const int stored = ilbm.storedPlanes();
     std::vector<unsigned char> planes(planeBytes * std::size_t(stored));
     std::vector<uint32_t> values(std::size_t(ilbm.width));
     BodyReader body(ilbm);

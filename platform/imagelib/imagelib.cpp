@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -388,7 +389,10 @@ std::unique_ptr<LibImage> readPackedBitmap(const std::string& path,
     imagelib::BitmapInfoHeader h;
     if (pread(fd, &h, sizeof h, 0) != ssize_t(sizeof h)) return nullptr;
     int bits = h.biBitCount;
-    int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    // In 64 bits: the height of INT_MIN has no negation in an int.
+    const std::int64_t height64 = h.biHeight < 0 ? -std::int64_t(h.biHeight) : h.biHeight;
+    if (height64 > kMaxSide) return nullptr;
+    int height = int(height64);
     int fullTable = tableEntries(bits);
     if (h.biSize != 40 || h.biPlanes != 1 || h.biCompression != imagelib::kUncompressed ||
         h.biWidth <= 0 || h.biWidth > kMaxSide || height <= 0 || height > kMaxSide ||
@@ -818,14 +822,22 @@ int fileType(const std::string& path) {
 }
 
 int pageCount(const std::string& path) {
+    return int(pageSizes(path).size());
+}
+
+std::vector<std::pair<int, int>> pageSizes(const std::string& path) {
     initialize();
     Info in;
-    if (!setFileName(in.info, path)) return 0;
+    if (!setFileName(in.info, path)) return {};
     in.info->ping = mc::MagickTrue;
     ImageList list;
     list.image = mc::PingImage(in.info, in.ex);
-    if (!list.image || in.ex->severity >= mc::ErrorException) return 0;
-    return int(mc::GetImageListLength(list.image));
+    if (!list.image || in.ex->severity >= mc::ErrorException) return {};
+    std::vector<std::pair<int, int>> sizes;
+    for (const mc::Image* p = list.image; p; p = mc::GetNextImageInList(p))
+        sizes.emplace_back(int(std::min<std::size_t>(p->columns, kMaxSide)),
+                           int(std::min<std::size_t>(p->rows, kMaxSide)));
+    return sizes;
 }
 
 void release(int handle) {
@@ -848,7 +860,13 @@ int fromPackedBitmap(const unsigned char* block, std::size_t size) {
     std::memcpy(&h, block, sizeof h);
     if (h.biSize != 40 || h.biPlanes != 1 || h.biCompression != kUncompressed || h.biHeight <= 0)
         return kInvalidFile;
-    auto li = makeImage(h.biWidth, h.biHeight, h.biBitCount, false);
+    // The block must hold the pixels it declares before any is allocated.
+    const int bits = h.biBitCount;
+    if (h.biWidth <= 0 || h.biWidth > kMaxSide || h.biHeight > kMaxSide ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 24) || size < pixelOffset(bits) ||
+        rowStride(h.biWidth, bits) > (size - pixelOffset(bits)) / std::size_t(h.biHeight))
+        return kInvalidFile;
+    auto li = makeImage(h.biWidth, h.biHeight, bits, false);
     if (!li) return kInvalidFile;
     if (li->size > size) return kInvalidFile;
     std::memcpy(li->block.get() + 40, block + 40, li->size - 40);
@@ -1099,6 +1117,22 @@ int save(int handle, const std::string& path, int format) {
     list.image->quality = std::size_t(quality);
     if (!settings().saveComment.empty())
         mc::SetImageProperty(list.image, "comment", settings().saveComment.c_str());
+    // Format 9 is a TIFF compressed by LZW, 12 a run-length encoded BMP, a
+    // coding for 256 colours: a picture of more is reduced to them.
+    if (format == 9) {
+        list.image->compression = mc::LZWCompression;
+        in.info->compression = mc::LZWCompression;
+    } else if (format == 12) {
+        mc::QuantizeInfo quantize;
+        mc::GetQuantizeInfo(&quantize);
+        quantize.number_colors = 256;
+        quantize.dither_method = mc::NoDitherMethod;
+        quantize.dither = mc::MagickFalse;
+        if (!mc::QuantizeImage(&quantize, list.image)) return 3;
+        mc::SetImageType(list.image, mc::PaletteType);
+        list.image->compression = mc::RLECompression;
+        in.info->compression = mc::RLECompression;
+    }
     // A TIFF of format 0 adds its page to the pages already in the file.
     bool append = format == 0 && ::access(path.c_str(), F_OK) == 0;
     if (append) {

@@ -16,11 +16,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/imagelib/ilbm.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/testsupport/scoped_environment.h"
 #include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_port.h"
 #include "platform/views/gui/v_view.h"
@@ -203,6 +207,34 @@ TEST(ImageLib, EveryWritableFormatRoundTrips) {
             std::string id = run("identify -format '%w %h %z' '" + path + "[0]' 2>&1");
             EXPECT_EQ(id, "45 31 " + std::to_string(c.fileDepth));
         }
+    }
+}
+
+// The compressed codes write what their names say, as identify reads the
+// files: LZW for the TIFF of code 9, run-length encoding for the BMP of 12
+// (in 256 colours, to which a picture of more colours is reduced).
+TEST(ImageLib, CompressedCodesWriteCompressedFiles) {
+    struct Case {
+        int format;
+        const char* ext;
+        int bits;
+        const char* compression;
+        int tolerance;
+    } cases[] = {{9, "tif", 24, "LZW", 0}, {9, "tif", 8, "LZW", 0},    {0, "tif", 24, "None", 0},
+                 {12, "bmp", 8, "RLE", 0}, {12, "bmp", 24, "RLE", 64}, {1, "bmp", 24, "None", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.bits) + " bits");
+        Handle picture(makePicture(45, 31, c.bits));
+        ASSERT_GE(picture, 0);
+        const std::string path = tempPath("compressed" + std::to_string(c.format) + "_" +
+                                          std::to_string(c.bits) + "." + c.ext);
+        std::remove(path.c_str());
+        ASSERT_EQ(imagelib::save(picture, path, c.format), 0);
+        EXPECT_EQ(run("identify -format '%w %h %C' '" + path + "' 2>&1"),
+                  std::string("45 31 ") + c.compression);
+        Handle back(imagelib::decode(path, 0));
+        ASSERT_GE(back, 0);
+        EXPECT_LE(maxDifference(rgbOf(picture), rgbOf(back)), c.tolerance);
     }
 }
 
@@ -445,6 +477,54 @@ TEST(ImageLib, InterleavedBitmapsAreRead) {
         EXPECT_EQ(h, imagelib::kInvalidFile) << n;
         imagelib::release(h);
     }
+}
+
+// A header that declares a huge image over a body too small for it is refused
+// before the image is made: a 48-byte file must not ask for gigabytes.
+TEST(ImageLib, InterleavedBitmapsAreRefusedBeforeAllocatingForABodyTooSmall) {
+    static int made = 0;
+    auto counting = [](int, int, int) -> std::unique_ptr<imagelib::detail::LibImage> {
+        ++made;
+        return nullptr;
+    };
+    for (bool packed : {false, true}) {
+        std::string file = ilbmFile(2, 1, 24, false, packed, 0, {}, [](int, int) { return 0u; });
+        // BMHD's width and height, after FORM, its length, ILBM, BMHD and its length.
+        for (std::size_t at : {20u, 21u, 22u, 23u}) file[at] = char(0xFF);
+        const std::string path = tempPath("huge.iff");
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(file.data(), long(file.size()));
+        made = 0;
+        EXPECT_EQ(imagelib::detail::readIlbm(path, nullptr, counting), nullptr) << packed;
+        EXPECT_EQ(made, 0) << packed;
+        imagelib::BitmapInfoHeader header;
+        EXPECT_EQ(imagelib::detail::readIlbm(path, &header, counting), nullptr) << packed;
+    }
+}
+
+// ImageMagick hands formats it has no coder for to outside programs (an
+// interleaved bitmap to a converter on the path); no such program ever runs
+// on a photograph.
+TEST(ImageLib, NoOutsideProgramRunsOnAPhotograph) {
+    testsupport::TempFolder bin;
+    const std::string marker = bin.file("ran");
+    for (const char* name : {"ilbmtoppm", "ppmtoilbm", "gs", "ffmpeg", "convert"}) {
+        const std::string script = bin.file(name);
+        std::ofstream(script) << "#!/bin/sh\ntouch '" << marker << "'\nexit 1\n";
+        ::chmod(script.c_str(), 0755);
+    }
+    const char* path = std::getenv("PATH");
+    testsupport::ScopedEnvironment onPath("PATH", bin.path() + ":" + (path ? path : ""));
+    std::string ilbm =
+        ilbmFile(4, 2, 3, false, false, 0, {}, [](int x, int) { return unsigned(x); });
+    ilbm[20 + 10] = 7;  // a compression this program does not read
+    const int h = decodeBytes("outside.iff", ilbm);
+    EXPECT_LT(h, 0);
+    imagelib::release(h);
+    EXPECT_FALSE(exists(marker));
+    EXPECT_EQ(MagickCore::IsRightsAuthorized(MagickCore::DelegatePolicyDomain,
+                                             MagickCore::ExecutePolicyRights, "ilbm"),
+              MagickCore::MagickFalse);
 }
 
 TEST(ImageLib, FormatsImageMagickCannotWriteAreRefusedWithoutAFile) {
@@ -799,6 +879,18 @@ TEST(ImageLib, PackedBitmapsAreCheckedBeforeTheyAreCopied) {
         Handle bare(imagelib::decode(dib, 0));
         EXPECT_EQ(rgbOf(bare), rgbOf(picture));
     }
+    // The least height has no negation in an int.
+    std::vector<unsigned char> lowest = file;
+    const int32_t least = std::numeric_limits<int32_t>::min();
+    std::memcpy(lowest.data() + 8, &least, 4);
+    writeFile(dib, lowest);
+    EXPECT_EQ(imagelib::decode(dib, 0), imagelib::kInvalidFile);
+    EXPECT_EQ(headerOf(dib, 0, header), imagelib::kUnreadable);
+    // A block declaring far more rows than it holds.
+    std::vector<unsigned char> tall(file.begin(), file.begin() + 200);
+    const int32_t rows = 1 << 20;
+    std::memcpy(tall.data() + 8, &rows, 4);
+    EXPECT_LT(imagelib::fromPackedBitmap(tall.data(), tall.size()), 0);
     file.pop_back();  // one byte short
     writeFile(dib, file);
     EXPECT_EQ(imagelib::decode(dib, 0), imagelib::kInvalidFile);

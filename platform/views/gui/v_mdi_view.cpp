@@ -1,5 +1,7 @@
 #include "platform/views/gui/v_mdi_view.h"
 
+#include <QEvent>
+#include <QWindowStateChangeEvent>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -14,6 +16,45 @@
 
 using namespace vantrel::gui;
 
+namespace vantrel::gui {
+
+// Tells a child of the presses on its frame and of its being maximised or
+// minimised, which reach the frame window and not the child's own widget.
+class FrameWatcher : public QObject {
+  public:
+    FrameWatcher(QMdiSubWindow* frame, VMdiView* view) : QObject(frame), view_(view) {
+        frame->installEventFilter(this);
+    }
+    void Forget() { view_ = nullptr; }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (!view_) return false;
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::NonClientAreaMouseButtonPress:
+                view_->framePressed();
+                break;
+            case QEvent::WindowStateChange: {
+                constexpr Qt::WindowStates kChosen = Qt::WindowMaximized | Qt::WindowMinimized;
+                const Qt::WindowStates now = static_cast<QWidget*>(watched)->windowState();
+                const Qt::WindowStates before =
+                    static_cast<QWindowStateChangeEvent*>(e)->oldState();
+                if ((now & kChosen) && (now & kChosen) != (before & kChosen))
+                    view_->maximisedOrMinimised();
+                break;
+            }
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    VMdiView* view_;
+};
+
+}  // namespace vantrel::gui
+
 VANTREL_DEFINE_ABSTRACT_CLASS(VMdiView, VWindow)
 
 VMdiView::VMdiView(VMdiAppView* frameView, const std::string& title, const std::string& iconName,
@@ -25,6 +66,7 @@ VMdiView::VMdiView(VMdiAppView* frameView, const std::string& title, const std::
     sw->setWidget(client);
     sw->setAttribute(Qt::WA_DeleteOnClose, false);
     sw->setMinimumSize(64, 64);
+    frameWatcher_ = new FrameWatcher(sw, this);
     QImage icon = loadResourceImage("ICON", iconName);
     if (icon.isNull()) {
         // No toolkit logo in place of a missing icon.
@@ -54,6 +96,8 @@ VMdiView::VMdiView(VMdiAppView* frameView, const std::string& title, const std::
 }
 
 VMdiView::~VMdiView() {
+    // The watcher goes with the frame window, which may be gone already.
+    if (frameWatcher_ && impl()->frame) frameWatcher_->Forget();
     if (frameView_ && frameView_->activeChild() == this) frameView_->childActivated(nullptr);
 }
 
