@@ -722,8 +722,8 @@ TEST_F(MarkPhotoViewTest, AfterAProjectSwapTheWindowShowsTheNewProjectsMarks) {
     otherManager.SetChangeAgent(&otherAgent);
     otherManager.SetProject(&solved);
     for (double x : {30.0, 150.0}) {
-        auto* mark =
-            new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(50.0)), &otherAgent, 0);
+        auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(50.0)),
+                                     &otherAgent, MarkedPoint::NormalMark);
         otherManager.AssignObjectPoint(mark);
         same->AddMarkedPoint(mark);
     }
@@ -733,8 +733,8 @@ TEST_F(MarkPhotoViewTest, AfterAProjectSwapTheWindowShowsTheNewProjectsMarks) {
     EXPECT_EQ(view->GetPhotograph(), same);
     EXPECT_EQ(view->GetDisplayList()->PointItems().size(), 2u);
     // It follows the new project's changes, not the old one's.
-    auto* more =
-        new MarkedPoint(Point2DRandom(RandomVariable(90.0), RandomVariable(90.0)), &otherAgent, 0);
+    auto* more = new MarkedPoint(Point2DRandom(RandomVariable(90.0), RandomVariable(90.0)),
+                                 &otherAgent, MarkedPoint::NormalMark);
     otherManager.AssignObjectPoint(more);
     same->AddMarkedPoint(more);
     t::drain();
