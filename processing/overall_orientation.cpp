@@ -53,23 +53,6 @@ Photograph* PhotoOf(const VOrdCollect& list, int i) {
     return static_cast<Photograph*>(list.idAt(i));
 }
 
-Point3DDouble Values(const Point3DRandom& p) {
-    return Point3DDouble(p.x().Value(), p.y().Value(), p.z().Value());
-}
-
-double Dot(const Point3DDouble& a, const Point3DDouble& b) {
-    return a.x() * b.x() + a.y() * b.y() + a.z() * b.z();
-}
-
-Point3DDouble Diff(const Point3DDouble& a, const Point3DDouble& b) {
-    return Point3DDouble(a.x() - b.x(), a.y() - b.y(), a.z() - b.z());
-}
-
-Point3DDouble Cross(const Point3DDouble& a, const Point3DDouble& b) {
-    return Point3DDouble(a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(),
-                         a.x() * b.y() - a.y() * b.x());
-}
-
 // The middle value (the upper one of an even count); the list must not be
 // empty.
 double MedianOf(std::vector<double> values) {
@@ -91,8 +74,8 @@ void ObjectExtents(const std::vector<Point3DDouble>& positions, Extents& box) {
     const Point3DDouble middle(MedianOf(axis[0]), MedianOf(axis[1]), MedianOf(axis[2]));
     std::vector<double> distances;
     for (const Point3DDouble& p : positions) {
-        const Point3DDouble d = Diff(p, middle);
-        distances.push_back(std::sqrt(Dot(d, d)));
+        const Point3DDouble d = p - middle;
+        distances.push_back(Norm(d));
     }
     const double limit = 10.0 * MedianOf(distances);
     for (std::size_t i = 0; i < positions.size(); ++i)
@@ -105,7 +88,7 @@ bool AxisOf(Photograph* photo, Point3DDouble& axis) {
     Point3DRandom origin, direction;
     photo->ProjectPoint(centre, origin, direction);
     axis = Values(direction);
-    const double n = std::sqrt(Dot(axis, axis));
+    const double n = Norm(axis);
     if (!(n > 0.0)) return false;
     axis *= 1.0 / n;
     return true;
@@ -489,20 +472,20 @@ bool OverallOrientation::ModelPosition(ObjectPoint* point, Point3DDouble& out) {
 
 double OverallOrientation::PointError(Photograph* photo, ObjectPoint* point) {
     Point3DDouble model;
-    if (!ModelPosition(point, model)) return 1e10;
+    if (!ModelPosition(point, model)) return kNoError;
     return ErrorAt(photo, point, model);
 }
 
 double OverallOrientation::ErrorAt(Photograph* photo, ObjectPoint* point,
                                    const Point3DDouble& model) {
     MarkedPoint* mark = point->GetMarkOn(photo);
-    if (!mark) return 1e10;
+    if (!mark) return kNoError;
     // Projected as a point of its own, so the given point is not touched.
     ObjectPoint probe;
     probe.SetApproximation(Point3DRandom(RandomVariable(model.x()), RandomVariable(model.y()),
                                          RandomVariable(model.z())));
     Point2DDouble projected;
-    if (!probe.ProjectOnto(photo, projected)) return 1e10;
+    if (!probe.ProjectOnto(photo, projected)) return kNoError;
     Point2DRandom measured;
     mark->GetPosition(measured);
     return std::hypot(projected.x() - measured.x().Value(), projected.y() - measured.y().Value());
@@ -522,15 +505,15 @@ double OverallOrientation::FitScale(const Point3DDouble& base, const Point3DDoub
                                     const std::vector<Point3DDouble>& directions) {
     // The station lies at B + s v; each known point X should lie on its ray
     // from there: minimise the sum of |(X - B - s v) x d|^2 over s.
-    const Point3DDouble v = Diff(station, base);
+    const Point3DDouble v = station - base;
     double num = 0.0, den = 0.0;
     for (std::size_t i = 0; i < points.size() && i < directions.size(); ++i) {
         Point3DDouble d = directions[i];
-        const double n = std::sqrt(Dot(d, d));
+        const double n = Norm(d);
         if (!(n > 0.0)) continue;
         d *= 1.0 / n;
-        const Point3DDouble a = Cross(Diff(points[i], base), d);
-        const Point3DDouble c = Cross(v, d);
+        const Point3DDouble a = (points[i] - base).cross(d);
+        const Point3DDouble c = v.cross(d);
         num += Dot(a, c);
         den += Dot(c, c);
     }
@@ -567,7 +550,7 @@ int OverallOrientation::ScaleToKnownPoints(Photograph* photo) {
     CameraStation* cs = photo->GetCameraStation();
     const Point3DDouble B = Values(basePhoto->GetCameraStation()->GetPosition());
     const Point3DDouble S = Values(cs->GetPosition());
-    Point3DDouble scaled = Diff(S, B);
+    Point3DDouble scaled = S - B;
     scaled *= s;
     scaled += B;
     SetStationPosition(cs, scaled);
@@ -585,9 +568,9 @@ double OverallOrientation::MedianKnownError(Photograph* photo, const VOrdCollect
     for (VObject* o : known) {
         auto* op = static_cast<ObjectPoint*>(o);
         Point3DDouble X;
-        errors.push_back(KnownPosition(op, X) ? ErrorAt(photo, op, X) : 1e10);
+        errors.push_back(KnownPosition(op, X) ? ErrorAt(photo, op, X) : kNoError);
     }
-    return errors.empty() ? 1e10 : MedianOf(std::move(errors));
+    return errors.empty() ? kNoError : MedianOf(std::move(errors));
 }
 
 int OverallOrientation::ResectOnKnownPoints(Photograph* photo) {
@@ -600,7 +583,7 @@ int OverallOrientation::ResectOnKnownPoints(Photograph* photo) {
     data.cameras.emplace_back();
     Bundle::FillCamera(*camera, data.cameras[0]);
     const Point3DRandom angles = cs->GetAngles(), position = cs->GetPosition();
-    data.stations.push_back(StationData(cs, 1e30));
+    data.stations.push_back(StationData(cs, BundleQuantity::kFreeVariance));
     for (VObject* o : known) {
         auto* op = static_cast<ObjectPoint*>(o);
         Point3DDouble X;
@@ -647,8 +630,6 @@ double OverallOrientation::MaxScaleError(Photograph* photo) const {
 
 void OverallOrientation::RefineOriented(bool again) {
     constexpr int kIterations = 10;
-    // Weighs nothing beside the marks, and is not held.
-    constexpr double kFree = 1e30;
     BundleData data;
     // The stations are held to where they are by weak a-priori weights
     // rather than by a free network's conditions: with no other weight on
@@ -662,7 +643,7 @@ void OverallOrientation::RefineOriented(bool again) {
     std::vector<Camera*> cameras;
     auto loadFree = [&](BundleQuantity& q, double value) {
         q.value = q.apriori = value;
-        q.variance = kFree;
+        q.variance = BundleQuantity::kFreeVariance;
         q.fixed = 0;
     };
     for (VObject* o : absOrientedPhotos) {
@@ -678,7 +659,7 @@ void OverallOrientation::RefineOriented(bool again) {
             cameras.push_back(camera);
         }
         // weighed below, once the stations' spread is known
-        BundleStation bs = StationData(cs, kFree);
+        BundleStation bs = StationData(cs, BundleQuantity::kFreeVariance);
         bs.camera = it->second;
         stationOf.emplace(photo, int(data.stations.size()));
         data.stations.push_back(bs);
@@ -908,8 +889,8 @@ int OverallOrientation::FarthestThree(const VOrdCollect& found, VOrdCollect& con
         return Values(p);
     };
     auto distance = [&](VObject* a, VObject* b) {
-        const Point3DDouble d = Diff(position(a), position(b));
-        return std::sqrt(Dot(d, d));
+        const Point3DDouble d = position(a) - position(b);
+        return Norm(d);
     };
     VObject *far1 = nullptr, *far2 = nullptr, *far3 = nullptr;
     double best = 0.0;
@@ -946,9 +927,9 @@ int OverallOrientation::TwoPoint(const VOrdCollect& controls,
     Point3DRandom p1, p2;
     static_cast<ObjectPoint*>(controls.idAt(0))->GetPosition(p1);
     static_cast<ObjectPoint*>(controls.idAt(1))->GetPosition(p2);
-    Point3DDouble m = Diff(model[0], model[1]);
-    Point3DDouble c = Diff(Values(p1), Values(p2));
-    const double lm = std::sqrt(Dot(m, m)), lc = std::sqrt(Dot(c, c));
+    Point3DDouble m = model[0] - model[1];
+    Point3DDouble c = Values(p1) - Values(p2);
+    const double lm = Norm(m), lc = Norm(c);
     if (lm < 1e-10 || lc < 1e-10) return 0;
     const double s = lc / lm;
     m *= 1.0 / lm;

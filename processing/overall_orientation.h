@@ -60,10 +60,13 @@ class OverallOrientation : public Transform {
     // the copy deleted and the result null. Shows its own messages.
     int Run();
 
+    // A point's error that cannot be had (no position, mark or projection):
+    // larger than any limit.
+    static constexpr double kNoError = 1e10;
     // The reprojection error in pixels of a point on a photograph, the
     // point's model position intersected from its rays at the oriented
     // stations (a control point's too, without touching its control state);
-    // 1e10 when it cannot be had.
+    // kNoError when it cannot be had.
     static double PointError(Photograph* photo, ObjectPoint* point);
     // A point's position in the model frame: a control point's from its rays
     // (its control coordinates are in another frame), any other point's

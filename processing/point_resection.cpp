@@ -16,17 +16,8 @@ namespace {
 using Vec = ThreePointResection::Vec;
 using Mat = std::array<std::array<double, 3>, 3>;
 
-Vec Sub(const Vec& a, const Vec& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-double Dot(const Vec& a, const Vec& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Vec Cross(const Vec& a, const Vec& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 bool Unit(Vec& a) {
-    const double n = std::sqrt(Dot(a, a));
+    const double n = Norm(a);
     if (!(n > 0.0) || !std::isfinite(n)) return false;
     a = {a.x / n, a.y / n, a.z / n};
     return true;
