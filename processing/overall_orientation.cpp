@@ -628,24 +628,37 @@ double OverallOrientation::MaxScaleError(Photograph* photo) const {
     return maxScaleError * side;
 }
 
+// The refinement's adjustment: the stations of the photographs oriented so
+// far with their cameras, and the tie points they see with their marks.
+struct OverallOrientation::Refinement {
+    BundleData data;
+    std::unordered_map<const Photograph*, int> stationOf;
+    std::vector<Camera*> cameras;
+    std::vector<ObjectPoint*> points;
+    std::vector<char> isNew;  // a point the last refinement did not place
+};
+
 void OverallOrientation::RefineOriented(bool again) {
     constexpr int kIterations = 10;
-    BundleData data;
+    Refinement r;
     // The stations are held to where they are by weak a-priori weights
     // rather than by a free network's conditions: with no other weight on
     // the stations, eliminating them ahead of the datum conditions loses
     // every digit of the datum block.
-    data.freeNetwork = 0;
-    data.iterations = kIterations;
-    data.tolerance = 1e-3;
-    std::unordered_map<const Photograph*, int> stationOf;
+    r.data.freeNetwork = 0;
+    r.data.iterations = kIterations;
+    r.data.tolerance = 1e-3;
+    if (!RefinementStations(r) || !RefinementPoints(r) || !AdjustRefinement(r)) return;
+    StoreRefinement(r);
+    // A photograph the refined points do not fit was oriented wrongly (a
+    // relative orientation or scale that a few wrong marks led astray): it
+    // is resected on them, and the whole refined once more.
+    if (!again && ResectUnfitted()) RefineOriented(true);
+}
+
+bool OverallOrientation::RefinementStations(Refinement& r) const {
+    BundleData& data = r.data;
     std::unordered_map<Camera*, int> cameraOf;
-    std::vector<Camera*> cameras;
-    auto loadFree = [&](BundleQuantity& q, double value) {
-        q.value = q.apriori = value;
-        q.variance = BundleQuantity::kFreeVariance;
-        q.fixed = 0;
-    };
     for (VObject* o : absOrientedPhotos) {
         auto* photo = static_cast<Photograph*>(o);
         CameraStation* cs = photo->GetCameraStation();
@@ -656,15 +669,15 @@ void OverallOrientation::RefineOriented(bool again) {
             BundleCamera bc;
             Bundle::FillCamera(*camera, bc);
             data.cameras.push_back(bc);
-            cameras.push_back(camera);
+            r.cameras.push_back(camera);
         }
         // weighed below, once the stations' spread is known
         BundleStation bs = StationData(cs, BundleQuantity::kFreeVariance);
         bs.camera = it->second;
-        stationOf.emplace(photo, int(data.stations.size()));
+        r.stationOf.emplace(photo, int(data.stations.size()));
         data.stations.push_back(bs);
     }
-    if (data.stations.size() < 3) return;
+    if (data.stations.size() < 3) return false;
     // A deviation of a radian, and of ten times the stations' spread.
     double centre[3] = {0, 0, 0}, spread = 0.0;
     for (const BundleStation& bs : data.stations)
@@ -675,14 +688,22 @@ void OverallOrientation::RefineOriented(bool again) {
             const double d = bs.value[kBundleX + j].value - centre[j];
             spread += d * d / double(data.stations.size());
         }
-    if (!(spread > 0.0) || !std::isfinite(spread)) return;
+    if (!(spread > 0.0) || !std::isfinite(spread)) return false;
     for (BundleStation& bs : data.stations)
         for (int j = 0; j < 3; ++j) {
             bs.value[kBundleOmega + j].variance = 1.0;
             bs.value[kBundleX + j].variance = 100.0 * spread;
         }
-    std::vector<ObjectPoint*> points;
-    std::vector<char> isNew;
+    return true;
+}
+
+bool OverallOrientation::RefinementPoints(Refinement& r) const {
+    BundleData& data = r.data;
+    auto loadFree = [&](BundleQuantity& q, double value) {
+        q.value = q.apriori = value;
+        q.variance = BundleQuantity::kFreeVariance;
+        q.fixed = 0;
+    };
     for (const VOrdCollect* list : {&keptTiePoints, &tiePoints})
         for (VObject* o : *list) {
             auto* op = static_cast<ObjectPoint*>(o);
@@ -692,14 +713,14 @@ void OverallOrientation::RefineOriented(bool again) {
             for (VObject* m : *marks) {
                 auto* mark = static_cast<MarkedPoint*>(m);
                 if (!mark) continue;
-                const auto st = stationOf.find(mark->GetPhotograph());
-                if (st == stationOf.end()) continue;
+                const auto st = r.stationOf.find(mark->GetPhotograph());
+                if (st == r.stationOf.end()) continue;
                 BundleMark mk;
                 Camera* camera =
-                    cameras[std::size_t(data.stations[std::size_t(st->second)].camera)];
+                    r.cameras[std::size_t(data.stations[std::size_t(st->second)].camera)];
                 if (!Bundle::FillMark(mark->GetPhotograph(), camera, mark, mk, &markDeviation))
                     continue;
-                mk.point = int(points.size());
+                mk.point = int(r.points.size());
                 mk.station = st->second;
                 data.marks.push_back(mk);
             }
@@ -714,10 +735,14 @@ void OverallOrientation::RefineOriented(bool again) {
             loadFree(bp.value[1], X.y());
             loadFree(bp.value[2], X.z());
             data.points.push_back(bp);
-            points.push_back(op);
-            isNew.push_back(refined.count(op) == 0 ? 1 : 0);
+            r.points.push_back(op);
+            r.isNew.push_back(refined.count(op) == 0 ? 1 : 0);
         }
-    if (points.size() < 3) return;
+    return r.points.size() >= 3;
+}
+
+bool OverallOrientation::AdjustRefinement(Refinement& r) {
+    BundleData& data = r.data;
     try {
         // Rounds of iterations; after each, the marks far off the fit are
         // left out of the next (a wrong mark pulls a least-squares fit away
@@ -729,9 +754,9 @@ void OverallOrientation::RefineOriented(bool again) {
                 // A point new to the refinement starts where its marks fit best.
                 std::vector<ObjectPoint::RayPair> pairs;
                 std::vector<std::array<double, 3>> candidates;
-                for (std::size_t i = 0; i < points.size(); ++i) {
-                    if (!isNew[i]) continue;
-                    Bundle::StartCandidates(points[i], pairs, candidates);
+                for (std::size_t i = 0; i < r.points.size(); ++i) {
+                    if (!r.isNew[i]) continue;
+                    Bundle::StartCandidates(r.points[i], pairs, candidates);
                     if (!engine.IntersectPoint(int(i), candidates, Bundle::kIntersectionLimit))
                         data.points[i].good = 0;
                 }
@@ -743,27 +768,31 @@ void OverallOrientation::RefineOriented(bool again) {
         throw;
     } catch (const CException&) {
         // An adjustment that cannot be made leaves the chain as it is.
-        return;
+        return false;
     }
+    return true;
+}
+
+void OverallOrientation::StoreRefinement(const Refinement& r) {
     refinedCount = absOrientedPhotos.count();
     for (VObject* o : absOrientedPhotos) {
         auto* photo = static_cast<Photograph*>(o);
-        const auto st = stationOf.find(photo);
-        if (st == stationOf.end()) continue;
-        SetStationValues(photo->GetCameraStation(), data.stations[std::size_t(st->second)]);
+        const auto st = r.stationOf.find(photo);
+        if (st == r.stationOf.end()) continue;
+        SetStationValues(photo->GetCameraStation(), r.data.stations[std::size_t(st->second)]);
     }
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (!data.points[i].good) {
-            refined.erase(points[i]);
+    for (std::size_t i = 0; i < r.points.size(); ++i) {
+        if (!r.data.points[i].good) {
+            refined.erase(r.points[i]);
             continue;
         }
-        const BundlePoint& bp = data.points[i];
-        refined[points[i]] = Point3DDouble(bp.value[0].value, bp.value[1].value, bp.value[2].value);
+        const BundlePoint& bp = r.data.points[i];
+        refined[r.points[i]] =
+            Point3DDouble(bp.value[0].value, bp.value[1].value, bp.value[2].value);
     }
-    // A photograph the refined points do not fit was oriented wrongly (a
-    // relative orientation or scale that a few wrong marks led astray): it
-    // is resected on them, and the whole refined once more.
-    if (again) return;
+}
+
+bool OverallOrientation::ResectUnfitted() {
     bool moved = false;
     VOrdCollect known;
     for (VObject* o : absOrientedPhotos) {
@@ -772,7 +801,7 @@ void OverallOrientation::RefineOriented(bool again) {
         if (MedianKnownError(photo, known) <= MaxScaleError(photo)) continue;
         moved = ResectOnKnownPoints(photo) || moved;
     }
-    if (moved) RefineOriented(true);
+    return moved;
 }
 
 bool OverallOrientation::LeaveOutFarMarks(const BundleEngine& engine, BundleData& data) {

@@ -127,6 +127,19 @@ class OverallOrientation : public Transform {
     // still do not fit is resected on them and, unless `again`, all is
     // refined once more.
     void RefineOriented(bool again = false);
+    struct Refinement;
+    // The steps of a refinement: the oriented photographs' stations, held
+    // by weak weights about where they are (false for fewer than three or
+    // no spread); the tie points with two or more marks on them (false for
+    // fewer than three points); the rounds of the adjustment (false when it
+    // cannot be made); its stations and points taken into the chain; the
+    // resection of the photographs the refined points do not fit (true when
+    // one moved).
+    bool RefinementStations(Refinement& r) const;
+    bool RefinementPoints(Refinement& r) const;
+    static bool AdjustRefinement(Refinement& r);
+    void StoreRefinement(const Refinement& r);
+    bool ResectUnfitted();
     // Leaves out of the data the marks far off the engine's fit, and the
     // points left with fewer than two marks; false when none is far.
     static bool LeaveOutFarMarks(const BundleEngine& engine, BundleData& data);
