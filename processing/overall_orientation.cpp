@@ -178,58 +178,13 @@ int OverallOrientation::Run() {
         progress = std::make_unique<Progress>(ids::kOrientationTask, 1,
                                               std::max(1, unOrientedPhotos.count()));
         ok = ResectOnControl();
-        if (ok && unOrientedPhotos.count() > 0) {
-            CollectTiePoints(tiePoints, absOrientedPhotos, &keptTiePoints);
-            frameFixed = 1;
-            narrowAngleSeen = 0;
-            maxAxisCosine = kMaxAxisCosine;
-            scaleRefusedSeen = 0;
-            maxScaleError = kMaxScaleError;
-            triedBases.removeAll();
-            for (;;) {
-                if (unOrientedPhotos.count() == 0 && orientedPhotos.count() == 0) {
-                    AbsoluteOrientation();
-                    break;
-                }
-                if (ChooseNextBase()) {
-                    if (!OrientAgainstBase()) {
-                        ok = 0;
-                        break;
-                    }
-                    ReturnPending();
-                    // Refined whenever the oriented set has grown by a
-                    // quarter: the work stays a small multiple of one
-                    // adjustment of the whole.
-                    if (ownFrame && absOrientedPhotos.count() >= 3 &&
-                        absOrientedPhotos.count() > refinedCount + refinedCount / 4)
-                        RefineOriented();
-                    Advance();
-                } else if (narrowAngleSeen) {
-                    // Every angle is accepted from now on.
-                    narrowAngleSeen = 0;
-                    maxAxisCosine = 1.0;
-                    ++relaxations;
-                    triedBases.removeAll();
-                    if (absOrientedPhotos.count() == 1) scaleFree = 1;
-                } else if (scaleRefusedSeen && maxScaleError < kRelaxedScaleError) {
-                    scaleRefusedSeen = 0;
-                    maxScaleError = kRelaxedScaleError;
-                    triedBases.removeAll();
-                } else {
-                    ReportFailure();
-                    ok = 0;
-                    break;
-                }
-            }
-        }
+        if (ok && unOrientedPhotos.count() > 0) ok = OrientInChains();
     } catch (const UserTerminatedException&) {
         ok = 0;
     } catch (...) {
         // Not handled here, but the copy is not left behind.
         progress.reset();
-        delete workProject;
-        workProject = nullptr;
-        result = nullptr;
+        DiscardCopy();
         throw;
     }
     progress.reset();
@@ -237,10 +192,54 @@ int OverallOrientation::Run() {
         workProject->SetProcessed(1, 0);
         return 1;
     }
+    DiscardCopy();
+    return 0;
+}
+
+void OverallOrientation::DiscardCopy() {
     delete workProject;
     workProject = nullptr;
     result = nullptr;
-    return 0;
+}
+
+int OverallOrientation::OrientInChains() {
+    CollectTiePoints(tiePoints, absOrientedPhotos, &keptTiePoints);
+    frameFixed = 1;
+    narrowAngleSeen = 0;
+    maxAxisCosine = kMaxAxisCosine;
+    scaleRefusedSeen = 0;
+    maxScaleError = kMaxScaleError;
+    triedBases.removeAll();
+    for (;;) {
+        if (unOrientedPhotos.count() == 0 && orientedPhotos.count() == 0) {
+            AbsoluteOrientation();
+            return 1;
+        }
+        if (ChooseNextBase()) {
+            if (!OrientAgainstBase()) return 0;
+            ReturnPending();
+            // Refined whenever the oriented set has grown by a quarter: the
+            // work stays a small multiple of one adjustment of the whole.
+            if (ownFrame && absOrientedPhotos.count() >= 3 &&
+                absOrientedPhotos.count() > refinedCount + refinedCount / 4)
+                RefineOriented();
+            Advance();
+        } else if (narrowAngleSeen) {
+            // Every angle is accepted from now on.
+            narrowAngleSeen = 0;
+            maxAxisCosine = 1.0;
+            ++relaxations;
+            triedBases.removeAll();
+            if (absOrientedPhotos.count() == 1) scaleFree = 1;
+        } else if (scaleRefusedSeen && maxScaleError < kRelaxedScaleError) {
+            scaleRefusedSeen = 0;
+            maxScaleError = kRelaxedScaleError;
+            triedBases.removeAll();
+        } else {
+            ReportFailure();
+            return 0;
+        }
+    }
 }
 
 void OverallOrientation::Setup() {

@@ -92,6 +92,12 @@ class OverallOrientation : public Transform {
   private:
     void Setup();
     int ResectOnControl();
+    // The photographs not resected on control, oriented in chains against
+    // base photographs, the limits relaxed in turn when nothing more can be
+    // oriented, then the absolute orientation: 0 on a failure (reported).
+    int OrientInChains();
+    // Deletes the working copy; no result.
+    void DiscardCopy();
     int ChooseNextBase();
     int ChooseBase(VOrdCollect& candidates);
     int OrientAgainstBase();
