@@ -188,12 +188,12 @@ TEST_F(PointManagerTest, ARefusedReferenceLeavesTheProjectAsItWas) {
         ASSERT_NE(a, nullptr);
         references.point = b;
         agent.Commit();
-        const std::string before = prjtest::WriteBytes(&project);
+        const std::string before = project_test::WriteBytes(&project);
         const int shown = boxes->countString(c.message);
         EXPECT_EQ(manager.ReferenceToReferencePoint(a), 0);
         EXPECT_EQ(boxes->countString(c.message), shown + 1);
         EXPECT_EQ(references.referenced, 0);
-        EXPECT_EQ(prjtest::WriteBytes(&project), before);
+        EXPECT_EQ(project_test::WriteBytes(&project), before);
     }
     manager.SetReferenceManager(nullptr);
 }
