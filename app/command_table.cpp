@@ -1,51 +1,65 @@
 #include "app/command_table.h"
+#include "resources/resource_ids.h"
 
 namespace cmd {
 
 const int kMenuCommands[] = {
     // File
-    121, 124, 195, 135, 132, 0, 148, 123, 153, 0, 181, 0, 113, 166, 186, 152, 0, 112,
+    ids::kCmdNewProject, ids::kCmdOpenProject, ids::kCmdRecentProjects, ids::kCmdSaveProject,
+    ids::kCmdSaveProjectAs, 0, ids::kCmdPhotographImport, ids::kCmdOpenPhotographs,
+    ids::kCmdOpenAllPhotos, 0, ids::kCmdCameras, 0, ids::kCmdExportModel,
+    ids::kCmdExportCameraStations, ids::kCmdExportOrthoPhoto, ids::kCmdExportTextFile, 0,
+    ids::kCmdExit,
     // Edit
-    140, 0, 111, 136, 160, 0, 196,
+    ids::kCmdUndo, 0, ids::kCmdDelete, ids::kCmdSelectAll, ids::kCmdSelectItems, 0,
+    ids::kCmdObjectProperties,
     // Marking
-    120, 119, 138, 191, 194, 0, 182, 163, 0, 168, 179, 0, 184,
+    ids::kCmdMarkPoints, ids::kCmdMarkLines, ids::kCmdCreateSurfaces, ids::kCmdMarkSurfacePoints,
+    ids::kCmdMarkCylinders, 0, ids::kCmdMarkControlPoints, ids::kCmdMarkFiducials, 0,
+    ids::kCmdImageEnhance, ids::kCmdResidualDisplay, 0, ids::kCmdUncontrolSelected,
     // Referencing
-    159, 198, 190, 0, 158, 0, 164, 165, 0, 173,
+    ids::kCmdReferenceMode, ids::kCmdAutoActivate, ids::kCmdReferencingHelper, 0,
+    ids::kCmdUnreferenceSelected, 0, ids::kCmdPointAuditSelected, ids::kCmdPointAuditAll, 0,
+    ids::kCmdWeldUnreferenced,
     // Project
-    107, 0, 129, 154, 0, 144, 156, 0, 180, 193,
+    ids::kCmdProjectInformation, 0, ids::kCmdProcess, ids::kCmdAudit, 0, ids::kCmdScaleRotate,
+    ids::kCmdMeasure, 0, ids::kCmdOpen3DViewer, ids::kCmdOpenTableViewer,
     // Display
-    157, 0, 176, 177, 178,
+    ids::kCmdVisiblePhotoItems, 0, ids::kCmdTagSelected, ids::kCmdClearSelectedTags,
+    ids::kCmdClearAllTags,
     // Window
-    139, 106, 103, 117, 0, 146, 170, 0, 141, 142, 169, 161, 0, 197,
+    ids::kCmdTile, ids::kCmdCascade, ids::kCmdArrangeIcons, ids::kCmdIconizeAll, 0,
+    ids::kCmdZoomToFit, ids::kCmdZoomToFitAll, 0, ids::kCmdZoomIn, ids::kCmdZoomOut,
+    ids::kCmdZoomToArea, ids::kCmdPan, 0, ids::kCmdOpenWindows,
     // Help
-    114, 115, 0, 100, -1};
+    ids::kCmdHelpTopics, ids::kCmdTutorials, 0, ids::kCmdAbout, -1};
 
 const int kPopupHelp[kNumPopups] = {2001, 2002, 2004, 2005, 2006, 2007, 2008, 2009};
 
 const RibbonButton kRibbon[kNumButtons] = {
-    {121, {"UB_NewOut", "UB_NewIn", "UB_NewDis"}, 0, 24},
-    {124, {"UB_OpenOut", "UB_OpenIn", "UB_OpenDis"}, 0, 24},
-    {135, {"UB_SaveOut", "UB_SaveIn", "UB_SaveDis"}, 0, 24},
-    {123, {"UB_OpenPhotoOut", "UB_OpenPhotoIn", "UB_OpenPhotoDis"}, 6, 24},
-    {157, {"UB_VISTOOLOUT", "UB_VISTOOLIN", "UB_VISTOOLDIS"}, 3, 24},
-    {180, {"UB_3DTOOLOUT", "UB_3DTOOLIN", "UB_3DTOOLDIS"}, 3, 24},
-    {193, {"UB_TABLETOOLOUT", "UB_TABLETOOLIN", "UB_TABLETOOLDIS"}, 0, 24},
-    {160, {"UB_SelectOut", "UB_SelectIn", "UB_SelectDis"}, 6, 24},
-    {120, {"UB_PointMOut", "UB_PointMIn", "UB_PointMDis"}, 6, 24},
-    {119, {"UB_LineMOut", "UB_LineMIn", "UB_LineMDis"}, 0, 24},
-    {138, {"UB_SelOut", "UB_SelIn", "UB_SelDis"}, 0, 24},
-    {191, {"UB_SDrwOut", "UB_SDrwIn", "UB_SDrwDis"}, 0, 24},
-    {194, {"UB_CylOut", "UB_CylIn", "UB_CylDis"}, 0, 24},
-    {163, {"UB_FiducalOut", "UB_FiducalIn", "UB_FiducalDis"}, 0, 24},
-    {182, {"UB_CtlOut", "UB_CtlIn", "UB_CtlDis"}, 0, 24},
-    {156, {"UB_MeasOut", "UB_MeasIn", "UB_MeasDis"}, 6, 24},
-    {146, {"UB_FitOut", "UB_FitIn", "UB_FitDis"}, 6, 24},
-    {141, {"UB_MagPlusOut", "UB_MagPlusIn", "UB_MagPlusDis"}, 0, 24},
-    {142, {"UB_MagMinusOut", "UB_MagMinusIn", "UB_MagMinusDis"}, 0, 24},
-    {169, {"UB_FitAreaOut", "UB_FitAreaIn", "UB_FitAreaDis"}, 0, 24},
-    {161, {"UB_PanOut", "UB_PanIn", "UB_PanDis"}, 0, 24},
-    {190, {"UB_RefHOut", "UB_RefHIn", "UB_RefHDis"}, 6, 24},
-    {159, {"UB_RefOut", "UB_RefIn", "UB_RefDis"}, 0, 48},
+    {ids::kCmdNewProject, {"UB_NewOut", "UB_NewIn", "UB_NewDis"}, 0, 24},
+    {ids::kCmdOpenProject, {"UB_OpenOut", "UB_OpenIn", "UB_OpenDis"}, 0, 24},
+    {ids::kCmdSaveProject, {"UB_SaveOut", "UB_SaveIn", "UB_SaveDis"}, 0, 24},
+    {ids::kCmdOpenPhotographs, {"UB_OpenPhotoOut", "UB_OpenPhotoIn", "UB_OpenPhotoDis"}, 6, 24},
+    {ids::kCmdVisiblePhotoItems, {"UB_VISTOOLOUT", "UB_VISTOOLIN", "UB_VISTOOLDIS"}, 3, 24},
+    {ids::kCmdOpen3DViewer, {"UB_3DTOOLOUT", "UB_3DTOOLIN", "UB_3DTOOLDIS"}, 3, 24},
+    {ids::kCmdOpenTableViewer, {"UB_TABLETOOLOUT", "UB_TABLETOOLIN", "UB_TABLETOOLDIS"}, 0, 24},
+    {ids::kCmdSelectItems, {"UB_SelectOut", "UB_SelectIn", "UB_SelectDis"}, 6, 24},
+    {ids::kCmdMarkPoints, {"UB_PointMOut", "UB_PointMIn", "UB_PointMDis"}, 6, 24},
+    {ids::kCmdMarkLines, {"UB_LineMOut", "UB_LineMIn", "UB_LineMDis"}, 0, 24},
+    {ids::kCmdCreateSurfaces, {"UB_SelOut", "UB_SelIn", "UB_SelDis"}, 0, 24},
+    {ids::kCmdMarkSurfacePoints, {"UB_SDrwOut", "UB_SDrwIn", "UB_SDrwDis"}, 0, 24},
+    {ids::kCmdMarkCylinders, {"UB_CylOut", "UB_CylIn", "UB_CylDis"}, 0, 24},
+    {ids::kCmdMarkFiducials, {"UB_FiducalOut", "UB_FiducalIn", "UB_FiducalDis"}, 0, 24},
+    {ids::kCmdMarkControlPoints, {"UB_CtlOut", "UB_CtlIn", "UB_CtlDis"}, 0, 24},
+    {ids::kCmdMeasure, {"UB_MeasOut", "UB_MeasIn", "UB_MeasDis"}, 6, 24},
+    {ids::kCmdZoomToFit, {"UB_FitOut", "UB_FitIn", "UB_FitDis"}, 6, 24},
+    {ids::kCmdZoomIn, {"UB_MagPlusOut", "UB_MagPlusIn", "UB_MagPlusDis"}, 0, 24},
+    {ids::kCmdZoomOut, {"UB_MagMinusOut", "UB_MagMinusIn", "UB_MagMinusDis"}, 0, 24},
+    {ids::kCmdZoomToArea, {"UB_FitAreaOut", "UB_FitAreaIn", "UB_FitAreaDis"}, 0, 24},
+    {ids::kCmdPan, {"UB_PanOut", "UB_PanIn", "UB_PanDis"}, 0, 24},
+    {ids::kCmdReferencingHelper, {"UB_RefHOut", "UB_RefHIn", "UB_RefHDis"}, 6, 24},
+    {ids::kCmdReferenceMode, {"UB_RefOut", "UB_RefIn", "UB_RefDis"}, 0, 48},
 };
 
 const int kRibbonGroups[] = {7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 22, -1, -1};
@@ -60,8 +74,29 @@ const int kKeyCodes[kNumKeys + 1] = {37,     39,     38,     40,      // arrows
                                      0x2044,                                  // Ctrl+D
                                      0};
 
-const int kKeyCommands[kNumKeys] = {0,   0,   0,   0,   0,   0,   0,   0,   0,   160, 120, 119,
-                                    138, 163, 182, 156, 141, 142, 169, 161, 159, 111, 146};
+const int kKeyCommands[kNumKeys] = {0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    ids::kCmdSelectItems,
+                                    ids::kCmdMarkPoints,
+                                    ids::kCmdMarkLines,
+                                    ids::kCmdCreateSurfaces,
+                                    ids::kCmdMarkFiducials,
+                                    ids::kCmdMarkControlPoints,
+                                    ids::kCmdMeasure,
+                                    ids::kCmdZoomIn,
+                                    ids::kCmdZoomOut,
+                                    ids::kCmdZoomToArea,
+                                    ids::kCmdPan,
+                                    ids::kCmdReferenceMode,
+                                    ids::kCmdDelete,
+                                    ids::kCmdZoomToFit};
 
 int ModeButton(int mode) {
     static const int buttons[] = {7, 17, 18, 8, 9, 12, 20, -1, 15, 10, 22, 13, 19, 14, 11};

@@ -33,13 +33,14 @@ class CoordinateCommands : public apptest::AppTest {
 
 TEST_F(CoordinateCommands, TheCommandsFollowTheProjectsState) {
     Make();
-    for (int command : {196, 144, 156}) EXPECT_FALSE(Enabled(command)) << command;
+    for (int command : {ids::kCmdObjectProperties, ids::kCmdScaleRotate, ids::kCmdMeasure})
+        EXPECT_FALSE(Enabled(command)) << command;
     Open(false);
-    EXPECT_TRUE(Enabled(196));
-    EXPECT_TRUE(Enabled(156));
-    EXPECT_FALSE(Enabled(144));  // no photographs
+    EXPECT_TRUE(Enabled(ids::kCmdObjectProperties));
+    EXPECT_TRUE(Enabled(ids::kCmdMeasure));
+    EXPECT_FALSE(Enabled(ids::kCmdScaleRotate));  // no photographs
     Open(true);
-    EXPECT_TRUE(Enabled(144));
+    EXPECT_TRUE(Enabled(ids::kCmdScaleRotate));
 }
 
 TEST_F(CoordinateCommands, ObjectPropertiesSetsTheMaterialOfNewObjects) {
@@ -52,7 +53,7 @@ TEST_F(CoordinateCommands, ObjectPropertiesSetsTheMaterialOfNewObjects) {
         d.selectComboEntry(ids::kPropertiesMaterial, 1);
         d.press(ids::kPropertiesOk);
     });
-    Fire(196);
+    Fire(ids::kCmdObjectProperties);
     EXPECT_EQ(0, User().pendingHandlers());
     EXPECT_EQ(v.GetProject()->GetCurrentMaterial(), steel);
     EXPECT_EQ(1, v.IsModified());
@@ -60,7 +61,7 @@ TEST_F(CoordinateCommands, ObjectPropertiesSetsTheMaterialOfNewObjects) {
 
 TEST_F(CoordinateCommands, ScaleRotateOpensTheDialogOfTheTransformInForce) {
     XqView& v = Open(true);
-    Fire(144);
+    Fire(ids::kCmdScaleRotate);
     ASSERT_NE(v.GetScaleRotateDialog(), nullptr);
     EXPECT_FALSE(v.GetScaleRotateDialog()->isHidden());
     EXPECT_TRUE(v.GetThreePointDialog()->isHidden());
@@ -82,23 +83,23 @@ TEST_F(CoordinateCommands, ScaleRotateOpensTheDialogOfTheTransformInForce) {
     auto* transform = new Affine3Point();
     transform->SetType(3);
     v.GetProject()->SetAffine3PointTransform(transform);
-    Fire(144);
+    Fire(ids::kCmdScaleRotate);
     EXPECT_TRUE(v.GetScaleRotateDialog()->isHidden());
     EXPECT_FALSE(v.GetThreePointDialog()->isHidden());
 }
 
 TEST_F(CoordinateCommands, MeasureIsUiModeEightAndClosingItLeavesTheMode) {
     XqView& v = Open(false);
-    Fire(156);
+    Fire(ids::kCmdMeasure);
     EXPECT_EQ(8, v.GetUiMode());
     ASSERT_NE(v.GetMeasureDialog(), nullptr);
     EXPECT_FALSE(v.GetMeasureDialog()->isHidden());
-    Fire(156);  // again: still shown
+    Fire(ids::kCmdMeasure);  // again: still shown
     EXPECT_FALSE(v.GetMeasureDialog()->isHidden());
     t::DialogDriver(v.GetMeasureDialog()).press(ids::kMeasureClose);
     EXPECT_EQ(0, v.GetUiMode());
     EXPECT_TRUE(v.GetMeasureDialog()->isHidden());
-    Fire(156);
+    Fire(ids::kCmdMeasure);
     v.SelectItemsMode();
     EXPECT_TRUE(v.GetMeasureDialog()->isHidden());
     // Closing the project takes the tool dialogs with it.

@@ -19,6 +19,7 @@
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "projectui/photo_control.h"
 #include "services/changable_collection.h"
+#include "resources/resource_ids.h"
 
 namespace t = vantrel::testing;
 
@@ -58,18 +59,18 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
     v.Frame()->resize(1100, 800);
     v.Frame()->show();
     apptest::ScriptNewProject(User(), "Sceaux castle", "Castle camera", 2);
-    Fire(121);
+    Fire(ids::kCmdNewProject);
     ASSERT_NE(v.GetProject(), nullptr);
     ASSERT_EQ(v.GetProject()->GetPhotoCollection()->GetPhotographs()->count(), 2);
     if (v.GetPhotographsDialog()) v.GetPhotographsDialog()->hide();
 
-    Fire(153);  // Open All Photos
+    Fire(ids::kCmdOpenAllPhotos);
     t::drain();
     std::vector<MdiPhotoView*> windows;
     for (VMdiView* child : v.Frame()->mdiChildren())
         if (auto* w = dynamic_cast<MdiPhotoView*>(child)) windows.push_back(w);
     ASSERT_EQ(windows.size(), 2u);
-    Fire(120);  // Mark Points
+    Fire(ids::kCmdMarkPoints);
     const int spots[8][2] = {{40, 40},   {120, 60}, {200, 90},  {90, 150},
                              {160, 200}, {60, 230}, {230, 170}, {140, 120}};
     std::vector<Placed> expected;
@@ -87,7 +88,7 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
                  q.x(), q.y()});
         }
         // And a line: two presses in Mark Lines, then Escape ends it.
-        Fire(119);
+        Fire(ids::kCmdMarkLines);
         for (const auto& spot : {std::array<int, 2>{60, 300}, std::array<int, 2>{250, 280}}) {
             t::click(photoView, spot[0], spot[1]);
             Point2DDouble q(0, 0);
@@ -97,7 +98,7 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
                  q.x(), q.y()});
         }
         v.FinishOperation();
-        Fire(120);
+        Fire(ids::kCmdMarkPoints);
         t::drain();
         EXPECT_EQ(photoView->GetPhotograph()->GetMarkedPoints()->count(), 10);
     }
@@ -114,9 +115,9 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
 
     const std::string file = (dir / "castle.zvr").string();
     fileAnswers.push_back(file);
-    Fire(132);
+    Fire(ids::kCmdSaveProjectAs);
     EXPECT_FALSE(v.IsModified());
-    Fire(112);
+    Fire(ids::kCmdExit);
     ASSERT_TRUE(v.IsClosed());
 
     XqView& again = Make();
@@ -132,7 +133,7 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
     // Opened again, the windows draw every mark.
     again.Frame()->resize(1100, 800);
     again.Frame()->show();
-    again.RunCommand(153);
+    again.RunCommand(ids::kCmdOpenAllPhotos);
     t::drain();
     ASSERT_EQ(again.Frame()->mdiChildren().size(), 2u);
     t::saveWindowPng(again.Frame(), "app-marking-road-reopened");

@@ -89,7 +89,7 @@ class PhotoWindowsTest : public AppTest {
 
 TEST_F(PhotoWindowsTest, OpenAllTilesThePhotographsAndTileAndCascadeArrangeThem) {
     XqView& v = Open(5);
-    Fire(153);
+    Fire(ids::kCmdOpenAllPhotos);
     t::drain();
     std::vector<MdiPhotoView*> windows = Windows();
     ASSERT_EQ(windows.size(), 5u);
@@ -106,7 +106,7 @@ TEST_F(PhotoWindowsTest, OpenAllTilesThePhotographsAndTileAndCascadeArrangeThem)
         // The active window must not be iconic for Tile to be usable.
         v.Frame()->activate(windows[0]);
         t::drain();
-        Fire(139);
+        Fire(ids::kCmdTile);
         t::drain();
         const PhotoViewManager::Grid grid = PhotoViewManager::TileGrid(n, w, h);
         for (int i = 0; i < n; ++i) {
@@ -123,7 +123,7 @@ TEST_F(PhotoWindowsTest, OpenAllTilesThePhotographsAndTileAndCascadeArrangeThem)
     }
     for (MdiPhotoView* window : windows) window->restore();
     t::drain();
-    Fire(106);
+    Fire(ids::kCmdCascade);
     t::drain();
     // Cascaded: each one a step further down and right, all of one size.
     for (std::size_t i = 1; i < windows.size(); ++i) {
@@ -133,13 +133,13 @@ TEST_F(PhotoWindowsTest, OpenAllTilesThePhotographsAndTileAndCascadeArrangeThem)
         EXPECT_EQ(a.width(), b.width());
         EXPECT_EQ(a.height(), b.height());
     }
-    Fire(117);
+    Fire(ids::kCmdIconizeAll);
     t::drain();
     for (MdiPhotoView* window : windows) EXPECT_TRUE(window->isIconic());
     // An iconic child switches the child window items off.
-    EXPECT_FALSE(On(139));
-    EXPECT_FALSE(On(120));
-    Fire(103);
+    EXPECT_FALSE(On(ids::kCmdTile));
+    EXPECT_FALSE(On(ids::kCmdMarkPoints));
+    Fire(ids::kCmdArrangeIcons);
 }
 
 TEST_F(PhotoWindowsTest, WindowsOpenedOneByOneStepDownTheClientAndStartAgainAtTheTop) {
@@ -169,11 +169,11 @@ TEST_F(PhotoWindowsTest, WindowsOpenedOneByOneStepDownTheClientAndStartAgainAtTh
 
 TEST_F(PhotoWindowsTest, MarksSelectedInTheWindowsAreTheSelectionOfTheProgram) {
     XqView& v = Open(2);
-    Fire(153);
+    Fire(ids::kCmdOpenAllPhotos);
     t::drain();
     std::vector<MdiPhotoView*> windows = Windows();
     ASSERT_EQ(windows.size(), 2u);
-    Fire(120);  // Mark Points
+    Fire(ids::kCmdMarkPoints);
     for (MdiPhotoView* window : windows)
         EXPECT_EQ(window->GetPhotoView()->GetMode(), PhotoViewMode::MarkPoints);
     MarkPhotoView* first = windows[0]->GetMarkPhotoView();
@@ -186,11 +186,11 @@ TEST_F(PhotoWindowsTest, MarksSelectedInTheWindowsAreTheSelectionOfTheProgram) {
     t::drain();
     ASSERT_EQ(v.GetProject()->GetObjectPoints()->count(), 3);
     // Select All in one window; the other's selection goes.
-    Fire(160);
+    Fire(ids::kCmdSelectItems);
     v.Frame()->activate(windows[1]);
-    Fire(136);
+    Fire(ids::kCmdSelectAll);
     v.Frame()->activate(windows[0]);
-    Fire(136);
+    Fire(ids::kCmdSelectAll);
     t::drain();
     EXPECT_FALSE(second->HasSelection());
     std::vector<long> ids = v.GetFlaggedPointIds(0);
@@ -198,30 +198,30 @@ TEST_F(PhotoWindowsTest, MarksSelectedInTheWindowsAreTheSelectionOfTheProgram) {
     std::vector<ObjectPoint*> conversed = v.GetConversation()->GetSelection()->GetSelectedPoints();
     ASSERT_EQ(conversed.size(), 2u);
     EXPECT_EQ(conversed[0]->GetId(), ids[0]);
-    EXPECT_TRUE(On(111));
-    EXPECT_TRUE(On(176));
+    EXPECT_TRUE(On(ids::kCmdDelete));
+    EXPECT_TRUE(On(ids::kCmdTagSelected));
     // Tags follow the selection.
-    Fire(176);
+    Fire(ids::kCmdTagSelected);
     EXPECT_TRUE(conversed[1]->IsTagged());
-    Fire(178);
+    Fire(ids::kCmdClearAllTags);
     EXPECT_FALSE(conversed[1]->IsTagged());
     // Measure takes the selection when it changes.
-    Fire(156);
+    Fire(ids::kCmdMeasure);
     ASSERT_NE(v.GetMeasureDialog(), nullptr);
     Boxes().clear();
-    Fire(136);
+    Fire(ids::kCmdSelectAll);
     t::drain();
     // Points not yet processed cannot be measured: the dialog said so for
     // each of the two, once, though the other window's selection was
     // cleared on the way.
     EXPECT_EQ(BoxCount(ids::kCannotMeasure), 2);
     // Delete takes the selected marks away, undoably.
-    Fire(160);
-    Fire(136);
-    Fire(111);
+    Fire(ids::kCmdSelectItems);
+    Fire(ids::kCmdSelectAll);
+    Fire(ids::kCmdDelete);
     EXPECT_EQ(first->GetPhotograph()->GetMarkedPoints()->count(), 0);
-    EXPECT_FALSE(On(111));
-    Fire(140);
+    EXPECT_FALSE(On(ids::kCmdDelete));
+    Fire(ids::kCmdUndo);
     EXPECT_EQ(first->GetPhotograph()->GetMarkedPoints()->count(), 2);
     EXPECT_EQ(first->GetDisplayList()->PointItems().size(), 2u);
     // A point referenced on both photographs, unreferenced from one.
@@ -236,11 +236,11 @@ TEST_F(PhotoWindowsTest, MarksSelectedInTheWindowsAreTheSelectionOfTheProgram) {
     there->SetObjectPoint(shared);
     v.CommitChanges();
     EXPECT_TRUE(shared->IsReferenced());
-    Fire(160);
+    Fire(ids::kCmdSelectItems);
     v.Frame()->activate(windows[1]);
-    Fire(136);
-    EXPECT_TRUE(On(158));
-    Fire(158);
+    Fire(ids::kCmdSelectAll);
+    EXPECT_TRUE(On(ids::kCmdUnreferenceSelected));
+    Fire(ids::kCmdUnreferenceSelected);
     EXPECT_FALSE(shared->IsReferenced());
     EXPECT_NE(there->GetObjectPoint(), shared);
     v.Frame()->activate(windows[0]);
@@ -255,7 +255,7 @@ TEST_F(PhotoWindowsTest, MarksSelectedInTheWindowsAreTheSelectionOfTheProgram) {
 
 TEST_F(PhotoWindowsTest, TheMenusFollowTheActivePhotographWindow) {
     XqView& v = Open(2, 1);
-    Fire(153);
+    Fire(ids::kCmdOpenAllPhotos);
     t::drain();
     std::vector<MdiPhotoView*> windows = Windows();
     ASSERT_EQ(windows.size(), 2u);
@@ -264,36 +264,39 @@ TEST_F(PhotoWindowsTest, TheMenusFollowTheActivePhotographWindow) {
         t::drain();
         const bool fiducials = window->GetPhotoView()->GetPhotograph()->HasFiducials();
         // Mark Fiducials needs its camera's fiducials (and its handler).
-        EXPECT_EQ(On(163), fiducials && v.HasCommand(163));
-        for (int command : {120, 119, 138, 157, 161, 169, 141, 142, 146, 139, 136})
+        EXPECT_EQ(On(ids::kCmdMarkFiducials), fiducials && v.HasCommand(ids::kCmdMarkFiducials));
+        for (int command :
+             {ids::kCmdMarkPoints, ids::kCmdMarkLines, ids::kCmdCreateSurfaces,
+              ids::kCmdVisiblePhotoItems, ids::kCmdPan, ids::kCmdZoomToArea, ids::kCmdZoomIn,
+              ids::kCmdZoomOut, ids::kCmdZoomToFit, ids::kCmdTile, ids::kCmdSelectAll})
             EXPECT_TRUE(On(command)) << command;
-        EXPECT_FALSE(On(111));
+        EXPECT_FALSE(On(ids::kCmdDelete));
     }
     // The visibility dialog follows the mode.
-    Fire(157);
+    Fire(ids::kCmdVisiblePhotoItems);
     ASSERT_NE(v.GetVisibilityDialog(), nullptr);
-    Fire(119);
+    Fire(ids::kCmdMarkLines);
     t::DialogDriver d(v.GetVisibilityDialog());
     EXPECT_FALSE(d.isEnabled(104));
     EXPECT_TRUE(d.isChecked(104));
     d.screenshot("app-visibility-dialog");
     t::saveWindowPng(v.Frame(), "app-photo-windows-visibility");
-    Fire(160);
+    Fire(ids::kCmdSelectItems);
     EXPECT_TRUE(d.isEnabled(104));
     // Closing the windows greys the photograph window items.
     for (MdiPhotoView* window : windows) delete window;
     t::drain();
-    EXPECT_FALSE(On(120));
+    EXPECT_FALSE(On(ids::kCmdMarkPoints));
     EXPECT_EQ(v.GetPhotoViewManager()->GetViews()->count(), 0);
 }
 
 TEST_F(PhotoWindowsTest, AfterProcessingEachWindowShowsItsPhotographOfTheSolvedProject) {
     XqView& v = Open(2);
-    Fire(153);
+    Fire(ids::kCmdOpenAllPhotos);
     t::drain();
     std::vector<MdiPhotoView*> windows = Windows();
     ASSERT_EQ(windows.size(), 2u);
-    Fire(120);
+    Fire(ids::kCmdMarkPoints);
     v.Frame()->activate(windows[1]);
     t::click(windows[1]->GetPhotoView(), 40, 30);
     t::click(windows[1]->GetPhotoView(), 70, 50);
@@ -317,7 +320,7 @@ TEST_F(PhotoWindowsTest, AfterProcessingEachWindowShowsItsPhotographOfTheSolvedP
     t::drain();
     EXPECT_EQ(Photo(1)->GetMarkedPoints()->count(), 3);
     EXPECT_EQ(windows[1]->GetMarkPhotoView()->GetDisplayList()->PointItems().size(), 3u);
-    Fire(140);
+    Fire(ids::kCmdUndo);
     EXPECT_EQ(Photo(1)->GetMarkedPoints()->count(), 2);
 }
 

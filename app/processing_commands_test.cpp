@@ -11,6 +11,7 @@
 #include "projectui/point_audit.h"
 #include "projectui/residualdisplay.h"
 #include "services/change_agent.h"
+#include "resources/resource_ids.h"
 
 namespace t = vantrel::testing;
 
@@ -37,10 +38,12 @@ class ProcessingCommands : public apptest::AppTest {
 
 TEST_F(ProcessingCommands, ProcessFromTheMenuSolvesAndMarksTheProjectModified) {
     XqView& v = Open();
-    for (int command : {129, 154, 152, 179}) EXPECT_TRUE(Enabled(command)) << command;
+    for (int command :
+         {ids::kCmdProcess, ids::kCmdAudit, ids::kCmdExportTextFile, ids::kCmdResidualDisplay})
+        EXPECT_TRUE(Enabled(command)) << command;
     User().onDialog("AuditSummary", [](t::DialogDriver& d) { d.press(103); });
     User().onDialog("ProcessOptions", [](t::DialogDriver& d) { d.press(11); });
-    Fire(129);
+    Fire(ids::kCmdProcess);
     EXPECT_EQ(0, User().pendingHandlers());
     EXPECT_EQ(0, BoxCount(341));  // nothing unsaved: no question
     EXPECT_EQ(1, BoxCount(343));
@@ -51,7 +54,7 @@ TEST_F(ProcessingCommands, ProcessFromTheMenuSolvesAndMarksTheProjectModified) {
     // The solution as text.
     const std::string path = (dir / "solution.txt").string();
     fileAnswers.push_back(path);
-    Fire(152);
+    Fire(ids::kCmdExportTextFile);
     std::ifstream in(path, std::ios::binary);
     std::string first;
     std::getline(in, first);
@@ -62,10 +65,10 @@ TEST_F(ProcessingCommands, ACancelledAuditOrProcessLeavesTheProjectUnmodified) {
     XqView& v = Open();
     const std::string before = Bytes();
     User().onDialog("AuditSummary", [](t::DialogDriver& d) { d.press(104); });
-    Fire(154);
+    Fire(ids::kCmdAudit);
     User().onDialog("AuditSummary", [](t::DialogDriver& d) { d.press(103); });
     User().onDialog("ProcessOptions", [](t::DialogDriver& d) { d.press(12); });
-    Fire(129);
+    Fire(ids::kCmdProcess);
     EXPECT_EQ(0, User().pendingHandlers());
     EXPECT_EQ(0, v.IsModified());
     EXPECT_TRUE(before == Bytes());
@@ -73,7 +76,7 @@ TEST_F(ProcessingCommands, ACancelledAuditOrProcessLeavesTheProjectUnmodified) {
     // Export Text File cancelled: nothing is written.
     const int files = Files();
     fileAnswers.push_back("");
-    Fire(152);
+    Fire(ids::kCmdExportTextFile);
     EXPECT_EQ(1u, fileRequests.size());
     EXPECT_EQ(files, Files());
 }
@@ -83,19 +86,19 @@ TEST_F(ProcessingCommands, APointAuditHoldsTheModalToolStateUntilItCloses) {
     const std::string before = Bytes();
     v.PointAuditAll();
     ASSERT_TRUE(v.GetPointAudit());
-    EXPECT_FALSE(Enabled(129));
+    EXPECT_FALSE(Enabled(ids::kCmdProcess));
     t::DialogDriver d(v.GetPointAudit());
     d.press(101);
     t::drain();
     EXPECT_FALSE(v.GetPointAudit());
-    EXPECT_TRUE(Enabled(129));
+    EXPECT_TRUE(Enabled(ids::kCmdProcess));
     EXPECT_TRUE(before == Bytes());
     EXPECT_EQ(0, v.IsModified());
 }
 
 TEST_F(ProcessingCommands, TheResidualDisplayShowsResidualsWhileItIsOpen) {
     XqView& v = Open();
-    Fire(179);
+    Fire(ids::kCmdResidualDisplay);
     ASSERT_TRUE(v.GetResidualDisplay());
     EXPECT_EQ(1, v.GetResidualsOn());
     t::DialogDriver d(v.GetResidualDisplay());

@@ -57,9 +57,9 @@ class ReferencingCommands : public apptest::AppTest {
 TEST_F(ReferencingCommands, WeldHoldsTheModalStateAndCancelUndoesItsWelds) {
     XqView& v = Open();
     const std::string before = project_scene::ArchiveBytes(v.GetProject());
-    Fire(173);
+    Fire(ids::kCmdWeldUnreferenced);
     ASSERT_NE(v.GetWeldDialog(), nullptr);
-    EXPECT_FALSE(Enabled(129)) << "the modal tool state";
+    EXPECT_FALSE(Enabled(ids::kCmdProcess)) << "the modal tool state";
     t::DialogDriver weld(v.GetWeldDialog());
     weld.press(105);
     EXPECT_EQ(v.GetWeldDialog()->GetWeldCount(), 1);
@@ -67,7 +67,7 @@ TEST_F(ReferencingCommands, WeldHoldsTheModalStateAndCancelUndoesItsWelds) {
     weld.press(103);
     t::drain();
     EXPECT_EQ(v.GetWeldDialog(), nullptr);
-    EXPECT_TRUE(Enabled(129));
+    EXPECT_TRUE(Enabled(ids::kCmdProcess));
     EXPECT_TRUE(project_scene::ArchiveBytes(v.GetProject()) == before);
 }
 
@@ -77,9 +77,9 @@ TEST_F(ReferencingCommands, WithNothingToWeldTheCommandOnlyTells) {
     o.stations = 4;
     o.points = 12;
     v.SetProject(project_scene::MakeProject(synthetic::Make(o).truth).release());
-    Fire(173);
+    Fire(ids::kCmdWeldUnreferenced);
     EXPECT_EQ(v.GetWeldDialog(), nullptr);
-    EXPECT_TRUE(Enabled(129));
+    EXPECT_TRUE(Enabled(ids::kCmdProcess));
 }
 
 TEST_F(ReferencingCommands, MarkControlPointsOpensTheDialogAndCloseLeavesTheMode) {

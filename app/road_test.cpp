@@ -18,6 +18,7 @@
 #include "platform/views/gui/v_dialog.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "windows/highlight_button.h"
+#include "resources/resource_ids.h"
 
 namespace t = vantrel::testing;
 
@@ -44,7 +45,7 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     v.Frame()->resize(1000, 700);
     v.Frame()->show();
     apptest::ScriptNewProject(User(), "Three photographs of a wall", "Wall camera", 3);
-    Fire(121);
+    Fire(ids::kCmdNewProject);
     EXPECT_EQ(User().pendingHandlers(), 0);
     ASSERT_NE(v.GetProject(), nullptr);
     EXPECT_EQ(v.GetProject()->GetPhotoCollection()->GetPhotographs()->count(), 3);
@@ -77,21 +78,21 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     // Asked again, the open window comes forward: no second one.
     v.OpenPhotoWindow(window->GetPhotoView()->GetPhotograph());
     EXPECT_EQ(v.Frame()->mdiChildren().size(), 1u);
-    Fire(161);  // Pan, from the menu
+    Fire(ids::kCmdPan);  // Pan, from the menu
     EXPECT_EQ(window->GetPhotoView()->GetMode(), PhotoViewMode::Pan);
     // Zoom In, then a click on the photograph magnifies it one step.
-    Fire(141);
+    Fire(ids::kCmdZoomIn);
     EXPECT_EQ(window->GetPhotoView()->GetMode(), PhotoViewMode::ZoomIn);
     const std::string fitted = window->getTitle();
     t::click(window->GetPhotoView(), 10, 10);
     EXPECT_NE(window->getTitle(), fitted);
-    Fire(160);
+    Fire(ids::kCmdSelectItems);
     EXPECT_EQ(window->GetPhotoView()->GetMode(), PhotoViewMode::Select);
-    Fire(160);
+    Fire(ids::kCmdSelectItems);
     t::drain();
     t::saveWindowPng(v.Frame(), "app-photo-window");
     // Nothing selected on a photograph without a station: no ortho-photo.
-    Fire(186);
+    Fire(ids::kCmdExportOrthoPhoto);
     EXPECT_EQ(User().boxes().countString(634), 1);
     // Image Enhance works on the window's image; Cancel leaves it shown.
     Image* shown = window->GetPhotoView()->GetImagePane()->GetImage();
@@ -100,16 +101,16 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
         d.press(102);
         d.press(104);
     });
-    Fire(168);
+    Fire(ids::kCmdImageEnhance);
     EXPECT_EQ(User().pendingHandlers(), 0);
     EXPECT_EQ(window->GetPhotoView()->GetImagePane()->GetImage(), shown);
 
     const std::string file = (dir / "wall.zvr").string();
     fileAnswers.push_back(file);
-    Fire(132);
+    Fire(ids::kCmdSaveProjectAs);
     EXPECT_EQ(v.Frame()->getTitle(), "Vantrel Apex: wall.zvr");
     EXPECT_FALSE(v.IsModified());
-    Fire(112);
+    Fire(ids::kCmdExit);
     EXPECT_TRUE(v.IsClosed());
     EXPECT_EQ(Boxes().countString(330), 0);
     const std::string written = apptest::ReadAll(file);
@@ -123,7 +124,7 @@ TEST_F(RoadTest, NewProjectImportSaveExitAndStartAgainWithTheFile) {
     ASSERT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 3);
     ASSERT_NE(project->GetDefaultCamera(), nullptr);
     EXPECT_EQ(settings->GetString("Project1", "", "RecentProjects").str(), file);
-    Fire(135);
+    Fire(ids::kCmdSaveProject);
     EXPECT_EQ(apptest::ReadAll(file), written);
     unsetenv("XDG_DATA_HOME");
 }

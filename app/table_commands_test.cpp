@@ -55,17 +55,17 @@ TEST_F(TableCommands, ATableViewerOpensOnlyOnAProjectWithPoints) {
     v.Frame()->resize(900, 600);
     v.Frame()->show();
     vantrel::testing::drain();
-    v.RunCommand(193);
+    v.RunCommand(ids::kCmdOpenTableViewer);
     EXPECT_TRUE(Tables().empty());
     v.SetProject(ProjectWithPoints(0));
-    EXPECT_TRUE(Enabled(193));
-    v.RunCommand(193);
+    EXPECT_TRUE(Enabled(ids::kCmdOpenTableViewer));
+    v.RunCommand(ids::kCmdOpenTableViewer);
     EXPECT_TRUE(Tables().empty());
     v.CloseProject();
 
     v.SetProject(ProjectWithPoints(3));
-    v.RunCommand(193);
-    v.RunCommand(193);
+    v.RunCommand(ids::kCmdOpenTableViewer);
+    v.RunCommand(ids::kCmdOpenTableViewer);
     ASSERT_EQ(Tables().size(), 2u);  // each independent
     EditTable* table = Tables().back();
     EXPECT_EQ(table->getTitle(), "Table Viewer");
@@ -76,9 +76,10 @@ TEST_F(TableCommands, ATableViewerOpensOnlyOnAProjectWithPoints) {
     EXPECT_EQ(w, cw / 2);
     // The table viewer's menu set: no zooming or panning.
     EXPECT_EQ(v.ActiveMdiChild(), table);
-    for (int command : {141, 142, 161, 169}) EXPECT_FALSE(Enabled(command)) << command;
+    for (int command : {ids::kCmdZoomIn, ids::kCmdZoomOut, ids::kCmdPan, ids::kCmdZoomToArea})
+        EXPECT_FALSE(Enabled(command)) << command;
     // Select All selects in the table.
-    v.RunCommand(136);
+    v.RunCommand(ids::kCmdSelectAll);
     EXPECT_EQ(table->GetTable()->SelectedIds(), (std::vector<long>{1, 2, 3}));
     // Closing the project closes the viewers.
     v.CloseProject();
@@ -100,13 +101,13 @@ TEST_F(TableCommands, ASelectionGoesFromThePhotographsToTheTableAndBack) {
     project->GetPhotoCollection()->AddPhotograph(photo);
     photo->SetCamera(static_cast<Camera*>(project->GetCameras()->idAt(0)), 0);
     v.CommitChanges();
-    v.RunCommand(153);
+    v.RunCommand(ids::kCmdOpenAllPhotos);
     t::drain();
     MdiPhotoView* photoWindow = nullptr;
     for (VMdiView* child : v.Frame()->mdiChildren())
         if (auto* w = dynamic_cast<MdiPhotoView*>(child)) photoWindow = w;
     ASSERT_NE(photoWindow, nullptr);
-    v.RunCommand(120);  // Mark Points
+    v.RunCommand(ids::kCmdMarkPoints);
     for (int x : {20, 60, 100}) t::click(photoWindow->GetMarkPhotoView(), x, 30);
     t::drain();
     ChangableCollection* points = project->GetObjectPoints();
@@ -118,14 +119,14 @@ TEST_F(TableCommands, ASelectionGoesFromThePhotographsToTheTableAndBack) {
         point->SetProcessed(1);
     }
     v.CommitChanges();
-    v.RunCommand(160);  // Select
+    v.RunCommand(ids::kCmdSelectItems);
     v.Frame()->activate(photoWindow);
-    v.RunCommand(136);  // Select All in the photograph
+    v.RunCommand(ids::kCmdSelectAll);  // Select All in the photograph
     t::drain();
     const std::vector<long> picked = v.GetFlaggedPointIds(0);
     ASSERT_EQ(picked.size(), 3u);
 
-    v.RunCommand(193);
+    v.RunCommand(ids::kCmdOpenTableViewer);
     ASSERT_EQ(Tables().size(), 1u);
     EditTable* table = Tables().front();
     t::DialogDriver panel(table->GetPanel());
@@ -145,9 +146,9 @@ TEST_F(TableCommands, ATableFollowsTheSolvedProjectWithItsSelection) {
     v.Frame()->resize(900, 600);
     v.Frame()->show();
     v.SetProject(ProjectWithPoints(3));
-    v.RunCommand(193);
+    v.RunCommand(ids::kCmdOpenTableViewer);
     ASSERT_EQ(Tables().size(), 1u);
-    v.RunCommand(136);
+    v.RunCommand(ids::kCmdSelectAll);
     v.InstallProject(v.GetProject()->DeepCopy());
     ASSERT_EQ(Tables().size(), 1u);
     EditTable* table = Tables().front();

@@ -14,6 +14,7 @@
 #include "platform/views/gui/v_mdi_view.h"
 #include "viewer3d/mdi_project_view.h"
 #include "viewer3d/project_viewer.h"
+#include "resources/resource_ids.h"
 
 namespace t = vantrel::testing;
 
@@ -38,7 +39,7 @@ TEST_F(ThreeDViewerCommandTest, MissingPhotographsAreAskedForAsOpenAllPhotosDoes
         ASSERT_EQ(v.OpenStartupArgument(project.c_str()), 1);
         fileRequests.clear();
         for (int i = 0; i < 3; ++i) fileAnswers.push_back("");
-        Fire(153);
+        Fire(ids::kCmdOpenAllPhotos);
         const std::size_t asked = fileRequests.size();
         EXPECT_EQ(asked, 3u);
         fileRequests.clear();
@@ -47,7 +48,7 @@ TEST_F(ThreeDViewerCommandTest, MissingPhotographsAreAskedForAsOpenAllPhotosDoes
             d.check(121, true);  // Camera Stations
             d.press(button);
         });
-        Fire(180);
+        Fire(ids::kCmdOpen3DViewer);
         t::drain();
         EXPECT_EQ(fileRequests.size(), asked);
         EXPECT_EQ(User().pendingHandlers(), 0);

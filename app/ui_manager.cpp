@@ -14,6 +14,7 @@
 #include "windows/status_contents.h"
 #include "windows/status_bar.h"
 #include "windows/text_status_bar.h"
+#include "resources/resource_ids.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ namespace {
 const char* const kRecentSection = "RecentProjects";
 
 bool IsPlaceholder(int command) {
-    return command == 195 || command == 197;
+    return command == ids::kCmdRecentProjects || command == ids::kCmdOpenWindows;
 }
 
 // The ribbon's tables in the form the ribbon takes them.

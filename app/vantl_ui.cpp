@@ -22,6 +22,7 @@
 #include "services/changable_collection.h"
 #include "table/edit_table.h"
 #include "windows/xq_mdi_view.h"
+#include "resources/resource_ids.h"
 
 VANTREL_DEFINE_CLASS(VantlUI, StateUIManager)
 
@@ -60,7 +61,7 @@ void VantlUI::ShowReferencingHelper(int on) {
 
 void VantlUI::EnableReferencingHelper(int on) {
     if (!on && view) view->SetReferencingHelperOff(0);
-    uiManager->EnableItem(190, on);
+    uiManager->EnableItem(ids::kCmdReferencingHelper, on);
     uiManager->EnableRibbonButton(21, on);
 }
 
@@ -100,26 +101,40 @@ void VantlUI::RemovePhotoWindow(MdiPhotoView* window) {
 
 void VantlUI::SetProjectItems(int on) {
     if (!on) return;
-    Items({179, 148, 107, 129, 154, 181, 132, 135, 166, 196, 178, 152}, 1);
+    Items({ids::kCmdResidualDisplay, ids::kCmdPhotographImport, ids::kCmdProjectInformation,
+           ids::kCmdProcess, ids::kCmdAudit, ids::kCmdCameras, ids::kCmdSaveProjectAs,
+           ids::kCmdSaveProject, ids::kCmdExportCameraStations, ids::kCmdObjectProperties,
+           ids::kCmdClearAllTags, ids::kCmdExportTextFile},
+          1);
     Buttons({2}, 1);
 }
 
 void VantlUI::SetChildWindowItems(int on) {
     if (on) {
-        Items({136, 160, 139, 106, 103, 117, 170, 146}, 1);
-        Items({111}, 0);
+        Items(
+            {ids::kCmdSelectAll, ids::kCmdSelectItems, ids::kCmdTile, ids::kCmdCascade,
+             ids::kCmdArrangeIcons, ids::kCmdIconizeAll, ids::kCmdZoomToFitAll, ids::kCmdZoomToFit},
+            1);
+        Items({ids::kCmdDelete}, 0);
     } else {
-        Items({136, 160, 111, 139, 106, 103, 117, 170}, 0);
+        Items({ids::kCmdSelectAll, ids::kCmdSelectItems, ids::kCmdDelete, ids::kCmdTile,
+               ids::kCmdCascade, ids::kCmdArrangeIcons, ids::kCmdIconizeAll, ids::kCmdZoomToFitAll},
+              0);
     }
     Buttons({7}, on);
 }
 
 void VantlUI::SetPhotoWindowItems(int on) {
-    Items({120, 119, 194, 138, 157, 159, 198, 161, 169, 165, 168, 146, 141, 142, 182, 186}, on);
-    if (!on || modelItemsOn) Items({191}, on);
+    Items(
+        {ids::kCmdMarkPoints, ids::kCmdMarkLines, ids::kCmdMarkCylinders, ids::kCmdCreateSurfaces,
+         ids::kCmdVisiblePhotoItems, ids::kCmdReferenceMode, ids::kCmdAutoActivate, ids::kCmdPan,
+         ids::kCmdZoomToArea, ids::kCmdPointAuditAll, ids::kCmdImageEnhance, ids::kCmdZoomToFit,
+         ids::kCmdZoomIn, ids::kCmdZoomOut, ids::kCmdMarkControlPoints, ids::kCmdExportOrthoPhoto},
+        on);
+    if (!on || modelItemsOn) Items({ids::kCmdMarkSurfacePoints}, on);
     Buttons({8, 9, 20, 19, 22, 10, 11, 12, 17, 18, 16, 4, 14}, on);
     if (!on) {
-        Items({163, 156}, 0);
+        Items({ids::kCmdMarkFiducials, ids::kCmdMeasure}, 0);
         SetMeasureItems(0);
         SetFiducialItems(0);
         SetSelectedPointItems(0);
@@ -127,39 +142,43 @@ void VantlUI::SetPhotoWindowItems(int on) {
 }
 
 void VantlUI::SetPhotographItems(int on) {
-    Items({123, 153, 144}, on);
+    Items({ids::kCmdOpenPhotographs, ids::kCmdOpenAllPhotos, ids::kCmdScaleRotate}, on);
     Buttons({3}, on);
 }
 
 void VantlUI::SetModelItems(int on) {
-    Items({113, 173, 180, 193}, on);
+    Items({ids::kCmdExportModel, ids::kCmdWeldUnreferenced, ids::kCmdOpen3DViewer,
+           ids::kCmdOpenTableViewer},
+          on);
     Buttons({5, 6}, on);
     modelItemsOn = on;
     SetMeasureItems(1);
 }
 
 void VantlUI::SetMeasureItems(int on) {
-    Items({156}, on);
+    Items({ids::kCmdMeasure}, on);
     Buttons({15}, on);
 }
 
 void VantlUI::SetFiducialItems(int on) {
-    Items({163}, on);
+    Items({ids::kCmdMarkFiducials}, on);
     Buttons({13}, on);
 }
 
 void VantlUI::SetSelectedPointItems(int on) {
-    Items({158, 164, 176, 177}, on);
-    if (!on) Items({184}, 0);
+    Items({ids::kCmdUnreferenceSelected, ids::kCmdPointAuditSelected, ids::kCmdTagSelected,
+           ids::kCmdClearSelectedTags},
+          on);
+    if (!on) Items({ids::kCmdUncontrolSelected}, 0);
 }
 
 void VantlUI::Set3DViewerItems() {
-    Items({169, 161, 136}, 0);
+    Items({ids::kCmdZoomToArea, ids::kCmdPan, ids::kCmdSelectAll}, 0);
     Buttons({20, 19}, 0);
 }
 
 void VantlUI::SetTableViewerItems() {
-    Items({169, 161, 142, 141}, 0);
+    Items({ids::kCmdZoomToArea, ids::kCmdPan, ids::kCmdZoomOut, ids::kCmdZoomIn}, 0);
     Buttons({19, 20, 18, 17, 16}, 0);
 }
 
@@ -173,8 +192,10 @@ void VantlUI::ResetRibbon() {
 void VantlUI::SetNoProjectState() {
     VANTREL_ASSERT(uiManager->GetMenu());
     uiManager->EnableAllMenus(0);
-    Items({121, 124, 112, 114, 115, 100, 197}, 1);
-    uiManager->CheckItem(198, 1);
+    Items({ids::kCmdNewProject, ids::kCmdOpenProject, ids::kCmdExit, ids::kCmdHelpTopics,
+           ids::kCmdTutorials, ids::kCmdAbout, ids::kCmdOpenWindows},
+          1);
+    uiManager->CheckItem(ids::kCmdAutoActivate, 1);
     ResetRibbon();
     InstallFixedKeys();
 }
@@ -182,7 +203,7 @@ void VantlUI::SetNoProjectState() {
 // --- updates
 
 void VantlUI::UpdateNormalUI() {
-    Items({124, 121, 112}, 1);
+    Items({ids::kCmdOpenProject, ids::kCmdNewProject, ids::kCmdExit}, 1);
     Buttons({0, 1}, 1);
     if (!view) return;
     Project* project = view->GetProject();
@@ -227,16 +248,16 @@ void VantlUI::UpdateNormalUI() {
 
 void VantlUI::UpdateModalUI() {
     uiManager->EnableAllMenus(0);
-    Items({114, 115, 100}, 1);
+    Items({ids::kCmdHelpTopics, ids::kCmdTutorials, ids::kCmdAbout}, 1);
     ResetRibbon();
     Buttons({0, 1}, 0);
     for (int i = 9; i <= 21; ++i) SetKey(0, i);
     if (!view) return;
     Project* project = view->GetProject();
     if (project) {
-        Items({157, 178}, 1);
+        Items({ids::kCmdVisiblePhotoItems, ids::kCmdClearAllTags}, 1);
         if (project->GetPhotoCollection()->GetPhotographs()->count() > 0) {
-            Items({123, 153}, 1);
+            Items({ids::kCmdOpenPhotographs, ids::kCmdOpenAllPhotos}, 1);
             Buttons({3}, 1);
         }
         XqMdiView* child = view->ActiveMdiChild();
@@ -244,7 +265,7 @@ void VantlUI::UpdateModalUI() {
             SetChildWindowItems(1);
             Buttons({20, 19}, 1);
             Buttons({7}, 0);
-            Items({160, 136}, 0);
+            Items({ids::kCmdSelectItems, ids::kCmdSelectAll}, 0);
             if (dynamic_cast<MdiProjectView*>(child)) Set3DViewerItems();
         }
     }
@@ -258,22 +279,22 @@ void VantlUI::SetSelectionItems() {
     MarkPhotoView* photoView = window ? window->GetMarkPhotoView() : nullptr;
     DisplayList* list = photoView ? photoView->GetDisplayList() : nullptr;
     if (!list) return;
-    uiManager->EnableItem(111, list->HasSelection() ? 1 : 0);
+    uiManager->EnableItem(ids::kCmdDelete, list->HasSelection() ? 1 : 0);
     if (photoView->HasSelectedMarks()) {
         SetSelectedPointItems(1);
         std::unique_ptr<VOrdCollect> picked(photoView->GetSelectedObjectPoints(1));
         for (VObject* p : *picked)
             if (static_cast<ObjectPoint*>(p)->IsControl()) {
-                uiManager->EnableItem(184, 1);
+                uiManager->EnableItem(ids::kCmdUncontrolSelected, 1);
                 break;
             }
     } else {
         SetSelectedPointItems(0);
     }
-    if (photoView->SelectionHasCylinder()) uiManager->EnableItem(158, 1);
+    if (photoView->SelectionHasCylinder()) uiManager->EnableItem(ids::kCmdUnreferenceSelected, 1);
 }
 
 void VantlUI::SetUndoItem() {
     if (ChangeAgent* agent = view ? view->GetChangeAgent() : nullptr)
-        uiManager->EnableItem(140, agent->PendingCount() > 0);
+        uiManager->EnableItem(ids::kCmdUndo, agent->PendingCount() > 0);
 }

@@ -22,6 +22,7 @@
 #include "windows/button_ribbon.h"
 #include "windows/resource_button.h"
 #include "windows/xq_mdi_view.h"
+#include "resources/resource_ids.h"
 
 namespace t = vantrel::testing;
 
@@ -133,7 +134,7 @@ TEST_F(UiStateTest, EnabledItemsButtonsAndKeysPerStateAndEachReachesItsCommand) 
         for (int b = 0; b < cmd::kNumButtons; ++b)
             if (ui.IsRibbonButtonEnabled(b)) buttons.insert(b);
         EXPECT_EQ(buttons, ExistingButtons(state.buttons));
-        EXPECT_TRUE(ui.IsItemChecked(198));
+        EXPECT_TRUE(ui.IsItemChecked(ids::kCmdAutoActivate));
 
         // Every key follows its command; the arrows and Escape are always on.
         VantlUI& machine = *Spy().GetUIManager();
@@ -182,7 +183,7 @@ TEST_F(UiStateTest, MenuResourceMatchesTheCommandListAndHelpTexts) {
     walk(win32::findMenu("UM_STANDARD")->items);
     fromMenu.push_back(-1);
     EXPECT_EQ(fromMenu, std::vector<int>(cmd::kMenuCommands, cmd::kMenuCommands + fromMenu.size()));
-    EXPECT_EQ(ui.FindItem(124)->statusText(), "Open an existing project.");
+    EXPECT_EQ(ui.FindItem(ids::kCmdOpenProject)->statusText(), "Open an existing project.");
     EXPECT_EQ(ui.GetRibbon()->ButtonAt(22)->statusText(), win32::loadString(159));
     // Tooltips name the command as its menu item does; the status text stays.
     for (auto [button, name] : std::vector<std::pair<int, std::string>>{{1, "Open Project"},

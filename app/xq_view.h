@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -322,7 +323,25 @@ class XqView : public ProjectView,
 
   private:
     using Handler = int (XqView::*)();
+    struct CommandHandler {
+        int command;
+        Handler handler;
+    };
     static Handler HandlerOf(int command);
+    // The commands of each family and their handlers, each defined in the
+    // family's file (app/xq_view_<family>.cpp).
+    static std::span<const CommandHandler> ProjectFileCommands();
+    static std::span<const CommandHandler> PhotographCommands();
+    static std::span<const CommandHandler> MarkingCommands();
+    static std::span<const CommandHandler> ReferencingCommands();
+    static std::span<const CommandHandler> ProcessingCommands();
+    static std::span<const CommandHandler> CoordinateSystemCommands();
+    static std::span<const CommandHandler> ViewerCommands();
+    static std::span<const CommandHandler> WindowCommands();
+    static std::span<const CommandHandler> HelpCommands();
+    static bool IsRegularFile(const std::string& path);
+    // The string with its first %s replaced by the argument.
+    static std::string Format(int id, const std::string& argument);
     void CheckConfiguration();
     void LoadProcessWeights();
     void GiveWeights(Project* project);

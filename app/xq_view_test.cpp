@@ -21,6 +21,7 @@
 #include "services/changable_collection.h"
 #include "windows/status_contents.h"
 #include "windows/status_bar.h"
+#include "resources/resource_ids.h"
 
 namespace t = vantrel::testing;
 
@@ -202,7 +203,7 @@ TEST_F(ProjectFilesTest, ChoosersStartInTheCurrentFolderWhichFollowsOpenAndSaveA
     startsIn(dir / "saved");
     EXPECT_EQ(path(fileRequests.back().path).filename(), "untitled.zvr");
     fileAnswers.push_back("");
-    view->GetUIManager()->GetUIManager()->FindItem(166)->fire();
+    view->GetUIManager()->GetUIManager()->FindItem(ids::kCmdExportCameraStations)->fire();
     startsIn(dir / "saved");
     EXPECT_EQ(fs::current_path(), cwd);
 }
@@ -380,7 +381,7 @@ TEST_F(ProjectFilesTest, AboutShowsTheCompiledVersionUnderItsTitle) {
         d.screenshot("app-about");
         d.press(101);
     });
-    view->GetUIManager()->GetUIManager()->FindItem(100)->fire();
+    view->GetUIManager()->GetUIManager()->FindItem(ids::kCmdAbout)->fire();
     EXPECT_EQ(User().pendingHandlers(), 0);
 
     // The splash: a click on its picture hides it and shows it modally.
@@ -405,7 +406,7 @@ TEST_F(ProjectFilesTest, ExportCameraStationsWritesTheListingWhereTheUserChose) 
     XqView& v = Make();
     ASSERT_EQ(v.OpenStartupArgument(project.c_str()), 1);
     fileAnswers.push_back((dir / "out.txt").string());
-    view->GetUIManager()->GetUIManager()->FindItem(166)->fire();
+    view->GetUIManager()->GetUIManager()->FindItem(ids::kCmdExportCameraStations)->fire();
     ASSERT_EQ(fileRequests.size(), 1u);
     EXPECT_TRUE(fileRequests[0].save);
     EXPECT_EQ(fileRequests[0].title, "Export Camera Stations");
@@ -413,7 +414,7 @@ TEST_F(ProjectFilesTest, ExportCameraStationsWritesTheListingWhereTheUserChose) 
     EXPECT_EQ(apptest::ReadAll((dir / "out.txt").string()).rfind("Camera Stations for: ", 0), 0u);
     // A folder that cannot take the file is reported; nothing else changes.
     fileAnswers.push_back((dir / "no" / "such" / "out.txt").string());
-    view->GetUIManager()->GetUIManager()->FindItem(166)->fire();
+    view->GetUIManager()->GetUIManager()->FindItem(ids::kCmdExportCameraStations)->fire();
     EXPECT_GE(BoxCount(405) + BoxCount(526), 1);
     EXPECT_NE(v.GetProject(), nullptr);
 }
@@ -427,7 +428,7 @@ TEST_F(ProjectFilesTest, ExportModelShowsTheOptionsAndReportsAnEmptyModel) {
     v.SetProject(NewProjectWithCamera());
     // Cancelled: no file is asked for.
     User().onDialog("THREEDEXPORT", [](t::DialogDriver& d) { d.press(11); });
-    view->GetUIManager()->GetUIManager()->FindItem(113)->fire();
+    view->GetUIManager()->GetUIManager()->FindItem(ids::kCmdExportModel)->fire();
     EXPECT_TRUE(fileRequests.empty());
     // The same dialog again, as the person left it: a RAW file of nothing
     // is reported and not kept.
@@ -436,10 +437,10 @@ TEST_F(ProjectFilesTest, ExportModelShowsTheOptionsAndReportsAnEmptyModel) {
         d.press(10);
     });
     fileAnswers.push_back((dir / "model.raw").string());
-    view->GetUIManager()->GetUIManager()->FindItem(113)->fire();
+    view->GetUIManager()->GetUIManager()->FindItem(ids::kCmdExportModel)->fire();
     ASSERT_EQ(fileRequests.size(), 1u);
     EXPECT_EQ(fileRequests[0].title, "Choose name for RAW file");
-    EXPECT_EQ(BoxCount(405), 1);
+    EXPECT_EQ(BoxCount(1067), 1);  // it would hold nothing
     EXPECT_FALSE(fs::exists(dir / "model.raw"));
     EXPECT_EQ(User().pendingHandlers(), 0);
 }
@@ -448,7 +449,7 @@ TEST_F(ProjectFilesTest, LoadSaveCamerasOpensTheProjectCamerasDialog) {
     XqView& v = Make();
     v.SetProject(NewProjectWithCamera());
     User().onDialog("CAMERAS", [&](t::DialogDriver& d) { d.press(106); });
-    view->GetUIManager()->GetUIManager()->FindItem(181)->fire();
+    view->GetUIManager()->GetUIManager()->FindItem(ids::kCmdCameras)->fire();
     EXPECT_EQ(User().dialogsSeen(), std::vector<std::string>{"cameras"});
     EXPECT_EQ(User().pendingHandlers(), 0);
 }
@@ -461,7 +462,7 @@ TEST_F(ProjectFilesTest, NewProjectCancelLeavesNothingOkAttachesAModifiedUntitle
     XqView& v = Make();
     UIManager& ui = *v.GetUIManager()->GetUIManager();
     User().onDialog("NEWPROJECT", [](t::DialogDriver& d) { d.press(110); });
-    ui.FindItem(121)->fire();
+    ui.FindItem(ids::kCmdNewProject)->fire();
     EXPECT_EQ(v.GetProject(), nullptr);
     EXPECT_EQ(Title(), "Vantrel Apex");
 
@@ -471,7 +472,7 @@ TEST_F(ProjectFilesTest, NewProjectCancelLeavesNothingOkAttachesAModifiedUntitle
         d.press(109);
     });
     apptest::ScriptNewCamera(User(), "Test camera");
-    ui.FindItem(121)->fire();
+    ui.FindItem(ids::kCmdNewProject)->fire();
     EXPECT_EQ(User().pendingHandlers(), 0);
     ASSERT_NE(v.GetProject(), nullptr);
     EXPECT_EQ(v.GetProject()->GetDescription()->str(), "A wall");
@@ -479,12 +480,12 @@ TEST_F(ProjectFilesTest, NewProjectCancelLeavesNothingOkAttachesAModifiedUntitle
     EXPECT_NE(v.GetProject()->GetDefaultCamera(), nullptr);
     EXPECT_TRUE(v.IsModified());
     EXPECT_EQ(Title(), "Vantrel Apex: Untitled");
-    EXPECT_TRUE(ui.IsItemEnabled(135));
+    EXPECT_TRUE(ui.IsItemEnabled(ids::kCmdSaveProject));
 
     // A second New asks about the changes first; Cancel keeps everything.
     Project* open = v.GetProject();
     Boxes().answerString(330, win32::IDCANCEL);
-    ui.FindItem(121)->fire();
+    ui.FindItem(ids::kCmdNewProject)->fire();
     EXPECT_EQ(BoxCount(330), 1);
     EXPECT_EQ(v.GetProject(), open);
 }
@@ -498,7 +499,7 @@ TEST_F(ProjectFilesTest, ProjectInformationMarksModifiedOnlyWhenAccepted) {
         d.setText(113, "changed");
         d.press(110);
     });
-    ui.FindItem(107)->fire();
+    ui.FindItem(ids::kCmdProjectInformation)->fire();
     EXPECT_EQ(v.GetProject()->GetDescription()->str(), "before");
     EXPECT_FALSE(v.IsModified());
     User().onDialog("NEWPROJECT", [](t::DialogDriver& d) {
@@ -507,12 +508,12 @@ TEST_F(ProjectFilesTest, ProjectInformationMarksModifiedOnlyWhenAccepted) {
         d.press(109);
     });
     apptest::ScriptNewCamera(User(), "Test camera");
-    ui.FindItem(107)->fire();
+    ui.FindItem(ids::kCmdProjectInformation)->fire();
     EXPECT_EQ(User().pendingHandlers(), 0);
     EXPECT_EQ(v.GetProject()->GetDescription()->str(), "after");
     EXPECT_TRUE(v.IsModified());
     // The dialog's changes are committed: Undo is not offered for them.
-    EXPECT_FALSE(ui.FindItem(140)->isEnabled());
+    EXPECT_FALSE(ui.FindItem(ids::kCmdUndo)->isEnabled());
 }
 
 }  // namespace
@@ -527,7 +528,7 @@ TEST_F(ProjectFilesTest, PhotographImportCancelledChangesNothing) {
     // The two photographs' files are missing: the user is asked for each.
     fileAnswers.push_back("");
     fileAnswers.push_back("");
-    v.GetUIManager()->GetUIManager()->FindItem(148)->fire();
+    v.GetUIManager()->GetUIManager()->FindItem(ids::kCmdPhotographImport)->fire();
     EXPECT_EQ(User().pendingHandlers(), 0);
     EXPECT_EQ(v.GetProject()->GetPhotoCollection()->GetPhotographs()->count(), 2);
     EXPECT_FALSE(v.IsModified());

@@ -29,6 +29,8 @@ class G3D3DSWriter : public G3DFileWriter {
   protected:
     void ConvertUnits(Point3DDouble& point) override;
     void BeginFile() override;
+    // Meshes only: neither points nor lines.
+    int CarriedKinds() const override { return 0; }
     void WritePoint(const Point3DDouble&, const std::string&) override {}
     void WriteLineSegment(int, int) override {}
     void BeginLineSet(const std::string&, const PointList&) override {}

@@ -24,6 +24,7 @@
 #include "processing/bundle_data.h"
 #include "processing/bundle_engine.h"
 #include "processing/point_resection.h"
+#include "processing/project_variances.h"
 #include "processing/relative_orientation.h"
 #include "processing/resect.h"
 #include "resources/resource_ids.h"
@@ -184,6 +185,7 @@ int OverallOrientation::Run() {
     int ok = 0;
     try {
         Setup();
+        markDeviation = ProjectVariances(4, 0, 0).MarkDeviation();
         ownFrame = 0;
         refinedCount = 0;
         refined.clear();
@@ -608,7 +610,9 @@ int OverallOrientation::ResectOnKnownPoints(Photograph* photo) {
         Point3DDouble X;
         MarkedPoint* mark = op->GetMarkOn(photo);
         BundleMark mk;
-        if (!mark || !KnownPosition(op, X) || !Bundle::FillMark(photo, camera, mark, mk)) continue;
+        if (!mark || !KnownPosition(op, X) ||
+            !Bundle::FillMark(photo, camera, mark, mk, &markDeviation))
+            continue;
         BundlePoint bp;
         bp.value[0].value = X.x();
         bp.value[1].value = X.y();
@@ -716,7 +720,8 @@ void OverallOrientation::RefineOriented(bool again) {
                 BundleMark mk;
                 Camera* camera =
                     cameras[std::size_t(data.stations[std::size_t(st->second)].camera)];
-                if (!Bundle::FillMark(mark->GetPhotograph(), camera, mark, mk)) continue;
+                if (!Bundle::FillMark(mark->GetPhotograph(), camera, mark, mk, &markDeviation))
+                    continue;
                 mk.point = int(points.size());
                 mk.station = st->second;
                 data.marks.push_back(mk);

@@ -10,6 +10,7 @@
 // model onto the control points, or scales a free network to the project's
 // approximate size.
 
+#include "numerics/point_2d_random.h"
 #include "numerics/point_3d_double.h"
 #include "numerics/transform.h"
 #include "platform/views/v_ord_collect.h"
@@ -156,6 +157,10 @@ class OverallOrientation : public Transform {
     int ownFrame = 0;      // the chain began from a photograph of its own choice
     int refinedCount = 0;  // photographs in the last refinement
     std::unordered_map<const ObjectPoint*, Point3DDouble> refined;  // from the last refinement
+    // The marks' deviations of the first pass, read at the start of a run:
+    // the refinement and the resections weigh every mark by them, whatever
+    // the marks store (the pass sets them only once the orientation is done).
+    Point2DRandom markDeviation;
 };
 
 VANTREL_CLASS_RECORD(OverallOrientation);

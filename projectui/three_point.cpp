@@ -170,8 +170,10 @@ void ThreePoint::Ok() {
     for (ObjectPoint* p : op) p->CountTransformUse(1);
     const int type = affineTransform->GetType();
     ClearHighlights();
-    openProject->SetAffine3PointTransform(affineTransform.release());
+    // The type first: storing the transform tells the viewers, and they must
+    // find the transform in force as it now is.
     if (Affine* axes = openProject->GetAxesTransform()) axes->SetType(type);
+    openProject->SetAffine3PointTransform(affineTransform.release());
     hide();
 }
 
