@@ -297,7 +297,8 @@ int OverallOrientation::ResectOnControl() {
             ShowStringMessage(ids::kResectFailed, photo->GetNumber());
             return 0;
         }
-        VANTREL_ASSERT(unOrientedPhotos.removeSame(photo));
+        const bool removed = unOrientedPhotos.removeSame(photo);
+        VANTREL_ASSERT(removed);
         JoinOriented(photo);
         workProject->SetControlFrameFlag(1);
         Advance();
@@ -313,7 +314,8 @@ int OverallOrientation::ChooseNextBase() {
                                  RandomVariable(0.0, 0.0));
         cs->SetPosition(zero, 0);
         cs->SetAngles(zero);
-        VANTREL_ASSERT(unOrientedPhotos.removeSame(basePhoto));
+        const bool removed = unOrientedPhotos.removeSame(basePhoto);
+        VANTREL_ASSERT(removed);
         JoinOriented(basePhoto);
         Advance();
         frameFixed = 0;
@@ -406,7 +408,8 @@ void OverallOrientation::JoinPending() {
     for (int i = orientedPhotos.count() - 1; i >= 0; --i) {
         Photograph* photo = PhotoOf(orientedPhotos, i);
         if (!ScaleToKnownPoints(photo) && !ResectOnKnownPoints(photo)) continue;
-        VANTREL_ASSERT(orientedPhotos.removeSame(photo));
+        const bool removed = orientedPhotos.removeSame(photo);
+        VANTREL_ASSERT(removed);
         JoinOriented(photo);
         any = true;
     }
@@ -420,7 +423,8 @@ void OverallOrientation::ReturnPending() {
     for (int i = orientedPhotos.count() - 1; i >= 0; --i) {
         Photograph* photo = PhotoOf(orientedPhotos, i);
         photo->GetCameraStation()->SetOriented(0);
-        VANTREL_ASSERT(orientedPhotos.removeSame(photo));
+        const bool removed = orientedPhotos.removeSame(photo);
+        VANTREL_ASSERT(removed);
         unOrientedPhotos.add(photo);
     }
     VANTREL_ASSERT(orientedPhotos.count() == 0);
@@ -905,7 +909,8 @@ void OverallOrientation::CollectControl(Extents& box, VOrdCollect& controls,
         return;
     for (VObject* o : controls) {
         Point3DDouble p;
-        VANTREL_ASSERT(KnownPosition(static_cast<ObjectPoint*>(o), p));
+        const bool known = KnownPosition(static_cast<ObjectPoint*>(o), p);
+        VANTREL_ASSERT(known);
         approximations.push_back(p);
     }
 }
