@@ -210,8 +210,8 @@ TEST_F(ControlPointsTest, TheListSelectsByRowAndTheViewKeepsItsOwnSizes) {
               "none");
     ASSERT_NE(dialog->GetViewer(), nullptr);
     EXPECT_DOUBLE_EQ(dialog->GetViewer()->Maker().pointSizeDivisor, 100.0 / 0.6);
-    // The face is closed: three sides.
-    EXPECT_EQ(dialog->GetShapeProject()->GetFeatures()->count(), 3);
+    // The face's corners in order, the last not joined back to the first.
+    EXPECT_EQ(dialog->GetShapeProject()->GetFeatures()->count(), 2);
     user.chooseRadio(22);
     t::drain();
     EXPECT_EQ(dialog->IsListShown(), 0);

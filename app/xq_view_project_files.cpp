@@ -100,7 +100,11 @@ void XqView::CloseProject() {
         residualDisplay.reset();
         if (uiManager) SetModal(0);
     }
-    if (controlPointsDialog) controlPointsDialog->hide();
+    if (controlPointsDialog) {
+        controlPointsDialog->hide();
+        // Its shape goes with the project.
+        controlPointsDialog->SetProject(nullptr);
+    }
     vrmlExportDialog.reset();
     // The photographs, coordinate-system and measure dialogs hold the
     // project; a solved copy taking its place has them already.

@@ -440,7 +440,7 @@ TEST_F(ProjectFilesTest, ExportModelShowsTheOptionsAndReportsAnEmptyModel) {
     view->GetUIManager()->GetUIManager()->FindItem(ids::kCmdExportModel)->fire();
     ASSERT_EQ(fileRequests.size(), 1u);
     EXPECT_EQ(fileRequests[0].title, "Choose name for RAW file");
-    EXPECT_EQ(BoxCount(405), 1);
+    EXPECT_EQ(BoxCount(1067), 1);  // it would hold nothing
     EXPECT_FALSE(fs::exists(dir / "model.raw"));
     EXPECT_EQ(User().pendingHandlers(), 0);
 }

@@ -60,8 +60,8 @@ void BM_DisplayListDraw(benchmark::State& state) {
     for (int i = 0; i < marks; ++i) {
         points.push_back(std::make_unique<ObjectPoint>(nullptr, i + 1, nullptr));
         double x = 5 + (i * 37) % (vw - 10), y = 5 + (i * 53) % (vh - 10);
-        auto* mark =
-            new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)), nullptr, 0);
+        auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)), nullptr,
+                                     MarkedPoint::NormalMark);
         photo.AddMarkedPoint(mark);
         mark->SetObjectPoint(points.back().get());
         at.emplace_back(int(x), int(y));

@@ -27,8 +27,14 @@ double Seconds(Clock::time_point t0) {
 struct Figures {
     double seconds = 0, rms = 0;
     int ok = 0;
+    double apart = -1;  // of the stations from the chain's, after a similarity
 };
 Figures chain, ceresChain, ceresOwn, plain, ceresPlain;
+std::vector<Eigen::Vector3d> chainStations;
+// The chain from marks whose stored variances were set to these (pixels
+// squared) before the orientation.
+constexpr double kStoredVariances[] = {0.0, 0.01, 100.0};
+Figures stored[3];
 
 // Ceres on a pass's problem over the project as it stands.
 Figures Ceres(Project* p, int self, int free) {
@@ -47,26 +53,35 @@ Figures Ceres(Project* p, int self, int free) {
     return f;
 }
 
+// The orientation from the marks alone and both passes; the marks' stored
+// variances set first when `variance` is not negative.
+ladybug::Passes ChainOf(benchmark::State& state, double variance, Figures& f) {
+    std::unique_ptr<Project> p = ladybug::Load(true);
+    if (variance >= 0) ladybug::SetMarkVariances(p.get(), variance);
+    ladybug::ClearStations(p.get());
+    const auto t0 = Clock::now();
+    int oriented = 0;
+    std::unique_ptr<Project> o = ladybug::Orient(p.get(), &oriented);
+    state.counters["orient_s"] = Seconds(t0);
+    ladybug::Passes r;
+    if (o) r = ladybug::Process(o.get());
+    f.seconds = Seconds(t0);
+    f.ok = r.ok;
+    f.rms = r.result ? ladybug::PixelRms(r.result.get()) : 0.0;
+    state.counters["oriented"] = oriented;
+    state.counters["E1"] = r.end[0];
+    state.counters["E2"] = r.end[1];
+    state.counters["pass1_s"] = r.seconds[0];
+    state.counters["pass2_s"] = r.seconds[1];
+    state.counters["it1"] = r.iterations[0];
+    state.counters["it2"] = r.iterations[1];
+    return r;
+}
+
 void BM_Chain(benchmark::State& state) {
     for (auto _ : state) {
-        std::unique_ptr<Project> p = ladybug::Load(true);
-        ladybug::ClearStations(p.get());
-        const auto t0 = Clock::now();
-        int oriented = 0;
-        std::unique_ptr<Project> o = ladybug::Orient(p.get(), &oriented);
-        state.counters["orient_s"] = Seconds(t0);
-        ladybug::Passes r;
-        if (o) r = ladybug::Process(o.get());
-        chain.seconds = Seconds(t0);
-        chain.ok = r.ok;
-        chain.rms = r.result ? ladybug::PixelRms(r.result.get()) : 0.0;
-        state.counters["oriented"] = oriented;
-        state.counters["E1"] = r.end[0];
-        state.counters["E2"] = r.end[1];
-        state.counters["pass1_s"] = r.seconds[0];
-        state.counters["pass2_s"] = r.seconds[1];
-        state.counters["it1"] = r.iterations[0];
-        state.counters["it2"] = r.iterations[1];
+        ladybug::Passes r = ChainOf(state, -1, chain);
+        if (r.result) chainStations = ladybug::Stations(ladybug::Data(r.result.get(), 0, 0));
         // Ceres on the second pass's cost from the given stations: the
         // oriented start has no point coordinates of its own to give it.
         std::unique_ptr<Project> given = ladybug::Load(true);
@@ -74,6 +89,20 @@ void BM_Chain(benchmark::State& state) {
         // Ceres from the chain's result: the optimum of the chain's own cost
         // (the given stations lead Ceres to a higher minimum).
         if (r.result) ceresOwn = Ceres(r.result.get(), r.selfCalibration, 1);
+    }
+}
+
+// The chain from marks that store other variances: the orientation weighs
+// them as the passes will, so it ends where the chain does (run after it).
+void BM_ChainFromStoredVariances(benchmark::State& state) {
+    const std::size_t k = std::size_t(state.range(0));
+    for (auto _ : state) {
+        ladybug::Passes r = ChainOf(state, kStoredVariances[k], stored[k]);
+        if (r.result && !chainStations.empty())
+            stored[k].apart =
+                ladybug::AfterSimilarity(ladybug::Stations(ladybug::Data(r.result.get(), 0, 0)),
+                                         chainStations) /
+                r.result->GetApproximateSize();
     }
 }
 
@@ -129,6 +158,7 @@ void BM_PlainPass(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Chain)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ChainFromStoredVariances)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChainWithOutliers)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChainFromExactMarks)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PlainPass)->Iterations(1)->Unit(benchmark::kSecond);
@@ -143,6 +173,13 @@ int main(int argc, char** argv) {
         std::printf("%-34s %8.3f %8.4f %4d\n", name, f.seconds, f.rms, f.ok);
     };
     row("chain (orientation, two passes)", chain);
+    for (std::size_t k = 0; k < 3; ++k) {
+        char name[64];
+        std::snprintf(name, sizeof name, "chain, marks storing %g px2", kStoredVariances[k]);
+        row(name, stored[k]);
+        if (stored[k].apart >= 0)
+            std::printf("%34s stations %.2e of the size from the chain's\n", "", stored[k].apart);
+    }
     row("Ceres, second pass, given start", ceresChain);
     row("Ceres, second pass, from the chain", ceresOwn);
     row("plain pass from given stations", plain);

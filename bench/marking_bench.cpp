@@ -71,8 +71,8 @@ struct MarkedWindow {
         // A grid of marks, each of its own point.
         for (int i = 0; i < kMarks; ++i) {
             const double x = 10 + (i % 100) * 9.8, y = 10 + (i / 100) * 14.6;
-            auto* mark =
-                new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)), &agent, 0);
+            auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)),
+                                         &agent, MarkedPoint::NormalMark);
             manager.AssignObjectPoint(mark);
             photo->AddMarkedPoint(mark);
         }

@@ -38,6 +38,29 @@ constexpr int kChooseTitle = 347;
 constexpr int kAppTitle = 329;
 constexpr int kTextureFailed = 1065;
 constexpr int kIsPhotograph = 1066;
+constexpr int kNothingWritten = 1067;
+constexpr int kCannotHold = 1068;
+constexpr int kNothingChosen = 1069;
+constexpr int kKindNames = 1070;  // points, lines, solid cylinders
+constexpr int kAnd = 1073;
+
+// Tells that the export would be empty, and why: the kinds of entities the
+// format could not hold, or nothing chosen at all.
+void ShowNothingWritten(int type, int leftOut) {
+    std::string why;
+    if (leftOut == 0) {
+        why = win32::loadString(kNothingChosen);
+    } else {
+        std::string kinds;
+        for (int k = 0; k < 3; ++k)
+            if (leftOut & (1 << k)) {
+                if (!kinds.empty()) kinds += win32::loadString(kAnd);
+                kinds += win32::loadString(kKindNames + k);
+            }
+        why = TextFileWriter::Format(win32::loadString(kCannotHold).c_str(), kinds.c_str());
+    }
+    ShowStringMessage(kNothingWritten, Export3D::ExtensionOf(type).c_str(), why.c_str());
+}
 
 // No export writes the file of one of the project's photographs.
 void ProtectPhotographs(Project* project, ExportFileSet& files) {
@@ -189,7 +212,11 @@ void ExportModel(Project* project, Export3D& dialog, VWindow* parent, const std:
         VANTREL_ASSERT(writer);  // the dialog offers OK only for these types
 
         if (!ExportWrite(target, [&] { writer->Write(); })) return;
-        if (writer->IsEmpty() || !ExportReadsBack(target)) {
+        if (writer->IsEmpty()) {
+            ShowNothingWritten(type, writer->LeftOutKinds());
+            return;
+        }
+        if (!ExportReadsBack(target)) {
             for (const std::string& file : writer->WrittenFiles()) std::remove(file.c_str());
             ShowStringMessage(ids::kNoSpace);
             return;

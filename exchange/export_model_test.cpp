@@ -86,13 +86,45 @@ TEST_F(ExportModelTest, FailuresAreReportedAndLeaveNothingBehind) {
     // A folder that does not exist.
     Export(Export3D::kVrml2, fx.Path("no/such/site.wrl"));
     EXPECT_EQ(Boxes(405), 1);
-    // Nothing to write: reported, no file.
-    Export(Export3D::kRaw, fx.Path("empty.raw"), [](t::DialogDriver& d) {
-        for (int id : {101, 102, 103, 107}) d.check(id, false);
-    });
-    EXPECT_EQ(Boxes(405), 2);
-    EXPECT_FALSE(fs::exists(fx.Path("empty.raw")));
     EXPECT_TRUE(NoTemporaryFiles());
+}
+
+// An export that would hold nothing says so, and why, and writes no file:
+// nothing chosen, or only what the format cannot hold (the project's points
+// in a 3D Studio or VRML file, its lines in a 3D Studio file).
+TEST_F(ExportModelTest, AnExportThatWouldHoldNothingSaysWhyAndWritesNoFile) {
+    struct Case {
+        int type;
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {Export3D::kRaw, "none.raw", "Nothing chosen for export"},
+        {Export3D::kWavefront, "none.obj", "Nothing chosen for export"},
+        {Export3D::kStudio, "none.3ds", "cannot hold the points and lines of the project"},
+        {Export3D::kVrml1, "none.wrl", "cannot hold the points of the project"},
+        {Export3D::kVrml2, "none2.wrl", "cannot hold the points of the project"},
+    };
+    auto choose = [](bool all) {
+        return [all](t::DialogDriver& d) {
+            for (int id : {101, 102, 103, 107, 109})
+                if (d.isEnabled(id)) d.check(id, all);
+        };
+    };
+    for (const Case& c : cases) {
+        user.boxes().clear();
+        Export(c.type, fx.Path(c.file), choose(false));
+        ASSERT_EQ(Boxes(1067), 1) << c.file;
+        EXPECT_NE(user.boxes().last()->request.text.find(c.why), std::string::npos)
+            << user.boxes().last()->request.text;
+        EXPECT_EQ(Boxes(405), 0) << c.file;
+        EXPECT_FALSE(fs::exists(fx.Path(c.file))) << c.file;
+        EXPECT_TRUE(NoTemporaryFiles()) << c.file;
+    }
+    // What the format can hold is written without a word.
+    user.boxes().clear();
+    Export(Export3D::kStudio, fx.Path("faces.3ds"), choose(true));
+    EXPECT_TRUE(user.boxes().shown().empty());
+    EXPECT_TRUE(fs::exists(fx.Path("faces.3ds")));
 }
 
 TEST_F(ExportModelTest, ATextureThatCannotBeWrittenIsReportedOnce) {

@@ -31,6 +31,7 @@
 #include "services/progress.h"
 #include "services/text_file_writer.h"
 #include "services/units.h"
+#include "textures/perspective_correct.h"
 #include "viewer3d/x_scene_maker.h"
 
 namespace {
@@ -181,6 +182,10 @@ std::string G3DFileWriter::TexturePath(const std::string& modelPath, int number,
     return XSceneMaker::ExportTexturePath(modelPath, number, TextureExtension(formatCode));
 }
 
+std::string G3DFileWriter::TextureFilePath(int number) {
+    return TexturePath(path, number, textureFormatCode);
+}
+
 void G3DFileWriter::ConvertUnits(Point3DDouble& point) {
     project->GetUnits().PointFromMetres(point);
 }
@@ -203,6 +208,8 @@ void G3DFileWriter::Write() {
     objUniqueIndex = matUniqueIndex = vertexCount = texVertexCount = smoothGroup = 1;
     mainFile = nullptr;
     empty = false;
+    carried = false;
+    leftOut = 0;
     failedTextures.clear();
     cylinderFacets = FacetsOf(Preferences::Global().GetInt("CylinderMeshNumFaces", 100, kSection));
     affine = nullptr;
@@ -223,11 +230,14 @@ void G3DFileWriter::Write() {
         throw;
     }
 
-    // A model file that came out empty replaces nothing.
+    // A model file that came out empty replaces nothing; what it could not
+    // hold is told then, chosen or not (the options offer only what it can).
+    if (!carried) NoteWhatCannotBeHeld();
     for (auto& file : openFiles) file->Close();
     std::error_code ec;
     const bool hasMain = !openFiles.empty();
-    if (hasMain && std::filesystem::file_size(openFiles.front()->Path(), ec) == 0 && !ec) {
+    if (!carried ||
+        (hasMain && std::filesystem::file_size(openFiles.front()->Path(), ec) == 0 && !ec)) {
         empty = true;
         files.DiscardAll();
     } else {
@@ -357,6 +367,7 @@ void G3DFileWriter::WriteSteps() {
             }
         }
         overall.Step(7);
+        if (count > 0) carried = true;
         WriteObjects(count, obnameGrps, obnameOps);
         curOps = nullptr;
     }
@@ -416,10 +427,36 @@ bool G3DFileWriter::ExportPosition(ObjectPoint* point, Point3DDouble& out) {
     return true;
 }
 
+void G3DFileWriter::NoteWhatCannotBeHeld() {
+    const int cannot = ~CarriedKinds();
+    if (cannot & kPointKind) {
+        std::unique_ptr<VOrdCollect> points(project->AllObjectPoints());
+        for (VObject* o : *points)
+            if (o && static_cast<ObjectPoint*>(o)->HasApproximation(0)) {
+                leftOut |= kPointKind;
+                break;
+            }
+    }
+    if ((cannot & kLineKind) && project->GetFeatures())
+        for (VObject* o : *project->GetFeatures())
+            if (o && o->isA(LineCls)) {
+                leftOut |= kLineKind;
+                break;
+            }
+}
+
+void G3DFileWriter::Carry(int kind) {
+    if (CarriedKinds() & kind)
+        carried = true;
+    else
+        leftOut |= kind;
+}
+
 void G3DFileWriter::ExportPoint(ObjectPoint* point) {
     if (!point || !point->HasApproximation(0)) return;
     Point3DDouble position;
     if (!ExportPosition(point, position)) return;
+    Carry(kPointKind);
     WritePoint(position, MaterialName(OrDefault(point->GetMaterial())));
 }
 
@@ -433,6 +470,7 @@ void G3DFileWriter::ExportLineGroup(const std::string& name, const std::vector<L
         points.push_back(a);
         points.push_back(b);
     }
+    if (!points.empty()) Carry(kLineKind);
     BeginLineSet(name, points);
     for (std::size_t i = 0; i + 1 < points.size(); i += 2)
         WriteLineSegment(static_cast<int>(i), static_cast<int>(i + 1));
@@ -460,6 +498,8 @@ void G3DFileWriter::ExportCylinder(Cylinder* cylinder, int forms) {
     for (Point3DDouble& p : starts) ConvertUnits(p);
     for (Point3DDouble& p : ends) ConvertUnits(p);
     const int n = static_cast<int>(starts.size());
+    if (forms & kCentreLine) Carry(kLineKind);
+    if (forms & kSolid) Carry(kSolidKind);
     if (forms & kCentreLine) WriteCylinder(1, 0, 0, n, starts, ends, axis, radius, obname, name);
     if (forms & kTessellation) WriteCylinder(0, 1, 0, n, starts, ends, axis, radius, obname, name);
     if (forms & kSolid) WriteCylinder(0, 0, 1, n, starts, ends, axis, radius, obname, name);
@@ -530,23 +570,33 @@ std::string G3DFileWriter::MaterialName(Material* material, std::string* texture
 std::string G3DFileWriter::ExtractTexture(Photograph* photo, const Extents& extents,
                                           double quality) {
     VANTREL_ASSERT(photo && photo->isA(PhotographCls));
-    const std::string texturePath = TexturePath(path, photo->GetNumber(), textureFormatCode);
-    if (perspective) {
-        // Perspective-corrected textures come from the texture extraction,
-        // which this program does not have yet.
-        ShowStringMessage(kPerspectiveFailed);
-        return {};
-    }
+    const std::string texturePath = TextureFilePath(photo->GetNumber());
     if (files.IsProtected(texturePath)) {
         failedTextures.push_back(FileNamePart(texturePath));
         return {};
     }
-    Image image(photo->GetFileName(), 0);
-    {
+    // The source: the photograph's image, or its copy corrected so that
+    // each face's texture maps linearly onto the face.
+    std::unique_ptr<Image> source;
+    if (perspective) {
+        VOrdCollect all;
+        if (FeatureCollection* features = project->GetFeatures())
+            for (VObject* f : *features) all.add(f);
+        PerspectiveCorrect correct(project, photo, &all, 1);
+        const int made = correct.Extract();
+        source.reset(static_cast<Image*>(correct.GetResult()));
+        all.removeAll();
+        if (!made || !source) {
+            ShowStringMessage(kPerspectiveFailed);
+            return {};
+        }
+    } else {
+        source = std::make_unique<Image>(photo->GetFileName(), 0);
         int w = 0, h = 0;
         photo->GetImageSize(w, h);
-        image.SelectPhotoCDPage(w, h, quality);
+        source->SelectPhotoCDPage(w, h, quality);
     }
+    Image& image = *source;
     if (image.GetHandle() < 0) {
         failedTextures.push_back(FileNamePart(texturePath));
         return {};

@@ -59,10 +59,16 @@ class G3DFileWriter {
     // format or an image, a memory exception, the user's quit.
     void Write();
 
-    // After Write: true when the model file came out empty (nothing was put
-    // in place then); the files put in place, the model file first; the
-    // names of the texture images that could not be written.
+    // What a format holds besides faces; an entity of a kind it cannot hold
+    // is left out.
+    enum Kind { kPointKind = 1, kLineKind = 2, kSolidKind = 4 };
+
+    // After Write: true when the model would hold nothing (nothing was put
+    // in place then), and the kinds of the entities chosen that the format
+    // left out; the files put in place, the model file first; the names of
+    // the texture images that could not be written.
     bool IsEmpty() const { return empty; }
+    int LeftOutKinds() const { return leftOut; }
     const std::vector<std::string>& WrittenFiles() const { return files.Committed(); }
     const std::vector<std::string>& FailedTextures() const { return failedTextures; }
 
@@ -103,6 +109,10 @@ class G3DFileWriter {
     // Whether WriteFace reads the corners' positions; a writer that refers
     // to vertices written before needs none found again.
     virtual bool WritesCornerPositions() const { return true; }
+    // The kinds the format holds.
+    virtual int CarriedKinds() const { return kPointKind | kLineKind; }
+    // Where the texture image of photograph `number` goes (TexturePath).
+    virtual std::string TextureFilePath(int number);
 
     // Services of the base.
     // The name the material is defined under (defined now when new).
@@ -120,6 +130,11 @@ class G3DFileWriter {
     // The position of an object point in the user frame and the format's
     // unit; false when it has none or it cannot be converted.
     bool ExportPosition(ObjectPoint* point, Point3DDouble& out);
+    // An entity of the kind goes into the model, or is left out.
+    void Carry(int kind);
+    // Adds to the kinds left out those of the project's entities that the
+    // format cannot hold.
+    void NoteWhatCannotBeHeld();
     // The texture coordinates (u, v) of the point's pixel position on the
     // photograph; false without a mapping or a position.
     bool TextureCoordinates(ObjectPoint* point, Photograph* photo, Point2DDouble& out);
@@ -182,4 +197,6 @@ class G3DFileWriter {
     std::unique_ptr<Point3DRandom> scratch;
     std::vector<std::string> failedTextures;
     bool empty = false;
+    bool carried = false;  // something went into the model
+    int leftOut = 0;       // kinds the format could not hold
 };

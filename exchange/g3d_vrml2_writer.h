@@ -15,6 +15,8 @@ class G3DVrml2Writer : public G3DFileWriter {
   protected:
     void ConvertUnits(Point3DDouble&) override {}
     void BeginFile() override;
+    // Lines and solid cylinders, no points.
+    int CarriedKinds() const override { return kLineKind | kSolidKind; }
     void WritePoint(const Point3DDouble&, const std::string&) override {}
     void WriteLineSegment(int first, int second) override;
     void BeginLineSet(const std::string& materialName, const PointList& points) override;

@@ -307,8 +307,9 @@ TEST_F(Model, SurfaceDrawPlacesOnThePlaneInFrontOfTheCamera) {
         corners[i]->SetApproximation(Point3DRandom(
             RandomVariable(wall[i][0]), RandomVariable(wall[i][1]), RandomVariable(wall[i][2])));
     Point3DRandom parallelOut;
-    MarkedPoint* centre = new MarkedPoint(
-        Point2DRandom(RandomVariable(kPpx / kSx), RandomVariable(kPpy / kSy)), nullptr, 0);
+    MarkedPoint* centre =
+        new MarkedPoint(Point2DRandom(RandomVariable(kPpx / kSx), RandomVariable(kPpy / kSy)),
+                        nullptr, MarkedPoint::NormalMark);
     top.photo->AddMarkedPoint(centre);
     EXPECT_FALSE(SurfaceDraw(centre, f, &parallelOut).Compute());
 
@@ -626,8 +627,9 @@ TEST(SurfaceColour, MeanOfThePixelsInsideTheMarkedTriangle) {
         const double at[3][2] = {{1, 1}, {12, 1}, {1, 12}};
         ObjectPoint* corners[] = {&a, &b, &c};
         for (int i = 0; i < 3; ++i) {
-            auto* mark = new MarkedPoint(
-                Point2DRandom(RandomVariable(at[i][0]), RandomVariable(at[i][1])), nullptr, 0);
+            auto* mark =
+                new MarkedPoint(Point2DRandom(RandomVariable(at[i][0]), RandomVariable(at[i][1])),
+                                nullptr, MarkedPoint::NormalMark);
             photo->AddMarkedPoint(mark);
             mark->SetObjectPoint(corners[i]);
         }

@@ -39,7 +39,7 @@ MarkedPoint::MarkedPoint() {
     allMarkedPoints().add(this, registryPlace);
 }
 
-MarkedPoint::MarkedPoint(const Point2DRandom& pixel, ChangeAgent* agent, int markType)
+MarkedPoint::MarkedPoint(const Point2DRandom& pixel, ChangeAgent* agent, Type markType)
     : PhotoPoint(pixel, agent), type(markType) {
     allMarkedPoints().add(this, registryPlace);
 }
@@ -267,7 +267,7 @@ void MarkedPoint::putTo(VArchiver& archive) {
     archive << 1.3;
     PhotoPoint::putTo(archive);
     archive.putObject(objectPoint);
-    archive << type;
+    archive << static_cast<int>(type);
 }
 
 void MarkedPoint::getFrom(VArchiver& archive) {
@@ -279,7 +279,12 @@ void MarkedPoint::getFrom(VArchiver& archive) {
     }
     if (archive.isDamaged()) return;
     objectPoint = ReadReference<ObjectPoint>(archive, ObjectPointCls);
-    if (version >= 1.3) archive >> type;
+    if (version >= 1.3) {
+        // Kept as stored, so that the file is written back as it was read.
+        int stored = NormalMark;
+        archive >> stored;
+        type = static_cast<Type>(stored);
+    }
     // Rebuilds the point's list as stored; nothing is taken off a
     // photograph that is still being read.
     if (objectPoint) objectPoint->ObjectPoint::AddMark(this);

@@ -20,10 +20,12 @@ class MarkedPoint : public PhotoPoint {
     VANTREL_CLASS(MarkedPoint)
     VANTREL_POOLED_STORAGE(MarkedPoint)
   public:
+    // What the mark measures: an ordinary point, a curve-helper (epipolar)
+    // point, or a surface point. The number is written into project files.
     enum Type { NormalMark = 0, EpipolarMark = 1, SurfaceMark = 2 };
 
     MarkedPoint();
-    MarkedPoint(const Point2DRandom& pixel, ChangeAgent* agent, int markType);
+    MarkedPoint(const Point2DRandom& pixel, ChangeAgent* agent, Type markType);
     // Position, photograph, object point, caches and type; the copy joins
     // its object point's marks and the list of all marks.
     MarkedPoint(const MarkedPoint& other);
@@ -44,8 +46,8 @@ class MarkedPoint : public PhotoPoint {
     // reset. op must not be null.
     void SetObjectPoint(ObjectPoint* op);
     void RecordObjectPointChange();
-    int GetType() const { return type; }
-    void SetType(int markType) { type = markType; }
+    Type GetType() const { return type; }
+    void SetType(Type markType) { type = markType; }
 
     // Copies x's and y's variances into the pixel position.
     void SetPositionVariances(const Point2DRandom& p);
@@ -100,7 +102,7 @@ class MarkedPoint : public PhotoPoint {
     // them together.
     RegistrySlot registryPlace;
     ObjectPoint* objectPoint = nullptr;
-    int type = NormalMark;
+    Type type = NormalMark;
     // The last image coordinates computed, made when first computed: most
     // marks of a big project never need them, and a point of random
     // variables is a large part of a mark.

@@ -132,7 +132,7 @@ TEST_F(Scene, CheckAndRepairTable) {
     for (const Row& row : rows) {
         const std::string damage = row.damage;
         ObjectPoint& point = NewPoint();
-        auto* mark = new MarkedPoint(Point2DRandom(), nullptr, 0);
+        auto* mark = new MarkedPoint(Point2DRandom(), nullptr, MarkedPoint::NormalMark);
         if (damage != "no photo" && damage != "neither") v.photo->AddMarkedPoint(mark);
         if (damage != "no point" && damage != "neither") mark->SetObjectPoint(&point);
         if (damage == "unknown to point") point.GetMarks()->removeSame(mark);

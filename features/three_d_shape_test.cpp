@@ -374,6 +374,17 @@ TEST_F(ControlList, LongNamesAreRefusedAndLongLinesStayWhole) {
     EXPECT_EQ(boxes->countString(930), 1);
 }
 
+TEST_F(ControlList, NamesHoldingANulByteAreRefused) {
+    using namespace std::string_literals;
+    // A NUL first would name no point; one inside would end the name early
+    // and let bytes past the 79th slip through the length check.
+    Parse("\0 1 2 3\n"s + "N\0x 4 5 6\n"s + std::string(70, 'n') + "\0"s + std::string(20, 'n') +
+          " 7 8 9\nok 1 1 1\n"s);
+    ASSERT_EQ(Points(), 1);
+    EXPECT_STREQ(NameOf(*world.GetShape(), 0), "ok");
+    EXPECT_EQ(boxes->countString(930), 1);
+}
+
 TEST_F(ControlList, BadLinesAreToldInOneBox) {
     std::string text = "A 1 2 3\n";
     for (int i = 0; i < 8; ++i) text += "bad" + std::to_string(i) + " 1\n";

@@ -6,6 +6,7 @@
 #include "features/geom_point.h"
 #include "features/three_d_shape.h"
 #include "services/check_version.h"
+#include "services/code_page.h"
 #include "services/messages.h"
 
 #include <cctype>
@@ -150,10 +151,12 @@ void WorldObject::ParseControlList(const std::string& text, const char* shapeNam
             finite = finite && scanned == Scanned::kNumber;
             ++items;
         }
-        // A name longer than a point name may be, a coordinate or precision
-        // that is not a finite number and a name the list already gave are
-        // refused like a short line.
-        if (items < 4 || !finite || name.size() > kMaxNameLength || !names.insert(name).second) {
+        // A name longer than a point name may be, a name holding a NUL byte
+        // (which would end it early, or leave the point unnamed), a
+        // coordinate or precision that is not a finite number and a name the
+        // list already gave are refused like a short line.
+        if (items < 4 || !finite || name.size() > kMaxNameLength ||
+            name.find('\0') != std::string::npos || !names.insert(name).second) {
             if (++badCount <= kMaxBadLinesShown) {
                 if (!badLines.empty()) badLines += "\n ";
                 badLines += line.substr(0, kMaxBadLineShown);
@@ -161,7 +164,8 @@ void WorldObject::ParseControlList(const std::string& text, const char* shapeNam
             continue;
         }
         auto* point = new GeomPoint(new Point3DDouble(values[0], values[1], values[2]));
-        point->SetName(VString(name.c_str()));
+        // Names are UTF-8; a list that is not is read as Windows-1252.
+        point->SetName(VString(code_page::Utf8OrWindows1252(name).c_str()));
         if (items == 5) point->SetPrecision(values[3]);
         read.push_back(point);
     }

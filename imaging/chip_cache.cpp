@@ -9,6 +9,8 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "imaging/image.h"
 #include "platform/imagelib/imagelib.h"
@@ -173,13 +175,15 @@ Image* ChipCache::FindChip(int w, int h) {
     }
     try {
         auto chip = std::make_unique<Image>(chipPath, 0);
-        int pages = chip->GetPageCount();
-        for (int page = 0; page < pages; ++page) {
-            chip->SetPage(page);
+        // The sizes of all pages from one reading: a ping per page read
+        // every page each time, quadratic in the chip file's pages.
+        const std::vector<std::pair<int, int>> sizes = imagelib::pageSizes(chipPath.str());
+        for (std::size_t page = 0; page < sizes.size(); ++page) {
+            if (sizes[page] != std::pair<int, int>(w, h)) continue;
+            chip->SetPage(int(page));
             int pw = 0, ph = 0;
-            chip->GetSize(pw, ph);
-            if (pw != w || ph != h) continue;
-            if (chip->GetHandle() < 0) break;
+            chip->GetSize(pw, ph);  // the header of the page taken, once
+            if (pw != w || ph != h || chip->GetHandle() < 0) break;
             chip->SetFileName(File());
             chip->SetTargetSize(w, h);
             return chip.release();

@@ -35,6 +35,36 @@
 VANTREL_DEFINE_CLASS(DisplayList, VObject)
 
 namespace {
+
+// The item that draws a mark of its kind.
+DisplayPoint* MakeMarkItem(MarkedPoint* mark) {
+    switch (mark->GetType()) {
+        case MarkedPoint::EpipolarMark:
+            return new DisplayEpipolarMark(mark);
+        case MarkedPoint::SurfaceMark:
+            return new DisplaySurfaceMark(mark);
+        case MarkedPoint::NormalMark:
+            break;
+    }
+    return new DisplayMarkedPoint(mark);
+}
+
+// The hit kind that finds a mark of its kind.
+int HitKindOf(MarkedPoint::Type type) {
+    switch (type) {
+        case MarkedPoint::EpipolarMark:
+            return kHitEpipolarMarks;
+        case MarkedPoint::SurfaceMark:
+            return kHitSurfaceMarks;
+        case MarkedPoint::NormalMark:
+            break;
+    }
+    return kHitMarks;
+}
+
+}  // namespace
+
+namespace {
 const VColor kBlack(0, 0, 0);
 const VColor kWhite(255, 255, 255);
 
@@ -143,9 +173,7 @@ void DisplayList::Rebuild() {
         VIterator it(marks);
         while (VObject* o = it++) {
             auto* mark = static_cast<MarkedPoint*>(o);
-            DisplayPoint* item = mark->GetType() == 1   ? new DisplayEpipolarMark(mark)
-                                 : mark->GetType() == 2 ? new DisplaySurfaceMark(mark)
-                                                        : new DisplayMarkedPoint(mark);
+            DisplayPoint* item = MakeMarkItem(mark);
             Place(item);
             pointItems.push_back(item);
         }
@@ -237,9 +265,7 @@ bool DisplayList::IsFeatureShown(const DisplayFeature* item) const {
 // --- changes
 
 void DisplayList::AddMark(MarkedPoint* mark) {
-    DisplayPoint* item = mark->GetType() == 1   ? new DisplayEpipolarMark(mark)
-                         : mark->GetType() == 2 ? new DisplaySurfaceMark(mark)
-                                                : new DisplayMarkedPoint(mark);
+    DisplayPoint* item = MakeMarkItem(mark);
     Place(item);
     pointItems.push_back(item);
     DrawItem(item);
@@ -615,10 +641,7 @@ PhotoPoint* DisplayList::HitTestPoints(const Point2DDouble& position, int kinds)
             if (!hit) continue;
             bool counts = false;
             if (auto* marked = dynamic_cast<DisplayMarkedPoint*>(item)) {
-                int type = marked->GetMark()->GetType();
-                counts = counted & (type == 1   ? kHitEpipolarMarks
-                                    : type == 2 ? kHitSurfaceMarks
-                                                : kHitMarks);
+                counts = counted & HitKindOf(marked->GetMark()->GetType());
             } else {
                 counts = counted & kHitFiducials;
             }
@@ -793,14 +816,18 @@ VOrdCollect* DisplayList::GetSelectedObjects() const {
 }
 
 VOrdCollect* DisplayList::GetSelectedMarkedPoints() const {
-    return GetSelectedMarks(-1);
+    return SelectedMarks(nullptr);
 }
 
-VOrdCollect* DisplayList::GetSelectedMarks(int type) const {
+VOrdCollect* DisplayList::GetSelectedMarks(MarkedPoint::Type type) const {
+    return SelectedMarks(&type);
+}
+
+VOrdCollect* DisplayList::SelectedMarks(const MarkedPoint::Type* only) const {
     auto* out = new VOrdCollect;
     for (DisplayPoint* item : selectedPoints)
         if (auto* marked = dynamic_cast<DisplayMarkedPoint*>(item))
-            if (type < 0 || marked->GetMark()->GetType() == type) out->add(marked->GetMark());
+            if (!only || marked->GetMark()->GetType() == *only) out->add(marked->GetMark());
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "features/marked_point.h"
 #include "marking/display_point.h"
 #include "platform/views/gui/v_rect.h"
 #include "platform/views/v_object.h"
@@ -19,7 +20,6 @@ class FeatureCollection;
 class FiducialPoint;
 class ImageGraphicView;
 class ImageView;
-class MarkedPoint;
 class ObjectPoint;
 class Photograph;
 class PhotoPoint;
@@ -121,7 +121,7 @@ class DisplayList : public VObject {
     // New collections the caller owns; members are not owned.
     VOrdCollect* GetSelectedObjects() const;
     VOrdCollect* GetSelectedMarkedPoints() const;
-    VOrdCollect* GetSelectedMarks(int type) const;
+    VOrdCollect* GetSelectedMarks(MarkedPoint::Type type) const;
     VOrdCollect* GetSelectedFiducials() const;
     VOrdCollect* GetSelectedFeatures() const;
     int HasSelection() const;
@@ -155,6 +155,8 @@ class DisplayList : public VObject {
     }
 
   private:
+    // The selected marks, of one kind only when it is given.
+    VOrdCollect* SelectedMarks(const MarkedPoint::Type* only) const;
     bool IsShown(const DisplayPoint* item) const;
     bool IsFeatureShown(const DisplayFeature* item) const;
     bool OpenPort();

@@ -148,8 +148,8 @@ TEST_F(DisplayListDrawTest, DrawsTheGoldenPicture) {
     Mark(sel, 100, 20);
     Mark(ref, 140, 20);
     Mark(scale, 20, 60);
-    Mark(Point(6), 60, 60, 1);
-    Mark(Point(7), 100, 60, 2);
+    Mark(Point(6), 60, 60, MarkedPoint::EpipolarMark);
+    Mark(Point(7), 100, 60, MarkedPoint::SurfaceMark);
     photo->AddFiducialMark(Point2DDouble(140, 60), nullptr);
     ObjectPoint *a = Point(8), *b = Point(9), *c = Point(10);
     Mark(a, 15, 105);

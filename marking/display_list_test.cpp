@@ -116,8 +116,8 @@ TEST_F(DisplayListTest, SurfaceHitsInsideWhicheverWayItsCornersRun) {
 TEST_F(DisplayListTest, PrioritiesBetweenKindsAndVisibility) {
     MarkedPoint* first = Mark(Point(1), 100, 100);
     Mark(Point(2), 103, 100);
-    MarkedPoint* surface = Mark(Point(3), 300, 300, 2);
-    MarkedPoint* helper = Mark(Point(4), 200, 200, 1);
+    MarkedPoint* surface = Mark(Point(3), 300, 300, MarkedPoint::SurfaceMark);
+    MarkedPoint* helper = Mark(Point(4), 200, 200, MarkedPoint::EpipolarMark);
     DisplayList& dl = List();
     EXPECT_EQ(dl.HitTestPoints(Point2DDouble(102, 100), kHitMarks), first);
     EXPECT_EQ(dl.HitTestPoints(Point2DDouble(300, 300), kHitMarks), nullptr);

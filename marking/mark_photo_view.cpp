@@ -426,9 +426,9 @@ void MarkPhotoView::Click(const Point2DDouble& p, const Point2DDouble& q, const 
         case PhotoViewMode::MarkLines:
         case PhotoViewMode::MarkSurfacePoints: {
             ClearForPress();
-            // Every press is an action of its own, also one that continues
-            // a line: one undo takes back the last press only.
-            pointManager->CommitChanges();
+            // A press that continues the line while the mouse is held is
+            // part of the same action: one undo takes back the sequence.
+            if (!IsMouseCaptured()) pointManager->CommitChanges();
             if (IsMouseCaptured() && rubberLineActive) {
                 ReleaseMouse();
                 EndRubberLines();
@@ -506,21 +506,21 @@ MarkedPoint* MarkPhotoView::MakeMark(const Point2DDouble& q) {
     const PhotoViewMode mode = GetMode();
     MarkedPoint* mark = nullptr;
     if (mode == PhotoViewMode::MarkSurfacePoints) {
-        mark = new MarkedPoint(position, agent, 2);
+        mark = new MarkedPoint(position, agent, MarkedPoint::SurfaceMark);
         // A refused mark is gone.
         if (!pointManager->MarkSurfacePoint(mark)) return nullptr;
         photo->AddSurfaceMark(mark);
     } else if ((mode == PhotoViewMode::ReferencePoint || mode == PhotoViewMode::ReferenceLinked) &&
                CurveHelperApplies()) {
         HideEpipolarLine();
-        mark = new MarkedPoint(position, agent, 1);
+        mark = new MarkedPoint(position, agent, MarkedPoint::EpipolarMark);
         if (!pointManager->MarkCurveHelperPoint(mark)) {
             delete mark;
             mark = nullptr;
         }
     }
     if (!mark) {
-        mark = new MarkedPoint(position, agent, 0);
+        mark = new MarkedPoint(position, agent, MarkedPoint::NormalMark);
         pointManager->AssignObjectPoint(mark);
         photo->AddMarkedPoint(mark);
     }
@@ -529,27 +529,27 @@ MarkedPoint* MarkPhotoView::MakeMark(const Point2DDouble& q) {
 }
 
 MarkedPoint* MarkPhotoView::ClickedMark(MarkedPoint* mark, const Point2DDouble& q) {
-    const int type = mark->GetType();
+    const MarkedPoint::Type type = mark->GetType();
     switch (GetMode()) {
         case PhotoViewMode::MarkControlPoints:
-            if (type != 0) {
+            if (type != MarkedPoint::NormalMark) {
                 ShowStringMessage(ids::kNoControlOfCurveOrSurface);
                 return mark;
             }
             break;
         case PhotoViewMode::ReferencePoint:
-            if (type != 0) return mark;
+            if (type != MarkedPoint::NormalMark) return mark;
             break;
         case PhotoViewMode::MarkPoints:
         case PhotoViewMode::MarkLines:
             // A press on a surface mark marks anew.
-            if (type == 2) return MakeMark(q);
+            if (type == MarkedPoint::SurfaceMark) return MakeMark(q);
             break;
         case PhotoViewMode::MarkSurfacePoints:
-            if (type != 2) return MakeMark(q);
+            if (type != MarkedPoint::SurfaceMark) return MakeMark(q);
             break;
         case PhotoViewMode::ReferenceLinked:
-            if (type != 0) {
+            if (type != MarkedPoint::NormalMark) {
                 for (PhotoPoint* anchor : anchors) StartRubberLine(anchor);
                 return mark;
             }
@@ -715,15 +715,15 @@ VOrdCollect* PointsOf(VOrdCollect* marks) {
 }  // namespace
 
 VOrdCollect* MarkPhotoView::GetSelectedPointsOfNormalMarks() {
-    return PointsOf(displayList->GetSelectedMarks(0));
+    return PointsOf(displayList->GetSelectedMarks(MarkedPoint::NormalMark));
 }
 
 VOrdCollect* MarkPhotoView::GetSelectedPointsOfCurveMarks() {
-    return PointsOf(displayList->GetSelectedMarks(1));
+    return PointsOf(displayList->GetSelectedMarks(MarkedPoint::EpipolarMark));
 }
 
 VOrdCollect* MarkPhotoView::GetSelectedPointsOfSurfaceMarks() {
-    return PointsOf(displayList->GetSelectedMarks(2));
+    return PointsOf(displayList->GetSelectedMarks(MarkedPoint::SurfaceMark));
 }
 
 VOrdCollect* MarkPhotoView::GetSelectedCylinders() {
@@ -850,7 +850,8 @@ bool MarkPhotoView::ConfirmSurfaceRemoval(VOrdCollect* features, VOrdCollect* ma
 
 void MarkPhotoView::DeleteMarks(VOrdCollect* marks) {
     Photograph* photo = GetPhotograph();
-    for (int type : {0, 2, 1})
+    for (MarkedPoint::Type type :
+         {MarkedPoint::NormalMark, MarkedPoint::SurfaceMark, MarkedPoint::EpipolarMark})
         for (VObject* m : *marks) {
             auto* mark = static_cast<MarkedPoint*>(m);
             // Surface points deleted above took their marks along.
@@ -862,7 +863,7 @@ void MarkPhotoView::DeleteMarks(VOrdCollect* marks) {
             }
             while (Feature* feature = pointManager->FindDependentFeature(mark, photo))
                 project->GetFeatures()->removeSame(feature);
-            if (type == 1)
+            if (type == MarkedPoint::EpipolarMark)
                 pointManager->DeleteCurveHelperMark(mark, photo);
             else
                 photo->RemovePhotoPoint(mark);
@@ -909,7 +910,7 @@ void MarkPhotoView::UnreferenceSelection() {
     VANTREL_ASSERT(displayList && pointManager);
     Photograph* photo = GetPhotograph();
     pointManager->CommitChanges();
-    for (int type : {0, 1}) {
+    for (MarkedPoint::Type type : {MarkedPoint::NormalMark, MarkedPoint::EpipolarMark}) {
         std::unique_ptr<VOrdCollect> marks(displayList->GetSelectedMarks(type));
         for (VObject* m : *marks) {
             auto* mark = static_cast<MarkedPoint*>(m);
@@ -918,7 +919,7 @@ void MarkPhotoView::UnreferenceSelection() {
             VOrdCollect one;
             one.add(mark);
             if (!ConfirmSurfaceRemoval(dependent.get(), &one, 0)) continue;
-            if (type == 0)
+            if (type == MarkedPoint::NormalMark)
                 pointManager->UnreferenceMark(mark, photo);
             else
                 pointManager->UnreferenceCurveHelperMark(mark, photo);
@@ -1144,13 +1145,16 @@ int MarkPhotoView::Deactivate() {
 }
 
 void MarkPhotoView::SetMode(PhotoViewMode newMode) {
-    if (newMode != PhotoViewMode::ReferenceLinked && !movingMark) {
-        recaptureAnchors = 0;
-        anchors.clear();
-    }
     const bool referencing =
         newMode == PhotoViewMode::ReferencePoint || newMode == PhotoViewMode::ReferenceLinked;
-    if (!referencing || !CurveHelperApplies()) {
+    // The curve helper takes the capture back when the pointer returns to
+    // the image: referencing keeps that pending.
+    const bool helper = referencing && CurveHelperApplies();
+    if (newMode != PhotoViewMode::ReferenceLinked && !movingMark) {
+        if (!helper) recaptureAnchors = 0;
+        anchors.clear();
+    }
+    if (!helper) {
         activePhotograph = nullptr;
         referencePhotograph = nullptr;
         HideEpipolarLine();

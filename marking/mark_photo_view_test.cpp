@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "features/feature_collection.h"
+#include "features/geom_point.h"
 #include "features/line.h"
 #include "features/marked_point.h"
 #include "features/object_point.h"
@@ -22,17 +27,21 @@
 #include "marking/image_graphic_view.h"
 #include "platform/views/gui/v_port.h"
 #include "marking/mdi_photo_view.h"
+#include "marking/modal_ref_manager.h"
 #include "marking/point_manager.h"
 #include "marking/photo_window_test_support.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
+#include "model/project_test_support.h"
 #include "numerics/point_2d_random.h"
+#include "numerics/point_3d_double.h"
 #include "numerics/point_3d_random.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/gui/v_notifier.h"
 #include "services/change_agent.h"
+#include "services/progress_test_support.h"
 #include "services/changable_collection.h"
 #include "resources/resource_ids.h"
 
@@ -245,6 +254,70 @@ TEST_F(MarkPhotoViewTest, DeletingTheSelectedMarkRemovesItAndUndoBringsItBack) {
     EXPECT_EQ(Points(), 1);
 }
 
+// Delete then Undo gives back the project byte for byte: the adjusted
+// coordinates of a processed point, a control point's tie, a cylinder and
+// its mark.
+TEST_F(MarkPhotoViewTest, DeleteThenUndoGivesBackTheProjectByteForByte) {
+    t::ScriptedUser user;
+    auto* control = new GeomPoint(new Point3DDouble(1, 2, 3));
+    struct Case {
+        const char* name;
+        // Makes what is deleted; returns where a Select press selects it.
+        std::function<std::pair<int, int>()> make;
+    };
+    const Case cases[] = {
+        {"a processed point",
+         [&] {
+             view->SetMode(PhotoViewMode::MarkPoints);
+             view2->SetMode(PhotoViewMode::MarkPoints);
+             t::click(view, 60, 40);
+             t::click(view2, 70, 50);
+             t::drain();
+             ObjectPoint* a = MarkAt(0)->GetObjectPoint();
+             ObjectPoint* b =
+                 static_cast<MarkedPoint*>(photo2->GetMarkedPoints()->idAt(0))->GetObjectPoint();
+             EXPECT_EQ(manager.ReferencePoints(b, a), 1);
+             a->SetApproximation(Point3DRandom(RandomVariable(1.25), RandomVariable(-3.5),
+                                               RandomVariable(-47.318682)));
+             a->SetProcessed(1);
+             return std::pair{60, 40};
+         }},
+        {"a control point",
+         [&] {
+             view->SetMode(PhotoViewMode::MarkPoints);
+             t::click(view, 150, 90);
+             t::drain();
+             MarkAt(Marks() - 1)->GetObjectPoint()->SetControl(1, control);
+             return std::pair{150, 90};
+         }},
+        {"a cylinder",
+         [&] {
+             view->SetMode(PhotoViewMode::MarkCylinders);
+             for (auto [x, y] : {std::pair{100, 20}, {100, 100}, {130, 20}, {130, 100}})
+                 t::click(view, x, y);
+             t::drain();
+             // On an edge, between its two points.
+             return std::pair{100, 60};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [x, y] = c.make();
+        agent.Commit();
+        const std::string before = project_test::WriteBytes(&project);
+        view->SetMode(PhotoViewMode::Select);
+        t::click(view, x, y);
+        t::drain();
+        ASSERT_TRUE(view->HasSelection());
+        view->DeleteSelection();
+        t::drain();
+        ASSERT_NE(project_test::WriteBytes(&project), before) << "nothing was deleted";
+        agent.Undo();
+        t::drain();
+        EXPECT_EQ(project_test::WriteBytes(&project), before);
+    }
+}
+
 TEST_F(MarkPhotoViewTest, TheManagerForgetsAPhotoWindowThatCloses) {
     VMdiAppView frame(VFrame(20, 20, 640, 480));
     frame.show();
@@ -259,7 +332,7 @@ TEST_F(MarkPhotoViewTest, TheManagerForgetsAPhotoWindowThatCloses) {
     EXPECT_EQ(manager.GetActiveView(), nullptr);
 }
 
-TEST_F(MarkPhotoViewTest, ThreePressesInMarkLinesMakeThreePointsAndTwoLinesUndonePressByPress) {
+TEST_F(MarkPhotoViewTest, ThreePressesInMarkLinesMakeThreePointsAndTwoLinesThatOneUndoTakesBack) {
     view->SetMode(PhotoViewMode::MarkLines);
     t::click(view, 30, 30);
     t::drain();
@@ -281,21 +354,23 @@ TEST_F(MarkPhotoViewTest, ThreePressesInMarkLinesMakeThreePointsAndTwoLinesUndon
     EXPECT_EQ(view->GetDisplayList()->LineItems().size(), 2u);
     t::saveWindowPng(view->GetImagePane(), "mark_photo_view_line");
 
-    // One undo takes back the third press: its mark, its point, its line.
+    // The presses that continued the line while the mouse was held are one
+    // action with the first: one undo takes back the whole sequence.
     agent.Undo();
     t::drain();
-    EXPECT_EQ(Marks(), 2);
-    EXPECT_EQ(Points(), 2);
-    EXPECT_EQ(FeaturesOf<Line>(), 1);
-    EXPECT_EQ(view->GetDisplayList()->LineItems().size(), 1u);
+    EXPECT_EQ(Marks(), 0);
+    EXPECT_EQ(Points(), 0);
+    EXPECT_EQ(FeaturesOf<Line>(), 0);
+    EXPECT_TRUE(view->GetDisplayList()->LineItems().empty());
     // The anchor went with its mark: no capture held, no rubber line; the
-    // next press starts a new sequence.
+    // next press starts a new sequence, and a second one on a mark of its
+    // own is a new action after the sequence was ended.
     EXPECT_FALSE(view->IsRubberLineActive());
     EXPECT_FALSE(Captured(view));
     t::click(view, 170, 20);
     t::drain();
-    EXPECT_EQ(Marks(), 3);
-    EXPECT_EQ(FeaturesOf<Line>(), 1);
+    EXPECT_EQ(Marks(), 1);
+    EXPECT_EQ(FeaturesOf<Line>(), 0);
 
     // A right press ends the sequence.
     t::click(view, 170, 20, true);
@@ -647,8 +722,8 @@ TEST_F(MarkPhotoViewTest, AfterAProjectSwapTheWindowShowsTheNewProjectsMarks) {
     otherManager.SetChangeAgent(&otherAgent);
     otherManager.SetProject(&solved);
     for (double x : {30.0, 150.0}) {
-        auto* mark =
-            new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(50.0)), &otherAgent, 0);
+        auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(50.0)),
+                                     &otherAgent, MarkedPoint::NormalMark);
         otherManager.AssignObjectPoint(mark);
         same->AddMarkedPoint(mark);
     }
@@ -658,8 +733,8 @@ TEST_F(MarkPhotoViewTest, AfterAProjectSwapTheWindowShowsTheNewProjectsMarks) {
     EXPECT_EQ(view->GetPhotograph(), same);
     EXPECT_EQ(view->GetDisplayList()->PointItems().size(), 2u);
     // It follows the new project's changes, not the old one's.
-    auto* more =
-        new MarkedPoint(Point2DRandom(RandomVariable(90.0), RandomVariable(90.0)), &otherAgent, 0);
+    auto* more = new MarkedPoint(Point2DRandom(RandomVariable(90.0), RandomVariable(90.0)),
+                                 &otherAgent, MarkedPoint::NormalMark);
     otherManager.AssignObjectPoint(more);
     same->AddMarkedPoint(more);
     t::drain();
@@ -733,3 +808,242 @@ TEST_F(MarkPhotoViewTest, AWindowOpenedOnMarksShowsThemAtOnce) {
     port.close();
     EXPECT_GT(marked, 0);
 }
+
+namespace {
+
+// Two photograph windows in an MDI frame over oriented photographs, wired as
+// the main view wires them: an activation reaches the point manager and a
+// window's activation request activates it. Point 1 is marked on A only.
+class ReferencingWindowsTest : public marktest::PhotoWindowTest {
+  protected:
+    ReferencingWindowsTest() : PhotoWindowTest("referencing-windows-test") {}
+    void SetUp() override {
+        PhotoWindowTest::SetUp();
+        VNotifier::instance()->enableMouseMoves(1);
+        const std::string path = folder.file("grey.bmp");
+        ASSERT_TRUE(marktest::SaveGreyPicture(path, kW, kH, kGrey));
+        for (int i = 0; i < 2; ++i) photos[i] = marktest::AddPhotograph(project, path, i + 1);
+        marktest::OrientPhotographs(project, photos);
+        point = new ObjectPoint(project.GetObjectPoints(), 1, nullptr);
+        project.GetObjectPoints()->add(point);
+        auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(120), RandomVariable(50)),
+                                     nullptr, MarkedPoint::NormalMark);
+        mark->SetObjectPoint(point);
+        photos[0]->AddMarkedPoint(mark);
+        project.SetChangeAgent(&agent);
+        manager.SetChangeAgent(&agent);
+        manager.SetProject(&project);
+        manager.SetReferenceManager(&references);
+        references.SetPointManager(&manager);
+        frame = std::make_unique<VMdiAppView>(VFrame(20, 20, 720, 420));
+        frame->show();
+        for (int i = 0; i < 2; ++i) {
+            windows[i] = new MdiPhotoView(photos[i], &project, &manager, frame.get(), 0, 0);
+            windows[i]->SetActivationCallbacks(this, &ReferencingWindowsTest::Activated,
+                                               &ReferencingWindowsTest::Requested);
+            windows[i]->SetCloseCallback(this, &ReferencingWindowsTest::Closed);
+            windows[i]->MoveTo(VRect(i * 345, 0, i * 345 + 340, 260));
+        }
+        t::drain();
+        for (int i = 0; i < 2; ++i) View(i)->FitZoom(kW + 1, kH + 1);
+        t::drain();
+    }
+    void TearDown() override {
+        frame.reset();
+        agent.Commit();
+        PhotoWindowTest::TearDown();
+    }
+
+    // As the main view: a closing window leaves the referencing first.
+    void Closed(XqMdiView* window) {
+        references.ViewClosing(dynamic_cast<MdiPhotoView*>(window));
+        manager.ViewClosed(dynamic_cast<MdiPhotoView*>(window));
+    }
+    void Activated(XqMdiView* window, int) {
+        manager.SetActiveView(dynamic_cast<MdiPhotoView*>(window));
+    }
+    void Requested(XqMdiView* window) {
+        if (window != frame->activeChild()) frame->activate(window);
+    }
+    MarkPhotoView* View(int i) { return windows[i]->GetMarkPhotoView(); }
+    PhotoViewMode ModeOf(int i) { return View(i)->GetMode(); }
+    // The pointer comes into the image from beyond the window's corner.
+    void EnterImage(int i) {
+        t::mouseMove(View(i), -3, -3);
+        t::mouseMove(View(i), 100, 50);
+        t::drain();
+    }
+    // The pointer comes into the image and moves there.
+    void PointAt(int i) {
+        // On a real screen the pointer itself must be there too: a capture
+        // while it is elsewhere reads as leaving the image.
+        int sx = 104, sy = 52;
+        View(i)->mapToScreen(sx, sy);
+        VNotifier::instance()->setCursorPos(sx, sy);
+        EnterImage(i);
+        t::mouseMove(View(i), 104, 52);
+        t::drain();
+    }
+    // Runs the event loop until the condition holds or the time is up.
+    static bool WaitFor(const std::function<bool()>& done, int milliseconds) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            t::drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // What the pane shows that is not the photograph's grey.
+    std::vector<int> Drawn(int i, const std::string& name) {
+        const t::PngPixels png = t::readPng(t::saveWindowPng(View(i)->GetImagePane(), name));
+        std::vector<int> at;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+                if (png.at(x, y) != kGrey * 0x010101u) at.push_back(y * png.width + x);
+        return at;
+    }
+    void Repaint(int i) {
+        View(i)->GetImagePane()->RepaintAll();
+        t::drain();
+    }
+
+    static constexpr int kW = 220, kH = 120;
+    // Dark, so that the white XOR line shows plainly in the screenshots.
+    static constexpr unsigned char kGrey = 50;
+    ChangeAgent agent;
+    Project project;
+    PointManager manager;
+    ModalRefManager references;
+    Photograph* photos[2] = {};
+    ObjectPoint* point = nullptr;
+    std::unique_ptr<VMdiAppView> frame;
+    MdiPhotoView* windows[2] = {};
+};
+
+// The helper's line on B stands exactly while it is shown: drawn when the
+// reference point is offered, the same pixels after repaints, following a
+// zoom and a scroll, and gone once referencing ends.
+TEST_F(ReferencingWindowsTest, TheEpipolarLineIsOnTheScreenExactlyWhileShown) {
+    View(0)->GetDisplayList()->SetMarkFlag(point, kItemSelected);
+    frame->activate(windows[0]);
+    int oriented = -1;
+    references.BeginReferencing(windows[0], [&](int on) { oriented = on; });
+    references.SetCurveHelper(1);
+    EXPECT_TRUE(Drawn(1, "epipolar_none").empty());
+    frame->activate(windows[1]);
+    t::drain();
+    ASSERT_EQ(oriented, 1);
+    ASSERT_EQ(references.GetReferencePoint(), point);
+    ASSERT_EQ(ModeOf(1), PhotoViewMode::ReferencePoint);
+    PointAt(1);
+    ASSERT_TRUE(View(1)->IsEpipolarShown());
+    const std::vector<int> shown = Drawn(1, "epipolar_shown");
+    EXPECT_GT(shown.size(), std::size_t(kW / 2)) << "a line across the photograph";
+    Repaint(1);
+    Repaint(1);
+    EXPECT_EQ(Drawn(1, "epipolar_repainted"), shown);
+
+    // The pointer may have left the image with the zoom and the scroll,
+    // which takes the line off until it comes back.
+    View(1)->ZoomIn(kW / 2, kH / 2);
+    PointAt(1);
+    EXPECT_TRUE(View(1)->IsEpipolarShown());
+    const std::vector<int> zoomed = Drawn(1, "epipolar_zoomed");
+    EXPECT_GT(zoomed.size(), std::size_t(kW / 2));
+    EXPECT_NE(zoomed, shown) << "the line follows the photograph";
+    Repaint(1);
+    EXPECT_EQ(Drawn(1, "epipolar_zoomed_repainted"), zoomed);
+    View(1)->GetImagePane()->ScrollTo(30, 20);
+    Repaint(1);
+    PointAt(1);
+    const std::vector<int> scrolled = Drawn(1, "epipolar_scrolled");
+    EXPECT_GT(scrolled.size(), std::size_t(kW / 4));
+    Repaint(1);
+    EXPECT_EQ(Drawn(1, "epipolar_scrolled_repainted"), scrolled);
+    View(1)->FitZoom(kW + 1, kH + 1);
+    PointAt(1);
+    EXPECT_EQ(Drawn(1, "epipolar_fitted"), shown);
+
+    // Any mode ends referencing, and the line goes with it.
+    references.SetMode(0);
+    t::drain();
+    EXPECT_FALSE(View(1)->IsEpipolarShown());
+    EXPECT_TRUE(Drawn(1, "epipolar_hidden").empty());
+    Repaint(1);
+    EXPECT_TRUE(Drawn(1, "epipolar_hidden_repainted").empty());
+}
+
+// With auto-activation, the pointer resting in B's image activates B and the
+// first press there marks the reference point; without it, or when the
+// pointer leaves at once, nothing is activated.
+TEST_F(ReferencingWindowsTest, ThePointerRestingInAWindowActivatesItWhenAsked) {
+    View(0)->GetDisplayList()->SetMarkFlag(point, kItemSelected);
+    frame->activate(windows[0]);
+    references.BeginReferencing(windows[0], nullptr);
+    auto activeIsB = [&] { return frame->activeChild() == windows[1]; };
+    for (MdiPhotoView* w : windows) w->SetAutoActivate(1, 0);
+    frame->activate(windows[0]);
+    EnterImage(1);
+    EXPECT_FALSE(WaitFor(activeIsB, 3 * MarkPhotoView::kActivationDelay / 2))
+        << "auto-activation is off";
+
+    for (MdiPhotoView* w : windows) w->SetAutoActivate(1, 1);
+    EnterImage(1);
+    t::mouseMove(View(1), -3, -3);
+    t::drain();
+    EXPECT_FALSE(WaitFor(activeIsB, 3 * MarkPhotoView::kActivationDelay / 2))
+        << "the pointer left before the delay";
+
+    EnterImage(1);
+    ASSERT_TRUE(WaitFor(activeIsB, 4 * MarkPhotoView::kActivationDelay));
+    EXPECT_EQ(View(1)->GetActivationGuard(), 0);
+    ASSERT_EQ(ModeOf(1), PhotoViewMode::ReferencePoint);
+    t::click(View(1), 80, 40);
+    t::drain();
+    ASSERT_EQ(photos[1]->GetMarkedPoints()->count(), 1) << "the first press marks";
+    auto* mark = static_cast<MarkedPoint*>(photos[1]->GetMarkedPoints()->idAt(0));
+    EXPECT_EQ(mark->GetObjectPoint(), point);
+    Point2DDouble q(0, 0);
+    View(1)->GetImagePane()->ViewToPhoto(Point2DDouble(80, 40), q);
+    Point2DRandom at;
+    mark->GetPosition(at);
+    EXPECT_NEAR(at.x().getValue(), q.x(), 1e-9);
+    EXPECT_NEAR(at.y().getValue(), q.y(), 1e-9);
+}
+
+// The first press after an activation only activates in the referencing
+// modes, unless the user chose the window by its frame: maximising or
+// minimising it, or pressing on its frame.
+TEST_F(ReferencingWindowsTest, ChoosingAWindowByItsFrameLetsTheNextPressAct) {
+    for (int i = 0; i < 3; ++i) {
+        frame->activate(windows[0]);
+        frame->activate(windows[1]);
+        t::drain();
+        ASSERT_EQ(View(1)->GetActivationGuard(), 1);
+        if (i == 0) windows[1]->maximize();
+        if (i == 1) windows[1]->minimize();
+        if (i == 2) windows[1]->framePressed();
+        t::drain();
+        EXPECT_EQ(View(1)->GetActivationGuard(), 0) << i;
+        windows[1]->restore();
+        t::drain();
+    }
+}
+
+// A marking window opens its photograph under the "Open Photo" task.
+TEST_F(ReferencingWindowsTest, AWindowOpensItsPhotographUnderTheOpenPhotoTask) {
+    progtest::RecordingHost host;
+    ProgressMonitor monitor;
+    host.monitor = &monitor;
+    monitor.SetAppView(&host);
+    ProgressMonitor* previous = ProgressMonitor::Install(&monitor);
+    auto* third = new MdiPhotoView(photos[0], &project, &manager, frame.get(), 0, 0);
+    ProgressMonitor::Install(previous);
+    EXPECT_TRUE(third->IsReady());
+    EXPECT_NE(std::find(host.names.begin(), host.names.end(), "Open Photo"), host.names.end());
+    delete third;
+}
+
+}  // namespace

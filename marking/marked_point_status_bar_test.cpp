@@ -29,7 +29,7 @@ TEST(MarkedPointStatusBar, PhotographsOutOfUseAreCountedApart) {
         auto* photo = new Photograph();
         project.GetPhotoCollection()->AddPhotograph(photo);
         auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(10.25 + i), RandomVariable(20.0)),
-                                     &agent, 0);
+                                     &agent, MarkedPoint::NormalMark);
         if (first) {
             mark->SetObjectPoint(first->GetObjectPoint());
         } else {

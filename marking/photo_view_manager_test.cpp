@@ -88,7 +88,7 @@ class PhotoViewManagerTest : public marktest::PhotoWindowTest {
         return out;
     }
     MarkedPoint* Mark(Photograph* photo, ObjectPoint* point, double x, double y) {
-        auto* mark = new MarkedPoint(Point2DRandom(x, y), &agent, 0);
+        auto* mark = new MarkedPoint(Point2DRandom(x, y), &agent, MarkedPoint::NormalMark);
         if (point)
             mark->SetObjectPoint(point);
         else

@@ -68,7 +68,8 @@ class MarkedPhotoTest : public PhotoWindowTest {
         return points.back().get();
     }
     // type: 0 an ordinary mark, 1 an epipolar one, 2 a surface one.
-    MarkedPoint* Mark(ObjectPoint* op, double x, double y, int type = 0) {
+    MarkedPoint* Mark(ObjectPoint* op, double x, double y,
+                      MarkedPoint::Type type = MarkedPoint::NormalMark) {
         auto* mark =
             new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)), nullptr, type);
         if (type == 1)

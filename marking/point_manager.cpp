@@ -319,7 +319,7 @@ int PointManager::ReferencePoints(ObjectPoint* a, ObjectPoint* b) {
 
 int PointManager::ReferenceToReferencePoint(MarkedPoint* mark) {
     if (!mark) return 0;
-    if (mode == 14 && surfaceDrawManager && mark->GetType() == 2)
+    if (mode == 14 && surfaceDrawManager && mark->GetType() == MarkedPoint::SurfaceMark)
         surfaceDrawManager->SelectFacetOfMark(mark);
     ObjectPoint* reference = referenceManager ? referenceManager->GetReferencePoint() : nullptr;
     if (!reference) return 0;
@@ -388,7 +388,7 @@ int PointManager::MarkCurveHelperPoint(MarkedPoint* mark) {
     auto* original = static_cast<MarkedPoint*>(epipolarPoint->GetMarks()->idAt(0));
     Photograph* referencePhoto = original->GetPhotograph();
     auto* copy = new MarkedPoint(*original);
-    copy->SetType(1);
+    copy->SetType(MarkedPoint::EpipolarMark);
     // The point keeps a mark all along, so it never leaves its collection.
     copy->SetObjectPoint(epipolarPoint);
     referencePhoto->RemovePhotoPoint(original);
@@ -410,7 +410,7 @@ MarkedPoint* PointManager::ReplaceOtherMark(MarkedPoint* other, ObjectPoint* old
     ReplaceInTransforms(old, replacement);
     Point2DRandom position;
     other->GetPosition(position);
-    auto* ordinary = new MarkedPoint(position, changeAgent, 0);
+    auto* ordinary = new MarkedPoint(position, changeAgent, MarkedPoint::NormalMark);
     ordinary->SetObjectPoint(replacement);
     photo->AddMarkedPoint(ordinary);
     photo->RemovePhotoPoint(other);
@@ -423,7 +423,7 @@ void PointManager::UnreferenceCurveHelperMark(MarkedPoint* mark, Photograph* pho
     RemoveDependentFeatures(mark, photo);
     Point2DRandom position;
     mark->GetPosition(position);
-    auto* ordinary = new MarkedPoint(position, changeAgent, 0);
+    auto* ordinary = new MarkedPoint(position, changeAgent, MarkedPoint::NormalMark);
     ordinary->SetObjectPoint(NewObjectPoint());
     photo->AddMarkedPoint(ordinary);
     ordinary->GetRayDirection();

@@ -54,8 +54,8 @@ class PointManagerTest : public ::testing::Test {
     void TearDown() override { agent.Commit(); }
 
     MarkedPoint* Mark(int photo, double x, double y) {
-        auto* mark =
-            new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)), &agent, 0);
+        auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)), &agent,
+                                     MarkedPoint::NormalMark);
         manager.AssignObjectPoint(mark);
         photos[photo]->AddMarkedPoint(mark);
         manager.MarkAdded(mark);

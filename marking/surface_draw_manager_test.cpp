@@ -75,7 +75,7 @@ class SurfaceDrawManagerTest : public marktest::PhotoWindowTest {
         PhotoWindowTest::TearDown();
     }
 
-    MarkedPoint* MarkAt(ObjectPoint* point, Point2DDouble at, int type) {
+    MarkedPoint* MarkAt(ObjectPoint* point, Point2DDouble at, MarkedPoint::Type type) {
         auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(at.x()), RandomVariable(at.y())),
                                      nullptr, type);
         mark->SetObjectPoint(point);

@@ -245,7 +245,8 @@ TEST(CameraStationOrientation, ThreeMarksNeedThreeConvertibleMarks) {
         points.back()->SetApproximation(Point3DRandom(
             RandomVariable(where[i][0]), RandomVariable(where[i][1]), RandomVariable(where[i][2])));
         marks.push_back(std::make_unique<MarkedPoint>(
-            Point2DRandom(RandomVariable(at[i][0]), RandomVariable(at[i][1])), nullptr, 0));
+            Point2DRandom(RandomVariable(at[i][0]), RandomVariable(at[i][1])), nullptr,
+            MarkedPoint::NormalMark));
         marks.back()->SetObjectPoint(points.back().get());
     }
     const Point3DRandom before(RandomVariable(0.1), RandomVariable(0.2), RandomVariable(0.3));

@@ -530,8 +530,8 @@ struct MarkedScene {
         photo.SetImageSize(w, h);
         for (auto [x, y] : pixels) {
             points.push_back(std::make_unique<ObjectPoint>());
-            auto* mark =
-                new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)), nullptr, 0);
+            auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(x), RandomVariable(y)),
+                                         nullptr, MarkedPoint::NormalMark);
             mark->SetObjectPoint(points.back().get());
             photo.AddMarkedPoint(mark);
         }
@@ -571,7 +571,8 @@ TEST(PhotographMarks, UndoOfAdditionAndRemovalKeepsTheBackPointers) {
     ChangeAgent agent;
     Photograph photo;
     photo.SetChangeAgent(&agent);
-    auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(1), RandomVariable(2)), nullptr, 0);
+    auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(1), RandomVariable(2)), nullptr,
+                                 MarkedPoint::NormalMark);
     mark->SetObjectPoint(&point);
     agent.Commit();
     photo.AddMarkedPoint(mark);
@@ -584,7 +585,8 @@ TEST(PhotographMarks, UndoOfAdditionAndRemovalKeepsTheBackPointers) {
     agent.Commit();
 
     for (ChangableCollection* c : {photo.GetMarkedPoints(), photo.GetEpipolarMarks()}) {
-        auto* m = new MarkedPoint(Point2DRandom(RandomVariable(5), RandomVariable(5)), nullptr, 0);
+        auto* m = new MarkedPoint(Point2DRandom(RandomVariable(5), RandomVariable(5)), nullptr,
+                                  MarkedPoint::NormalMark);
         if (c == photo.GetEpipolarMarks())
             photo.AddEpipolarMark(m);
         else
@@ -721,8 +723,8 @@ struct CountingScene {
         station.SetPhotograph(&photo);
         for (int i = 0; i < marks; ++i) {
             points.push_back(std::make_unique<CountingPoint>());
-            auto* mark =
-                new MarkedPoint(Point2DRandom(RandomVariable(i), RandomVariable(i)), nullptr, 0);
+            auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(i), RandomVariable(i)),
+                                         nullptr, MarkedPoint::NormalMark);
             mark->SetObjectPoint(points.back().get());
             photo.AddMarkedPoint(mark);
         }

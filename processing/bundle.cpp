@@ -407,9 +407,14 @@ void Bundle::FillData(BundleData& data) {
     }
 }
 
-bool Bundle::FillMark(Photograph* photo, Camera* cam, MarkedPoint* m, BundleMark& mk) {
+bool Bundle::FillMark(Photograph* photo, Camera* cam, MarkedPoint* m, BundleMark& mk,
+                      const Point2DRandom* deviation) {
     Point2DRandom px;
     m->GetPosition(px);
+    if (deviation) {
+        px.x().variance() = deviation->x().variance();
+        px.y().variance() = deviation->y().variance();
+    }
     // The photo coordinates follow the camera the equations use, so that an
     // adjusted principal point or format moves them.
     if (cam->HasFiducials()) {

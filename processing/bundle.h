@@ -26,6 +26,7 @@ class Camera;
 class CameraStation;
 class MarkedPoint;
 class Photograph;
+class Point2DRandom;
 class Project;
 class VOrdCollect;
 
@@ -73,7 +74,9 @@ class Bundle : public Transform {
     // A mark as the engine's data, its photo coordinates through the camera
     // the equations use (point and station left to the caller); false when
     // it has none (outside the fiducial frame, a photograph without a size).
-    static bool FillMark(Photograph* photo, Camera* camera, MarkedPoint* mark, BundleMark& out);
+    // Weighed by its stored deviations, or by `deviation` (pixels) when given.
+    static bool FillMark(Photograph* photo, Camera* camera, MarkedPoint* mark, BundleMark& out,
+                         const Point2DRandom* deviation = nullptr);
     // The camera's ten values as the engine's camera, each observed at its
     // present value.
     static void FillCamera(const Camera& camera, BundleCamera& out);

@@ -29,6 +29,14 @@ double Held(double deviation) {
 ProjectVariances::ProjectVariances(int mode, int /*reserved*/, int freeParameters)
     : mode(mode), freeParameters(freeParameters) {}
 
+Point2DRandom ProjectVariances::MarkDeviation() const {
+    const Preferences& prefs = Preferences::Global();
+    Point2DRandom dev;
+    dev.x().setStdDev(prefs.GetReal("MarkedXDev", 1.0, Section()));
+    dev.y().setStdDev(prefs.GetReal("MarkedYDev", 1.0, Section()));
+    return dev;
+}
+
 void ProjectVariances::Load(Project* project) {
     const Preferences& prefs = Preferences::Global();
     const char* section = Section();
@@ -41,8 +49,7 @@ void ProjectVariances::Load(Project* project) {
     const double ka = prefs.GetReal("KappaDev", 8.0, section) * kPi / 180.0;
     const double xo = prefs.GetReal("XoDev", 0.3, section) * size;
     const double xco = prefs.GetReal("XcoDev", 0.001, section) * size;
-    const double mx = prefs.GetReal("MarkedXDev", 1.0, section);
-    const double my = prefs.GetReal("MarkedYDev", 1.0, section);
+    const Point2DRandom markDev = MarkDeviation();
 
     ChangableCollection* photos = project->GetPhotoCollection()->GetPhotographs();
     ChangableCollection* points = project->GetObjectPoints();
@@ -50,9 +57,6 @@ void ProjectVariances::Load(Project* project) {
     for (VObject* o : *photos) {
         auto* photo = static_cast<Photograph*>(o);
         if (!photo || photo->GetOrientationState() != 2) continue;
-        Point2DRandom markDev;
-        markDev.x().setStdDev(mx);
-        markDev.y().setStdDev(my);
         for (VObject* m : *photo->GetMarkedPoints()) {
             auto* mark = static_cast<MarkedPoint*>(m);
             ObjectPoint* op = mark ? mark->GetObjectPoint() : nullptr;

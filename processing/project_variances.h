@@ -10,6 +10,7 @@
 // bits may move; the bits below are the one flag word for the calibration
 // values that every caller uses.
 
+#include "numerics/point_2d_random.h"
 #include "platform/views/v_object.h"
 
 class Camera;
@@ -40,6 +41,9 @@ class ProjectVariances : public VObject {
     int GetMode() const { return mode; }
     int GetFreeParameters() const { return freeParameters; }
     const char* Section() const { return mode == 1 ? "ControlOrient" : "Process"; }
+    // The deviations Load gives the marks, in pixels: the weights that the
+    // orientation gives them too, whatever the marks store.
+    Point2DRandom MarkDeviation() const;
 
   private:
     int mode = 4;

@@ -11,6 +11,7 @@
 #include "numerics/point_3d_random.h"
 #include "platform/mfc/c_exception.h"
 #include "processing/bundle_engine.h"
+#include "processing/dense_block.h"
 #include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/preferences.h"
@@ -158,6 +159,15 @@ int RelativeOrientation::Attempt(Mode mode) {
                 }
                 task.Step(k++);
             }
+        }
+        // The solver stops at its tolerance on the equations' pairs; the
+        // best solution ends at the optimum of the RMS it is ranked by.
+        if (numSolutions > 0) {
+            double row[7];
+            GetSolution(0, row);
+            const double rms = Polish(row);
+            for (int j = 0; j < 6; ++j) (*solutions)(1, j + 1) = row[j];
+            (*solutions)(1, 7) = rms;
         }
         return numSolutions > 0;
     } catch (const UserTerminatedException&) {
@@ -324,7 +334,8 @@ bool RelativeOrientation::RayIntersect(const double R[3][3], const double q1[3],
     return -Dot(d, R[2]) >= 0.0;  // else behind the second
 }
 
-RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6]) {
+RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6],
+                                                              std::vector<int>* closest) {
     double R[3][3];
     BundleEngine::Rotation(x[0], x[1], x[2], R, nullptr);
     const double b[3] = {x[3], x[4], x[5]};
@@ -337,6 +348,7 @@ RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6]) {
     // pairs in front decides, the others are the far or wrong points.
     struct Miss {
         double angle2, gap;  // squared angle and squared gap
+        int pair;
     };
     std::vector<Miss> front[2];
     for (int i = 0; i < pairs; ++i) {
@@ -350,7 +362,7 @@ RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6]) {
             // The miss as the angle it subtends at the nearer camera.
             const double d2[3] = {X[0] - base[0], X[1] - base[1], X[2] - base[2]};
             const double range2 = std::min(Dot(X, X), Dot(d2, d2));
-            front[s].push_back({range2 > 0.0 ? gap / range2 : INFINITY, gap});
+            front[s].push_back({range2 > 0.0 ? gap / range2 : INFINITY, gap, i});
             break;  // in front with the base as given: not tried negated
         }
     }
@@ -366,9 +378,11 @@ RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6]) {
     std::nth_element(kept.begin(), kept.begin() + std::ptrdiff_t(n - 1), kept.end(),
                      [](const Miss& l, const Miss& r) { return l.angle2 < r.angle2; });
     double sum = 0.0, sumAngle = 0.0;
+    if (closest) closest->clear();
     for (std::size_t i = 0; i < n; ++i) {
         sum += kept[i].gap;
         sumAngle += kept[i].angle2;
+        if (closest) closest->push_back(kept[i].pair);
     }
     if (s == 1)
         for (int i = 3; i < 6; ++i) x[i] = -x[i];
@@ -376,6 +390,167 @@ RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6]) {
     e.rms = std::sqrt(sum / double(n));
     e.rmsAngle = std::sqrt(sumAngle / double(n));
     return e;
+}
+
+bool RelativeOrientation::MissAngle(int pair, const double x[6], double* angle) const {
+    double R[3][3];
+    BundleEngine::Rotation(x[0], x[1], x[2], R, nullptr);
+    const double b[3] = {x[3], x[4], x[5]};
+    double f1 = 0, f2 = 0;
+    FocalLengths(f1, f2);
+    const auto& c = coords[std::size_t(pair)];
+    const double q1[3] = {-c[0] / f1, -c[1] / f1, 1.0};
+    const double q2[3] = {-c[2] / f2, -c[3] / f2, 1.0};
+    double gap2 = 0.0, X[3];
+    RayIntersect(R, q1, q2, b, &gap2, X);
+    double r[3], n[3];
+    TransposeTimes(R, q2, r);
+    Cross(q1, r, n);
+    const double nn = Dot(n, n);
+    if (!(nn > 1e-300)) return false;
+    const double d2[3] = {X[0] - b[0], X[1] - b[1], X[2] - b[2]};
+    const double range = std::sqrt(std::min(Dot(X, X), Dot(d2, d2)));
+    if (!(range > 0.0)) return false;
+    *angle = Dot(b, n) / std::sqrt(nn) / range;
+    return true;
+}
+
+namespace {
+
+// Levenberg-Marquardt on five parameters: `misses` gives the residuals at a
+// point, `lower` answers whether a point lowers the cost (and takes it as
+// the new one). Stops when no damping gives a lower cost, or the cost falls
+// by less than a relative 1e-10 (`lower` tells that through `small`).
+template <class Misses, class Lower>
+void Descend(double p[5], Misses misses, Lower lower) {
+    constexpr int kIterations = 50;
+    double lambda = 1e-3;
+    std::vector<double> r, rp, rm, J;
+    for (int it = 0; it < kIterations; ++it) {
+        // Central differences: 5 parameters over at most a few hundred pairs.
+        misses(p, r);
+        const std::size_t m = r.size();
+        if (m == 0) return;
+        J.assign(5 * m, 0.0);
+        for (int j = 0; j < 5; ++j) {
+            const double h = 1e-7 * std::max(1.0, std::fabs(p[j]));
+            double q[5];
+            std::copy(p, p + 5, q);
+            q[j] = p[j] + h;
+            misses(q, rp);
+            q[j] = p[j] - h;
+            misses(q, rm);
+            for (std::size_t i = 0; i < m; ++i)
+                J[i * 5 + std::size_t(j)] = (rp[i] - rm[i]) / (2 * h);
+        }
+        double A[25] = {}, g[5] = {};
+        dense_block::AddAtB(A, J.data(), J.data(), 5, 5, int(m), 1.0);
+        dense_block::AddAtB(g, J.data(), r.data(), 5, 1, int(m), 1.0);
+        bool stepped = false;
+        for (; lambda < 1e10; lambda *= 10.0) {
+            double D[25], inverse[25];
+            std::copy(A, A + 25, D);
+            for (int j = 0; j < 5; ++j) D[6 * j] += lambda * std::max(A[6 * j], 1e-300);
+            if (!dense_block::InvertPositive(D, 5, inverse)) continue;
+            double q[5];
+            for (int j = 0; j < 5; ++j) {
+                q[j] = p[j];
+                for (int k = 0; k < 5; ++k) q[j] -= inverse[5 * j + k] * g[k];
+            }
+            bool small = false;
+            if (lower(q, small)) {
+                std::copy(q, q + 5, p);
+                lambda = std::max(lambda * 0.1, 1e-12);
+                stepped = !small;
+                break;
+            }
+        }
+        if (!stepped) return;
+    }
+}
+
+}  // namespace
+
+double RelativeOrientation::Polish(double x[6]) {
+    double start[6];
+    std::copy(x, x + 6, start);
+    if (Evaluate(start).sign != 1) return Evaluate(x).rmsAngle;
+    ToFiveParameters(start, true);
+    auto six = [this](const double q[5], double out[6]) {
+        for (int j = 0; j < 5; ++j) out[j] = q[j];
+        out[5] = 0.0;
+        ToSixParameters(out);
+    };
+    auto missesOf = [&](const std::vector<int>& pairs, const double q[5], std::vector<double>& r) {
+        double y[6];
+        six(q, y);
+        r.resize(pairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            if (!MissAngle(pairs[i], y, &r[i])) r[i] = 0.0;
+    };
+    // The misses of the closest pairs, chosen again at every point taken.
+    auto trimmed = [&](double p[5]) {
+        double y[6];
+        six(p, y);
+        std::vector<int> pairs;
+        Evaluation e = Evaluate(y, &pairs);
+        Descend(
+            p, [&](const double q[5], std::vector<double>& r) { missesOf(pairs, q, r); },
+            [&](const double q[5], bool& small) {
+                double z[6];
+                six(q, z);
+                std::vector<int> next;
+                const Evaluation f = Evaluate(z, &next);
+                if (f.sign != 1 || !(f.rmsAngle < e.rmsAngle)) return false;
+                small = e.rmsAngle - f.rmsAngle <= 1e-10 * e.rmsAngle;
+                e = f;
+                pairs.swap(next);
+                return true;
+            });
+        return e.rmsAngle;
+    };
+    // From where the equations left it ...
+    double p[5] = {start[0], start[1], start[2], start[3], start[4]};
+    const double rms = trimmed(p);
+    // ... and from the minimum of a robust cost over every pair (Cauchy,
+    // at five times that RMS): the pairs that the start leaves out
+    // decide less of where the closest ones end.
+    double robust[5] = {start[0], start[1], start[2], start[3], start[4]};
+    std::vector<int> all(std::size_t(marks1.count()));
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+    const double c2 = 25.0 * rms * rms;
+    if (c2 > 0.0) {
+        auto cost = [&](const double q[5]) {
+            std::vector<double> r;
+            missesOf(all, q, r);
+            double sum = 0.0;
+            for (double v : r) sum += std::log1p(v * v / c2);
+            return sum;
+        };
+        double current = cost(robust);
+        std::vector<double> weights;
+        Descend(
+            robust,
+            [&](const double q[5], std::vector<double>& r) {
+                // weighed at the point the step starts from
+                if (q == robust) {
+                    missesOf(all, q, weights);
+                    for (double& w : weights) w = std::sqrt(1.0 / (1.0 + w * w / c2));
+                }
+                missesOf(all, q, r);
+                for (std::size_t i = 0; i < r.size(); ++i) r[i] *= weights[i];
+            },
+            [&](const double q[5], bool& small) {
+                const double next = cost(q);
+                if (!(next < current)) return false;
+                small = current - next <= 1e-10 * current;
+                current = next;
+                return true;
+            });
+        if (trimmed(robust) < rms) std::copy(robust, robust + 5, p);
+    }
+    six(p, x);
+    return Evaluate(x).rmsAngle;
 }
 
 double RelativeOrientation::MaxRmsAngle() const {

@@ -68,7 +68,18 @@ class RelativeOrientation : public Transform {
     // Tests all retained pairs at the six parameters x (negating the base in
     // x for sign 2): the sign is the one that puts more pairs in front, 0
     // when fewer than kMinFrontShare of them are.
-    Evaluation Evaluate(double x[6]);
+    // `closest`, when given, receives the indexes of the pairs the RMS is
+    // taken over.
+    Evaluation Evaluate(double x[6], std::vector<int>* closest = nullptr);
+    // The signed miss of a pair at the six parameters (base as given), as
+    // the angle it subtends at the nearer camera: the residual whose RMS
+    // Evaluate gives. False for parallel rays.
+    bool MissAngle(int pair, const double x[6], double* angle) const;
+    // The least-squares optimum of Evaluate's RMS angle from a solution x
+    // (sign 1): Levenberg-Marquardt steps on the misses of the closest
+    // pairs, each step kept only when the RMS falls, the pairs chosen again
+    // after each. Answers the RMS angle reached; x is updated.
+    double Polish(double x[6]);
     // The RMS angle below which a solution is accepted (radians).
     double MaxRmsAngle() const;
 

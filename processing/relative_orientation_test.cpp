@@ -4,12 +4,11 @@
 #include "model/photograph.h"
 #include "numerics/matrix_double.h"
 #include "processing/testdata/orientation_scene.h"
+#include "processing/testdata/two_view.h"
 #include "services/preferences.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <opencv2/calib3d.hpp>
 
 #include <cmath>
 #include <filesystem>
@@ -18,6 +17,16 @@
 namespace {
 
 using project_scene::PhotoAt;
+using two_view::CommonRays;
+using two_view::Pose;
+using two_view::Rays;
+using two_view::Relative;
+using two_view::StationOf;
+using two_view::TrueParameters;
+
+void OpenCvRelative(const Rays& rays, double f, double M[3][3], double base[3]) {
+    two_view::OpenCvRelative(rays, f, f, 1e-4, M, base);
+}
 
 // A settings store of the test's own, so that the tolerance and the subset
 // sizes can be set per test.
@@ -45,54 +54,6 @@ class RelativeOrientationTest : public ::testing::Test {
     Preferences* previous = nullptr;
 };
 
-struct Pose {
-    double m[3][3];  // world to camera
-    double s[3];     // position
-};
-
-Pose StationOf(CameraStation* cs) {
-    Pose p;
-    const MatrixDouble& r = cs->GetRotationMatrix();
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) p.m[i][j] = r(i + 1, j + 1);
-    const Point3DRandom pos = cs->GetPosition();
-    p.s[0] = pos.x().Value();
-    p.s[1] = pos.y().Value();
-    p.s[2] = pos.z().Value();
-    return p;
-}
-
-// The second camera relative to the first: M = R2 R1^T and the base
-// R1 (S2 - S1) in the first camera's frame.
-void Relative(const Pose& a, const Pose& b, double M[3][3], double base[3]) {
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            M[i][j] = 0;
-            for (int k = 0; k < 3; ++k) M[i][j] += b.m[i][k] * a.m[j][k];
-        }
-    for (int i = 0; i < 3; ++i) {
-        base[i] = 0;
-        for (int k = 0; k < 3; ++k) base[i] += a.m[i][k] * (b.s[k] - a.s[k]);
-    }
-}
-
-// The six parameters of the true relative pose, the base's largest
-// component held at magnitude 1.
-void TrueParameters(const Pose& a, const Pose& b, double x[6]) {
-    double M[3][3], base[3];
-    Relative(a, b, M, base);
-    Point3DDouble angles;
-    MatrixDouble mm(3, 3);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) mm(i + 1, j + 1) = M[i][j];
-    CameraStation::MatrixToAngles(mm, angles);
-    const double h = std::max({std::fabs(base[0]), std::fabs(base[1]), std::fabs(base[2])});
-    x[0] = angles.x();
-    x[1] = angles.y();
-    x[2] = angles.z();
-    for (int i = 0; i < 3; ++i) x[3 + i] = base[i] / h;
-}
-
 void Normalise(double v[3]) {
     const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     for (int i = 0; i < 3; ++i) v[i] /= n;
@@ -107,47 +68,6 @@ double MaxDiff(const double a[3][3], const double b[3][3]) {
 
 double MaxDiff3(const double a[3], const double b[3]) {
     return std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])});
-}
-
-struct Rays {
-    std::vector<cv::Point2d> p1, p2;  // photo coordinates in millimetres
-};
-
-Rays CommonRays(Photograph* a, Photograph* b) {
-    Rays r;
-    for (VObject* o : *a->GetMarkedPoints()) {
-        auto* m1 = static_cast<MarkedPoint*>(o);
-        MarkedPoint* m2 = m1->GetObjectPoint()->GetMarkOn(b);
-        if (!m2) continue;
-        Point2DRandom i1, i2;
-        EXPECT_TRUE(m1->GetImageCoordinates(i1) && m2->GetImageCoordinates(i2));
-        r.p1.emplace_back(i1.x().Value(), i1.y().Value());
-        r.p2.emplace_back(i2.x().Value(), i2.y().Value());
-    }
-    return r;
-}
-
-// OpenCV's pose from the essential matrix, in our frames: with the photo
-// coordinates normalised to (x / f, -y / f), M = D R D and the base is
-// proportional to -D R^T t, D = diag(1, -1, -1).
-void OpenCvRelative(const Rays& rays, double f, double M[3][3], double base[3]) {
-    std::vector<cv::Point2d> n1, n2;
-    for (std::size_t i = 0; i < rays.p1.size(); ++i) {
-        n1.emplace_back(rays.p1[i].x / f, -rays.p1[i].y / f);
-        n2.emplace_back(rays.p2[i].x / f, -rays.p2[i].y / f);
-    }
-    const cv::Mat K = cv::Mat::eye(3, 3, CV_64F);
-    cv::Mat mask;
-    cv::Mat E = cv::findEssentialMat(n1, n2, K, cv::RANSAC, 0.999, 1e-4, mask);
-    cv::Mat R, t;
-    cv::recoverPose(E.rowRange(0, 3), n1, n2, K, R, t);
-    const double D[3] = {1, -1, -1};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) M[i][j] = D[i] * R.at<double>(i, j) * D[j];
-    for (int i = 0; i < 3; ++i) {
-        base[i] = 0;
-        for (int k = 0; k < 3; ++k) base[i] -= D[i] * R.at<double>(k, i) * t.at<double>(k);
-    }
 }
 
 // The fitted objective: the sum of squared coplanarity values with the

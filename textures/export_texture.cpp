@@ -80,6 +80,7 @@ ExportTexture::ExportTexture(VWindow* parent, VOrdCollect* selected, VOrdCollect
     help->uponClick(this, &ExportTexture::HelpPressed);
     width->uponChange(this, &ExportTexture::WidthChanged);
     height->uponChange(this, &ExportTexture::HeightChanged);
+    rotation->uponChange(this, &ExportTexture::ShowPlannedHeight);
 
     ApplyBackground();
     SetShades(201, 3);
@@ -137,6 +138,26 @@ bool ExportTexture::ReadMappingPoints() {
     if (points->count() >= 3) return true;
     ShowStringMessage(ids::kTextureNeedsPlane);
     return false;
+}
+
+int ExportTexture::PlannedHeight(int outWidth) {
+    if (outWidth < 1 || points->count() < 3) return 0;
+    const double degrees = std::strtod(rotation->getText().c_str(), nullptr);
+    VOrdCollect faces;
+    for (VObject* f : *features) faces.add(f);
+    TextureExtract extraction(photograph, &faces, points, degrees, outWidth, 0, 0);
+    return extraction.PlannedHeight();
+}
+
+void ExportTexture::ShowPlannedHeight() {
+    const int outWidth = std::atoi(width->getText().c_str());
+    // The size the extraction will have at this width and rotation; the
+    // last extraction's aspect when the plane gives none.
+    const int planned = PlannedHeight(outWidth);
+    if (planned > 0) aspect = double(planned) / outWidth;
+    linking = 1;
+    height->setText(std::to_string(planned > 0 ? planned : int(outWidth * aspect)));
+    linking = 0;
 }
 
 Image* ExportTexture::Extract(int outWidth, int bilinear) {
@@ -235,18 +256,13 @@ bool ExportTexture::SaveImage(Image& image, const std::string& path) {
 }
 
 void ExportTexture::UpdateTexts(int facesUsed, int surfaceCount) {
-    linking = 1;
-    height->setText(std::to_string(int(std::atoi(width->getText().c_str()) * aspect)));
-    linking = 0;
+    ShowPlannedHeight();
     photoNumber->setText(std::to_string(photograph->GetNumber()));
     faceCount->setText(TextFileWriter::Format("%d of %d", facesUsed, surfaceCount));
 }
 
 void ExportTexture::WidthChanged() {
-    if (linking) return;
-    linking = 1;
-    height->setText(std::to_string(int(std::atoi(width->getText().c_str()) * aspect)));
-    linking = 0;
+    if (!linking) ShowPlannedHeight();
 }
 
 void ExportTexture::HeightChanged() {

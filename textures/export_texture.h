@@ -46,6 +46,9 @@ class ExportTexture : public OruDialog {
     void HelpPressed();
     void WidthChanged();
     void HeightChanged();
+    // The height edit shows the height the texture will have.
+    void ShowPlannedHeight();
+    int PlannedHeight(int outWidth);
     // From the point ids of edit 53; message 652 and false for fewer than 3.
     bool ReadMappingPoints();
     // A new texture (owned by the caller) or null after message 638.

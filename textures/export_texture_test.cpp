@@ -100,6 +100,34 @@ TEST_F(ExportTextureTest, PreviewsThenWritesTheSizeAskedForInTheFormatNamed) {
     EXPECT_TRUE(NoTemporaryFiles());
 }
 
+// The height the dialog shows for a width and a rotation is the height of
+// the file the extraction writes, whatever the preview before it.
+TEST_F(ExportTextureTest, TheHeightShownIsTheHeightWritten) {
+    const struct {
+        const char* rotation;
+        int width;
+    } cases[] = {{"0", 600}, {"90", 600}, {"30", 233}, {"0", 77}, {"-12.5", 401}};
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        files.answers.push_back(folder.file("t" + std::to_string(i) + ".tif"));
+    user.onDialog("EXPORTTEXTURE", [&](t::DialogDriver& d) {
+        for (const auto& c : cases) {
+            d.setText(101, c.rotation);
+            d.setText(102, std::to_string(c.width));
+            shown.push_back(d.text(103));
+            d.press(121);
+            EXPECT_EQ(d.text(103), shown.back()) << c.rotation << " " << c.width;
+        }
+        d.press(122);
+    });
+    Run();
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(Identify(folder.file("t" + std::to_string(i) + ".tif")),
+                  "TIFF " + std::to_string(cases[i].width) + " " + shown[i])
+            << cases[i].rotation << " " << cases[i].width;
+}
+
 TEST_F(ExportTextureTest, AFailedSaveKeepsTheOldFile) {
     const std::string bmp = folder.file("ortho.bmp");
     const std::string old(4000, 'o');

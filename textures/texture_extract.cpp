@@ -102,22 +102,34 @@ TextureExtract::TextureExtract() = default;
 
 TextureExtract::~TextureExtract() = default;
 
+int TextureExtract::Prepare() {
+    // Only surface elements whose corners all have approximations.
+    surfaceCount = 0;
+    for (int i = features->count() - 1; i >= 0; --i) {
+        VObject* f = features->idAt(i);
+        const bool surface = f && f->isA(SurfaceElementCls);
+        if (surface) ++surfaceCount;
+        if (!surface || !static_cast<Feature*>(f)->AllPointsHaveApproximation() ||
+            Corners(f).size() != 3)
+            features->removeAt(i);
+    }
+    if (features->count() == 0) return 0;
+    if (!(faceMode ? SetUpFaceFrame() : SetUpFrame())) return 0;
+    return outWidth >= 1 && outHeight >= 1;
+}
+
+int TextureExtract::PlannedHeight() {
+    try {
+        return Prepare() ? outHeight : 0;
+    } catch (const CException&) {
+        return 0;
+    }
+}
+
 int TextureExtract::Extract() {
     try {
         WorkReporter::Busy busy;
-        // Only surface elements whose corners all have approximations.
-        surfaceCount = 0;
-        for (int i = features->count() - 1; i >= 0; --i) {
-            VObject* f = features->idAt(i);
-            const bool surface = f && f->isA(SurfaceElementCls);
-            if (surface) ++surfaceCount;
-            if (!surface || !static_cast<Feature*>(f)->AllPointsHaveApproximation() ||
-                Corners(f).size() != 3)
-                features->removeAt(i);
-        }
-        if (features->count() == 0) return 0;
-        if (!(faceMode ? SetUpFaceFrame() : SetUpFrame())) return 0;
-        if (outWidth < 1 || outHeight < 1) return 0;
+        if (!Prepare()) return 0;
         Image* source = photograph->GetImage();
         if (!source) return 0;
         std::unique_ptr<Image> texture;

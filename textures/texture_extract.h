@@ -39,6 +39,9 @@ class TextureExtract : public Transform {
 
     // 1 with the texture as the result (the caller takes it over), 0 on failure.
     int Extract();
+    // The height the texture of Extract would have, found without the
+    // photograph's image; 0 when there would be none.
+    int PlannedHeight();
     // In face mode also the texture coordinates of the face's vertices.
     void GetInfo(int& width, int& height, int& facesUsed, int& surfaceCount, int pointIds[3],
                  Point2DDouble texCoords[3]);
@@ -125,6 +128,8 @@ class TextureExtract : public Transform {
     };
     LensModel Lens() const;
     int SetUpFaceFrame();
+    // The usable faces and the frame of the texture, its size among them.
+    int Prepare();
     // Face records of the kept surface elements, with the bounds of their
     // vertices; the number built.
     int BuildFaces(double& minX, double& minY, double& maxX, double& maxY);

@@ -96,22 +96,31 @@ void ModelViewerControl::Step(const std::function<void(int, int)>& callback) {
     if (!dragging) return;
     int px = 0, py = 0;
     held->PointerPosition(px, py);
-    // The virtual pointer moves as the real one did since the last step.
-    int x = lastX + (px - pointerX);
-    int y = lastY + (py - pointerY);
+    // The strip's pointer moves as the system's did since the last step.
+    const int x = lastX + (px - pointerX);
+    const int y = lastY + (py - pointerY);
     pointerX = px;
     pointerY = py;
-    int wx = wrap(x, kWrapLeft, kWrapRight);
-    int wy = wrap(y, kWrapTop, kWrapBottom);
-    if ((x != lastX || y != lastY) && callback) callback(x - lastX, y - lastY);
+    const int wx = wrap(x, kWrapLeft, kWrapRight);
+    const int wy = wrap(y, kWrapTop, kWrapBottom);
+    // The system's pointer follows the wrap where it can be moved; the next
+    // step then measures from where it was put.
+    if ((wx != x || wy != y) && VNotifier::instance()->setCursorPos(wx, wy)) {
+        pointerX = wx;
+        pointerY = wy;
+    }
+    // The delta is taken before wrapping: the jump is no movement.
+    const int dx = x - lastX, dy = y - lastY;
     lastX = wx;
     lastY = wy;
+    if ((dx != 0 || dy != 0) && callback) callback(dx, dy);
 }
 
 void ModelViewerControl::DragEnd() {
     if (!dragging) return;
-    // The real pointer was never moved, so it is shown where the user left it.
-    VNotifier::instance()->showCursor(1);
+    VNotifier* n = VNotifier::instance();
+    n->setCursorPos(savedX, savedY);
+    n->showCursor(1);
     dragging = 0;
     held = nullptr;
     lastX = savedX;

@@ -13,9 +13,12 @@ class VBrush;
 // The strip of navigation buttons in a model viewer's lower right corner:
 // rotate, zoom and pan (drag buttons), reset and, for the project viewer's
 // window, options. While a drag button is held the pointer is hidden and
-// each movement reaches the client as a pixel delta. The pointer is not
-// warped: the strip follows a virtual pointer that wraps inside the fixed
-// rectangle (40..600, 40..440), so a drag goes on as far as the mouse moves.
+// each movement reaches the client as a pixel delta. The pointer wraps
+// inside the fixed screen rectangle (40..600, 40..440), so a drag goes on
+// without end, and is put back where the drag began when the button is
+// let go. Where the windowing system refuses to move the pointer, the strip
+// follows a virtual pointer that moves as the real one does and wraps the
+// same way.
 class ModelViewerControl : public VView {
     VANTREL_CLASS(ModelViewerControl)
 
@@ -58,7 +61,7 @@ class ModelViewerControl : public VView {
 
     // The buttons, left to right (null when absent).
     ResourceButton* Button(int index) const;
-    // The virtual pointer after the last step.
+    // The pointer after the last step, after wrapping.
     void LastPosition(int& x, int& y) const {
         x = lastX;
         y = lastY;
@@ -96,8 +99,8 @@ class ModelViewerControl : public VView {
     std::function<void()> reset_, options_, redraw_;
     int savedX = 0, savedY = 0;
     int lastX = 0, lastY = 0;
-    // The button held and the real pointer at the last step; the virtual
-    // pointer moves as the real one does.
+    // The button held and where the system's pointer was at the last step;
+    // the strip's pointer moves as it does.
     DragButton* held = nullptr;
     int pointerX = 0, pointerY = 0;
     int dragging = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -263,39 +264,54 @@ TEST_F(ViewerTest, DraggingTheRotateButtonNinetyPixelsIsAQuarterTurn) {
     delete v;
 }
 
-TEST_F(ViewerTest, TheVirtualPointerWrapsWithoutMovingThePointer) {
+// A drag carried across the whole screen with the real mouse keeps
+// turning: the pointer wraps inside its rectangle instead of stopping at
+// the screen's edge, the wrap itself is no movement, and the pointer ends
+// where the drag began.
+TEST_F(ViewerTest, ADragAcrossTheScreenKeepsTurningAndEndsWhereItBegan) {
+    namespace mouse = vantrel::testing::realmouse;
+    if (!mouse::available()) GTEST_SKIP() << "no real mouse on this platform";
     struct Client {
-        std::vector<std::pair<int, int>> steps;
-        void Rotate(int dx, int dy) { steps.emplace_back(dx, dy); }
+        int dx = 0, dy = 0, steps = 0;
+        void Rotate(int x, int y) {
+            dx += x;
+            dy += y;
+            ++steps;
+        }
     } client;
     auto* strip = new ModelViewerControl(&host, 400, 200, 4);
     strip->SetRotateCallback(&client, &Client::Rotate);
-    drain();
+    ASSERT_TRUE(vantrel::testing::waitShown(strip));
     ResourceButton* b = strip->Button(0);
-    // Button positions of the screen points x = 590, 605 and 610.
-    int ox = 0, oy = 0;
-    b->mapToScreen(ox, oy);
-    vantrel::testing::mouseDown(b, 590 - ox, 5);
-    drain();
-    vantrel::testing::mouseMove(b, 605 - ox, 5, true);
-    drain();
-    int x = 0, y = 0;
-    strip->LastPosition(x, y);
-    EXPECT_EQ(x, ModelViewerControl::kWrapLeft);
-    vantrel::testing::mouseMove(b, 610 - ox, 5, true);
-    drain();
     VNotifier* n = VNotifier::instance();
-    int before = 0, beforeY = 0;
-    n->getCursorPos(before, beforeY);
-    vantrel::testing::mouseUp(b, 610 - ox, 5);
-    drain();
-    ASSERT_EQ(client.steps.size(), 2u);
-    EXPECT_EQ(client.steps[0], std::make_pair(15, 0));  // taken before wrapping
-    EXPECT_EQ(client.steps[1], std::make_pair(5, 0));   // measured from x = 40
+    int startX = 15, startY = 15;
+    b->mapToScreen(startX, startY);
+    mouse::moveTo(startX, startY);
+    const int shown = n->cursorShowCount();
+    mouse::press();
+    ASSERT_TRUE(strip->IsDragging());
+    EXPECT_EQ(n->cursorShowCount(), shown - 1);  // hidden while dragging
+    int screenW = 0, screenH = 0;
+    n->screenSize(screenW, screenH);
+    const int steps = (2 * screenW) / 40;
+    for (int i = 0; i < steps; ++i) {
+        mouse::moveBy(40, i % 2 ? 3 : -3);
+        int x = 0, y = 0;
+        strip->LastPosition(x, y);
+        EXPECT_GE(x, ModelViewerControl::kWrapLeft);
+        EXPECT_LE(x, ModelViewerControl::kWrapRight);
+    }
+    // Twice the screen's width, every step whole.
+    EXPECT_EQ(client.dx, steps * 40);
+    EXPECT_GT(client.dx, screenW);
+    EXPECT_EQ(client.dy, 0);
+    mouse::release();
+    EXPECT_EQ(strip->IsDragging(), 0);
+    EXPECT_EQ(n->cursorShowCount(), shown);
     int px = 0, py = 0;
     n->getCursorPos(px, py);
-    EXPECT_EQ(px, before);  // the system pointer is never warped
-    EXPECT_EQ(strip->IsDragging(), 0);
+    EXPECT_EQ(px, startX);
+    EXPECT_EQ(py, startY);
     delete strip;
 }
 

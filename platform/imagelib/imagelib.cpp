@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <map>
 #include <string>
 #include <system_error>
@@ -23,6 +24,7 @@
 #include "platform/imagelib/ilbm.h"
 #include "platform/imagelib/lib_image.h"
 #include "platform/imagelib/magickpolicy.h"
+#include "platform/win32/file_stamp.h"
 
 using namespace imagelib::detail;
 namespace mc = MagickCore;
@@ -370,11 +372,10 @@ mc::MagickBooleanType monitor(const char* tag, const mc::MagickOffsetType offset
     return reportRows(*s, upTo) ? mc::MagickTrue : mc::MagickFalse;
 }
 
-// A file holding a bare packed bitmap (a bitmap file without its file
-// header, which ImageMagick does not recognise). With `header` only the
-// header is read. Null when the file is not such a bitmap.
-std::unique_ptr<LibImage> readPackedBitmap(const std::string& path,
-                                           imagelib::BitmapInfoHeader* header) {
+}  // namespace
+
+std::unique_ptr<imagelib::detail::LibImage> imagelib::detail::readPackedBitmap(
+    const std::string& path, imagelib::BitmapInfoHeader* header) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct Closer {
@@ -418,6 +419,8 @@ std::unique_ptr<LibImage> readPackedBitmap(const std::string& path,
     return out;
 }
 
+namespace {
+
 std::unique_ptr<LibImage> makeZeroed(int width, int height, int bits) {
     return makeImage(width, height, bits, true);
 }
@@ -428,6 +431,118 @@ std::unique_ptr<LibImage> readOwnFormat(const std::string& path,
                                         imagelib::BitmapInfoHeader* header) {
     if (auto dib = readPackedBitmap(path, header)) return dib;
     return readIlbm(path, header, makeZeroed);
+}
+
+int typeOfMagick(const char* m);
+
+// What a ping of a page tells, kept per file and page while the file's
+// stamp stays the same: opening a photograph asks for its header, its type
+// and its chips' sizes many times over, and each ping costs a read of the
+// file by ImageMagick.
+struct Pinged {
+    bool found = false;  // ImageMagick read the page
+    imagelib::BitmapInfoHeader header;
+    int type = -1;
+    std::string comment;
+};
+
+const Pinged& pinged(const std::string& path, int page) {
+    struct Kept {
+        win32::FileStamp stamp;
+        Pinged pinged;
+    };
+    static std::map<std::pair<std::string, int>, Kept> kept;
+    static Pinged fresh;
+    const std::optional<win32::FileStamp> stamp = win32::FileStamp::of(path);
+    const bool keep = stamp && !stamp->isRecent();
+    const auto key = std::make_pair(path, page);
+    if (keep) {
+        auto it = kept.find(key);
+        if (it != kept.end() && it->second.stamp == *stamp) return it->second.pinged;
+    }
+    Pinged p;
+    Info in;
+    ImageList list;
+    list.image = readPage(in, path, page, true);
+    if (list.image) {
+        p.found = true;
+        p.header.biWidth = int32_t(std::min<std::size_t>(list.image->columns, kMaxSide));
+        p.header.biHeight = int32_t(std::min<std::size_t>(list.image->rows, kMaxSide));
+        p.header.biBitCount = uint16_t(bitsOf(list.image, true));
+        p.type = typeOfMagick(list.image->magick);
+        if (const char* text = mc::GetImageProperty(list.image, "comment")) p.comment = text;
+    }
+    if (!keep) {
+        kept.erase(key);
+        fresh = std::move(p);
+        return fresh;
+    }
+    if (kept.size() >= 4096) kept.clear();
+    Kept& k = kept[key];
+    k.stamp = *stamp;
+    k.pinged = std::move(p);
+    return k.pinged;
+}
+
+// A JPEG photograph read row by row straight into the bitmap: ImageMagick
+// hands each row over as the decoder makes it, so that the whole picture is
+// never held in its 16-bit pixel cache as well. The bytes are those the
+// export of a whole read gives. Null when the file is not one for this way
+// (not plain colour, rows missing, an error): it is then read whole.
+struct RowStream {
+    std::unique_ptr<LibImage> out;
+    int rows = 0;
+    bool refused = false;
+};
+thread_local RowStream* rowStream = nullptr;
+
+std::size_t takeRow(const mc::Image* im, const void* pixels, const std::size_t columns) {
+    RowStream& s = *rowStream;
+    if (s.refused) return 0;
+    if (!s.out) {
+        if (bitsOf(im, false) != 24 ||
+            (im->colorspace != mc::sRGBColorspace && im->colorspace != mc::RGBColorspace)) {
+            s.refused = true;
+            return 0;
+        }
+        s.out = makeImage(int(im->columns), int(im->rows), 24, false);
+        if (!s.out) {
+            s.refused = true;
+            return 0;
+        }
+    }
+    if (s.rows >= s.out->height || columns != std::size_t(s.out->width)) {
+        s.refused = true;
+        return 0;
+    }
+    const auto* p = static_cast<const mc::PixelPacket*>(pixels);
+    unsigned char* dst = s.out->row(s.rows++);
+    const std::size_t w = columns;
+    for (std::size_t x = 0; x < w; ++x) {
+        dst[3 * x] = toByte(GetPixelBlue(p + x));
+        dst[3 * x + 1] = toByte(GetPixelGreen(p + x));
+        dst[3 * x + 2] = toByte(GetPixelRed(p + x));
+    }
+    std::memset(dst + 3 * w, 0, s.out->stride() - 3 * w);
+    return columns;
+}
+
+std::unique_ptr<LibImage> streamJpeg(const std::string& path, DecodeState& state,
+                                     bool withMonitor) {
+    Info in;
+    if (!setFileName(in.info, path)) return nullptr;
+    in.info->scene = 0;
+    in.info->number_scenes = 1;
+    if (withMonitor) mc::SetImageInfoProgressMonitor(in.info, monitor, &state);
+    RowStream s;
+    RowStream* outer = rowStream;
+    rowStream = &s;
+    mc::Image* im = mc::ReadStream(in.info, takeRow, in.ex);
+    rowStream = outer;
+    const bool whole = im && !s.refused && s.out && s.rows == s.out->height &&
+                       in.ex->severity < mc::ErrorException;
+    if (im) mc::DestroyImageList(im);
+    return whole ? std::move(s.out) : nullptr;
 }
 
 int decodeFile(const std::string& path, int page, bool withSettings) {
@@ -446,6 +561,16 @@ int decodeFile(const std::string& path, int page, bool withSettings) {
         mc::SetImageOption(in.info, "jpeg:size", size);
     }
     if (withSettings && set.rowCallback) mc::SetImageInfoProgressMonitor(in.info, monitor, &state);
+    if (!reduced && page == 0 && pinged(path, 0).type == imagelib::kTypeJpeg) {
+        std::unique_ptr<LibImage> out = streamJpeg(path, state, withSettings && set.rowCallback);
+        if (state.aborted) return imagelib::kAborted;
+        if (out) {
+            if (withSettings && set.rowCallback && !reportRows(state, out->height))
+                return imagelib::kAborted;
+            return adopt(std::move(out));
+        }
+        // Read whole; the rows already reported are not reported again.
+    }
     ImageList list;
     list.image = readPage(in, path, page, false);
     if (state.aborted) return imagelib::kAborted;
@@ -659,18 +784,14 @@ int open(const std::string& path) {
 
 int readHeader(const std::string& path, int page, HeaderCallback callback, void* context) {
     initialize();
-    Info in;
-    ImageList list;
-    list.image = readPage(in, path, page, true);
+    const Pinged& p = pinged(path, page);
     BitmapInfoHeader h;
-    if (!list.image && page == 0 && readOwnFormat(path, &h)) {
+    if (!p.found && page == 0 && readOwnFormat(path, &h)) {
         // A format of our own reading: its own header.
-    } else if (!list.image || list.image->columns == 0 || list.image->rows == 0) {
+    } else if (!p.found || p.header.biWidth == 0 || p.header.biHeight == 0) {
         return kUnreadable;
     } else {
-        h.biWidth = int32_t(std::min<std::size_t>(list.image->columns, kMaxSide));
-        h.biHeight = int32_t(std::min<std::size_t>(list.image->rows, kMaxSide));
-        h.biBitCount = uint16_t(bitsOf(list.image, true));
+        h = p.header;
     }
     int r = callback ? callback(context, h) : 0;
     if (r < 0) return r;
@@ -695,23 +816,29 @@ int decode(const std::string& path, int page) {
 int fileType(const std::string& path) {
     if (isPhotoCD(path)) return kTypePhotoCD;
     initialize();
-    Info in;
-    ImageList list;
-    list.image = readPage(in, path, 0, true);
-    if (list.image) return typeOfMagick(list.image->magick);
+    const Pinged& p = pinged(path, 0);
+    if (p.found) return p.type;
     BitmapInfoHeader h;
     return readOwnFormat(path, &h) ? kTypeOther : -1;
 }
 
 int pageCount(const std::string& path) {
+    return int(pageSizes(path).size());
+}
+
+std::vector<std::pair<int, int>> pageSizes(const std::string& path) {
     initialize();
     Info in;
-    if (!setFileName(in.info, path)) return 0;
+    if (!setFileName(in.info, path)) return {};
     in.info->ping = mc::MagickTrue;
     ImageList list;
     list.image = mc::PingImage(in.info, in.ex);
-    if (!list.image || in.ex->severity >= mc::ErrorException) return 0;
-    return int(mc::GetImageListLength(list.image));
+    if (!list.image || in.ex->severity >= mc::ErrorException) return {};
+    std::vector<std::pair<int, int>> sizes;
+    for (const mc::Image* p = list.image; p; p = mc::GetNextImageInList(p))
+        sizes.emplace_back(int(std::min<std::size_t>(p->columns, kMaxSide)),
+                           int(std::min<std::size_t>(p->rows, kMaxSide)));
+    return sizes;
 }
 
 void release(int handle) {
@@ -1045,12 +1172,7 @@ void setSaveComment(const std::string& comment) {
 
 std::string pageComment(const std::string& path, int page) {
     initialize();
-    Info in;
-    ImageList list;
-    list.image = readPage(in, path, page, true);
-    if (!list.image) return std::string();
-    const char* text = mc::GetImageProperty(list.image, "comment");
-    return text ? std::string(text) : std::string();
+    return pinged(path, page).comment;
 }
 
 void viewTakesImage(int) {}

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace imagelib {
 
@@ -99,6 +101,9 @@ int decode(const std::string& path, int page);
 int fileType(const std::string& path);
 // The number of pages of the file; 0 when it cannot be read.
 int pageCount(const std::string& path);
+// The width and height of every page, from one reading of the file's
+// headers; empty when it cannot be read.
+std::vector<std::pair<int, int>> pageSizes(const std::string& path);
 // Frees the handle; a bad handle is ignored.
 void release(int handle);
 

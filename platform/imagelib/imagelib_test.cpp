@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/imagelib/ilbm.h"
@@ -634,6 +636,99 @@ TEST(ImageLib, HeaderReadDecodesNothingAndRowCallbackCountsAndAborts) {
     std::fclose(f);
     EXPECT_EQ(imagelib::decode(junk, 0), imagelib::kInvalidFile);
     EXPECT_EQ(headerOf(junk, 0, seen), imagelib::kUnreadable);
+}
+
+TEST(ImageLib, HeadersFollowTheFileAsItChanges) {
+    // The header of a file that has not changed is kept: once the file is
+    // older than the file system's clock can confuse, each change of it
+    // must still be seen.
+    std::string path = tempPath("changing.tif");
+    {
+        Handle picture(makePicture(40, 30, 24));
+        ASSERT_EQ(imagelib::save(picture, path, 0), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    imagelib::BitmapInfoHeader seen;
+    EXPECT_EQ(headerOf(path, 0, seen), -1);
+    EXPECT_EQ(seen.biWidth, 40);
+    EXPECT_EQ(headerOf(path, 0, seen), -1);
+    EXPECT_EQ(seen.biWidth, 40);
+    EXPECT_EQ(imagelib::fileType(path), imagelib::kTypeTiff);
+
+    // Replaced by a save, which writes a new file over it.
+    {
+        Handle picture(makePicture(24, 16, 8));
+        ASSERT_EQ(imagelib::save(picture, path, 1), 0);
+    }
+    EXPECT_EQ(headerOf(path, 0, seen), -1);
+    EXPECT_EQ(seen.biWidth, 24);
+    EXPECT_EQ(seen.biHeight, 16);
+    EXPECT_EQ(seen.biBitCount, 8);
+    EXPECT_EQ(imagelib::fileType(path), imagelib::kTypeBmp);
+
+    // Overwritten in place by another program, then gone.
+    std::string other = tempPath("other.tif");
+    {
+        Handle picture(makePicture(50, 10, 24));
+        ASSERT_EQ(imagelib::save(picture, other, 0), 0);
+    }
+    std::filesystem::copy_file(other, path, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(headerOf(path, 0, seen), -1);
+    EXPECT_EQ(seen.biWidth, 50);
+    std::filesystem::remove(path);
+    EXPECT_EQ(headerOf(path, 0, seen), imagelib::kUnreadable);
+}
+
+TEST(ImageLib, JpegsReadRowByRowGiveTheBytesOfAWholeRead) {
+    // Colour JPEGs are read row by row into the bitmap; grey and CMYK ones
+    // are read whole. Either way the pixels are ImageMagick's own reading
+    // of the file, converted to sRGB, eight bits each.
+    Handle picture(makePicture(301, 77, 24));
+    const std::string colour = tempPath("rows.jpg");
+    ASSERT_EQ(imagelib::save(picture, colour, -1), 0);
+    const std::string grey = tempPath("grey.jpg"), cmyk = tempPath("cmyk.jpg");
+    {
+        Magick::Image m(colour);
+        m.type(Magick::GrayscaleType);
+        m.write("JPEG:" + grey);
+        Magick::Image c(colour);
+        c.colorSpace(Magick::CMYKColorspace);
+        c.write("JPEG:" + cmyk);
+    }
+    struct Case {
+        const std::string& path;
+        int bits;
+    } cases[] = {{colour, 24}, {grey, 8}, {cmyk, 24}};
+    for (const Case& c : cases) {
+        Magick::Image whole(c.path);
+        if (whole.colorSpace() != Magick::sRGBColorspace &&
+            whole.colorSpace() != Magick::GRAYColorspace)
+            whole.colorSpace(Magick::sRGBColorspace);
+        const int w = int(whole.columns()), h = int(whole.rows());
+        std::vector<unsigned char> bgr(std::size_t(w) * std::size_t(h) * 3);
+        whole.write(0, 0, std::size_t(w), std::size_t(h), "BGR", Magick::CharPixel, bgr.data());
+        std::vector<unsigned> expected;
+        for (std::size_t i = 0; i < bgr.size(); i += 3)
+            expected.push_back((unsigned(bgr[i + 2]) << 16) | (unsigned(bgr[i + 1]) << 8) | bgr[i]);
+
+        long rows = 0;
+        imagelib::setRowCallback(&rows, [](void* n) {
+            ++*static_cast<long*>(n);
+            return 0;
+        });
+        Handle decoded(imagelib::decode(c.path, 0));
+        imagelib::setRowCallback(nullptr, nullptr);
+        ASSERT_GE(decoded, 0) << c.path;
+        int dw = 0, dh = 0, bits = 0;
+        imagelib::bitmapBlock(decoded, dw, dh, bits);
+        EXPECT_EQ(bits, c.bits) << c.path;
+        EXPECT_EQ(rows, h) << c.path;
+        EXPECT_EQ(rgbOf(decoded), expected) << c.path;
+        // The padding of each row is zero.
+        if (bits == 24) {
+            EXPECT_EQ(rowOf(decoded, h - 1)[3 * w], 0) << c.path;
+        }
+    }
 }
 
 TEST(ImageLib, ReducedDecodeGivesTheAskedSize) {

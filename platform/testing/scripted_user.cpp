@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <string>
 
 #include "platform/views/gui/detail/gui_private.h"
 #include "platform/views/gui/detail/notifier_state.h"
@@ -303,6 +306,57 @@ bool waitShown(VWindow* w) {
         QThread::msleep(5);
     }
 }
+
+namespace realmouse {
+namespace {
+// Runs xdotool with the arguments (numbers and fixed words only), then
+// processes what the server sends back.
+void xdotool(const std::string& arguments) {
+    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "xdotool failed: " << arguments;
+    // The server's events reach the program a moment after the tool ends.
+    for (int i = 0; i < 4; ++i) {
+        QThread::msleep(2);
+        drain();
+    }
+}
+}  // namespace
+
+bool available() {
+    static const bool ok = QGuiApplication::platformName() == "xcb" &&
+                           std::system("command -v xdotool >/dev/null 2>&1") == 0;
+    return ok;
+}
+
+void moveTo(int x, int y) {
+    if (available()) xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void moveBy(int dx, int dy, const std::function<bool()>& arrived) {
+    if (!available()) return;
+    const QPoint before = QCursor::pos();
+    xdotool("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
+    auto done = [&] { return arrived ? arrived() : QCursor::pos() != before; };
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 1000) {
+        QThread::msleep(2);
+        drain();
+    }
+    for (int i = 0; i < 2; ++i) {
+        QThread::msleep(1);
+        drain();
+    }
+}
+
+void press() {
+    if (available()) xdotool("mousedown 1");
+}
+
+void release() {
+    if (available()) xdotool("mouseup 1");
+}
+}  // namespace realmouse
 
 std::string saveWindowPng(VWindow* w, const std::string& name) {
     const char* out = std::getenv("VANTREL_TEST_OUTPUT");

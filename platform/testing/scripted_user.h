@@ -112,6 +112,23 @@ void drain();
 // a window some time after it is shown); false after five seconds.
 bool waitShown(VWindow* w);
 
+// The real mouse of an X server (through the XTEST extension): the events
+// come from the server as a person's hand makes them, with the button held
+// in the server's own state, and the pointer stops at the screen's edge.
+// Only on the xcb platform with xdotool installed; elsewhere available()
+// is false and the rest does nothing.
+namespace realmouse {
+bool available();
+// Moves the pointer to a screen point.
+void moveTo(int x, int y);
+// Moves it by what the hand does, then processes the events until the
+// move has come in: until arrived() holds, or by default until the
+// program sees the pointer elsewhere (a second at most).
+void moveBy(int dx, int dy, const std::function<bool()>& arrived = nullptr);
+void press();
+void release();
+}  // namespace realmouse
+
 // The pixels of a PNG file (0xRRGGBB); empty when unreadable.
 struct PngPixels {
     int width = 0;

@@ -1,11 +1,12 @@
 #include "platform/win32/profile.h"
 
+#include "platform/win32/file_stamp.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -180,29 +181,10 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-// What identifies one state of a file on disk.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long long modified = 0;  // nanoseconds
-    long long changed = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-long long nanoseconds(const timespec& t) {
-    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-// The lines of each file read, kept while its stamp stays the same. A file
-// changed within kRacyNs of its reading may have been changed again without
-// a new stamp (the clock of the file system is coarse), so it is read afresh
-// until that much time has passed.
-constexpr long long kRacyNs = 2000000000LL;
-
+// The lines of each file read, kept while its stamp stays the same.
 struct CachedFile {
     FileStamp stamp;
-    bool racy = true;
+    bool recent = true;  // read afresh every time
     std::shared_ptr<const std::vector<Line>> lines;
 };
 
@@ -221,30 +203,30 @@ void forget(const std::string& path) {
 // file changed since the last read; null when it could not be read.
 std::shared_ptr<const std::vector<Line>> loadShared(const std::string& path) {
     static const auto empty = std::make_shared<const std::vector<Line>>();
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) return nullptr;
+    errno = 0;
+    std::optional<FileStamp> stamp = FileStamp::of(path);
+    if (!stamp) {
+        const int error = errno;
         forget(path);
-        return empty;
+        return error == ENOENT || error == ENOTDIR ? empty : nullptr;
     }
-    FileStamp stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim),
-                    nanoseconds(st.st_ctim)};
     {
         std::lock_guard<std::mutex> lock(cacheMutex);
         auto it = cache().find(path);
-        if (it != cache().end() && !it->second.racy && it->second.stamp == stamp)
+        if (it != cache().end() && !it->second.recent && it->second.stamp == *stamp)
             return it->second.lines;
     }
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    // Whether the file is recent is judged by the stamp taken before the
+    // read: a change during the read gives another stamp next time.
+    const bool recent = stamp->isRecent();
     auto lines = std::make_shared<std::vector<Line>>();
     if (!load(path, *lines)) {
         forget(path);
         return nullptr;
     }
     CachedFile entry;
-    entry.stamp = stamp;
-    entry.racy = nanoseconds(now) - std::max(stamp.modified, stamp.changed) < kRacyNs;
+    entry.stamp = *stamp;
+    entry.recent = recent;
     entry.lines = lines;
     std::lock_guard<std::mutex> lock(cacheMutex);
     if (cache().size() >= 64) cache().clear();

@@ -82,6 +82,20 @@ inline void MoveMarks(Project* p, double share, double pixels, unsigned seed) {
         }
 }
 
+// Every mark's stored variance (both coordinates, pixels squared) set to
+// `variance`, as a project file written elsewhere may store them.
+inline void SetMarkVariances(Project* p, double variance) {
+    for (int i = 0; i < PhotoCount(p); ++i)
+        for (VObject* o : *PhotoAt(p, i)->GetMarkedPoints()) {
+            auto* m = static_cast<MarkedPoint*>(o);
+            Point2DRandom pos;
+            m->GetPosition(pos);
+            pos.x().variance() = variance;
+            pos.y().variance() = variance;
+            m->SetPosition(pos);
+        }
+}
+
 // Every station moved by up to `share` of the project's size along each
 // axis and turned by up to `share` radians about each.
 inline void PerturbStations(Project* p, double share, unsigned seed) {

@@ -81,8 +81,7 @@ int VFont::averageCharWidth() const {
 
 void VFont::textExtent(const std::string& text, int& w, int& h) const {
     VNotifier::instance();
-    const vantrel::gui::ShapedText shaped =
-        vantrel::gui::shapedText(vantrel::gui::toQFont(*this), text);
+    const vantrel::gui::ShapedText shaped = vantrel::gui::shapedText(*this, text);
     w = shaped.advance;
     h = shaped.height;
 }

@@ -362,7 +362,7 @@ void VPort::textOut(int x, int y, const std::string& text) {
     QPainter& p = d_->painter;
     p.save();
     p.setPen(toQColor(textColor_));
-    const ShapedText shaped = shapedText(p.font(), text);
+    const ShapedText shaped = shapedText(font_, text);
     const int m = shaped.height;
     const QRect box(x, y, shaped.advance, shaped.height);
     drawnOver(window_, *d_,
@@ -394,7 +394,7 @@ void VPort::textInRect(const VRect& r, const std::string& text, int align) {
 
 void VPort::textExtent(const std::string& text, int& w, int& h) const {
     VNotifier::instance();
-    const ShapedText shaped = shapedText(toQFont(font_), text);
+    const ShapedText shaped = shapedText(font_, text);
     w = shaped.advance;
     h = shaped.height;
 }

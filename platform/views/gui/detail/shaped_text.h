@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/views/gui/v_font.h"
+
 namespace vantrel::gui {
 
 struct ShapedText {
@@ -20,6 +22,7 @@ struct ShapedText {
     QRect bounds;  // the ink's bounding box about the baseline's start
 };
 
-ShapedText shapedText(const QFont& font, const std::string& text);
+// The layout of the text in the font (as toQFont makes it).
+ShapedText shapedText(const VFont& font, const std::string& text);
 
 }  // namespace vantrel::gui
