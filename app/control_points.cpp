@@ -108,7 +108,25 @@ void ControlPoints::ReleaseShapeProject() {
 
 // --- binding to the project's shape
 
+void ControlPoints::Unbind() {
+    viewer.reset();
+    ReleaseShapeProject();
+    shape = nullptr;
+    current = nullptr;
+    currentIndex = 0;
+    pointCount = 0;
+    if (list) {
+        list->clear();
+        ShowDetails();
+    }
+    if (controlManager) controlManager->ShapeChanged();
+}
+
 int ControlPoints::SetProject(Project* p) {
+    // The shape, its points and the list are those of the project bound:
+    // another project (or none) shares none of them, even where a freed
+    // shape's address comes back.
+    if (p != project) Unbind();
     project = p;
     if (!project || !project->GetCameraLayout()) return 0;
     CameraLayout* layout = project->GetCameraLayout();
@@ -161,6 +179,8 @@ int ControlPoints::SetProject(Project* p) {
     FillList();
     GeomPoint* first = nullptr;
     First(first);
+    // The manager's walk was over the old shape's points.
+    if (controlManager) controlManager->ShapeChanged();
     setTitle(win32::loadString(ids::kControlPointsActive));
     return 1;
 }
@@ -358,11 +378,12 @@ void ControlPoints::ShowDetails() {
     const Units units = project->GetUnits();
     texts[1]->setText(current->GetName().gs());
     if (Point3DDouble* at = current->GetPoint()) {
-        texts[4]->setText(units.Format(at->x()).gs());
-        texts[6]->setText(units.Format(at->y()).gs());
-        texts[8]->setText(units.Format(at->z()).gs());
+        // Every digit: the list is checked against its source here.
+        texts[4]->setText(units.FormatFull(at->x()).gs());
+        texts[6]->setText(units.FormatFull(at->y()).gs());
+        texts[8]->setText(units.FormatFull(at->z()).gs());
     }
-    texts[9]->setText(units.Format(current->GetPrecision()).gs());
+    texts[9]->setText(units.FormatFull(current->GetPrecision()).gs());
 }
 
 bool ControlPoints::SomeUnmarked(int from, int to) {

@@ -75,6 +75,8 @@ class ControlPoints : public OruDialog, public ControlPointList {
     VListBox* GetList() const { return list.get(); }
 
   private:
+    // Lets go of the shape and everything made from it.
+    void Unbind();
     GeomPoint* PointAt(int index) const;
     void BuildShapeProject();
     void ReleaseShapeProject();

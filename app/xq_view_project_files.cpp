@@ -95,7 +95,11 @@ void XqView::CloseProject() {
         weldDialog.reset();
         if (uiManager) SetModal(0);
     }
-    if (controlPointsDialog) controlPointsDialog->hide();
+    if (controlPointsDialog) {
+        controlPointsDialog->hide();
+        // Its shape goes with the project.
+        controlPointsDialog->SetProject(nullptr);
+    }
     if (photographsDialog) photographsDialog->hide();
     photographsDialog.reset();
     // The coordinate-system and measure dialogs hold the project.

@@ -3,12 +3,14 @@
 // stretched draw of a 2000 x 1500 rectangle into a 1000 x 750 window against
 // a bare QImage scaled draw. Each benchmark times ours as the iteration time
 // and reports the reference measured in the same iterations (ref_ms) and the
-// ratio ours / reference. Targets: open within 1.2, draw within 1.5.
+// ratio ours / reference. Targets: open within 1.2, draw within 1.5. Also a
+// 50-megapixel JPEG's first paint against QImage's decode of it.
 
 #include <benchmark/benchmark.h>
 
 #include <Magick++.h>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 #include <unistd.h>
@@ -174,6 +176,48 @@ BENCHMARK(BM_StretchDraw2000x1500Into1000x750)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
+
+// A 50-megapixel JPEG from nothing to its first paint, fitted into a
+// 1000 x 750 window, against QImage decoding the same file whole (target:
+// within 1.3).
+void BM_FirstPaintJpeg50MP(benchmark::State& state) {
+    const std::string path = benchPath("photo50mp.jpg");
+    {
+        Image photo(8192, 6144, 0);
+        fill(photo, 8192, 6144);
+        photo.SetFileName(path.c_str());
+        photo.Save(13, 95);
+    }
+    // QImage's own limit on a decode's memory would refuse the photograph.
+    QImageReader::setAllocationLimit(0);
+    VWindow top(VFrame(0, 0, 1000, 750), nullptr);
+    auto* view = new Canvas(&top);
+    top.show();
+    VNotifier::instance()->drainMessages();
+    withRatio(state, [&](double& o, double& r) {
+        auto t0 = Clock::now();
+        {
+            Image photo(path.c_str(), 0);
+            int w = 0, h = 0;
+            photo.GetSize(w, h);
+            photo.GetHandle();
+            VPort port(view);
+            port.open();
+            DrawImage(photo, port, 0, 0, 1000, 750);
+            port.close();
+        }
+        o = since(t0);
+        auto r0 = Clock::now();
+        {
+            QImage decoded(QString::fromStdString(path));
+            if (decoded.isNull()) state.SkipWithError("QImage could not read the photograph");
+            benchmark::DoNotOptimize(decoded.width());
+        }
+        r = since(r0);
+    });
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_FirstPaintJpeg50MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -120,3 +120,20 @@ find_program(VANTREL_XVFB_PROGRAM Xvfb)
 if(VANTREL_XVFB_PROGRAM)
   set(VANTREL_XVFB_RUN ${PROJECT_SOURCE_DIR}/scripts/with-xvfb)
 endif()
+find_program(VANTREL_OPENBOX openbox)
+
+# A test program's tests of the filter run again on the xcb platform under
+# Xvfb with a window manager, as a person's desktop has it; ENV adds
+# environment entries.
+#   vantrel_add_window_manager_test(<test name> <target> <gtest filter> [ENV ...])
+function(vantrel_add_window_manager_test name target filter)
+  cmake_parse_arguments(WM "" "" "ENV" ${ARGN})
+  if(NOT VANTREL_XVFB_RUN OR NOT VANTREL_OPENBOX)
+    return()
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${VANTREL_XVFB_RUN} --window-manager ${VANTREL_OPENBOX}
+                   $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=xcb;VANTREL_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output/window-manager;${WM_ENV}")
+endfunction()

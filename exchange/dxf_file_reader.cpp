@@ -5,6 +5,7 @@
 #include "features/polygon_data.h"
 #include "features/three_d_shape.h"
 #include "features/world_object.h"
+#include "services/code_page.h"
 #include "services/preferences.h"
 
 #include <charconv>
@@ -82,6 +83,7 @@ void DXFFileReader::ReadText(const std::string& text, int& truncated) {
 void DXFFileReader::ReadStream(std::istream& in, int& truncated) {
     hasHeldOver = false;
     pointCounter = 0;
+    utf8Text = false;
     textLabels.clear();
     if (!FindEntitiesSection(in)) return;
     shape = new ThreeDShape(path ? path : "");
@@ -132,9 +134,19 @@ bool DXFFileReader::ReadEntity(std::istream& in, Entity& entity) {
 bool DXFFileReader::FindEntitiesSection(std::istream& in) {
     Entity entity;
     while (ReadEntity(in, entity)) {
-        if (entity.size() >= 2 && entity[0].code == 0 && entity[0].value == "SECTION" &&
-            entity[1].code == 2 && entity[1].value == "ENTITIES")
-            return true;
+        if (entity.size() < 2 || entity[0].code != 0 || entity[0].value != "SECTION" ||
+            entity[1].code != 2)
+            continue;
+        if (entity[1].value == "ENTITIES") return true;
+        if (entity[1].value != "HEADER") continue;
+        // The version says UTF-8 from AC1021 (R2007) on; before, text is in
+        // the code page, Windows-1252 when the header names none or one
+        // this reader does not know.
+        for (std::size_t i = 2; i + 1 < entity.size(); ++i)
+            if (entity[i].code == 9 && entity[i].value == "$ACADVER")
+                utf8Text = entity[i + 1].value.size() == 6 &&
+                           entity[i + 1].value.compare(0, 2, "AC") == 0 &&
+                           entity[i + 1].value.compare(2, 4, "1021") >= 0;
     }
     return false;
 }
@@ -219,7 +231,8 @@ bool DXFFileReader::ReadTextLabel(const Entity& entity) {
     if (!ReadXYZ(entity, 0, label.position)) return false;
     for (const Group& group : entity) {
         if (group.code == 1) {
-            label.text = group.value;
+            label.text = code_page::DecodeUnicodeEscapes(
+                utf8Text ? group.value : code_page::FromWindows1252(group.value));
             textLabels.push_back(std::move(label));
             return true;
         }

@@ -63,6 +63,8 @@ class DXFFileReader : public VObject {
 
     std::vector<Label> textLabels;
     int pointCounter = 0;
+    // Text of the file is UTF-8 (from R2007 on) or in its $DWGCODEPAGE.
+    bool utf8Text = false;
     Group heldOver;
     bool hasHeldOver = false;
     int faceColour = 0;

@@ -102,6 +102,36 @@ TEST(DxfReader, TextNamesOnlyAPointWithinTheThreshold) {
     }
 }
 
+// Names come back as UTF-8 from the file's encoding: before R2007 the code
+// page (Windows-1252 when the header names none) with \U+ escapes, from
+// R2007 on UTF-8 itself.
+TEST(DxfReader, TextNamesAreReadInTheFilesEncoding) {
+    const struct {
+        const char* version;  // $ACADVER, none when null
+        std::string label, name;
+    } cases[] = {
+        {nullptr, "M\xFCller", "M\xC3\xBCller"},
+        {"AC1009", "M\xFCller", "M\xC3\xBCller"},
+        {"AC1015", "\\U+03A9-1", "\xCE\xA9-1"},
+        {"AC1015", "\x80\\U+00FC", "\xE2\x82\xAC\xC3\xBC"},
+        {"AC1032", "\xCE\xA9-1", "\xCE\xA9-1"},
+        {"AC1032", "\\U+03A9", "\xCE\xA9"},
+        {"AC1021", "M\xC3\xBCller", "M\xC3\xBCller"},
+    };
+    for (const auto& c : cases) {
+        DxfText dxf;
+        dxf.Group(0, "SECTION").Group(2, "HEADER");
+        if (c.version) dxf.Group(9, "$ACADVER").Group(1, c.version);
+        dxf.Group(9, "$DWGCODEPAGE").Group(3, "ANSI_1252").Group(0, "ENDSEC");
+        dxf.Group(0, "SECTION").Group(2, "ENTITIES");
+        ReadResult r = Read(dxf.Point(1.0, 2.0, 3.0).Text(1.0, 2.0, 3.0, c.label).End());
+        ASSERT_TRUE(r.shape);
+        ASSERT_EQ(CountPoints(*r.shape), 1);
+        EXPECT_EQ(static_cast<GeomPoint*>(r.shape->GetPoints()->idAt(0))->GetName().str(), c.name)
+            << (c.version ? c.version : "no version") << " " << c.label;
+    }
+}
+
 TEST(DxfReader, LinesAndFacesShareVerticesAndAFourthCornerIsDropped) {
     DxfText dxf;
     dxf.Begin()

@@ -140,7 +140,8 @@ int DXFFileWriter::Write() {
     }
     overall.Step(4);
     // The mesh holds the faces, so it comes only with them.
-    if (o.polygonMesh && o.exportFaces && !failed) failed = WritePolyfaceMesh();
+    // The mesh option brings the faces as a mesh whatever "3D Faces" says.
+    if (o.polygonMesh && !failed) failed = WritePolyfaceMesh();
     if (failed) return 0;  // the file set removes the unfinished file
 
     out.Write("  0\nENDSEC\n  0\nEOF\n");

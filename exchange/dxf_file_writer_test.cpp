@@ -96,11 +96,12 @@ TEST_F(DxfTest, PolyfaceMeshesHoldTheFacesAndTheCylinders) {
     EXPECT_NE(found.find("POLYLINE PMesh mesh 7 3"), std::string::npos) << found;
     EXPECT_NE(found.find("POLYLINE Default mesh 34 48"), std::string::npos) << found;
 
-    // Without "3D Faces" the mesh carries no faces at all.
+    // The mesh option alone, without "3D Faces", writes the same mesh.
     o.exportFaces = 0;
-    const std::string bare = Query(Export("bare.dxf", o));
-    EXPECT_EQ(bare.find("PMesh"), std::string::npos) << bare;
-    EXPECT_NE(bare.find("errors 0\n"), std::string::npos) << bare;
+    const std::string alone = Query(Export("alone.dxf", o));
+    EXPECT_NE(alone.find("POLYLINE PMesh mesh 7 3"), std::string::npos) << alone;
+    EXPECT_EQ(Count(alone, "\n3DFACE "), 0) << alone;
+    EXPECT_NE(alone.find("errors 0\n"), std::string::npos) << alone;
 }
 
 TEST_F(DxfTest, VertexOrderAndEdgeFlags) {

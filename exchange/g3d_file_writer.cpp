@@ -31,6 +31,7 @@
 #include "services/progress.h"
 #include "services/text_file_writer.h"
 #include "services/units.h"
+#include "textures/perspective_correct.h"
 #include "viewer3d/x_scene_maker.h"
 
 namespace {
@@ -179,6 +180,10 @@ int G3DFileWriter::TextureSaveOption(int formatCode) {
 
 std::string G3DFileWriter::TexturePath(const std::string& modelPath, int number, int formatCode) {
     return XSceneMaker::ExportTexturePath(modelPath, number, TextureExtension(formatCode));
+}
+
+std::string G3DFileWriter::TextureFilePath(int number) {
+    return TexturePath(path, number, textureFormatCode);
 }
 
 void G3DFileWriter::ConvertUnits(Point3DDouble& point) {
@@ -565,23 +570,33 @@ std::string G3DFileWriter::MaterialName(Material* material, std::string* texture
 std::string G3DFileWriter::ExtractTexture(Photograph* photo, const Extents& extents,
                                           double quality) {
     VANTREL_ASSERT(photo && photo->isA(PhotographCls));
-    const std::string texturePath = TexturePath(path, photo->GetNumber(), textureFormatCode);
-    if (perspective) {
-        // Perspective-corrected textures come from the texture extraction,
-        // which this program does not have yet.
-        ShowStringMessage(kPerspectiveFailed);
-        return {};
-    }
+    const std::string texturePath = TextureFilePath(photo->GetNumber());
     if (files.IsProtected(texturePath)) {
         failedTextures.push_back(FileNamePart(texturePath));
         return {};
     }
-    Image image(photo->GetFileName(), 0);
-    {
+    // The source: the photograph's image, or its copy corrected so that
+    // each face's texture maps linearly onto the face.
+    std::unique_ptr<Image> source;
+    if (perspective) {
+        VOrdCollect all;
+        if (FeatureCollection* features = project->GetFeatures())
+            for (VObject* f : *features) all.add(f);
+        PerspectiveCorrect correct(project, photo, &all, 1);
+        const int made = correct.Extract();
+        source.reset(static_cast<Image*>(correct.GetResult()));
+        all.removeAll();
+        if (!made || !source) {
+            ShowStringMessage(kPerspectiveFailed);
+            return {};
+        }
+    } else {
+        source = std::make_unique<Image>(photo->GetFileName(), 0);
         int w = 0, h = 0;
         photo->GetImageSize(w, h);
-        image.SelectPhotoCDPage(w, h, quality);
+        source->SelectPhotoCDPage(w, h, quality);
     }
+    Image& image = *source;
     if (image.GetHandle() < 0) {
         failedTextures.push_back(FileNamePart(texturePath));
         return {};

@@ -243,9 +243,9 @@ TEST_F(WriterTest, AMemoryFailurePassesOnAndLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(fx.Path("model2.jpg")));
 }
 
-TEST_F(WriterTest, WithoutPerspectiveCorrectionTheFacesStayUntextured) {
-    // Perspective-corrected textures cannot be made: each photograph says
-    // so once, and its faces are written without texture.
+TEST_F(WriterTest, APerspectiveCorrectionThatCannotBeMadeLeavesTheFacesUntextured) {
+    // The photographs have no camera station to correct them from: each
+    // says so once, and its faces are written without texture.
     auto writer = std::make_unique<RecordingWriter>(&fx.project, 1, 1.0, fx.Path("p.obj"), 0, 0, 1,
                                                     0, 0, 0, 0, 1, 1, 13);
     writer->Write();

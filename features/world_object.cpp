@@ -6,6 +6,7 @@
 #include "features/geom_point.h"
 #include "features/three_d_shape.h"
 #include "services/check_version.h"
+#include "services/code_page.h"
 #include "services/messages.h"
 
 #include <cctype>
@@ -163,7 +164,8 @@ void WorldObject::ParseControlList(const std::string& text, const char* shapeNam
             continue;
         }
         auto* point = new GeomPoint(new Point3DDouble(values[0], values[1], values[2]));
-        point->SetName(VString(name.c_str()));
+        // Names are UTF-8; a list that is not is read as Windows-1252.
+        point->SetName(VString(code_page::Utf8OrWindows1252(name).c_str()));
         if (items == 5) point->SetPrecision(values[3]);
         read.push_back(point);
     }

@@ -40,7 +40,10 @@ void ControlPointManager::SetState(int s) {
     if (state == 1 && s == 0) ClearHighlight();
     if (state == 0 && s == 1) HighlightCurrent();
     state = s;
-    if (s) SelectControlPoint(0, 1);
+    if (s) {
+        SelectControlPoint(0, 1);
+        chosen = 0;
+    }
     IdleOthers();
 }
 
@@ -52,6 +55,13 @@ void ControlPointManager::IdleOthers() {
 void ControlPointManager::SetProject(Project* p) {
     project = p;
     WatchPoints();
+    MapControlPoints();
+}
+
+void ControlPointManager::MapControlPoints() {
+    // The control points belong to the shape of the project bound: one kept
+    // from before would be freed with its shape.
+    controlPoint = nullptr;
     controlMap.clear();
     if (!project) return;
     for (VObject* member : *project->GetObjectPoints()) {
@@ -60,11 +70,34 @@ void ControlPointManager::SetProject(Project* p) {
     }
 }
 
+void ControlPointManager::ShapeChanged() {
+    MapControlPoints();
+    chosen = 0;
+    if (state && activeView) {
+        SelectControlPoint(0, 1);
+        chosen = 0;
+    }
+}
+
 void ControlPointManager::SetActiveView(MdiPhotoView* view) {
     if (state) ClearHighlight();
     activeView = view;
     if (!state) return;
-    if (controlDlg) SetViewMode(FirstUnmarked());
+    if (controlDlg) {
+        // A control point the user chose in the dialog stays asked for
+        // while it is not marked here: bringing a photograph forward must
+        // not move the list under the next click. Otherwise the walk starts
+        // again from the first one not marked here.
+        GeomPoint* shown = nullptr;
+        if (chosen && controlDlg->GetCurrent(shown) && shown && activeView &&
+            !IsMarkedInActiveView(shown)) {
+            controlPoint = shown;
+            controlDlg->Refresh();
+            SetViewMode(1);
+        } else {
+            SetViewMode(FirstUnmarked());
+        }
+    }
     IdleOthers();
 }
 
@@ -84,7 +117,12 @@ ObjectPoint* ControlPointManager::FindControlledPoint(GeomPoint* gp) {
 
 void ControlPointManager::MarkControlPoint(MarkedPoint* mark) {
     if (!mark) return;
-    VANTREL_ASSERT(controlPoint && activeView);
+    // The control point tied is the one the dialog shows, whatever step
+    // the walk was last told of.
+    GeomPoint* shown = nullptr;
+    if (controlDlg && controlDlg->GetCurrent(shown) && shown) controlPoint = shown;
+    // A shape without named points asks for none: the mark stays a point.
+    if (!controlPoint || !activeView) return;
     ObjectPoint* p = FindControlledPoint(controlPoint);
     ObjectPoint* q = mark->GetObjectPoint();
     if (!q || p == q) return;
@@ -121,7 +159,12 @@ void ControlPointManager::ShowControlMark(MarkedPoint* mark) {
 }
 
 void ControlPointManager::NextControlPoint() {
-    if (controlDlg) SetViewMode(NextUnmarked());
+    if (!controlDlg || !activeView) return;
+    // A click that tied nothing (refused, or on the point already tied
+    // elsewhere) leaves the control point asked for where it is.
+    if (controlPoint && !IsMarkedInActiveView(controlPoint)) return;
+    chosen = 0;
+    SetViewMode(NextUnmarked());
 }
 
 void ControlPointManager::SkipControlPoint() {
@@ -189,6 +232,7 @@ void ControlPointManager::ClearHighlight() {
 }
 
 int ControlPointManager::SelectControlPoint(int autoAdvance, int forward) {
+    chosen = 1;
     if (!activeView) return 0;
     ClearHighlight();
     GeomPoint* gp = nullptr;

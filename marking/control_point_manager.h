@@ -38,6 +38,9 @@ class ControlPointManager : public VObject, public ControlPointHooks {
     int GetState() const { return state; }
     void SetProject(Project* p) override;
     void SetActiveView(MdiPhotoView* view) override;
+    // The dialog was bound to another shape (an import, another project):
+    // nothing of the old one may be asked for or tied to again.
+    void ShapeChanged();
     void ViewClosing(MdiPhotoView* view);
     void MarkControlPoint(MarkedPoint* mark) override;
     void ShowControlMark(MarkedPoint* mark) override;
@@ -51,6 +54,7 @@ class ControlPointManager : public VObject, public ControlPointHooks {
     GeomPoint* ControlOf(ObjectPoint* point) const;
 
   private:
+    void MapControlPoints();
     ObjectPoint* FindControlledPoint(GeomPoint* gp);
     int FirstUnmarked();
     int NextUnmarked();
@@ -70,6 +74,9 @@ class ControlPointManager : public VObject, public ControlPointHooks {
     Project* project = nullptr;
     int state = 0;
     GeomPoint* controlPoint = nullptr;
+    // The user picked the current control point in the dialog (First, Next,
+    // Prev., the list) and has not tied it yet.
+    int chosen = 0;
     ControlPointList* controlDlg = nullptr;
     MdiPhotoView* activeView = nullptr;
 };

@@ -108,7 +108,8 @@ Photograph::~Photograph() {
     DeleteMembers(fiducialMarks.get());
     fiducialMarks.reset();
     LiveRegistry& members = Members();
-    VANTREL_ASSERT(members.removeSame(this, registryPlace));
+    const bool removed = members.removeSame(this, registryPlace);
+    VANTREL_ASSERT(removed);
 }
 
 int Photograph::Free() {

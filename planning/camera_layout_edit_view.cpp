@@ -1,6 +1,7 @@
 #include "planning/camera_layout_edit_view.h"
 
 #include <cmath>
+#include <memory>
 
 #include "features/world_object.h"
 #include "model/camera_station.h"
@@ -207,14 +208,25 @@ void CameraLayoutEditView::DragStep(int x, int y) {
     }
     const Point3DDouble from = ToModel(lastX, lastY), to = ToModel(x, y);
     const Point3DDouble delta(to.x() - from.x(), to.y() - from.y(), to.z() - from.z());
-    // The pointer stays where the user put it: the drag follows its real
-    // moves instead of warping it back to the centre.
     lastX = x;
     lastY = y;
+    LayoutRenderStore* store = Store();
+    // The hidden pointer of a station or target drag goes back to the
+    // pane's centre, so that the drag never meets the screen's edge; where
+    // the windowing system refuses, the drag follows the pointer as it is.
+    if (store && (store->IsTargetMarkerSelected() || StationsSelected() > 0)) {
+        int w = 0, h = 0;
+        getClientSize(w, h);
+        int sx = w / 2, sy = h / 2;
+        mapToScreen(sx, sy);
+        if (VNotifier::instance()->setCursorPos(sx, sy)) {
+            lastX = w / 2;
+            lastY = h / 2;
+        }
+    }
     const int before = changed;
     changed = 0;
     if (owner) owner->SetRedrawLevel(4);
-    LayoutRenderStore* store = Store();
     if (store && store->IsTargetMarkerSelected())
         MoveTargets(delta);
     else
@@ -335,6 +347,21 @@ void CameraLayoutEditView::EndDrag() {
         }
     }
     moved = 0;
+    // The pointer shows again on what was dragged: the first selected
+    // station's target, or the station itself.
+    LayoutRenderStore* store = Store();
+    if (!store || !viewPoint) return;
+    std::unique_ptr<VOrdCollect> stations(store->GetSelectedStations());
+    if (!stations || stations->count() == 0) return;
+    auto* first = static_cast<CameraStation*>(stations->idAt(0));
+    Point3DDouble at = first->GetTarget();
+    if (!store->IsTargetMarkerSelected()) {
+        const Point3DRandom p = first->GetPosition();
+        at = Point3DDouble(p.x().Value(), p.y().Value(), p.z().Value());
+    }
+    int sx = 0, sy = 0;
+    ModelToScreen(at, sx, sy);
+    VNotifier::instance()->setCursorPos(sx, sy);
 }
 
 void CameraLayoutEditView::RepaintIfDragging() {

@@ -100,6 +100,7 @@ void CameraLayoutView::AimFrom(Point3DDouble position, const Point3DDouble& dire
 void CameraLayoutView::UseCursor(std::unique_ptr<VMouseCursor> newCursor) {
     cursor = std::move(newCursor);
     setCursor(cursor.get());
+    VNotifier::instance()->nudgeCursorOver(this);
 }
 
 void CameraLayoutView::SetMode(int newMode) {

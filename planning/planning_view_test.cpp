@@ -192,6 +192,55 @@ TEST_F(PlanningViewTest, ADragOfTwoPixelsMovesNothingAndALongerOneMovesTheStatio
     EXPECT_DOUBLE_EQ(PositionOf(station).x(), before.x());
 }
 
+// A station dragged with the real mouse across twice the screen's width
+// keeps moving: the hidden pointer goes back to the pane's centre at every
+// step instead of stopping at the screen's edge, and shows again on the
+// station where the drag ends.
+TEST_F(PlanningViewTest, AStationDragGoesOnPastTheScreenAndThePointerEndsOnIt) {
+    namespace mouse = t::realmouse;
+    if (!mouse::available()) GTEST_SKIP() << "no real mouse on this platform";
+    Open();
+    ASSERT_TRUE(t::waitShown(window));
+    CameraStation* station = layout->GetStation(0);
+    const Point3DDouble before = PositionOf(station);
+    // Model units per pixel across the top view.
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    Top()->ModelToScreen(before, ax, ay);
+    Top()->ModelToScreen(Point3DDouble(before.x() + 1000, before.y(), before.z()), bx, by);
+    ASSERT_GT(bx - ax, 0);
+    const double perPixel = 1000.0 / (bx - ax);
+    mouse::moveTo(ax, ay);
+    mouse::press();
+    ASSERT_TRUE(Top()->IsDragging());
+    EXPECT_FALSE(Top()->IsPointerShown());
+    int screenW = 0, screenH = 0;
+    VNotifier::instance()->screenSize(screenW, screenH);
+    // Each step has come in when the station has moved.
+    auto step = [&](int dx) {
+        const double x = PositionOf(station).x();
+        mouse::moveBy(dx, 0, [&] { return PositionOf(station).x() != x; });
+    };
+    const int steps = 2 * screenW / 20;
+    for (int i = 0; i < steps; ++i) step(20);
+    EXPECT_GT((PositionOf(station).x() - before.x()) / perPixel, 1.5 * screenW);
+    // Back to 200 pixels right of where it began, on the screen.
+    for (int i = 0; i < steps - 10; ++i) step(-20);
+    mouse::release();
+    EXPECT_FALSE(Top()->IsDragging());
+    EXPECT_TRUE(Top()->IsPointerShown());
+    const Point3DDouble after = PositionOf(station);
+    EXPECT_NEAR((after.x() - before.x()) / perPixel, 200, 4);
+    EXPECT_NEAR(after.y(), before.y(), 2 * perPixel);
+    int sx = 0, sy = 0, px = 0, py = 0;
+    Top()->ModelToScreen(after, sx, sy);
+    VNotifier::instance()->getCursorPos(px, py);
+    EXPECT_NEAR(px, sx, 1);
+    EXPECT_NEAR(py, sy, 1);
+    // The whole drag is one undoable action.
+    agent.Undo();
+    EXPECT_DOUBLE_EQ(PositionOf(station).x(), before.x());
+}
+
 TEST_F(PlanningViewTest, ARestrictionDragKeepsOnlyTheComponentAlongItsNormal) {
     Open();
     // The front view sees the horizontal plane edge-on.

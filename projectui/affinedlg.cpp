@@ -363,8 +363,9 @@ void Affinedlg::Ok() {
         if (p) p->CountTransformUse(1);
     const int type = affineTransform->GetType();
     ClearHighlights();
-    openProject->SetAxesTransform(affineTransform.release());
+    // The type first: storing the transform tells the viewers.
     if (Affine3Point* three = openProject->GetAffine3PointTransform()) three->SetType(type);
+    openProject->SetAxesTransform(affineTransform.release());
     hide();
 }
 

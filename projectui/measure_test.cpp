@@ -88,6 +88,7 @@ TEST_F(Measuring, OneTwoAndThreePointsInTheProjectsUnit) {
     EXPECT_EQ(Measured({2, 2}, ids::kMeasureDistance), "0.0");
     // Legs 5 and 2 at right angles: area 5.
     EXPECT_EQ(Measured({1, 2, 3}, ids::kMeasureArea), "     5.000");
+    driver->screenshot("measure_three_points");
     EXPECT_EQ(Measured({1, 2, 4}, ids::kMeasureArea), "0.0");  // one line
     EXPECT_EQ(Measured({1, 2, 3, 4}, ids::kMeasureFirstX), "");
     EXPECT_EQ(user.boxes().countString(ids::kTooManyMeasured), 1);

@@ -159,6 +159,9 @@ void ThreePoint::Ok() {
     }
     if (!ReadTargets()) return;
     affineTransform->SetObjectPoints(op[0], op[1], op[2]);
+    // Pending undo records may name the transform about to go (a point of it
+    // replaced by referencing): they are committed before it is freed.
+    if (view) view->CommitChanges();
     if (Affine3Point* old = openProject->GetAffine3PointTransform()) {
         ObjectPoint* before[3] = {};
         old->GetObjectPoints(before[0], before[1], before[2]);
@@ -170,8 +173,10 @@ void ThreePoint::Ok() {
     for (ObjectPoint* p : op) p->CountTransformUse(1);
     const int type = affineTransform->GetType();
     ClearHighlights();
-    openProject->SetAffine3PointTransform(affineTransform.release());
+    // The type first: storing the transform tells the viewers, and they must
+    // find the transform in force as it now is.
     if (Affine* axes = openProject->GetAxesTransform()) axes->SetType(type);
+    openProject->SetAffine3PointTransform(affineTransform.release());
     hide();
 }
 

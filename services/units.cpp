@@ -145,12 +145,20 @@ VString Units::Format(double metres) const {
     return VString(buffer);
 }
 
-VString Units::FormatFixed(double metres) const {
+VString Units::FormatWith(const char* format, double metres) const {
     VString abbreviation, fullName;
     GetNames(abbreviation, fullName);
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.4lf %s", FromMetres(metres), abbreviation.gs());
+    std::snprintf(buffer, sizeof buffer, format, FromMetres(metres), abbreviation.gs());
     return VString(buffer);
+}
+
+VString Units::FormatFull(double metres) const {
+    return FormatWith("%.15g %s", metres);
+}
+
+VString Units::FormatFixed(double metres) const {
+    return FormatWith("%.4lf %s", metres);
 }
 
 bool Units::Parse(const char* text, double& metres) const {

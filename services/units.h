@@ -62,6 +62,9 @@ class Units : public VObject {
     // The length in this unit, a blank and the abbreviation, with the number
     // of significant digits growing with the size of the value.
     VString Format(double metres) const;
+    // With every significant digit a double keeps (fifteen), trailing zeros
+    // dropped: a coordinate read from a list shows as it was written.
+    VString FormatFull(double metres) const;
     // With four decimals: "%.4lf %s".
     VString FormatFixed(double metres) const;
     void FormatFixed(double metres, VString& text) const { text = FormatFixed(metres); }
@@ -83,6 +86,9 @@ class Units : public VObject {
     void getFrom(VArchiver& archive, VObject*, bool) override { getFrom(archive); }
 
   private:
+    // The length in this unit through a format of a number and a text.
+    VString FormatWith(const char* format, double metres) const;
+
     int unit_ = kMetres;
 };
 

@@ -43,6 +43,10 @@ TEST(Units, Format) {
     for (const Case& c : cases) EXPECT_EQ(unitOf(c.unit).Format(c.metres), c.text) << c.text;
     EXPECT_EQ(unitOf(Units::kMillimetres).FormatFixed(0.0123456), "12.3456 mm");
     EXPECT_EQ(unitOf(Units::kMetres).FormatFixed(-2), "-2.0000 m");
+    // Every digit of a surveyed coordinate, none invented.
+    EXPECT_EQ(unitOf(Units::kMetres).FormatFull(2076.002668), "2076.002668 m");
+    EXPECT_EQ(unitOf(Units::kMetres).FormatFull(-0.001), "-0.001 m");
+    EXPECT_EQ(unitOf(Units::kMillimetres).FormatFull(123456.789012), "123456789.012 mm");
 }
 
 TEST(Units, ParseAndIsValidLength) {

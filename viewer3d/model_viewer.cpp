@@ -526,12 +526,14 @@ void ModelViewer::SetCursorByName(const char* resource) {
     if (!made->isCustom()) ShowLowMemory();
     setCursor(made.get());
     cursor = std::move(made);
+    VNotifier::instance()->nudgeCursorOver(this);
 }
 
 void ModelViewer::SetStandardCursor(int id) {
     auto made = std::make_unique<VMouseCursor>(id);
     setCursor(made.get());
     cursor = std::move(made);
+    VNotifier::instance()->nudgeCursorOver(this);
 }
 
 ModelViewer* ModelViewer::ContainsScreenPoint(int x, int y) {

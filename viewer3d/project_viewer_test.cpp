@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -10,6 +13,10 @@
 #include "features/feature_collection.h"
 #include "platform/d3drm/i_direct3drm_frame.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/testsupport/scoped_environment.h"
+#include "platform/testsupport/scoped_install.h"
+#include "services/preferences.h"
+#include "services/registration.h"
 #include "platform/views/gui/v_window.h"
 #include "processing/testdata/bal_project.h"
 #include "viewer3d/scene_test_support.h"
@@ -125,6 +132,117 @@ TEST_F(ProjectViewerTest, ShowsThePhotoTextureOfAFace) {
     // A white face shows a few shades; the photograph shows many.
     std::set<unsigned> colours(shot.rgb.begin(), shot.rgb.end());
     EXPECT_GT(colours.size(), 100u);
+}
+
+bool SameRotation(ModelViewer* v, const D3DRMMATRIX4D& m) {
+    D3DRMMATRIX4D now;
+    v->GetModelRotation(now);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (std::abs(now[r][c] - m[r][c]) > 1e-5f) return false;
+    return true;
+}
+
+// The options run again from the strip: only a change of what is shown or
+// of the symbol sizes rebuilds the scene; a new projection or direction
+// resets the view, anything else only fits it again and keeps the turn.
+TEST_F(ProjectViewerTest, OptionsRunAgainRebuildAndResetByWhatChanged) {
+    namespace t = vantrel::testing;
+    Preferences settings(fx.scratch.Path("settings.ini").c_str());
+    testsupport::ScopedInstall<Preferences*> installed(&Preferences::Install, &settings);
+    t::ScriptedUser user;
+    user.onDialog("PROJECTVIEWEROPTIONS", [](t::DialogDriver& d) { d.press(301); });
+    viewer = new ProjectViewer(&host, &fx.project, 1);
+    const struct {
+        const char* what;
+        std::function<void(t::DialogDriver&)> edit;
+        int button;
+        int rebuilds;
+        bool turnKept;
+    } cases[] = {
+        {"OK as it was", [](t::DialogDriver&) {}, 301, 0, true},
+        {"Cancel after a change", [](t::DialogDriver& d) { d.check(104, true); }, 302, 0, true},
+        {"Surfaces shown", [](t::DialogDriver& d) { d.check(104, true); }, 301, 1, true},
+        {"a larger point", [](t::DialogDriver& d) { d.setText(147, "2"); }, 301, 1, true},
+        {"Bottom", [](t::DialogDriver& d) { d.chooseRadio(111); }, 301, 0, false},
+        {"Orthographic", [](t::DialogDriver& d) { d.press(106); }, 301, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->Rotate(30, 10);
+        D3DRMMATRIX4D turned;
+        viewer->GetModelRotation(turned);
+        const int rebuilds = viewer->RebuildCount();
+        user.onDialog("PROJECTVIEWEROPTIONS", [&c](t::DialogDriver& d) {
+            c.edit(d);
+            d.press(c.button);
+        });
+        viewer->OptionsRequested();
+        EXPECT_EQ(user.pendingHandlers(), 0);
+        EXPECT_EQ(viewer->RebuildCount() - rebuilds, c.rebuilds);
+        EXPECT_EQ(SameRotation(viewer, turned), c.turnKept);
+    }
+    EXPECT_EQ(viewer->Maker().showSurfaces, 1);
+    EXPECT_EQ(viewer->GetResetDirection(), 3);
+    EXPECT_EQ(viewer->IsOrthographic(), 1);
+    ProjectViewer::RememberedOptions() = ProjectViewer::Options();
+}
+
+// A notice of the project itself (its scale and rotation changed) rebuilds
+// the scene only while the viewer shows the result of the scale/rotation.
+TEST_F(ProjectViewerTest, AProjectNoticeRebuildsOnlyWithTheScaleRotationShown) {
+    Open();
+    for (int shown : {0, 1}) {
+        viewer->Maker().useAffine = shown;
+        const int rebuilds = viewer->RebuildCount();
+        fx.project.GetRegistration()->Notify(&fx.project);
+        EXPECT_EQ(viewer->RebuildCount() - rebuilds, shown) << shown;
+    }
+}
+
+// Another project swapped in: the scene is the new project's, its edits
+// are followed and the old one's no longer are.
+TEST_F(ProjectViewerTest, SetProjectShowsAndFollowsTheNewProject) {
+    Open();
+    auto other = std::make_unique<Fixture>();
+    other->AddPoint(3, 3, 3);
+    viewer->SetProject(&other->project);
+    EXPECT_EQ(viewer->Maker().project, &other->project);
+    EXPECT_EQ(viewer->Maker().points.count(), other->project.GetObjectPoints()->count());
+    EXPECT_FALSE(viewer->Maker().points.getValueAtKey(fx.points[0]));
+    const int rebuilds = viewer->RebuildCount();
+    ObjectPoint* added = other->AddPoint(4, 4, 4);
+    added->NotifyChanged();
+    EXPECT_TRUE(viewer->Maker().points.getValueAtKey(added));
+    Move(0, 5.0);  // the old project's point
+    EXPECT_FALSE(viewer->Maker().points.getValueAtKey(fx.points[0]));
+    EXPECT_EQ(viewer->RebuildCount(), rebuilds);
+}
+
+// A scene that cannot be built (no folder takes the texture of a face's
+// photograph) is reported with message 1063 after the texture's own
+// message; the viewer stays open and follows edits.
+TEST_F(ProjectViewerTest, AFailedBuildIsReportedAndTheViewerStays) {
+    const std::string photo = fx.scratch.Path("wall.bmp");
+    scenetest::TextureTheFace(fx, photo, 64, 64, {{1, 60}, {60, 60}, {1, 1}});
+    const std::string temp = fx.scratch.Path("tmp");
+    std::filesystem::create_directories(temp);
+    testsupport::ScopedEnvironment tmpdir("TMPDIR", temp);
+    // Each place's temporary name is a folder: neither takes the file.
+    std::filesystem::create_directories(XSceneMaker::TextureFileOf(fx.photo) + ".part");
+    std::filesystem::create_directories(XSceneMaker::TempTextureFileOf(fx.photo) + ".part");
+    vantrel::testing::ScriptedUser user;
+    user.onDialog("PROJECTVIEWEROPTIONS", [](vantrel::testing::DialogDriver& d) {
+        d.check(104, true);
+        d.check(119, true);  // Photo Textures
+        d.press(301);
+    });
+    viewer = new ProjectViewer(&host, &fx.project, 1);
+    EXPECT_EQ(user.boxes().countString(1064), 1);
+    EXPECT_EQ(user.boxes().countString(1063), 1);
+    Move(0, 2.0);
+    EXPECT_TRUE(viewer->Maker().points.getValueAtKey(fx.points[0]));
+    ProjectViewer::RememberedOptions() = ProjectViewer::Options();
 }
 
 // A real project: the Ladybug problem of 49 photographs and 7776 points,

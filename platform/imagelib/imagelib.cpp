@@ -372,11 +372,10 @@ mc::MagickBooleanType monitor(const char* tag, const mc::MagickOffsetType offset
     return reportRows(*s, upTo) ? mc::MagickTrue : mc::MagickFalse;
 }
 
-// A file holding a bare packed bitmap (a bitmap file without its file
-// header, which ImageMagick does not recognise). With `header` only the
-// header is read. Null when the file is not such a bitmap.
-std::unique_ptr<LibImage> readPackedBitmap(const std::string& path,
-                                           imagelib::BitmapInfoHeader* header) {
+}  // namespace
+
+std::unique_ptr<imagelib::detail::LibImage> imagelib::detail::readPackedBitmap(
+    const std::string& path, imagelib::BitmapInfoHeader* header) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct Closer {
@@ -420,6 +419,8 @@ std::unique_ptr<LibImage> readPackedBitmap(const std::string& path,
     return out;
 }
 
+namespace {
+
 std::unique_ptr<LibImage> makeZeroed(int width, int height, int bits) {
     return makeImage(width, height, bits, true);
 }
@@ -430,6 +431,118 @@ std::unique_ptr<LibImage> readOwnFormat(const std::string& path,
                                         imagelib::BitmapInfoHeader* header) {
     if (auto dib = readPackedBitmap(path, header)) return dib;
     return readIlbm(path, header, makeZeroed);
+}
+
+int typeOfMagick(const char* m);
+
+// What a ping of a page tells, kept per file and page while the file's
+// stamp stays the same: opening a photograph asks for its header, its type
+// and its chips' sizes many times over, and each ping costs a read of the
+// file by ImageMagick.
+struct Pinged {
+    bool found = false;  // ImageMagick read the page
+    imagelib::BitmapInfoHeader header;
+    int type = -1;
+    std::string comment;
+};
+
+const Pinged& pinged(const std::string& path, int page) {
+    struct Kept {
+        win32::FileStamp stamp;
+        Pinged pinged;
+    };
+    static std::map<std::pair<std::string, int>, Kept> kept;
+    static Pinged fresh;
+    const std::optional<win32::FileStamp> stamp = win32::FileStamp::of(path);
+    const bool keep = stamp && !stamp->isRecent();
+    const auto key = std::make_pair(path, page);
+    if (keep) {
+        auto it = kept.find(key);
+        if (it != kept.end() && it->second.stamp == *stamp) return it->second.pinged;
+    }
+    Pinged p;
+    Info in;
+    ImageList list;
+    list.image = readPage(in, path, page, true);
+    if (list.image) {
+        p.found = true;
+        p.header.biWidth = int32_t(std::min<std::size_t>(list.image->columns, kMaxSide));
+        p.header.biHeight = int32_t(std::min<std::size_t>(list.image->rows, kMaxSide));
+        p.header.biBitCount = uint16_t(bitsOf(list.image, true));
+        p.type = typeOfMagick(list.image->magick);
+        if (const char* text = mc::GetImageProperty(list.image, "comment")) p.comment = text;
+    }
+    if (!keep) {
+        kept.erase(key);
+        fresh = std::move(p);
+        return fresh;
+    }
+    if (kept.size() >= 4096) kept.clear();
+    Kept& k = kept[key];
+    k.stamp = *stamp;
+    k.pinged = std::move(p);
+    return k.pinged;
+}
+
+// A JPEG photograph read row by row straight into the bitmap: ImageMagick
+// hands each row over as the decoder makes it, so that the whole picture is
+// never held in its 16-bit pixel cache as well. The bytes are those the
+// export of a whole read gives. Null when the file is not one for this way
+// (not plain colour, rows missing, an error): it is then read whole.
+struct RowStream {
+    std::unique_ptr<LibImage> out;
+    int rows = 0;
+    bool refused = false;
+};
+thread_local RowStream* rowStream = nullptr;
+
+std::size_t takeRow(const mc::Image* im, const void* pixels, const std::size_t columns) {
+    RowStream& s = *rowStream;
+    if (s.refused) return 0;
+    if (!s.out) {
+        if (bitsOf(im, false) != 24 ||
+            (im->colorspace != mc::sRGBColorspace && im->colorspace != mc::RGBColorspace)) {
+            s.refused = true;
+            return 0;
+        }
+        s.out = makeImage(int(im->columns), int(im->rows), 24, false);
+        if (!s.out) {
+            s.refused = true;
+            return 0;
+        }
+    }
+    if (s.rows >= s.out->height || columns != std::size_t(s.out->width)) {
+        s.refused = true;
+        return 0;
+    }
+    const auto* p = static_cast<const mc::PixelPacket*>(pixels);
+    unsigned char* dst = s.out->row(s.rows++);
+    const std::size_t w = columns;
+    for (std::size_t x = 0; x < w; ++x) {
+        dst[3 * x] = toByte(GetPixelBlue(p + x));
+        dst[3 * x + 1] = toByte(GetPixelGreen(p + x));
+        dst[3 * x + 2] = toByte(GetPixelRed(p + x));
+    }
+    std::memset(dst + 3 * w, 0, s.out->stride() - 3 * w);
+    return columns;
+}
+
+std::unique_ptr<LibImage> streamJpeg(const std::string& path, DecodeState& state,
+                                     bool withMonitor) {
+    Info in;
+    if (!setFileName(in.info, path)) return nullptr;
+    in.info->scene = 0;
+    in.info->number_scenes = 1;
+    if (withMonitor) mc::SetImageInfoProgressMonitor(in.info, monitor, &state);
+    RowStream s;
+    RowStream* outer = rowStream;
+    rowStream = &s;
+    mc::Image* im = mc::ReadStream(in.info, takeRow, in.ex);
+    rowStream = outer;
+    const bool whole = im && !s.refused && s.out && s.rows == s.out->height &&
+                       in.ex->severity < mc::ErrorException;
+    if (im) mc::DestroyImageList(im);
+    return whole ? std::move(s.out) : nullptr;
 }
 
 int decodeFile(const std::string& path, int page, bool withSettings) {
@@ -448,6 +561,16 @@ int decodeFile(const std::string& path, int page, bool withSettings) {
         mc::SetImageOption(in.info, "jpeg:size", size);
     }
     if (withSettings && set.rowCallback) mc::SetImageInfoProgressMonitor(in.info, monitor, &state);
+    if (!reduced && page == 0 && pinged(path, 0).type == imagelib::kTypeJpeg) {
+        std::unique_ptr<LibImage> out = streamJpeg(path, state, withSettings && set.rowCallback);
+        if (state.aborted) return imagelib::kAborted;
+        if (out) {
+            if (withSettings && set.rowCallback && !reportRows(state, out->height))
+                return imagelib::kAborted;
+            return adopt(std::move(out));
+        }
+        // Read whole; the rows already reported are not reported again.
+    }
     ImageList list;
     list.image = readPage(in, path, page, false);
     if (state.aborted) return imagelib::kAborted;
@@ -643,55 +766,6 @@ bool replaceFile(const std::string& path, const unsigned char* data, std::size_t
     if (ok) ok = std::rename(buf.data(), path.c_str()) == 0;
     if (!ok) std::remove(buf.data());
     return ok;
-}
-
-// What a ping of a page tells, kept per file and page while the file's
-// stamp stays the same: opening a photograph asks for its header, its type
-// and its chips' sizes many times over, and each ping costs a read of the
-// file by ImageMagick.
-struct Pinged {
-    bool found = false;  // ImageMagick read the page
-    imagelib::BitmapInfoHeader header;
-    int type = -1;
-    std::string comment;
-};
-
-const Pinged& pinged(const std::string& path, int page) {
-    struct Kept {
-        win32::FileStamp stamp;
-        Pinged pinged;
-    };
-    static std::map<std::pair<std::string, int>, Kept> kept;
-    static Pinged fresh;
-    const std::optional<win32::FileStamp> stamp = win32::FileStamp::of(path);
-    const bool keep = stamp && !stamp->isRecent();
-    const auto key = std::make_pair(path, page);
-    if (keep) {
-        auto it = kept.find(key);
-        if (it != kept.end() && it->second.stamp == *stamp) return it->second.pinged;
-    }
-    Pinged p;
-    Info in;
-    ImageList list;
-    list.image = readPage(in, path, page, true);
-    if (list.image) {
-        p.found = true;
-        p.header.biWidth = int32_t(std::min<std::size_t>(list.image->columns, kMaxSide));
-        p.header.biHeight = int32_t(std::min<std::size_t>(list.image->rows, kMaxSide));
-        p.header.biBitCount = uint16_t(bitsOf(list.image, true));
-        p.type = typeOfMagick(list.image->magick);
-        if (const char* text = mc::GetImageProperty(list.image, "comment")) p.comment = text;
-    }
-    if (!keep) {
-        kept.erase(key);
-        fresh = std::move(p);
-        return fresh;
-    }
-    if (kept.size() >= 4096) kept.clear();
-    Kept& k = kept[key];
-    k.stamp = *stamp;
-    k.pinged = std::move(p);
-    return k.pinged;
 }
 
 }  // namespace

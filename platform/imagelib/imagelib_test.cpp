@@ -679,6 +679,58 @@ TEST(ImageLib, HeadersFollowTheFileAsItChanges) {
     EXPECT_EQ(headerOf(path, 0, seen), imagelib::kUnreadable);
 }
 
+TEST(ImageLib, JpegsReadRowByRowGiveTheBytesOfAWholeRead) {
+    // Colour JPEGs are read row by row into the bitmap; grey and CMYK ones
+    // are read whole. Either way the pixels are ImageMagick's own reading
+    // of the file, converted to sRGB, eight bits each.
+    Handle picture(makePicture(301, 77, 24));
+    const std::string colour = tempPath("rows.jpg");
+    ASSERT_EQ(imagelib::save(picture, colour, -1), 0);
+    const std::string grey = tempPath("grey.jpg"), cmyk = tempPath("cmyk.jpg");
+    {
+        Magick::Image m(colour);
+        m.type(Magick::GrayscaleType);
+        m.write("JPEG:" + grey);
+        Magick::Image c(colour);
+        c.colorSpace(Magick::CMYKColorspace);
+        c.write("JPEG:" + cmyk);
+    }
+    struct Case {
+        const std::string& path;
+        int bits;
+    } cases[] = {{colour, 24}, {grey, 8}, {cmyk, 24}};
+    for (const Case& c : cases) {
+        Magick::Image whole(c.path);
+        if (whole.colorSpace() != Magick::sRGBColorspace &&
+            whole.colorSpace() != Magick::GRAYColorspace)
+            whole.colorSpace(Magick::sRGBColorspace);
+        const int w = int(whole.columns()), h = int(whole.rows());
+        std::vector<unsigned char> bgr(std::size_t(w) * std::size_t(h) * 3);
+        whole.write(0, 0, std::size_t(w), std::size_t(h), "BGR", Magick::CharPixel, bgr.data());
+        std::vector<unsigned> expected;
+        for (std::size_t i = 0; i < bgr.size(); i += 3)
+            expected.push_back((unsigned(bgr[i + 2]) << 16) | (unsigned(bgr[i + 1]) << 8) | bgr[i]);
+
+        long rows = 0;
+        imagelib::setRowCallback(&rows, [](void* n) {
+            ++*static_cast<long*>(n);
+            return 0;
+        });
+        Handle decoded(imagelib::decode(c.path, 0));
+        imagelib::setRowCallback(nullptr, nullptr);
+        ASSERT_GE(decoded, 0) << c.path;
+        int dw = 0, dh = 0, bits = 0;
+        imagelib::bitmapBlock(decoded, dw, dh, bits);
+        EXPECT_EQ(bits, c.bits) << c.path;
+        EXPECT_EQ(rows, h) << c.path;
+        EXPECT_EQ(rgbOf(decoded), expected) << c.path;
+        // The padding of each row is zero.
+        if (bits == 24) {
+            EXPECT_EQ(rowOf(decoded, h - 1)[3 * w], 0) << c.path;
+        }
+    }
+}
+
 TEST(ImageLib, ReducedDecodeGivesTheAskedSize) {
     Handle picture(makePicture(400, 300, 24));
     std::string path = tempPath("reduce.jpg");

@@ -332,20 +332,19 @@ void moveTo(int x, int y) {
     if (available()) xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
 }
 
-void moveBy(int dx, int dy) {
+void moveBy(int dx, int dy, const std::function<bool()>& arrived) {
     if (!available()) return;
     const QPoint before = QCursor::pos();
     xdotool("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
-    // The move has come in when the program's own idea of the pointer
-    // changed (or the screen's edge held it).
+    auto done = [&] { return arrived ? arrived() : QCursor::pos() != before; };
     QElapsedTimer clock;
     clock.start();
-    while (QCursor::pos() == before && clock.elapsed() < 200) {
+    while (!done() && clock.elapsed() < 1000) {
         QThread::msleep(2);
         drain();
     }
-    for (int i = 0; i < 3; ++i) {
-        QThread::msleep(2);
+    for (int i = 0; i < 2; ++i) {
+        QThread::msleep(1);
         drain();
     }
 }

@@ -122,8 +122,9 @@ bool available();
 // Moves the pointer to a screen point.
 void moveTo(int x, int y);
 // Moves it by what the hand does, then processes the events until the
-// pointer's move has come in.
-void moveBy(int dx, int dy);
+// move has come in: until arrived() holds, or by default until the
+// program sees the pointer elsewhere (a second at most).
+void moveBy(int dx, int dy, const std::function<bool()>& arrived = nullptr);
 void press();
 void release();
 }  // namespace realmouse

@@ -625,6 +625,19 @@ bool VNotifier::setCursorPos(int x, int y) {
     return p.x() == x && p.y() == y;
 }
 
+void VNotifier::nudgeCursorOver(VWindow* window) {
+    if (!window) return;
+    int x = 0, y = 0;
+    getCursorPos(x, y);
+    int cx = x, cy = y;
+    window->mapFromScreen(cx, cy);
+    int w = 0, h = 0;
+    window->getClientSize(w, h);
+    // On the last row the nudge would leave the window and enter it again.
+    if (cx < 0 || cy < 0 || cx >= w || cy + 1 >= h) return;
+    if (setCursorPos(x, y + 1)) setCursorPos(x, y);
+}
+
 void VNotifier::captureMouse(VWindow* window) {
     state_->capture = window;
     if (QWidget* w = widgetOf(window))

@@ -75,6 +75,9 @@ class VNotifier {
     // Moves the pointer where the windowing system allows it; elsewhere it
     // does nothing. Answers whether the pointer moved.
     bool setCursorPos(int x, int y);
+    // When the pointer lies over the window's client area, moves it one
+    // pixel down and back, so that a new cursor shape shows at once.
+    void nudgeCursorOver(VWindow* window);
     void captureMouse(VWindow* window);
     void releaseCapture();
     VWindow* mouseCapture() const;
