@@ -82,7 +82,34 @@ void G3D3DSWriter::ConvertUnits(Point3DDouble& point) {
     inches.PointFromMetres(point);
 }
 
+std::string G3D3DSWriter::TextureFilePath(int number) {
+    const std::string full = G3DFileWriter::TextureFilePath(number);
+    const std::size_t slash = full.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : full.substr(0, slash + 1);
+    std::string base = FileNamePart(path);
+    base = base.substr(0, base.find('.'));
+    const std::string extension = full.substr(full.find_last_of('.'));
+    const std::string index = std::to_string(number);
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    // The base name cut to leave room for the number, shorter still when
+    // another photograph's name came out the same; a counter at the last.
+    std::string name;
+    for (int keep = 8 - static_cast<int>(index.size()); keep >= 0; --keep) {
+        name = base.substr(0, static_cast<std::size_t>(keep)) + index;
+        if (name.size() <= 8 && textureNames.insert(lower(name + extension)).second)
+            return folder + name + extension;
+    }
+    for (int n = 1;; ++n) {
+        name = "t" + std::to_string(n);
+        if (textureNames.insert(lower(name + extension)).second) return folder + name + extension;
+    }
+}
+
 void G3D3DSWriter::BeginFile() {
+    textureNames.clear();
     db3ds = std::make_unique<StudioFile>();
     CHECK_3DS(db3ds->Create());
     CHECK_3DS(db3ds->SetMasterScale(1.0f));
@@ -104,8 +131,7 @@ void G3D3DSWriter::WriteMaterial(Material* material, std::string& name, const ch
     record.shininess = static_cast<float>(ScaleShininess(shininess));
     record.selfIllumination = static_cast<float>(
         (0.30 * emissive.Red() + 0.59 * emissive.Green() + 0.11 * emissive.Blue()) / 255.0);
-    // The texture's own file name, however long: readers take names beyond
-    // the old 8.3 form, and a long model name must not stop the export.
+    // The texture's name is in the 8.3 form (TextureFilePath).
     if (textureFileName) record.textureName = FileNamePart(textureFileName);
     CHECK_3DS(db3ds->AddMaterial(record));
 }
@@ -214,8 +240,16 @@ void G3D3DSWriter::WriteCylinder(int, int asTessellation, int, int n, const Poin
 }
 
 void G3D3DSWriter::WriteObjects(int count, ObjectGroups& objectGroups, ObjectPoints& objectPoints) {
-    Progress task(32, 1, count);
+    // Two passes of a step per feature: the groups are counted, then written.
+    Progress task(32, 1, 2 * count);
     int step = 0;
+    for (const auto& [obname, matGrps] : objectGroups)
+        for (const auto& [material, set] : *matGrps) {
+            step += static_cast<int>(set->plain.size());
+            for (const auto& [photo, features] : set->photoGrps)
+                step += static_cast<int>(features->size());
+            if (step > 0) task.Step(step);
+        }
     for (const auto& [obname, matGrps] : objectGroups) {
         auto* name = obname;
         currentObject = name;

@@ -7,6 +7,7 @@
 // faces; an object beyond that continues in further meshes.
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "exchange/g3d_file_writer.h"
@@ -45,6 +46,9 @@ class G3D3DSWriter : public G3DFileWriter {
                        int photoNumber) override;
     void EndFile() override;
     double ScaleShininess(double shininess) override;
+    // The 8.3 form the format's readers rely on: the model's name cut to
+    // leave room for the photograph's number, unique within the export.
+    std::string TextureFilePath(int number) override;
 
   private:
     struct MeshState;
@@ -55,6 +59,7 @@ class G3D3DSWriter : public G3DFileWriter {
     void MakeRoom(int vertices, int faces);
     int AddVertex(const Point3DDouble& p, float u, float v);
 
+    std::set<std::string> textureNames;  // lower case, as 8.3 readers compare
     std::unique_ptr<StudioFile> db3ds;
     std::unique_ptr<MeshState> curmesh3ds;
     ObjectName* currentObject = nullptr;

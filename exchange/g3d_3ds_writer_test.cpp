@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "exchange/export_test_support.h"
 #include "platform/lib3ds/studio_file.h"
@@ -65,11 +67,27 @@ TEST_F(StudioTest, MeshesMaterialsAndSharedVertices) {
     for (const auto& face : house.faces) EXPECT_EQ(face.material.substr(1), "Wood");
 }
 
-TEST_F(StudioTest, TexturesKeepTheirFileNames) {
-    const StudioFile::Summary s = Export("long building name.3ds", StudioOptions());
-    EXPECT_NE(std::find(s.textures.begin(), s.textures.end(), "long building name1.jpg"),
-              s.textures.end())
-        << ::testing::PrintToString(s.textures);
+// Texture names in the 8.3 form: the model's name up to its first dot, cut
+// to leave room for the photograph's number; the files have those names.
+TEST_F(StudioTest, TextureNamesAreShortAndNameTheirFiles) {
+    const StudioFile::Summary s = Export("long building name.v2.3ds", StudioOptions());
+    for (const char* name : {"long bu1.jpg", "long bu2.jpg"}) {
+        EXPECT_NE(std::find(s.textures.begin(), s.textures.end(), name), s.textures.end())
+            << name << " in " << ::testing::PrintToString(s.textures);
+        EXPECT_TRUE(std::filesystem::exists(fx.Path(name))) << name;
+    }
+    for (const std::string& name : s.textures) EXPECT_LE(name.size(), 12u) << name;
+
+    // Photographs 1 and 11 of a model abcdef1x: both would be abcdef11.
+    fx.photos[1]->SetNumber(11);
+    const StudioFile::Summary again = Export("abcdef1x.3ds", StudioOptions());
+    std::set<std::string> named(again.textures.begin(), again.textures.end());
+    named.erase("");  // the untextured materials
+    EXPECT_EQ(named.size(), 2u) << ::testing::PrintToString(again.textures);
+    for (const std::string& name : named) {
+        EXPECT_LE(name.size(), 12u) << name;
+        EXPECT_TRUE(std::filesystem::exists(fx.Path(name))) << name;
+    }
 }
 
 TEST_F(StudioTest, NamesAreShortenedWithTheCounter) {

@@ -182,6 +182,10 @@ std::string G3DFileWriter::TexturePath(const std::string& modelPath, int number,
     return XSceneMaker::ExportTexturePath(modelPath, number, TextureExtension(formatCode));
 }
 
+std::string G3DFileWriter::TextureFilePath(int number) {
+    return TexturePath(path, number, textureFormatCode);
+}
+
 void G3DFileWriter::ConvertUnits(Point3DDouble& point) {
     project->GetUnits().PointFromMetres(point);
 }
@@ -566,7 +570,7 @@ std::string G3DFileWriter::MaterialName(Material* material, std::string* texture
 std::string G3DFileWriter::ExtractTexture(Photograph* photo, const Extents& extents,
                                           double quality) {
     VANTREL_ASSERT(photo && photo->isA(PhotographCls));
-    const std::string texturePath = TexturePath(path, photo->GetNumber(), textureFormatCode);
+    const std::string texturePath = TextureFilePath(photo->GetNumber());
     if (files.IsProtected(texturePath)) {
         failedTextures.push_back(FileNamePart(texturePath));
         return {};

@@ -111,6 +111,8 @@ class G3DFileWriter {
     virtual bool WritesCornerPositions() const { return true; }
     // The kinds the format holds.
     virtual int CarriedKinds() const { return kPointKind | kLineKind; }
+    // Where the texture image of photograph `number` goes (TexturePath).
+    virtual std::string TextureFilePath(int number);
 
     // Services of the base.
     // The name the material is defined under (defined now when new).
