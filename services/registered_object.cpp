@@ -19,15 +19,17 @@ RegisteredObject::RegisteredObject(Registration* registration, Method callback, 
 RegisteredObject::~RegisteredObject() {
     if (!registrations_) return;
     std::unique_ptr<VOrdCollect> registrations = std::move(registrations_);
+    registered_.clear();
     for (VObject* member : *registrations) static_cast<Registration*>(member)->Remove(this);
 }
 
 void RegisteredObject::AddRegistration(Registration* registration) {
     if (!registration) return;
     if (!registrations_) registrations_ = std::make_unique<VOrdCollect>();
-    if (registrations_->indexOfSame(registration) >= 0) return;
+    if (registered_.count(registration)) return;
     registration->Add(this);
     registrations_->add(registration);
+    registered_.insert(registration);
 }
 
 void RegisteredObject::RemoveRegistration(Registration* registration) {
@@ -36,7 +38,7 @@ void RegisteredObject::RemoveRegistration(Registration* registration) {
 }
 
 void RegisteredObject::DropRegistration(Registration* registration) {
-    if (registrations_) registrations_->removeSame(registration);
+    if (registrations_ && registered_.erase(registration)) registrations_->removeSame(registration);
 }
 
 void RegisteredObject::Unregister(Registration* registration) {
@@ -54,5 +56,5 @@ int RegisteredObject::RegistrationCount() const {
 }
 
 bool RegisteredObject::IsRegisteredWith(const Registration* registration) const {
-    return registrations_ && registrations_->indexOfSame(registration) >= 0;
+    return registered_.count(registration) != 0;
 }

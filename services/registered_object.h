@@ -8,6 +8,7 @@
 #include "platform/views/v_object.h"
 
 #include <memory>
+#include <unordered_set>
 
 class RegisteredChange;
 class Registration;
@@ -65,6 +66,9 @@ class RegisteredObject : public VObject {
     Method callback_ = nullptr;
     VObject* client_ = nullptr;
     std::unique_ptr<VOrdCollect> registrations_;
+    // The same registrations, for the check of AddRegistration and
+    // IsRegisteredWith: a photo window watches every mark of its photograph.
+    std::unordered_set<const Registration*> registered_;
 };
 
 VANTREL_CLASS_RECORD(RegisteredObject);

@@ -104,6 +104,14 @@ TEST(Registration, DetachAndUnregisterLeaveNoLinks) {
     EXPECT_EQ(b.observer.RegistrationCount(), 0);
     thing.SetValue(3);
     EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(direct.IsRegisteredWith(&thing.registration));
+    EXPECT_FALSE(b.observer.IsRegisteredWith(&thing.registration));
+    // Once apart, the two may join again.
+    b.observer.AddRegistration(&thing.registration);
+    EXPECT_TRUE(b.observer.IsRegisteredWith(&thing.registration));
+    thing.SetValue(4);
+    EXPECT_EQ(log, (Log{"b=4"}));
+    b.observer.Unregister(&thing.registration);
     {
         RegisteredObject clientFirst(&thing.registration, &a, &Watcher::Changed);
         EXPECT_TRUE(clientFirst.IsRegisteredWith(&thing.registration));
