@@ -276,7 +276,7 @@ void OverallOrientation::Setup() {
 void OverallOrientation::JoinOriented(Photograph* photo) {
     absOrientedPhotos.add(photo);
     photo->GetCameraStation()->SetOriented(1);
-    photo->SetOrientationState(2);
+    photo->SetOrientationState(Photograph::kWellOriented);
 }
 
 int OverallOrientation::ResectOnControl() {
@@ -288,7 +288,8 @@ int OverallOrientation::ResectOnControl() {
         int ok = 0;
         try {
             const int f = photo->GetInverseFlags();
-            Resect resect(workProject, photo, f & 2, f & 4, f & 8);
+            Resect resect(workProject, photo, f & Photograph::kSolveFocal,
+                          f & Photograph::kSolvePrincipalPoint, f & Photograph::kSolveAspect);
             ok = resect.Run();
         } catch (const CException&) {
             ok = 0;
