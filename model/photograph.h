@@ -196,8 +196,6 @@ class Photograph : public VObject {
     int FiducialTransformValid() const { return fiducialTransformValid; }
     const MatrixDouble* GetImagePhotoRot() const { return imagePhotoRot.get(); }
     const MatrixDouble* GetImagePhotoTrans() const { return imagePhotoTrans.get(); }
-    const MatrixDouble* GetPhotoImageRot() const { return photoImageRot.get(); }
-    const MatrixDouble* GetPhotoImageTrans() const { return photoImageTrans.get(); }
 
     int CheckIntegrity(Project* project, VOrdCollect* messages, int pass, int& deleteMe);
 
