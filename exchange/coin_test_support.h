@@ -54,8 +54,10 @@ class Scene {
     }
 
     // The faces of every indexed face set, VRML 1.0 or 2.0: each run of
-    // coordinate indices that a -1 or the field's end closes.
-    int CountFaces() const {
+    // coordinate indices that a -1 or the field's end closes. Coin's way to
+    // the hidden tail of a path is a cast to its full-path view, which is not
+    // a real subclass object, so the vptr check is off here.
+    __attribute__((no_sanitize("vptr"))) int CountFaces() const {
         int faces = 0;
         for (SoType type :
              {SoIndexedFaceSet::getClassTypeId(), SoVRMLIndexedFaceSet::getClassTypeId()}) {
