@@ -118,6 +118,7 @@ class Image : public VObject {
   private:
     void InitMembers();
     void ReadHeader();
+    void ThrowIfUnopenable() const;
     void Load();
     void MakePalette();
     void MakeBlank(int blankWidth, int blankHeight, int eightBit);

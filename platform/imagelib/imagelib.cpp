@@ -16,6 +16,8 @@
 #include <new>
 #include <optional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -144,6 +146,8 @@ void initialize() {
 struct Info {
     mc::ImageInfo* info = mc::CloneImageInfo(nullptr);
     mc::ExceptionInfo* ex = mc::AcquireExceptionInfo();
+    // The file's bytes when ImageMagick reads them from memory.
+    std::shared_ptr<const std::vector<unsigned char>> bytes;
     ~Info() {
         mc::DestroyImageInfo(info);
         mc::DestroyExceptionInfo(ex);
@@ -173,13 +177,105 @@ bool setFileName(mc::ImageInfo* info, const std::string& path) {
     return true;
 }
 
-bool isPhotoCD(const std::string& path) {
+// What one reading of a file tells: whether it is a PhotoCD file, and a
+// JPEG's whole bytes, from which its header and pixels are read. Opening a
+// photograph asks for its type, its header and its pixels one after another:
+// the answers are kept while the file's stamp stays the same, so that the
+// file is opened once; the bytes only for the few files read last.
+using Bytes = std::vector<unsigned char>;
+struct FileFacts {
+    bool photoCD = false;
+    std::shared_ptr<const Bytes> jpeg;
+};
+
+constexpr off_t kMaxKeptJpeg = off_t(1) << 28;
+constexpr std::size_t kKeptJpegs = 2;
+
+FileFacts readFacts(const std::string& path) {
+    FileFacts f;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return f;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     char magic[7] = {};
-    bool yes = pread(fd, magic, 7, 2048) == 7 && std::memcmp(magic, "PCD_IPI", 7) == 0;
-    ::close(fd);
-    return yes;
+    f.photoCD = pread(fd, magic, 7, 2048) == 7 && std::memcmp(magic, "PCD_IPI", 7) == 0;
+    struct stat st {};
+    unsigned char soi[3] = {};
+    if (f.photoCD || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxKeptJpeg ||
+        pread(fd, soi, 3, 0) != 3 || soi[0] != 0xFF || soi[1] != 0xD8 || soi[2] != 0xFF)
+        return f;
+    auto bytes = std::make_shared<Bytes>();
+    try {
+        bytes->resize(std::size_t(st.st_size));
+    } catch (const std::bad_alloc&) {
+        return f;
+    }
+    std::size_t done = 0;
+    while (done < bytes->size()) {
+        const ssize_t n = pread(fd, bytes->data() + done, bytes->size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return f;  // read as a file by ImageMagick
+        done += std::size_t(n);
+    }
+    f.jpeg = std::move(bytes);
+    return f;
+}
+
+std::mutex factsMutex;
+
+FileFacts facts(const std::string& path) {
+    struct Kept {
+        win32::FileStamp stamp;
+        FileFacts facts;
+        long used = 0;
+    };
+    static std::map<std::string, Kept> kept;
+    static long clock = 0;
+    const std::optional<win32::FileStamp> stamp = win32::FileStamp::of(path);
+    if (!stamp) return {};
+    {
+        std::lock_guard<std::mutex> lock(factsMutex);
+        auto it = kept.find(path);
+        if (it != kept.end() && it->second.stamp == *stamp) {
+            it->second.used = ++clock;
+            return it->second.facts;
+        }
+    }
+    FileFacts f = readFacts(path);
+    if (stamp->isRecent()) return f;
+    std::lock_guard<std::mutex> lock(factsMutex);
+    if (kept.size() >= 4096) kept.clear();
+    Kept& k = kept[path];
+    k.stamp = *stamp;
+    k.facts = f;
+    k.used = ++clock;
+    // The bytes of all but the files read last are let go.
+    std::vector<std::pair<long, Kept*>> holding;
+    for (auto& [name, entry] : kept)
+        if (entry.facts.jpeg) holding.emplace_back(entry.used, &entry);
+    if (holding.size() > kKeptJpegs) {
+        std::sort(holding.begin(), holding.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (std::size_t i = kKeptJpegs; i < holding.size(); ++i)
+            holding[i].second->facts.jpeg.reset();
+    }
+    return f;
+}
+
+bool isPhotoCD(const std::string& path) {
+    return facts(path).photoCD;
+}
+
+// Points ImageMagick at the file: at its bytes in memory when they were
+// read already, else at its absolute path. False when the path does not
+// fit.
+bool setSource(Info& in, const std::string& path) {
+    if (!setFileName(in.info, path)) return false;
+    if ((in.bytes = facts(path).jpeg))
+        mc::SetImageInfoBlob(in.info, in.bytes->data(), in.bytes->size());
+    return true;
 }
 
 // ImageMagick's scene of a page: PhotoCD files number their resolutions
@@ -212,7 +308,7 @@ int bitsOf(const mc::Image* im, bool pinged = false) {
 // Reads the page (pinged: the header only). Null when unreadable, with the
 // severity left in the exception.
 mc::Image* readPage(Info& in, const std::string& path, int page, bool ping) {
-    if (!setFileName(in.info, path)) return nullptr;
+    if (!setSource(in, path)) return nullptr;
     std::size_t scene = sceneOf(path, page);
     // A ping of one scene loses what some coders tell of their colour maps:
     // pings go through every page and keep the one asked for. PhotoCD
@@ -529,7 +625,7 @@ std::size_t takeRow(const mc::Image* im, const void* pixels, const std::size_t c
 std::unique_ptr<LibImage> streamJpeg(const std::string& path, DecodeState& state,
                                      bool withMonitor) {
     Info in;
-    if (!setFileName(in.info, path)) return nullptr;
+    if (!setSource(in, path)) return nullptr;
     in.info->scene = 0;
     in.info->number_scenes = 1;
     if (withMonitor) mc::SetImageInfoProgressMonitor(in.info, monitor, &state);
