@@ -337,6 +337,14 @@ void Image::Load() {
     }
 }
 
+ImageDecodeAhead::ImageDecodeAhead(const std::vector<std::string>& fileNames) {
+    imagelib::decodeAhead(fileNames);
+}
+
+ImageDecodeAhead::~ImageDecodeAhead() {
+    imagelib::endDecodeAhead();
+}
+
 void Image::SetHandle(int newHandle) {
     UnlockPixels();
     handle = newHandle;

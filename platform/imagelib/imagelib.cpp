@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -640,6 +641,142 @@ std::unique_ptr<LibImage> streamJpeg(const std::string& path, DecodeState& state
     return whole ? std::move(s.out) : nullptr;
 }
 
+// JPEG photographs decoded ahead on a few threads, in the order they will
+// be asked for, while the windows of the ones before them are made. Each
+// thread reads its own file into a bitmap of its own through ImageMagick;
+// the handles are made only when a decode on the caller's thread takes a
+// bitmap, so the table of images is never touched here. At most a few
+// bitmaps wait to be taken; one asked for before it was started is decoded
+// by the asker itself.
+class DecodeAhead {
+  public:
+    DecodeAhead() = default;
+    DecodeAhead(const DecodeAhead&) = delete;
+    DecodeAhead& operator=(const DecodeAhead&) = delete;
+    ~DecodeAhead() { stop(); }
+
+    void start(const std::vector<std::string>& paths) {
+        stop();
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = false;
+        next_ = 0;
+        paths_ = paths;
+        slots_.clear();
+        waiting_ = 0;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const int threads = int(std::clamp(cores - 1, 1u, 6u));
+        limit_ = 2 * threads;
+        for (int t = 0; t < threads && t < int(paths.size()); ++t) {
+            try {
+                workers_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_) t.join();
+        workers_.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_.clear();
+        paths_.clear();
+        waiting_ = 0;
+    }
+
+    // The bitmap decoded for the file, waiting for it while its decode
+    // runs; null when it was not decoded ahead (or could not be). The
+    // bitmaps of the files before it in the order, never taken, are let go.
+    std::unique_ptr<LibImage> take(const std::string& path) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto it = std::find(paths_.begin(), paths_.end(), path);
+        if (it == paths_.end()) return nullptr;
+        const std::size_t index = std::size_t(it - paths_.begin());
+        for (auto s = slots_.begin(); s != slots_.end() && s->first < index;) {
+            if (!s->second.done) {
+                ++s;
+                continue;
+            }
+            if (s->second.image) --waiting_;
+            s = slots_.erase(s);
+        }
+        if (index >= next_) {
+            // Not started: the asker decodes it, and no thread starts it.
+            paths_[index].clear();
+            wake_.notify_all();
+            return nullptr;
+        }
+        auto slot = slots_.find(index);
+        if (slot == slots_.end()) return nullptr;
+        done_.wait(lock, [&] { return slot->second.done; });
+        std::unique_ptr<LibImage> image = std::move(slot->second.image);
+        if (image) --waiting_;
+        slots_.erase(slot);
+        paths_[index].clear();
+        wake_.notify_all();
+        return image;
+    }
+
+  private:
+    struct Slot {
+        bool done = false;
+        std::unique_ptr<LibImage> image;
+    };
+
+    void work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock,
+                       [&] { return stopping_ || (next_ < paths_.size() && waiting_ < limit_); });
+            if (stopping_) return;
+            const std::size_t index = next_++;
+            const std::string path = paths_[index];
+            if (path.empty()) continue;
+            slots_[index];
+            lock.unlock();
+            std::unique_ptr<LibImage> image;
+            if (facts(path).jpeg) {
+                DecodeState state;
+                try {
+                    image = streamJpeg(path, state, false);
+                } catch (const std::bad_alloc&) {
+                    image.reset();
+                }
+            }
+            lock.lock();
+            auto slot = slots_.find(index);
+            if (slot == slots_.end()) continue;
+            slot->second.done = true;
+            if (image) {
+                slot->second.image = std::move(image);
+                ++waiting_;
+            }
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::vector<std::string> paths_;
+    std::map<std::size_t, Slot> slots_;
+    std::vector<std::thread> workers_;
+    std::size_t next_ = 0;
+    int waiting_ = 0;
+    int limit_ = 0;
+    bool stopping_ = true;
+};
+
+DecodeAhead& decodeAhead() {
+    static DecodeAhead ahead;
+    return ahead;
+}
+
 int decodeFile(const std::string& path, int page, bool withSettings) {
     initialize();
     Settings& set = settings();
@@ -657,7 +794,8 @@ int decodeFile(const std::string& path, int page, bool withSettings) {
     }
     if (withSettings && set.rowCallback) mc::SetImageInfoProgressMonitor(in.info, monitor, &state);
     if (!reduced && page == 0 && pinged(path, 0).type == imagelib::kTypeJpeg) {
-        std::unique_ptr<LibImage> out = streamJpeg(path, state, withSettings && set.rowCallback);
+        std::unique_ptr<LibImage> out = decodeAhead().take(path);
+        if (!out) out = streamJpeg(path, state, withSettings && set.rowCallback);
         if (state.aborted) return imagelib::kAborted;
         if (out) {
             if (withSettings && set.rowCallback && !reportRows(state, out->height))
@@ -906,6 +1044,15 @@ void setDecodeSize(int width, int height) {
 
 int decode(const std::string& path, int page) {
     return decodeFile(path, page, true);
+}
+
+void decodeAhead(const std::vector<std::string>& paths) {
+    initialize();
+    ::decodeAhead().start(paths);
+}
+
+void endDecodeAhead() {
+    ::decodeAhead().stop();
 }
 
 int fileType(const std::string& path) {
