@@ -161,11 +161,6 @@ void UIManager::ReleaseRibbonButton(int index) {
     if (toolBar->GetButtonState(index)) toolBar->ReleaseButton(index);
 }
 
-int UIManager::IsRibbonButtonPressed(int index) const {
-    ResourceButton* b = toolBar ? toolBar->ButtonAt(index) : nullptr;
-    return b ? b->IsPressed() : 0;
-}
-
 void UIManager::SetButtonMomentary(int index, int flag) {
     if (ResourceButton* b = toolBar ? toolBar->ButtonAt(index) : nullptr) b->SetMomentary(flag);
 }

@@ -54,7 +54,6 @@ class UIManager : public VObject {
     int IsRibbonButtonEnabled(int index) const;
     void PressRibbonButton(int index);
     void ReleaseRibbonButton(int index);
-    int IsRibbonButtonPressed(int index) const;
     void SetButtonMomentary(int index, int flag);
     void SetRibbonHelpTexts();
     // The name of a command as its menu item reads, for the ribbon's tooltips.

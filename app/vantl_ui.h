@@ -24,7 +24,6 @@ class VantlUI : public StateUIManager {
 
     // Presses the ribbon button of the UI mode.
     void ShowMode(int mode);
-    int GetCurrentMode() const { return currentMode; }
     void ShowReferencingHelper(int on);
     void EnableReferencingHelper(int on);
 

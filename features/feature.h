@@ -57,7 +57,6 @@ class Feature : public VObject {
     void AddObjectPoint(ObjectPoint* op);
     ObjectPoint* GetObjectPoint(int index) const;
     int Count() const { return numElements; }
-    int MaxElements() const { return maxElements; }
     bool FindIndex(const ObjectPoint* op, int* index) const;
     // Recorded for undo; the feature moves from the old point to op.
     void ReplaceObjectPointAt(ObjectPoint* op, int index);

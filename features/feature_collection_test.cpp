@@ -314,7 +314,7 @@ TEST_F(Model, SurfaceDrawPlacesOnThePlaneInFrontOfTheCamera) {
     EXPECT_FALSE(SurfaceDraw(centre, f, &parallelOut).Compute());
 
     // A weak photograph: usable, so HasApproximation, but not placed.
-    top.photo->SetOrientationState(1);
+    top.photo->SetOrientationState(Photograph::kWeaklyOriented);
     s->ResetApproximation();
     EXPECT_TRUE(s->HasApproximation(0));
     EXPECT_FALSE(s->GetApproximation(out));

@@ -70,7 +70,7 @@ struct RaySnapshot {
     V3 viewAxis;   // -r3: the camera looks along it
 };
 
-V3 Values(const Point3DRandom& p) {
+V3 V3Of(const Point3DRandom& p) {
     return {p.x().Value(), p.y().Value(), p.z().Value()};
 }
 
@@ -112,7 +112,7 @@ bool CollectRays(VOrdCollect* markedPoints, TakesPart takesPart, std::vector<Ray
         CameraStation* station = photo->GetCameraStation();
         const MatrixDouble& r = station->GetRotationMatrix();
         RaySnapshot ray;
-        ray.station = Values(station->GetPosition());
+        ray.station = V3Of(station->GetPosition());
         ray.direction = {direction->x(), direction->y(), direction->z()};
         ray.viewAxis = {-r(3, 1), -r(3, 2), -r(3, 3)};
         rays.push_back(ray);
@@ -411,10 +411,10 @@ int ObjectPoint::GetMaxRayAngle(int* pairFailed) {
             if (!photo || photo->GetOrientationState() == 0 || !photo->GetCameraStation() ||
                 !photo->GetCameraStation()->IsOriented() || photo->GetUse() == 0)
                 continue;
-            stations.push_back(Values(photo->GetCameraStation()->GetPosition()));
+            stations.push_back(V3Of(photo->GetCameraStation()->GetPosition()));
         }
     if (stations.size() < 2) return -1;
-    V3 point = Values(p);
+    V3 point = V3Of(p);
     double largest = 0.0;
     for (std::size_t i = 0; i < stations.size(); ++i)
         for (std::size_t j = i + 1; j < stations.size(); ++j) {
@@ -439,7 +439,7 @@ bool ObjectPoint::ProjectOnto(Photograph* photo, Point2DDouble& out) {
     if (!station || !camera) return false;
     Point3DRandom p;
     if (!GetApproximation(p)) return false;
-    V3 d = Sub(Values(p), Values(station->GetPosition()));
+    V3 d = Sub(V3Of(p), V3Of(station->GetPosition()));
     const MatrixDouble& r = station->GetRotationMatrix();
     double u = r(1, 1) * d[0] + r(1, 2) * d[1] + r(1, 3) * d[2];
     double v = r(2, 1) * d[0] + r(2, 2) * d[1] + r(2, 3) * d[2];

@@ -344,9 +344,9 @@ TEST_F(Scene, PhotographFiltersAndNumbers) {
     v[0].photo->SetNumber(3);
     v[1].photo->SetNumber(5);
     v[2].photo->SetNumber(12);
-    v[1].photo->SetOrientationState(1);
-    v[2].photo->SetOrientationState(0);
-    v[2].photo->SetUse(0);
+    v[1].photo->SetOrientationState(Photograph::kWeaklyOriented);
+    v[2].photo->SetOrientationState(Photograph::kNotOriented);
+    v[2].photo->SetUse(Photograph::kNotUsed);
     ObjectPoint& point = NewPoint();
     for (const View& view : v) Mark(point, view, Point2DDouble(100, 100));
     const int expected[] = {3, 3, 1, 2, 2};

@@ -53,10 +53,6 @@ bool OnOrientedStation(const CylinderMark* mark) {
     return station && station->IsOriented();
 }
 
-Point3DDouble Values(const Point3DRandom& p) {
-    return Point3DDouble(p.x().Value(), p.y().Value(), p.z().Value());
-}
-
 }  // namespace
 
 Cylinder::Cylinder() : Feature(0) {}

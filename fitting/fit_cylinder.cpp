@@ -26,10 +26,6 @@ constexpr double kTiny = 1e-10;
 // solution is a good enough start.
 constexpr double kStartFromSolution = 15.0;
 
-Point3DDouble Values(const Point3DRandom& p) {
-    return Point3DDouble(p.x().Value(), p.y().Value(), p.z().Value());
-}
-
 Point3DDouble& At(VOrdCollect* list, int i) {
     return *static_cast<Point3DDouble*>(list->idAt(i));
 }

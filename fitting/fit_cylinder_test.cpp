@@ -269,10 +269,10 @@ TEST(FitCylinder, TooFewUsableMarks) {
     FitCylinder fit(&cylinder);
     EXPECT_EQ(fit.Solve(), 0);
     p2->GetCameraStation()->SetOriented(1);
-    p2->SetUse(0);
+    p2->SetUse(Photograph::kNotUsed);
     cylinder.Recompute();
     EXPECT_FALSE(cylinder.IsSolved());
-    p2->SetUse(1);
+    p2->SetUse(Photograph::kUseAndAdjust);
     cylinder.Recompute();
     EXPECT_TRUE(cylinder.IsSolved());
     EXPECT_EQ(boxes->countString(887), 0);

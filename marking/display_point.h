@@ -75,8 +75,6 @@ class DisplayPoint : public SelectableObject {
     }
     bool IsInRect(const VRect& rect) const;
     const Point2DDouble& GetViewPosition() const { return viewPos; }
-    int PixelX() const { return pixelX; }
-    int PixelY() const { return pixelY; }
 
     // Rubber line from the point to the mouse, drawn in XOR.
     void StartRubber();

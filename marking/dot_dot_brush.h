@@ -11,7 +11,6 @@ class DotDotBrush : public VBrush {
     // 1 a diagonal cross hatch.
     DotDotBrush(int opacity, const VColor& colour);
 
-    int GetOpacity() const { return opacity; }
     static VBitMap Pattern(int opacity, const VColor& colour);
 
   private:

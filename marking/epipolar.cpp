@@ -14,15 +14,6 @@
 
 VANTREL_DEFINE_CLASS(Epipolar, Transform)
 
-namespace {
-Point3DDouble Values(const Point3DRandom& p) {
-    return Point3DDouble(p.x().getValue(), p.y().getValue(), p.z().getValue());
-}
-double Dot(const Point3DDouble& a, const Point3DDouble& b) {
-    return a.x() * b.x() + a.y() * b.y() + a.z() * b.z();
-}
-}  // namespace
-
 Epipolar::Epipolar(CameraStation* a, CameraStation* b, const Point2DDouble& p, VOrdCollect* result)
     : resultList(result), photoPoint(p) {
     SetStations(a, b);
@@ -72,7 +63,7 @@ int Epipolar::LineOn(CameraStation* station, const Point3DDouble& position,
                      const Point3DDouble& target, double focal, const Point3DDouble& planeNormal,
                      double planeOffset, Point2DDouble ends[2]) {
     Point3DDouble view = target - position;
-    double length = std::sqrt(Dot(view, view));
+    double length = Norm(view);
     if (length < 1e-10) return 0;
     Point3DDouble n(view.x() / length, view.y() / length, view.z() / length);
     Point3DDouble onPlane(position.x() + focal * n.x(), position.y() + focal * n.y(),
@@ -80,7 +71,7 @@ int Epipolar::LineOn(CameraStation* station, const Point3DDouble& position,
     Plane3D image, epipolar;
     image.Set(n, -Dot(n, onPlane));
     epipolar.Set(planeNormal, planeOffset);
-    double normalLength = std::sqrt(Dot(planeNormal, planeNormal));
+    double normalLength = Norm(planeNormal);
     if (normalLength == 0 || std::fabs(Dot(n, planeNormal)) / normalLength >= 0.9999999999)
         return 0;
     Point3DDouble point, direction;

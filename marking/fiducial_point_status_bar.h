@@ -16,7 +16,6 @@ class FiducialPointStatusBar : public StatusContents {
     explicit FiducialPointStatusBar(FiducialPoint* mark);
 
     void SetFiducialPoint(FiducialPoint* mark);
-    FiducialPoint* GetFiducialPoint() const { return fiducialPoint; }
     void RebuildTexts() override { Rebuild(); }
     void Rebuild();
 

@@ -37,7 +37,7 @@ TEST(MarkedPointStatusBar, PhotographsOutOfUseAreCountedApart) {
             first = mark;
         }
         photo->AddMarkedPoint(mark);
-        if (i == 2) photo->SetUse(0);
+        if (i == 2) photo->SetUse(Photograph::kNotUsed);
     }
     MarkedPointStatusBar bar(first, &project);
     bar.RebuildTexts();

@@ -43,7 +43,6 @@ class ModalRefManager : public ReferenceManager {
     void SetCurveHelper(int flag);
     // The curve helper marks in every window but the reference window.
     int IsCurveHelper(MdiPhotoView* view) override { return curveHelper && view != referenceView; }
-    int IsCurveHelperOn() const { return curveHelper; }
 
   private:
     void CollectReferences();

@@ -58,7 +58,6 @@ class PointManager : public VObject, public DependentFeatureFinder {
     ChangeAgent* GetChangeAgent() const { return changeAgent; }
     // The a-priori standard deviation of each coordinate of a new point.
     void SetNewPointStdDev(double sd) { newPointStdDev = sd; }
-    double GetNewPointStdDev() const { return newPointStdDev; }
     void SetReferenceManager(ReferenceManager* manager);
     ReferenceManager* GetReferenceManager() const { return referenceManager; }
     void SetSurfaceDrawManager(SurfaceDrawHooks* manager) { surfaceDrawManager = manager; }

@@ -28,7 +28,6 @@ class SurfaceDrawManager : public VObject, public SurfaceDrawHooks {
     void SetPhotoView(PhotoView* view) override;
     void ClearCurrentFacet() override { SetCurrentFacet(nullptr); }
     void SetCurrentFacet(DisplaySEL* facet);
-    DisplaySEL* GetCurrentFacet() const { return currentFacet; }
     int MarkFirstSurfacePoint(MarkedPoint* mark) override;
     void MarkMoved(MarkedPoint* mark) override;
     void SelectFacetOfMark(MarkedPoint* mark) override;

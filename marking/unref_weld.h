@@ -46,7 +46,6 @@ class UnrefWeld : public OruDialog {
 
     int GetWeldCount() const { return weldCount; }
     int PairCount() const { return int(ptPairs.size()); }
-    int CurrentIndex() const { return pairCursor; }
     const WeldCandidate* Pair(int i) const { return ptPairs[i].get(); }
     const WeldCandidate* Current() const;
 

@@ -65,7 +65,8 @@ Camera::~Camera() {
     DeleteFiducialList();
     VArchiver::letGo(photographs);
     LiveRegistry& members = Members();
-    VANTREL_ASSERT(members.removeSame(this, registryPlace));
+    const bool removed = members.removeSame(this, registryPlace);
+    VANTREL_ASSERT(removed);
 }
 
 void Camera::AllCameras(VOrdCollect& out) {

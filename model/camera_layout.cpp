@@ -16,14 +16,6 @@
 
 VANTREL_DEFINE_CLASS(CameraLayout, VObject)
 
-namespace {
-
-double Dot(const Point3DDouble& a, const Point3DDouble& b) {
-    return a.x() * b.x() + a.y() * b.y() + a.z() * b.z();
-}
-
-}  // namespace
-
 CameraLayout::CameraLayout()
     : description(new VString("")),
       stationAngleDeviations(0.0, 0.0, 0.0),

@@ -45,8 +45,6 @@ class CameraLayout : public VObject {
     void SetReferencePoints(const Point3DDouble& position, const Point3DDouble& angles) {
         SetStationDeviations(position, angles);
     }
-    const Point3DDouble& GetStationPositionDeviations() const { return stationPositionDeviations; }
-    const Point3DDouble& GetStationAngleDeviations() const { return stationAngleDeviations; }
 
     // The default camera (not owned).
     void SetCamera(Camera* newCamera);

@@ -77,7 +77,8 @@ CameraStation::~CameraStation() {
     VArchiver::letGo(rotation);
     VArchiver::letGo(description);
     LiveRegistry& members = Members();
-    VANTREL_ASSERT(members.removeSame(this, registryPlace));
+    const bool removed = members.removeSame(this, registryPlace);
+    VANTREL_ASSERT(removed);
 }
 
 void CameraStation::CopyFrom(const CameraStation& other) {

@@ -25,8 +25,6 @@ class CylinderChange : public ChangeRecord {
           second_(second) {}
 
     VObject* GetCylinder() const { return cylinder_; }
-    VObject* GetFirst() const { return first_; }
-    VObject* GetSecond() const { return second_; }
 
   private:
     VObject* cylinder_ = nullptr;

@@ -39,7 +39,8 @@ Fiducial::~Fiducial() {
     VArchiver::letGo(marks);
     marks.reset();
     LiveRegistry& members = Members();
-    VANTREL_ASSERT(members.removeSame(this, registryPlace));
+    const bool removed = members.removeSame(this, registryPlace);
+    VANTREL_ASSERT(removed);
 }
 
 void Fiducial::AllFiducials(VOrdCollect& out) {

@@ -39,7 +39,8 @@ FiducialPoint::~FiducialPoint() {
     if (fiducial && !VArchiver::discarding() && Fiducial::Registry().findSame(fiducial))
         fiducial->RemoveMark(this);
     LiveRegistry& members = Members();
-    VANTREL_ASSERT(members.removeSame(this, registryPlace));
+    const bool removed = members.removeSame(this, registryPlace);
+    VANTREL_ASSERT(removed);
 }
 
 void FiducialPoint::AllFiducialPoints(VOrdCollect& out) {

@@ -61,8 +61,8 @@ TEST(PhotoCollection, FiltersSelectInCollectionOrderOrAnswerNull) {
         auto* photo = new Photograph("/p.tif");
         photos.AddPhotograph(photo);
         if (setup.station) photo->SetCameraStation(&stations[s++], 0);
-        photo->SetOrientationState(setup.state);
-        photo->SetUse(setup.use);
+        photo->SetOrientationState(static_cast<Photograph::OrientationState>(setup.state));
+        photo->SetUse(static_cast<Photograph::Use>(setup.use));
     }
     struct Row {
         int filter;

@@ -61,10 +61,6 @@ class PhotoPoint : public VObject {
     void getFrom(VArchiver& archive) override;
 
   protected:
-    // Stores without recording or notifying (restoring after undo goes
-    // through SetPosition instead).
-    void StorePosition(const Point2DRandom& p) { position = p; }
-
     Photograph* photograph = nullptr;
     ChangeAgent* changeAgent = nullptr;
     Point2DRandom position;

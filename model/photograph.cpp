@@ -108,7 +108,8 @@ Photograph::~Photograph() {
     DeleteMembers(fiducialMarks.get());
     fiducialMarks.reset();
     LiveRegistry& members = Members();
-    VANTREL_ASSERT(members.removeSame(this, registryPlace));
+    const bool removed = members.removeSame(this, registryPlace);
+    VANTREL_ASSERT(removed);
 }
 
 int Photograph::Free() {
@@ -267,7 +268,7 @@ bool Photograph::IsUsable() {
     return camera && cameraStation && use != 0 && FiducialTestPasses() == 1;
 }
 
-void Photograph::SetUse(int value) {
+void Photograph::SetUse(Use value) {
     const int old = use;
     use = value;
     if ((old == 0) != (value == 0)) InvalidateMarkRays();
@@ -448,7 +449,7 @@ void Photograph::CountMarkedPoints(int& referenced, int& control, int& fiducialM
     }
     ready = referenced >= 6 ? 1 : 0;
     int needed = 4;
-    for (int bit : {2, 4, 8})
+    for (int bit : {kSolveFocal, kSolvePrincipalPoint, kSolveAspect})
         if (inverseFlags & bit) ++needed;
     if (control >= needed) {
         ready = 1;

@@ -91,11 +91,22 @@ class Photograph : public VObject {
     void SetCameraStation(CameraStation* station, int notifyMarks);
     bool IsUsable();
 
-    // Processing settings.
+    // Processing settings. The numbers are written into project files; the
+    // getters give what was stored, also a number that a damaged file held.
+    enum Use { kNotUsed = 0, kUseAndAdjust = 1, kUseWithoutAdjusting = 2 };
+    enum OrientationState { kNotOriented = 0, kWeaklyOriented = 1, kWellOriented = 2 };
+    // The bits of the inverse camera processing: on, and what it solves for.
+    enum InverseFlag {
+        kInverseOn = 1,
+        kSolveFocal = 2,
+        kSolvePrincipalPoint = 4,
+        kSolveAspect = 8
+    };
     int GetUse() const { return use; }
-    void SetUse(int value);
+    void SetUse(Use value);
     int GetOrientationState() const { return orientationState; }
-    void SetOrientationState(int s) { orientationState = s; }
+    void SetOrientationState(OrientationState s) { orientationState = s; }
+    // A set of InverseFlag bits.
     int GetInverseFlags() const { return inverseFlags; }
     void SetInverseFlags(int f) { inverseFlags = f; }
     int GetQuality() const { return quality; }
@@ -185,8 +196,6 @@ class Photograph : public VObject {
     int FiducialTransformValid() const { return fiducialTransformValid; }
     const MatrixDouble* GetImagePhotoRot() const { return imagePhotoRot.get(); }
     const MatrixDouble* GetImagePhotoTrans() const { return imagePhotoTrans.get(); }
-    const MatrixDouble* GetPhotoImageRot() const { return photoImageRot.get(); }
-    const MatrixDouble* GetPhotoImageTrans() const { return photoImageTrans.get(); }
 
     int CheckIntegrity(Project* project, VOrdCollect* messages, int pass, int& deleteMe);
 

@@ -750,11 +750,12 @@ TEST(PhotographMarks, EditsThatInvalidateTheRays) {
         int resets;
     };
     const Case cases[] = {
-        {"use 1 to 2", [](CountingScene& s) { s.photo.SetUse(2); }, 0},
+        {"use 1 to 2", [](CountingScene& s) { s.photo.SetUse(Photograph::kUseWithoutAdjusting); },
+         0},
         {"use 1 to 0 to 1",
          [](CountingScene& s) {
-             s.photo.SetUse(0);
-             s.photo.SetUse(1);
+             s.photo.SetUse(Photograph::kNotUsed);
+             s.photo.SetUse(Photograph::kUseAndAdjust);
          },
          2},
         {"oriented 0 on 0", [](CountingScene& s) { s.station.SetOriented(0); }, 1},

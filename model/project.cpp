@@ -314,7 +314,8 @@ void Project::PromoteStateToGood(int from) {
         if (p && AsPoint(p)->GetState() == from) AsPoint(p)->SetState(2);
     for (VObject* o : *photoCollection.GetPhotographs()) {
         auto* photo = static_cast<Photograph*>(o);
-        if (photo && photo->GetOrientationState() == from) photo->SetOrientationState(2);
+        if (photo && photo->GetOrientationState() == from)
+            photo->SetOrientationState(Photograph::kWellOriented);
     }
 }
 
@@ -323,6 +324,6 @@ void Project::MarkUnusablePhotos() {
         auto* photo = static_cast<Photograph*>(o);
         if (!photo) continue;
         if (!photo->GetCamera() || (photo->HasFiducials() && !photo->FiducialTransformReady()))
-            photo->SetOrientationState(0);
+            photo->SetOrientationState(Photograph::kNotOriented);
     }
 }

@@ -168,7 +168,7 @@ void Project::FiducialStatistics(int& min, int& max, int& average) {
         if (!camera || !camera->HasFiducials()) continue;
         ++counted;
         int marks = photo->FiducialMarkCount();
-        if (marks < 2) photo->SetOrientationState(0);
+        if (marks < 2) photo->SetOrientationState(Photograph::kNotOriented);
         VOrdCollect* fiducials = camera->GetFiducials();
         double percent =
             fiducials && fiducials->count() > 0 ? 100.0 * marks / fiducials->count() : 100.0;

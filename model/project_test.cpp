@@ -153,7 +153,7 @@ TEST(Project, SetProcessedFollowsPointStatesAndPhotographs) {
     p.SetDefaultCamera(camera);
     Photograph* good = AddPhoto(p, camera);
     Photograph* weak = AddPhoto(p, camera);
-    weak->SetOrientationState(1);
+    weak->SetOrientationState(Photograph::kWeaklyOriented);
     ObjectPoint* solved = AddPoint(p, p.GetObjectPoints());
     solved->SetState(2);
     ObjectPoint* unused = AddPoint(p, p.GetObjectPoints());

@@ -147,7 +147,6 @@ class Gold {
         return n;
     }
     const std::string& Bytes() const { return bytes_.bytes(); }
-    std::string& MutableBytes() { return bytes_.mutableBytes(); }
 
   private:
     testsupport::GoldenBytes bytes_;

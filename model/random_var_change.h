@@ -18,8 +18,6 @@ class RandomVarChange : public ChangeRecord {
                     int (C::*merge)(ChangeRecord*, ChangeRecord*))
         : ChangeRecord(client, undo, release, merge), variable_(variable) {}
 
-    const RandomVariable& GetVariable() const { return variable_; }
-
   private:
     RandomVariable variable_;
 };

@@ -3,6 +3,7 @@
 #include "platform/views/v_archiver.h"
 #include "services/check_version.h"
 
+#include <cmath>
 #include <utility>
 
 VANTREL_DEFINE_CLASS(Point3DDouble, VectorDouble)
@@ -58,4 +59,12 @@ void Point3DDouble::putTo(VArchiver& archive) {
 void Point3DDouble::getFrom(VArchiver& archive) {
     CheckStoredVersion(archive, &Point3DDoubleCls, 1.0, 1.0);
     VectorDouble::getFrom(archive);
+}
+
+double Dot(const Point3DDouble& a, const Point3DDouble& b) {
+    return a.x() * b.x() + a.y() * b.y() + a.z() * b.z();
+}
+
+double Norm(const Point3DDouble& a) {
+    return std::sqrt(Dot(a, a));
 }

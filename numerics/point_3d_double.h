@@ -39,3 +39,8 @@ class Point3DDouble : public VectorDouble {
 };
 
 VANTREL_CLASS_RECORD(Point3DDouble);
+
+// a . b
+double Dot(const Point3DDouble& a, const Point3DDouble& b);
+// |a|
+double Norm(const Point3DDouble& a);

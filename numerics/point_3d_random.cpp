@@ -58,3 +58,7 @@ void Point3DRandom::getFrom(VArchiver& archive) {
     CheckStoredVersion(archive, &Point3DRandomCls, 1.0, 1.0);
     VectorRandom::getFrom(archive);
 }
+
+Point3DDouble Values(const Point3DRandom& p) {
+    return Point3DDouble(p.x().Value(), p.y().Value(), p.z().Value());
+}

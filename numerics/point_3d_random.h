@@ -4,6 +4,7 @@
 // (object points, camera stations). Each coordinate has its own value,
 // variance and fixed flag; there is no covariance between them.
 
+#include "numerics/point_3d_double.h"
 #include "numerics/vector_random.h"
 
 class Point3DRandom : public VectorRandom {
@@ -39,3 +40,6 @@ class Point3DRandom : public VectorRandom {
 };
 
 VANTREL_CLASS_RECORD(Point3DRandom);
+
+// The coordinates' values, without their variances.
+Point3DDouble Values(const Point3DRandom& p);

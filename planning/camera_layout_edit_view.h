@@ -29,10 +29,8 @@ class CameraLayoutEditView : public CameraLayoutView {
     void SetDragFactor(double factor) { dragFactor = factor; }
     void SetStationsOnly(int flag) { stationsOnly = flag; }
     void SetMoveSeparately(int flag) { moveSeparately = flag; }
-    int GetMoveSeparately() const { return moveSeparately; }
     void SetViewIndex(int index) { viewIndex = index; }
     int GetViewIndex() const { return viewIndex; }
-    void SetUpdatesEnabled(int flag) { updatesEnabled = flag; }
     void StartTargetDrag(int x, int y);
     void EndDrag();
     void RepaintIfDragging();

@@ -39,8 +39,6 @@ class CameraLayoutView : public VView {
     int GetMode() const { return mode; }
     // This view when the screen point lies in its window, else null.
     CameraLayoutView* ContainsScreenPoint(int x, int y);
-    void SetTag(int value) { tag = value; }
-    int GetTag() const { return tag; }
 
     int paint() override;
     int resized(int w, int h) override;

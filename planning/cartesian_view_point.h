@@ -20,7 +20,6 @@ class CartesianViewPoint : public RenderViewPoint {
     void SetViewDirection(const Point3DDouble& vector) override;
     void SetRoll(double degrees) override;
     void Recompute() override;
-    Point3DDouble GetEye() const { return eye; }
 
   protected:
     Point3DDouble eye{0, 0, 0};

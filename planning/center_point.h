@@ -23,8 +23,6 @@ class CenterPoint : public SelectableObject {
     void SetTargetPoint(const Point3DDouble& point) { targetPoint = point; }
     Point3DDouble GetEndPoint() const { return endPoint; }
     void SetEndPoint(const Point3DDouble& point) { endPoint = point; }
-    Point2DDouble GetScreenPosition() const { return screenPosition; }
-    const VPointArray& GetSymbol() const { return *symbol; }
 
     // A cross with arms of 4 pixels at (x, y) and a line from its centre to
     // (ex, ey).

@@ -39,10 +39,6 @@ bool IsPlgPath(const char* path) {
     return ext == "PLG";
 }
 
-double Dot(const Point3DDouble& a, const Point3DDouble& b) {
-    return a.x() * b.x() + a.y() * b.y() + a.z() * b.z();
-}
-
 }  // namespace
 
 EditWorldObject::EditWorldObject(const char* path, ChangeAgent* agent) : changeAgent(agent) {

@@ -95,7 +95,6 @@ class LayoutRenderStore : public RenderStore {
 
     CameraLayout* GetCameraLayout() const { return cameraLayout; }
     void SetCameraLayout(CameraLayout* layout) { cameraLayout = layout; }
-    const std::string& GetPlgPath() const { return plgPath; }
     void SetPlgPath(const std::string& folder) { plgPath = folder; }
 
   protected:

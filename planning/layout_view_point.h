@@ -21,8 +21,6 @@ class LayoutViewPoint : public PolarViewPoint {
 
     void ShowRestrictions(int flag);
     void ShowTargetMarker(int flag);
-    int GetShowRestrictions() const { return showRestrictions; }
-    int GetShowTargetMarker() const { return showTargetMarker; }
 
     void SetRenderStore(RenderStore* store) override;
     void Draw(RenderDevice& display) override;

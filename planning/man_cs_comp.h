@@ -29,7 +29,6 @@ class ManCSComp : public OruDialog {
     CameraStation* GetStation() const { return station; }
     void ScaleSteps(double factor);
     void Enable(int on);
-    int IsCameraShown() const { return cameraShown; }
 
     ThumbWheel* TiltWheel() const { return tilt.get(); }
     ThumbWheel* DistanceWheel() const { return distance.get(); }

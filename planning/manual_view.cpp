@@ -44,10 +44,6 @@ namespace {
 constexpr int kButtonWidth = 137;
 constexpr int kButtonHeight = 22;
 
-Point3DDouble Values(const Point3DRandom& p) {
-    return Point3DDouble(p.x().Value(), p.y().Value(), p.z().Value());
-}
-
 double FocalOf(Camera* camera) {
     RandomVariable f;
     camera->GetFocalLength(f, 1);

@@ -74,7 +74,6 @@ class PlanningToolView : public XqMdiView {
     // --- what the edit views call
     void CommitUndo();
     void SetRedrawLevel(int level);
-    int GetRedrawLevel() const { return redrawLevel; }
     virtual void Redraw();
     void UpdateAll();
     void SelectionChanged(int flag);
@@ -110,9 +109,6 @@ class PlanningToolView : public XqMdiView {
     ViewFinder* GetViewFinder() const { return viewFinder; }
     LayoutRenderStore* GetRenderStore() const { return renderStore.get(); }
     CameraLayout* GetCameraLayout() const { return cameraLayout; }
-    CameraStnStatusBar* GetStationStatus() const { return stationStatus.get(); }
-    RestrictionStatusBar* GetRestrictionStatus() const { return restrictionStatus.get(); }
-    int IsRefreshPending() const { return refreshPending; }
 
     int resized(int w, int h) override;
 

@@ -68,10 +68,6 @@ PlgFileReader::~PlgFileReader() {
     if (--liveReaders == 0) RenderList::ReleaseKernel();
 }
 
-int PlgFileReader::LiveReaders() {
-    return liveReaders;
-}
-
 void PlgFileReader::ReadInto(WorldObject& world, const char* path) {
     PlgFileReader reader(path);
     ThreeDShape* read = nullptr;

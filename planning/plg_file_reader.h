@@ -30,7 +30,6 @@ class PlgFileReader : public VObject {
     // The world object's PLG reader: its shape and extra points; no shape
     // when the file cannot be read.
     static void ReadInto(WorldObject& world, const char* path);
-    static int LiveReaders();
 
     // Throws CFileException when the file cannot be opened or holds no
     // polygon object (after message 404).

@@ -47,7 +47,6 @@ class ProjectRenderStore : public RenderStore {
     RenderObject* FindFeature(const Feature* feature) const;
     int PointCount() const { return static_cast<int>(pointTable.size()); }
     int LineCount() const { return static_cast<int>(lineTable.size()); }
-    int SurfaceCount() const { return static_cast<int>(surfaceTable.size()); }
 
   private:
     struct Entry {

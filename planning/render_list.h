@@ -44,7 +44,6 @@ class RenderList : public VObject {
     double ToModel(double distance) const { return distance / scale; }
 
     RenderKernelObjectList* GetObjectList() const { return objectList; }
-    RenderKernelSegment* GetRootSegment() const { return rootSegment; }
     void SetXorDrawing(int flag);
     void SetOutlineOnly(int flag);
     void SetPointsAsSquares(int flag);

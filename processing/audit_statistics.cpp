@@ -52,9 +52,9 @@ AuditStatistics::Statistic PerPhoto(Project& project, int taskName, int start, i
         Photograph* photo = AsPhoto(o);
         const int n = value(photo);
         if (n <= bad)
-            photo->SetOrientationState(0);
+            photo->SetOrientationState(Photograph::kNotOriented);
         else if (n <= weak && photo->GetOrientationState() != 0)
-            photo->SetOrientationState(1);
+            photo->SetOrientationState(Photograph::kWeaklyOriented);
         if (n < s.min) s.min = n;
         if (n > s.max) s.max = n;
         sum += n;

@@ -99,14 +99,14 @@ TEST(AuditStatistics, PointsPerImageDemotesAtTheThresholds) {
     const int expected[] = {0, 1, 1, 2};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(expected[i], PhotoAt(p.get(), i)->GetOrientationState());
     // An unused photograph stays unused whatever the next statistic says.
-    PhotoAt(p.get(), 3)->SetOrientationState(0);
+    PhotoAt(p.get(), 3)->SetOrientationState(Photograph::kNotOriented);
     AuditStatistics::AuditImageCoverage(*p, -1, -1);
     EXPECT_EQ(0, PhotoAt(p.get(), 3)->GetOrientationState());
 }
 
 TEST(AuditStatistics, WithoutPhotographsOrPointsTheMeasuresAreNotAvailable) {
     std::unique_ptr<Project> p = MarkedProject(3, {{0, 1}});
-    PhotoAt(p.get(), 0)->SetUse(0);
+    PhotoAt(p.get(), 0)->SetUse(Photograph::kNotUsed);
     const auto perImage = AuditStatistics::AuditPointsPerImage(*p, 5, 9);
     EXPECT_EQ(0, perImage.min + perImage.max + perImage.avg);
     EXPECT_EQ(-1, AuditStatistics::AuditImageCoverage(*p, 3, 8).min);
@@ -174,7 +174,7 @@ TEST(AuditStatistics, TheAuditRunRatesAWellMarkedProjectWell) {
     o.points = 60;
     o.pixelNoise = 0.5;
     std::unique_ptr<Project> p = Scene(o, false);
-    PhotoAt(p.get(), 2)->SetOrientationState(1);
+    PhotoAt(p.get(), 2)->SetOrientationState(Photograph::kWeaklyOriented);
     AuditRating rating;
     const auto use = AuditStatistics::RunAudit(*p, rating, nullptr);
     EXPECT_EQ(60, use.goodPoints);

@@ -14,6 +14,9 @@
 struct BundleQuantity {
     // Variances below this weigh as this (weight 1e50).
     static constexpr double kSmallestVariance = 1e-50;
+    // A variance that weighs nothing beside the marks (weight 1e-30), for a
+    // quantity that is free and not held.
+    static constexpr double kFreeVariance = 1e30;
 
     double value = 0.0;
     double apriori = 0.0;

@@ -48,15 +48,15 @@ struct BundleEngine::PointBlocks {
     int count = 0;            // touched blocks
     std::vector<int> block;   // block index of each touched block
     std::vector<int> rows;    // its number of unknowns
-    std::vector<double> n1p;  // rows x 3 of each, concatenated
+    std::vector<double> n1p;  // N1p_a: rows x 3 of each, concatenated
     std::vector<int> n1pStart;
-    std::vector<double> n11;   // station blocks: pp x pp each
-    std::vector<double> n11c;  // station blocks: pp x C each
-    std::vector<double> b1;    // rows of each, concatenated
+    std::vector<double> n11;   // N11_a of the station blocks: pp x pp each
+    std::vector<double> n11c;  // N11c_a of the station blocks: pp x C each
+    std::vector<double> b1;    // b1_a: rows of each, concatenated
     std::vector<int> b1Start;
-    double ncc[100] = {};
-    double T[9] = {};
-    double u[3] = {};
+    double ncc[100] = {};  // Ncc: C x C
+    double T[9] = {};      // (Npp + Pp)^-1
+    double u[3] = {};      // bp + Pp (P - P0)
 
     void Clear() {
         count = 0;
@@ -729,17 +729,29 @@ void BundleEngine::Damp(double lambda) {
     }
 }
 
+bool BundleEngine::DampedStep(double eBest, double noise, double& lambda, double& e) {
+    SaveValues(before_);
+    for (;;) {
+        bool solved = true;
+        try {
+            SolveAndUpdate();
+        } catch (const MathException&) {
+            // A pivot that is not positive definite: only damping helps.
+            solved = false;
+        }
+        e = solved ? TotalError() : 0.0;
+        if (solved && std::isfinite(e) && e <= eBest + noise) return true;
+        RestoreValues(before_);
+        lambda = std::max(lambda * 10, kFirstLambda);
+        if (lambda > kLargestLambda) return false;
+        damping_ = lambda;
+        BuildReducedSystem();
+        Damp(lambda);
+    }
+}
+
 int BundleEngine::Iterate() {
     Progress attempt(ids::kAttemptTask, 1, std::max(data_.iterations, 1));
-    // A step that raises the total error is never taken: it is undone and
-    // tried again with Levenberg-Marquardt damping (of each point's block as
-    // it is eliminated, then of the reduced system), which shortens it
-    // toward the gradient. Plain Gauss-Newton steps are
-    // taken as long as they lower the error, so well-conditioned problems
-    // iterate as without damping.
-    constexpr double kFirstLambda = 1e-6;
-    constexpr double kSmallestLambda = 1e-12;
-    constexpr double kLargestLambda = 1e8;
     double e0 = 0.0;     // the error of the last iteration, as the convergence test sees it
     double eBest = 0.0;  // the error of the current values
     double lambda = 0.0;
@@ -747,7 +759,6 @@ int BundleEngine::Iterate() {
     int i = 1;
     // A rise this small is the rounding of the error's own sum, not a rise.
     const double noise = std::max(data_.tolerance * 1e-6, 1e-12);
-    std::vector<double> before;
     do {
         Progress step(ids::kSolutionStepTask, 1, 9);
         if (i == 1) {
@@ -765,29 +776,8 @@ int BundleEngine::Iterate() {
         step.Step(2);
         step.Step(3);
         step.Step(4);
-        SaveValues(before);
         double e = 0.0;
-        bool accepted = false;
-        for (;;) {
-            bool solved = true;
-            try {
-                SolveAndUpdate();
-            } catch (const MathException&) {
-                // A pivot that is not positive definite: only damping helps.
-                solved = false;
-            }
-            e = solved ? TotalError() : 0.0;
-            if (solved && std::isfinite(e) && e <= eBest + noise) {
-                accepted = true;
-                break;
-            }
-            RestoreValues(before);
-            lambda = std::max(lambda * 10, kFirstLambda);
-            if (lambda > kLargestLambda) break;
-            damping_ = lambda;
-            BuildReducedSystem();
-            Damp(lambda);
-        }
+        const bool accepted = DampedStep(eBest, noise, lambda, e);
         step.Step(5);
         step.Step(6);
         step.Step(7);

@@ -13,6 +13,24 @@
 // camera); under camera calibration the ten values of the calibrated camera;
 // under a free network seven Lagrange multipliers. A correction is
 // subtracted: value -= delta.
+//
+// The elimination of one good point P, whose marks lie on the stations a
+// (Bs, Bp, Bc the derivatives of a mark's misclosures F by its station, P
+// and the calibrated camera, W its weights; Equations below):
+//   N11_a  = sum Bs^T W Bs      the point's part of station block a;
+//   N11c_a = sum Bs^T W Bc      of its coupling with the camera, and
+//   Ncc    = sum Bc^T W Bc      of the camera block (camera calibration);
+//   b1_a   = sum Bs^T W F       (and Bc^T W F) its part of the right side;
+//   N1p_a  = sum Bs^T W Bp      the coupling of block a with P (and
+//                               Bc^T W Bp; under a free network P's 7 x 3
+//                               datum rows, DatumRows);
+//   T      = (Npp + Pp)^-1      with Npp = sum Bp^T W Bp and Pp the
+//                               a-priori weights of P's coordinates;
+//   u      = bp + Pp (P - P0)   bp = sum Bp^T W F, P0 the a-priori value.
+// The reduced system receives D_ab = N11_ab - N1p_a T N1p_b^T between the
+// blocks it touches and e_a = b1_a - N1p_a (T u) on the right side. After the
+// solve, P's correction is dP = T u - sum_a Y_a^T delta_a with
+// Y_a = N1p_a T, both kept from the assembly (tu_, y_).
 
 #include "processing/block_sym_matrix.h"
 #include "processing/bundle_data.h"
@@ -127,14 +145,31 @@ class BundleEngine {
     // Adds lambda times each station and camera unknown's diagonal to the
     // reduced matrix just built.
     void Damp(double lambda);
+    // The damping of Iterate. A step that raises the total error is never
+    // taken: it is undone and tried again with Levenberg-Marquardt damping
+    // (of each point's block as it is eliminated, then of the reduced
+    // system), which shortens it toward the gradient. Plain Gauss-Newton
+    // steps are taken as long as they lower the error, so well-conditioned
+    // problems iterate as without damping; after a step taken the damping
+    // falls tenfold (Iterate), to no less than kSmallestLambda.
+    static constexpr double kFirstLambda = 1e-6;
+    static constexpr double kSmallestLambda = 1e-12;
+    static constexpr double kLargestLambda = 1e8;
+    // One step from the system just built at the current values (damped by
+    // lambda when it is positive): solved and applied, and kept when the
+    // total error e does not exceed eBest by more than `noise`; else the
+    // values are put back and the system is built again with lambda raised
+    // tenfold (from kFirstLambda). False, the values unchanged, when no
+    // damping up to kLargestLambda gives such a step.
+    bool DampedStep(double eBest, double noise, double& lambda, double& e);
     void PhotoCoordinates(const BundleMark& mark, const BundleCamera& cam, double* x,
                           double* y) const;
 
     BundleData& data_;
-    int pp_ = 6;
-    int cc_ = 0;
-    int dd_ = 0;
-    int n_ = 0;
+    int pp_ = 6;  // unknowns of a station block: 6, or 15 under self-calibration
+    int cc_ = 0;  // of the calibrated camera: 0, or 10 under camera calibration
+    int dd_ = 0;  // datum conditions: 0, or 7 under a free network
+    int n_ = 0;   // of the reduced system: stations x pp_ + cc_ + dd_
     std::vector<std::vector<int>> pointMarks_;  // marks of each point, by station
     BlockSymMatrix nMatrix_;
     std::vector<double> b_;
@@ -148,7 +183,8 @@ class BundleEngine {
     int iterationsDone_ = 0;
     double lastError_ = 0.0;
     double startError_ = 0.0;
-    double damping_ = 0.0;  // of the system last built: 0, or Marquardt's lambda
+    double damping_ = 0.0;        // of the system last built: 0, or Marquardt's lambda
+    std::vector<double> before_;  // the values before a step, for DampedStep
     std::array<double, 3> datumCentre_ = {0, 0, 0};
     double datumSpread_ = 1.0;
 };

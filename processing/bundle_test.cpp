@@ -186,7 +186,8 @@ TEST(Bundle, RefusesWithoutACopy) {
     }
     {
         std::unique_ptr<Project> in = MakeProject(sc.data);
-        for (int k = 0; k < 8; ++k) PhotoAt(in.get(), k)->SetOrientationState(1);
+        for (int k = 0; k < 8; ++k)
+            PhotoAt(in.get(), k)->SetOrientationState(Photograph::kWeaklyOriented);
         Bundle pass(in.get(), {.keepApproximations = 1});
         EXPECT_EQ(0, pass.Run());
         EXPECT_EQ(nullptr, pass.GetResult());

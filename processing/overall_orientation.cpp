@@ -53,23 +53,6 @@ Photograph* PhotoOf(const VOrdCollect& list, int i) {
     return static_cast<Photograph*>(list.idAt(i));
 }
 
-Point3DDouble Values(const Point3DRandom& p) {
-    return Point3DDouble(p.x().Value(), p.y().Value(), p.z().Value());
-}
-
-double Dot(const Point3DDouble& a, const Point3DDouble& b) {
-    return a.x() * b.x() + a.y() * b.y() + a.z() * b.z();
-}
-
-Point3DDouble Diff(const Point3DDouble& a, const Point3DDouble& b) {
-    return Point3DDouble(a.x() - b.x(), a.y() - b.y(), a.z() - b.z());
-}
-
-Point3DDouble Cross(const Point3DDouble& a, const Point3DDouble& b) {
-    return Point3DDouble(a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(),
-                         a.x() * b.y() - a.y() * b.x());
-}
-
 // The middle value (the upper one of an even count); the list must not be
 // empty.
 double MedianOf(std::vector<double> values) {
@@ -91,8 +74,8 @@ void ObjectExtents(const std::vector<Point3DDouble>& positions, Extents& box) {
     const Point3DDouble middle(MedianOf(axis[0]), MedianOf(axis[1]), MedianOf(axis[2]));
     std::vector<double> distances;
     for (const Point3DDouble& p : positions) {
-        const Point3DDouble d = Diff(p, middle);
-        distances.push_back(std::sqrt(Dot(d, d)));
+        const Point3DDouble d = p - middle;
+        distances.push_back(Norm(d));
     }
     const double limit = 10.0 * MedianOf(distances);
     for (std::size_t i = 0; i < positions.size(); ++i)
@@ -105,7 +88,7 @@ bool AxisOf(Photograph* photo, Point3DDouble& axis) {
     Point3DRandom origin, direction;
     photo->ProjectPoint(centre, origin, direction);
     axis = Values(direction);
-    const double n = std::sqrt(Dot(axis, axis));
+    const double n = Norm(axis);
     if (!(n > 0.0)) return false;
     axis *= 1.0 / n;
     return true;
@@ -195,58 +178,13 @@ int OverallOrientation::Run() {
         progress = std::make_unique<Progress>(ids::kOrientationTask, 1,
                                               std::max(1, unOrientedPhotos.count()));
         ok = ResectOnControl();
-        if (ok && unOrientedPhotos.count() > 0) {
-            CollectTiePoints(tiePoints, absOrientedPhotos, &keptTiePoints);
-            frameFixed = 1;
-            narrowAngleSeen = 0;
-            maxAxisCosine = kMaxAxisCosine;
-            scaleRefusedSeen = 0;
-            maxScaleError = kMaxScaleError;
-            triedBases.removeAll();
-            for (;;) {
-                if (unOrientedPhotos.count() == 0 && orientedPhotos.count() == 0) {
-                    AbsoluteOrientation();
-                    break;
-                }
-                if (ChooseNextBase()) {
-                    if (!OrientAgainstBase()) {
-                        ok = 0;
-                        break;
-                    }
-                    ReturnPending();
-                    // Refined whenever the oriented set has grown by a
-                    // quarter: the work stays a small multiple of one
-                    // adjustment of the whole.
-                    if (ownFrame && absOrientedPhotos.count() >= 3 &&
-                        absOrientedPhotos.count() > refinedCount + refinedCount / 4)
-                        RefineOriented();
-                    Advance();
-                } else if (narrowAngleSeen) {
-                    // Every angle is accepted from now on.
-                    narrowAngleSeen = 0;
-                    maxAxisCosine = 1.0;
-                    ++relaxations;
-                    triedBases.removeAll();
-                    if (absOrientedPhotos.count() == 1) scaleFree = 1;
-                } else if (scaleRefusedSeen && maxScaleError < kRelaxedScaleError) {
-                    scaleRefusedSeen = 0;
-                    maxScaleError = kRelaxedScaleError;
-                    triedBases.removeAll();
-                } else {
-                    ReportFailure();
-                    ok = 0;
-                    break;
-                }
-            }
-        }
+        if (ok && unOrientedPhotos.count() > 0) ok = OrientInChains();
     } catch (const UserTerminatedException&) {
         ok = 0;
     } catch (...) {
         // Not handled here, but the copy is not left behind.
         progress.reset();
-        delete workProject;
-        workProject = nullptr;
-        result = nullptr;
+        DiscardCopy();
         throw;
     }
     progress.reset();
@@ -254,10 +192,54 @@ int OverallOrientation::Run() {
         workProject->SetProcessed(1, 0);
         return 1;
     }
+    DiscardCopy();
+    return 0;
+}
+
+void OverallOrientation::DiscardCopy() {
     delete workProject;
     workProject = nullptr;
     result = nullptr;
-    return 0;
+}
+
+int OverallOrientation::OrientInChains() {
+    CollectTiePoints(tiePoints, absOrientedPhotos, &keptTiePoints);
+    frameFixed = 1;
+    narrowAngleSeen = 0;
+    maxAxisCosine = kMaxAxisCosine;
+    scaleRefusedSeen = 0;
+    maxScaleError = kMaxScaleError;
+    triedBases.removeAll();
+    for (;;) {
+        if (unOrientedPhotos.count() == 0 && orientedPhotos.count() == 0) {
+            AbsoluteOrientation();
+            return 1;
+        }
+        if (ChooseNextBase()) {
+            if (!OrientAgainstBase()) return 0;
+            ReturnPending();
+            // Refined whenever the oriented set has grown by a quarter: the
+            // work stays a small multiple of one adjustment of the whole.
+            if (ownFrame && absOrientedPhotos.count() >= 3 &&
+                absOrientedPhotos.count() > refinedCount + refinedCount / 4)
+                RefineOriented();
+            Advance();
+        } else if (narrowAngleSeen) {
+            // Every angle is accepted from now on.
+            narrowAngleSeen = 0;
+            maxAxisCosine = 1.0;
+            ++relaxations;
+            triedBases.removeAll();
+            if (absOrientedPhotos.count() == 1) scaleFree = 1;
+        } else if (scaleRefusedSeen && maxScaleError < kRelaxedScaleError) {
+            scaleRefusedSeen = 0;
+            maxScaleError = kRelaxedScaleError;
+            triedBases.removeAll();
+        } else {
+            ReportFailure();
+            return 0;
+        }
+    }
 }
 
 void OverallOrientation::Setup() {
@@ -294,7 +276,7 @@ void OverallOrientation::Setup() {
 void OverallOrientation::JoinOriented(Photograph* photo) {
     absOrientedPhotos.add(photo);
     photo->GetCameraStation()->SetOriented(1);
-    photo->SetOrientationState(2);
+    photo->SetOrientationState(Photograph::kWellOriented);
 }
 
 int OverallOrientation::ResectOnControl() {
@@ -306,7 +288,8 @@ int OverallOrientation::ResectOnControl() {
         int ok = 0;
         try {
             const int f = photo->GetInverseFlags();
-            Resect resect(workProject, photo, f & 2, f & 4, f & 8);
+            Resect resect(workProject, photo, f & Photograph::kSolveFocal,
+                          f & Photograph::kSolvePrincipalPoint, f & Photograph::kSolveAspect);
             ok = resect.Run();
         } catch (const CException&) {
             ok = 0;
@@ -315,7 +298,8 @@ int OverallOrientation::ResectOnControl() {
             ShowStringMessage(ids::kResectFailed, photo->GetNumber());
             return 0;
         }
-        VANTREL_ASSERT(unOrientedPhotos.removeSame(photo));
+        const bool removed = unOrientedPhotos.removeSame(photo);
+        VANTREL_ASSERT(removed);
         JoinOriented(photo);
         workProject->SetControlFrameFlag(1);
         Advance();
@@ -331,7 +315,8 @@ int OverallOrientation::ChooseNextBase() {
                                  RandomVariable(0.0, 0.0));
         cs->SetPosition(zero, 0);
         cs->SetAngles(zero);
-        VANTREL_ASSERT(unOrientedPhotos.removeSame(basePhoto));
+        const bool removed = unOrientedPhotos.removeSame(basePhoto);
+        VANTREL_ASSERT(removed);
         JoinOriented(basePhoto);
         Advance();
         frameFixed = 0;
@@ -424,7 +409,8 @@ void OverallOrientation::JoinPending() {
     for (int i = orientedPhotos.count() - 1; i >= 0; --i) {
         Photograph* photo = PhotoOf(orientedPhotos, i);
         if (!ScaleToKnownPoints(photo) && !ResectOnKnownPoints(photo)) continue;
-        VANTREL_ASSERT(orientedPhotos.removeSame(photo));
+        const bool removed = orientedPhotos.removeSame(photo);
+        VANTREL_ASSERT(removed);
         JoinOriented(photo);
         any = true;
     }
@@ -438,7 +424,8 @@ void OverallOrientation::ReturnPending() {
     for (int i = orientedPhotos.count() - 1; i >= 0; --i) {
         Photograph* photo = PhotoOf(orientedPhotos, i);
         photo->GetCameraStation()->SetOriented(0);
-        VANTREL_ASSERT(orientedPhotos.removeSame(photo));
+        const bool removed = orientedPhotos.removeSame(photo);
+        VANTREL_ASSERT(removed);
         unOrientedPhotos.add(photo);
     }
     VANTREL_ASSERT(orientedPhotos.count() == 0);
@@ -489,20 +476,20 @@ bool OverallOrientation::ModelPosition(ObjectPoint* point, Point3DDouble& out) {
 
 double OverallOrientation::PointError(Photograph* photo, ObjectPoint* point) {
     Point3DDouble model;
-    if (!ModelPosition(point, model)) return 1e10;
+    if (!ModelPosition(point, model)) return kNoError;
     return ErrorAt(photo, point, model);
 }
 
 double OverallOrientation::ErrorAt(Photograph* photo, ObjectPoint* point,
                                    const Point3DDouble& model) {
     MarkedPoint* mark = point->GetMarkOn(photo);
-    if (!mark) return 1e10;
+    if (!mark) return kNoError;
     // Projected as a point of its own, so the given point is not touched.
     ObjectPoint probe;
     probe.SetApproximation(Point3DRandom(RandomVariable(model.x()), RandomVariable(model.y()),
                                          RandomVariable(model.z())));
     Point2DDouble projected;
-    if (!probe.ProjectOnto(photo, projected)) return 1e10;
+    if (!probe.ProjectOnto(photo, projected)) return kNoError;
     Point2DRandom measured;
     mark->GetPosition(measured);
     return std::hypot(projected.x() - measured.x().Value(), projected.y() - measured.y().Value());
@@ -522,15 +509,15 @@ double OverallOrientation::FitScale(const Point3DDouble& base, const Point3DDoub
                                     const std::vector<Point3DDouble>& directions) {
     // The station lies at B + s v; each known point X should lie on its ray
     // from there: minimise the sum of |(X - B - s v) x d|^2 over s.
-    const Point3DDouble v = Diff(station, base);
+    const Point3DDouble v = station - base;
     double num = 0.0, den = 0.0;
     for (std::size_t i = 0; i < points.size() && i < directions.size(); ++i) {
         Point3DDouble d = directions[i];
-        const double n = std::sqrt(Dot(d, d));
+        const double n = Norm(d);
         if (!(n > 0.0)) continue;
         d *= 1.0 / n;
-        const Point3DDouble a = Cross(Diff(points[i], base), d);
-        const Point3DDouble c = Cross(v, d);
+        const Point3DDouble a = (points[i] - base).cross(d);
+        const Point3DDouble c = v.cross(d);
         num += Dot(a, c);
         den += Dot(c, c);
     }
@@ -567,7 +554,7 @@ int OverallOrientation::ScaleToKnownPoints(Photograph* photo) {
     CameraStation* cs = photo->GetCameraStation();
     const Point3DDouble B = Values(basePhoto->GetCameraStation()->GetPosition());
     const Point3DDouble S = Values(cs->GetPosition());
-    Point3DDouble scaled = Diff(S, B);
+    Point3DDouble scaled = S - B;
     scaled *= s;
     scaled += B;
     SetStationPosition(cs, scaled);
@@ -585,9 +572,9 @@ double OverallOrientation::MedianKnownError(Photograph* photo, const VOrdCollect
     for (VObject* o : known) {
         auto* op = static_cast<ObjectPoint*>(o);
         Point3DDouble X;
-        errors.push_back(KnownPosition(op, X) ? ErrorAt(photo, op, X) : 1e10);
+        errors.push_back(KnownPosition(op, X) ? ErrorAt(photo, op, X) : kNoError);
     }
-    return errors.empty() ? 1e10 : MedianOf(std::move(errors));
+    return errors.empty() ? kNoError : MedianOf(std::move(errors));
 }
 
 int OverallOrientation::ResectOnKnownPoints(Photograph* photo) {
@@ -600,7 +587,7 @@ int OverallOrientation::ResectOnKnownPoints(Photograph* photo) {
     data.cameras.emplace_back();
     Bundle::FillCamera(*camera, data.cameras[0]);
     const Point3DRandom angles = cs->GetAngles(), position = cs->GetPosition();
-    data.stations.push_back(StationData(cs, 1e30));
+    data.stations.push_back(StationData(cs, BundleQuantity::kFreeVariance));
     for (VObject* o : known) {
         auto* op = static_cast<ObjectPoint*>(o);
         Point3DDouble X;
@@ -645,26 +632,37 @@ double OverallOrientation::MaxScaleError(Photograph* photo) const {
     return maxScaleError * side;
 }
 
+// The refinement's adjustment: the stations of the photographs oriented so
+// far with their cameras, and the tie points they see with their marks.
+struct OverallOrientation::Refinement {
+    BundleData data;
+    std::unordered_map<const Photograph*, int> stationOf;
+    std::vector<Camera*> cameras;
+    std::vector<ObjectPoint*> points;
+    std::vector<char> isNew;  // a point the last refinement did not place
+};
+
 void OverallOrientation::RefineOriented(bool again) {
     constexpr int kIterations = 10;
-    // Weighs nothing beside the marks, and is not held.
-    constexpr double kFree = 1e30;
-    BundleData data;
+    Refinement r;
     // The stations are held to where they are by weak a-priori weights
     // rather than by a free network's conditions: with no other weight on
     // the stations, eliminating them ahead of the datum conditions loses
     // every digit of the datum block.
-    data.freeNetwork = 0;
-    data.iterations = kIterations;
-    data.tolerance = 1e-3;
-    std::unordered_map<const Photograph*, int> stationOf;
+    r.data.freeNetwork = 0;
+    r.data.iterations = kIterations;
+    r.data.tolerance = 1e-3;
+    if (!RefinementStations(r) || !RefinementPoints(r) || !AdjustRefinement(r)) return;
+    StoreRefinement(r);
+    // A photograph the refined points do not fit was oriented wrongly (a
+    // relative orientation or scale that a few wrong marks led astray): it
+    // is resected on them, and the whole refined once more.
+    if (!again && ResectUnfitted()) RefineOriented(true);
+}
+
+bool OverallOrientation::RefinementStations(Refinement& r) const {
+    BundleData& data = r.data;
     std::unordered_map<Camera*, int> cameraOf;
-    std::vector<Camera*> cameras;
-    auto loadFree = [&](BundleQuantity& q, double value) {
-        q.value = q.apriori = value;
-        q.variance = kFree;
-        q.fixed = 0;
-    };
     for (VObject* o : absOrientedPhotos) {
         auto* photo = static_cast<Photograph*>(o);
         CameraStation* cs = photo->GetCameraStation();
@@ -675,15 +673,15 @@ void OverallOrientation::RefineOriented(bool again) {
             BundleCamera bc;
             Bundle::FillCamera(*camera, bc);
             data.cameras.push_back(bc);
-            cameras.push_back(camera);
+            r.cameras.push_back(camera);
         }
         // weighed below, once the stations' spread is known
-        BundleStation bs = StationData(cs, kFree);
+        BundleStation bs = StationData(cs, BundleQuantity::kFreeVariance);
         bs.camera = it->second;
-        stationOf.emplace(photo, int(data.stations.size()));
+        r.stationOf.emplace(photo, int(data.stations.size()));
         data.stations.push_back(bs);
     }
-    if (data.stations.size() < 3) return;
+    if (data.stations.size() < 3) return false;
     // A deviation of a radian, and of ten times the stations' spread.
     double centre[3] = {0, 0, 0}, spread = 0.0;
     for (const BundleStation& bs : data.stations)
@@ -694,14 +692,22 @@ void OverallOrientation::RefineOriented(bool again) {
             const double d = bs.value[kBundleX + j].value - centre[j];
             spread += d * d / double(data.stations.size());
         }
-    if (!(spread > 0.0) || !std::isfinite(spread)) return;
+    if (!(spread > 0.0) || !std::isfinite(spread)) return false;
     for (BundleStation& bs : data.stations)
         for (int j = 0; j < 3; ++j) {
             bs.value[kBundleOmega + j].variance = 1.0;
             bs.value[kBundleX + j].variance = 100.0 * spread;
         }
-    std::vector<ObjectPoint*> points;
-    std::vector<char> isNew;
+    return true;
+}
+
+bool OverallOrientation::RefinementPoints(Refinement& r) const {
+    BundleData& data = r.data;
+    auto loadFree = [&](BundleQuantity& q, double value) {
+        q.value = q.apriori = value;
+        q.variance = BundleQuantity::kFreeVariance;
+        q.fixed = 0;
+    };
     for (const VOrdCollect* list : {&keptTiePoints, &tiePoints})
         for (VObject* o : *list) {
             auto* op = static_cast<ObjectPoint*>(o);
@@ -711,14 +717,14 @@ void OverallOrientation::RefineOriented(bool again) {
             for (VObject* m : *marks) {
                 auto* mark = static_cast<MarkedPoint*>(m);
                 if (!mark) continue;
-                const auto st = stationOf.find(mark->GetPhotograph());
-                if (st == stationOf.end()) continue;
+                const auto st = r.stationOf.find(mark->GetPhotograph());
+                if (st == r.stationOf.end()) continue;
                 BundleMark mk;
                 Camera* camera =
-                    cameras[std::size_t(data.stations[std::size_t(st->second)].camera)];
+                    r.cameras[std::size_t(data.stations[std::size_t(st->second)].camera)];
                 if (!Bundle::FillMark(mark->GetPhotograph(), camera, mark, mk, &markDeviation))
                     continue;
-                mk.point = int(points.size());
+                mk.point = int(r.points.size());
                 mk.station = st->second;
                 data.marks.push_back(mk);
             }
@@ -733,10 +739,14 @@ void OverallOrientation::RefineOriented(bool again) {
             loadFree(bp.value[1], X.y());
             loadFree(bp.value[2], X.z());
             data.points.push_back(bp);
-            points.push_back(op);
-            isNew.push_back(refined.count(op) == 0 ? 1 : 0);
+            r.points.push_back(op);
+            r.isNew.push_back(refined.count(op) == 0 ? 1 : 0);
         }
-    if (points.size() < 3) return;
+    return r.points.size() >= 3;
+}
+
+bool OverallOrientation::AdjustRefinement(Refinement& r) {
+    BundleData& data = r.data;
     try {
         // Rounds of iterations; after each, the marks far off the fit are
         // left out of the next (a wrong mark pulls a least-squares fit away
@@ -748,9 +758,9 @@ void OverallOrientation::RefineOriented(bool again) {
                 // A point new to the refinement starts where its marks fit best.
                 std::vector<ObjectPoint::RayPair> pairs;
                 std::vector<std::array<double, 3>> candidates;
-                for (std::size_t i = 0; i < points.size(); ++i) {
-                    if (!isNew[i]) continue;
-                    Bundle::StartCandidates(points[i], pairs, candidates);
+                for (std::size_t i = 0; i < r.points.size(); ++i) {
+                    if (!r.isNew[i]) continue;
+                    Bundle::StartCandidates(r.points[i], pairs, candidates);
                     if (!engine.IntersectPoint(int(i), candidates, Bundle::kIntersectionLimit))
                         data.points[i].good = 0;
                 }
@@ -762,27 +772,31 @@ void OverallOrientation::RefineOriented(bool again) {
         throw;
     } catch (const CException&) {
         // An adjustment that cannot be made leaves the chain as it is.
-        return;
+        return false;
     }
+    return true;
+}
+
+void OverallOrientation::StoreRefinement(const Refinement& r) {
     refinedCount = absOrientedPhotos.count();
     for (VObject* o : absOrientedPhotos) {
         auto* photo = static_cast<Photograph*>(o);
-        const auto st = stationOf.find(photo);
-        if (st == stationOf.end()) continue;
-        SetStationValues(photo->GetCameraStation(), data.stations[std::size_t(st->second)]);
+        const auto st = r.stationOf.find(photo);
+        if (st == r.stationOf.end()) continue;
+        SetStationValues(photo->GetCameraStation(), r.data.stations[std::size_t(st->second)]);
     }
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (!data.points[i].good) {
-            refined.erase(points[i]);
+    for (std::size_t i = 0; i < r.points.size(); ++i) {
+        if (!r.data.points[i].good) {
+            refined.erase(r.points[i]);
             continue;
         }
-        const BundlePoint& bp = data.points[i];
-        refined[points[i]] = Point3DDouble(bp.value[0].value, bp.value[1].value, bp.value[2].value);
+        const BundlePoint& bp = r.data.points[i];
+        refined[r.points[i]] =
+            Point3DDouble(bp.value[0].value, bp.value[1].value, bp.value[2].value);
     }
-    // A photograph the refined points do not fit was oriented wrongly (a
-    // relative orientation or scale that a few wrong marks led astray): it
-    // is resected on them, and the whole refined once more.
-    if (again) return;
+}
+
+bool OverallOrientation::ResectUnfitted() {
     bool moved = false;
     VOrdCollect known;
     for (VObject* o : absOrientedPhotos) {
@@ -791,7 +805,7 @@ void OverallOrientation::RefineOriented(bool again) {
         if (MedianKnownError(photo, known) <= MaxScaleError(photo)) continue;
         moved = ResectOnKnownPoints(photo) || moved;
     }
-    if (moved) RefineOriented(true);
+    return moved;
 }
 
 bool OverallOrientation::LeaveOutFarMarks(const BundleEngine& engine, BundleData& data) {
@@ -896,7 +910,8 @@ void OverallOrientation::CollectControl(Extents& box, VOrdCollect& controls,
         return;
     for (VObject* o : controls) {
         Point3DDouble p;
-        VANTREL_ASSERT(KnownPosition(static_cast<ObjectPoint*>(o), p));
+        const bool known = KnownPosition(static_cast<ObjectPoint*>(o), p);
+        VANTREL_ASSERT(known);
         approximations.push_back(p);
     }
 }
@@ -908,8 +923,8 @@ int OverallOrientation::FarthestThree(const VOrdCollect& found, VOrdCollect& con
         return Values(p);
     };
     auto distance = [&](VObject* a, VObject* b) {
-        const Point3DDouble d = Diff(position(a), position(b));
-        return std::sqrt(Dot(d, d));
+        const Point3DDouble d = position(a) - position(b);
+        return Norm(d);
     };
     VObject *far1 = nullptr, *far2 = nullptr, *far3 = nullptr;
     double best = 0.0;
@@ -946,9 +961,9 @@ int OverallOrientation::TwoPoint(const VOrdCollect& controls,
     Point3DRandom p1, p2;
     static_cast<ObjectPoint*>(controls.idAt(0))->GetPosition(p1);
     static_cast<ObjectPoint*>(controls.idAt(1))->GetPosition(p2);
-    Point3DDouble m = Diff(model[0], model[1]);
-    Point3DDouble c = Diff(Values(p1), Values(p2));
-    const double lm = std::sqrt(Dot(m, m)), lc = std::sqrt(Dot(c, c));
+    Point3DDouble m = model[0] - model[1];
+    Point3DDouble c = Values(p1) - Values(p2);
+    const double lm = Norm(m), lc = Norm(c);
     if (lm < 1e-10 || lc < 1e-10) return 0;
     const double s = lc / lm;
     m *= 1.0 / lm;

@@ -60,10 +60,13 @@ class OverallOrientation : public Transform {
     // the copy deleted and the result null. Shows its own messages.
     int Run();
 
+    // A point's error that cannot be had (no position, mark or projection):
+    // larger than any limit.
+    static constexpr double kNoError = 1e10;
     // The reprojection error in pixels of a point on a photograph, the
     // point's model position intersected from its rays at the oriented
     // stations (a control point's too, without touching its control state);
-    // 1e10 when it cannot be had.
+    // kNoError when it cannot be had.
     static double PointError(Photograph* photo, ObjectPoint* point);
     // A point's position in the model frame: a control point's from its rays
     // (its control coordinates are in another frame), any other point's
@@ -89,6 +92,12 @@ class OverallOrientation : public Transform {
   private:
     void Setup();
     int ResectOnControl();
+    // The photographs not resected on control, oriented in chains against
+    // base photographs, the limits relaxed in turn when nothing more can be
+    // oriented, then the absolute orientation: 0 on a failure (reported).
+    int OrientInChains();
+    // Deletes the working copy; no result.
+    void DiscardCopy();
     int ChooseNextBase();
     int ChooseBase(VOrdCollect& candidates);
     int OrientAgainstBase();
@@ -124,6 +133,19 @@ class OverallOrientation : public Transform {
     // still do not fit is resected on them and, unless `again`, all is
     // refined once more.
     void RefineOriented(bool again = false);
+    struct Refinement;
+    // The steps of a refinement: the oriented photographs' stations, held
+    // by weak weights about where they are (false for fewer than three or
+    // no spread); the tie points with two or more marks on them (false for
+    // fewer than three points); the rounds of the adjustment (false when it
+    // cannot be made); its stations and points taken into the chain; the
+    // resection of the photographs the refined points do not fit (true when
+    // one moved).
+    bool RefinementStations(Refinement& r) const;
+    bool RefinementPoints(Refinement& r) const;
+    static bool AdjustRefinement(Refinement& r);
+    void StoreRefinement(const Refinement& r);
+    bool ResectUnfitted();
     // Leaves out of the data the marks far off the engine's fit, and the
     // points left with fewer than two marks; false when none is far.
     static bool LeaveOutFarMarks(const BundleEngine& engine, BundleData& data);

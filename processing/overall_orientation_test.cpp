@@ -339,7 +339,7 @@ TEST_F(OverallOrientationTest, Scenarios) {
          [](Project* p) {
              // photographs 0 and 2: at one height, 18 degrees apart
              for (int k = 1; k < 40; ++k)
-                 if (k != 2) PhotoAt(p, k)->SetUse(0);
+                 if (k != 2) PhotoAt(p, k)->SetUse(Photograph::kNotUsed);
          },
          1, 0, nullptr, 1},
     };

@@ -16,17 +16,8 @@ namespace {
 using Vec = ThreePointResection::Vec;
 using Mat = std::array<std::array<double, 3>, 3>;
 
-Vec Sub(const Vec& a, const Vec& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-double Dot(const Vec& a, const Vec& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Vec Cross(const Vec& a, const Vec& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 bool Unit(Vec& a) {
-    const double n = std::sqrt(Dot(a, a));
+    const double n = Norm(a);
     if (!(n > 0.0) || !std::isfinite(n)) return false;
     a = {a.x / n, a.y / n, a.z / n};
     return true;
@@ -129,14 +120,8 @@ bool Solve6(double a[6][6], double b[6]) {
     return true;
 }
 
-}  // namespace
-
-PointResection::Result PointResection::Resect(BundleData& data, const Options& options) {
-    Result result;
-    if (data.stations.size() != 1 || data.cameras.empty()) return result;
-    BundleStation& station = data.stations[0];
-    BundleEngine engine(data);
-    const double f = data.cameras[std::size_t(station.camera)].value[kBundleFocal].value;
+// The marks that can be evaluated, as rays to their known points.
+std::vector<Ray> RaysOf(const BundleEngine& engine, const BundleData& data) {
     std::vector<Ray> rays;
     for (std::size_t i = 0; i < data.marks.size(); ++i) {
         const BundleMark& mark = data.marks[i];
@@ -149,46 +134,42 @@ PointResection::Result PointResection::Resect(BundleData& data, const Options& o
         r.mark = int(i);
         rays.push_back(r);
     }
-    result.marks = int(rays.size());
-    const std::size_t n = rays.size();
-    if (n < 3 || !(f != 0.0)) return result;
+    return rays;
+}
 
+// The best station found so far: the most marks within the limit, then the
+// least sum of the misclosures each counted at most to the limit.
+struct Candidate {
+    int in = -1;
+    double sum = 0.0;
+    Mat m{};
+    Vec c{};
+};
+
+// The given start (when used) and the closed-form stations of random
+// triples of marks, until, at the share of marks within the limit found so
+// far, a triple of good marks would have been drawn with 99 % certainty.
+Candidate BestOfTriples(const std::vector<Ray>& rays, double f, const BundleStation& station,
+                        const PointResection::Options& options) {
     const double limit2 = options.inlierLimit * options.inlierLimit;
-    // Marks within the limit, then the sum of the misclosures each counted
-    // at most to the limit.
-    auto score = [&](const Mat& m, const Vec& c, int* in) {
-        double sum = 0.0;
-        *in = 0;
-        for (const Ray& r : rays) {
-            const double e = Misclosure2(r, m, c, f);
-            if (e < limit2) ++*in;
-            sum += std::min(e, limit2);
-        }
-        return sum;
-    };
-    int bestIn = -1;
-    double bestSum = 0.0;
-    Mat bestM{};
-    Vec bestC{};
+    const std::size_t n = rays.size();
+    Candidate best;
     auto consider = [&](const Mat& m, const Vec& c) {
         int in = 0;
-        const double sum = score(m, c, &in);
-        if (in > bestIn || (in == bestIn && sum < bestSum)) {
-            bestIn = in;
-            bestSum = sum;
-            bestM = m;
-            bestC = c;
+        double sum = 0.0;
+        for (const Ray& r : rays) {
+            const double e = Misclosure2(r, m, c, f);
+            if (e < limit2) ++in;
+            sum += std::min(e, limit2);
         }
+        if (in > best.in || (in == best.in && sum < best.sum)) best = {in, sum, m, c};
     };
     if (options.useStart) consider(MatrixOf(station), PositionOf(station));
-
-    // Random triples until, at the share of marks within the limit found so
-    // far, a triple of good marks would have been drawn with 99 % certainty.
     std::mt19937 rng(options.seed);
     std::uniform_int_distribution<std::size_t> pick(0, n - 1);
     for (int t = 0; t < options.triples; ++t) {
-        if (bestIn > 0) {
-            const double share = double(bestIn) / double(n);
+        if (best.in > 0) {
+            const double share = double(best.in) / double(n);
             const double miss = 1.0 - share * share * share;
             if (miss <= 0.0 || t >= std::log(0.01) / std::log(miss)) break;
         }
@@ -207,10 +188,14 @@ PointResection::Result PointResection::Resect(BundleData& data, const Options& o
             if (RotationOf(a, b, position, f, m)) consider(m, position);
         }
     }
-    if (bestIn < 3) return result;
-    SetStation(station, bestM, bestC);
+    return best;
+}
 
-    // Levenberg-Marquardt on the Cauchy cost of the misclosures.
+// Levenberg-Marquardt steps on the Cauchy cost of the misclosures, from
+// the station's values.
+void RefineRobustly(const BundleEngine& engine, const BundleData& data, BundleStation& station,
+                    const std::vector<Ray>& rays, double f,
+                    const PointResection::Options& options) {
     const double c2 = options.robustScale * options.robustScale;
     auto cost = [&]() {
         const Mat m = MatrixOf(station);
@@ -263,7 +248,25 @@ PointResection::Result PointResection::Resect(BundleData& data, const Options& o
         }
         if (!lowered) break;
     }
+}
 
+}  // namespace
+
+PointResection::Result PointResection::Resect(BundleData& data, const Options& options) {
+    Result result;
+    if (data.stations.size() != 1 || data.cameras.empty()) return result;
+    BundleStation& station = data.stations[0];
+    BundleEngine engine(data);
+    const double f = data.cameras[std::size_t(station.camera)].value[kBundleFocal].value;
+    const std::vector<Ray> rays = RaysOf(engine, data);
+    result.marks = int(rays.size());
+    if (rays.size() < 3 || !(f != 0.0)) return result;
+    const Candidate best = BestOfTriples(rays, f, station, options);
+    if (best.in < 3) return result;
+    SetStation(station, best.m, best.c);
+    RefineRobustly(engine, data, station, rays, f, options);
+
+    const double limit2 = options.inlierLimit * options.inlierLimit;
     const Mat m = MatrixOf(station);
     const Vec c = PositionOf(station);
     std::vector<double> errors;

@@ -37,7 +37,7 @@ Scene MakeScene(unsigned seed, double wrong) {
         t.value[kBundleOmega + j].value = angles[j];
         t.value[kBundleX + j].value = position[j];
     }
-    for (BundleQuantity& q : t.value) q.variance = 1e30;
+    for (BundleQuantity& q : t.value) q.variance = BundleQuantity::kFreeVariance;
     double m[3][3];
     BundleEngine::Rotation(angles[0], angles[1], angles[2], m, nullptr);
     const double pixel = 6.0 / 1200.0;  // millimetres
@@ -71,7 +71,7 @@ Scene MakeScene(unsigned seed, double wrong) {
         s.data.marks.push_back(mk);
     }
     BundleStation start;
-    for (BundleQuantity& q : start.value) q.variance = 1e30;
+    for (BundleQuantity& q : start.value) q.variance = BundleQuantity::kFreeVariance;
     s.data.stations.push_back(start);
     return s;
 }

@@ -52,7 +52,7 @@ CameraDevs Devs(Camera* c) {
 TEST(ProjectVariances, ProcessingDefaultsScaleToTheProject) {
     Settings settings({}, "Process");
     std::unique_ptr<Project> p = SmallProject();
-    PhotoAt(p.get(), 2)->SetUse(2);  // use and no adjust
+    PhotoAt(p.get(), 2)->SetUse(Photograph::kUseWithoutAdjusting);  // use and no adjust
     ProjectVariances(4, 0, 0).Load(p.get());
     CameraStation* st = PhotoAt(p.get(), 0)->GetCameraStation();
     Point3DRandom pos = st->GetPosition(), ang = st->GetAngles();

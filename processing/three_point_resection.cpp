@@ -11,24 +11,6 @@ namespace {
 
 using Vec = ThreePointResection::Vec;
 
-Vec Sub(const Vec& a, const Vec& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec Add(const Vec& a, const Vec& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec Scale(const Vec& a, double s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-double Dot(const Vec& a, const Vec& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-double Norm(const Vec& a) {
-    return std::sqrt(Dot(a, a));
-}
-Vec Cross(const Vec& a, const Vec& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 Vec Unit(const Vec& a) {
     const double n = Norm(a);
     if (!(n > 0)) throw MathException(MathException::kNumeric);

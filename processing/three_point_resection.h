@@ -9,6 +9,7 @@
 
 #include "numerics/complex.h"
 
+#include <cmath>
 #include <vector>
 
 class ThreePointResection {
@@ -58,3 +59,26 @@ class ThreePointResection {
     // i < j < k comes first.
     static std::vector<std::vector<int>> ChooseTriples(const std::vector<Image>& points);
 };
+
+// The vector algebra of the resections.
+inline ThreePointResection::Vec Sub(const ThreePointResection::Vec& a,
+                                    const ThreePointResection::Vec& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline ThreePointResection::Vec Add(const ThreePointResection::Vec& a,
+                                    const ThreePointResection::Vec& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline ThreePointResection::Vec Scale(const ThreePointResection::Vec& a, double s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline double Dot(const ThreePointResection::Vec& a, const ThreePointResection::Vec& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline double Norm(const ThreePointResection::Vec& a) {
+    return std::sqrt(Dot(a, a));
+}
+inline ThreePointResection::Vec Cross(const ThreePointResection::Vec& a,
+                                      const ThreePointResection::Vec& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}

@@ -20,7 +20,8 @@ UseStateSnapshot::UseStateSnapshot(Project& project) {
 
 void UseStateSnapshot::Restore() const {
     for (const auto& [point, state] : points) point->SetState(state);
-    for (const auto& [photo, state] : photos) photo->SetOrientationState(state);
+    for (const auto& [photo, state] : photos)
+        photo->SetOrientationState(static_cast<Photograph::OrientationState>(state));
 }
 
 bool UseStateSnapshot::Changed() const {

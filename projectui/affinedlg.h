@@ -37,7 +37,6 @@ class Affinedlg : public OruDialog {
     void Show();
     int close() override;
 
-    int GetStdWidth() const { return stdWidth; }
     int GetStdHeight() const { return stdHeight; }
 
   private:

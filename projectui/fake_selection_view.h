@@ -7,6 +7,7 @@
 #include "features/object_point.h"
 #include "platform/views/v_ord_collect.h"
 #include "projectui/selection_view.h"
+#include "services/change_agent.h"
 
 #include <map>
 #include <vector>
@@ -31,7 +32,10 @@ class FakeSelectionView : public SelectionView {
         bits = set ? bits | flag : bits & ~flag;
     }
     void SelectPointsById(const std::vector<long>& ids) override { selectedById = ids; }
-    void CommitChanges() override { ++commits; }
+    void CommitChanges() override {
+        ++commits;
+        if (agent) agent->Commit();
+    }
     void SuspendChildUpdates() override { ++suspended; }
     void ResumeChildUpdates() override { --suspended; }
     int SwitchToThreePoint() override { return ++toThreePoint; }
@@ -51,6 +55,8 @@ class FakeSelectionView : public SelectionView {
     std::vector<long> selectedById;
     std::map<long, int> flags;
     int commits = 0;
+    // The change agent a commit commits, when the test gives one.
+    ChangeAgent* agent = nullptr;
     int suspended = 0;
     int toThreePoint = 0;
     int toScaleRotate = 0;

@@ -23,12 +23,6 @@
 
 VANTREL_DEFINE_CLASS(Measure, OruDialog)
 
-namespace {
-Point3DDouble Values(const Point3DRandom& p) {
-    return Point3DDouble(p.x().getValue(), p.y().getValue(), p.z().getValue());
-}
-}  // namespace
-
 Measure::Measure() = default;
 
 Measure::Measure(SelectionView* mainView)

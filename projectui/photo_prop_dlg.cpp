@@ -31,7 +31,8 @@ VANTREL_DEFINE_CLASS(PhotoPropDlg, OruDialog)
 PhotoWindowsOwner::~PhotoWindowsOwner() = default;
 
 namespace {
-constexpr int kFlagBits[3] = {2, 4, 8};
+constexpr int kFlagBits[3] = {Photograph::kSolveFocal, Photograph::kSolvePrincipalPoint,
+                              Photograph::kSolveAspect};
 
 bool stationOriented(Photograph* p) {
     return p->GetCameraStation() && p->GetCameraStation()->IsOriented();
@@ -268,7 +269,7 @@ void PhotoPropDlg::Ok() {
         Photograph* photo = r.photograph;
         if (!CameraChange(r, 1)) AssertionFailure("CameraChange( pp, TRUE )", __FILE__, __LINE__);
         const int use = ShownUse(r);
-        if (use != photo->GetUse()) photo->SetUse(use);
+        if (use != photo->GetUse()) photo->SetUse(static_cast<Photograph::Use>(use));
         if (r.inverseFlags != photo->GetInverseFlags()) photo->SetInverseFlags(r.inverseFlags);
         if (r.quality != photo->GetQuality()) {
             photo->SetQuality(r.quality);

@@ -53,7 +53,7 @@ class PhotoProperties : public project_test::ProjectDialogTest {
 };
 
 TEST_F(PhotoProperties, ShowingAPhotographOfAnUnorientedStationChangesNothing) {
-    photos[1]->SetUse(2);
+    photos[1]->SetUse(Photograph::kUseWithoutAdjusting);
     agent.Commit();
     Run(photos[1], [&](t::DialogDriver& d) {
         EXPECT_EQ(d.text(2), "2");

@@ -47,10 +47,8 @@ class PointAudit : public OruDialog {
     void Tag();
     void ToggleSort();
     void Close();
-    ObjectPoint* GetCurrentPoint() const { return currentPoint; }
     int GetCurrentIndex() const { return currentIndex; }
     int GetPointCount() const { return pointCount; }
-    const std::vector<ObjectPoint*>& SortedPoints() const { return sortedPoints; }
 
     // The points in the order of the key and direction (1: largest first);
     // equal points keep the given order. Steps a progress task per point.

@@ -87,7 +87,7 @@ class Walk : public ::testing::Test {
 
 TEST_F(Walk, WalksSortedPointsHighlightingAndTaggingThem) {
     PointAt(project.get(), 3)->SetState(1);
-    PhotoAt(project.get(), 1)->SetOrientationState(0);
+    PhotoAt(project.get(), 1)->SetOrientationState(Photograph::kNotOriented);
     auto audit =
         std::make_unique<PointAudit>(view.get(), &points, project.get(), "Point Audit All");
     // The walk judges everything usable as good while it is open.

@@ -26,8 +26,6 @@ class ProjectView : public VObject {
     ChangeAgent* GetChangeAgent() const { return changeAgent; }
     // The path of the last opened or saved project file.
     const VPathString& GetProjectPath() const { return projectPath; }
-    // The path of the last open that was tried.
-    const VPathString& GetWorkingPath() const { return workingPath; }
 
     // Reads the file and makes it the open project; 1 on success. With
     // report the messages are shown. The previous project is deleted only

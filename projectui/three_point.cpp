@@ -159,6 +159,9 @@ void ThreePoint::Ok() {
     }
     if (!ReadTargets()) return;
     affineTransform->SetObjectPoints(op[0], op[1], op[2]);
+    // Pending undo records may name the transform about to go (a point of it
+    // replaced by referencing): they are committed before it is freed.
+    if (view) view->CommitChanges();
     if (Affine3Point* old = openProject->GetAffine3PointTransform()) {
         ObjectPoint* before[3] = {};
         old->GetObjectPoints(before[0], before[1], before[2]);

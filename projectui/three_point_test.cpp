@@ -102,6 +102,31 @@ TEST_F(ThreePoints, ThePickedPointsLandOnTheTypedCoordinates) {
     EXPECT_TRUE(driver->isChecked(ids::kShowPoint1));
 }
 
+// Referencing that merges a point of the frame into another leaves an undo
+// record naming the project's transform. OK replaces that transform: the
+// record is committed first, or an undo would write into the freed one.
+TEST_F(ThreePoints, OkCommitsTheUndoOfTheTransformItReplaces) {
+    view->agent = &agent;
+    auto point = [this](int id) { return project->FindObjectPoint(id); };
+    auto* old = new Affine3Point();
+    old->SetObjectPoints(point(1), point(2), point(3));
+    old->SetTargetPoints(Point3DDouble(0, 0, 0), Point3DDouble(1, 0, 0), Point3DDouble(0, 1, 0));
+    old->SetType(3);
+    project->SetAffine3PointTransform(old);
+    old->ReplaceObjectPoint(point(3), point(4));
+    dialog->SetProject(project.get());
+    Define(2, 3);
+    Type({"0", "0", "0", "1", "0", "0", "0", "2", "0"});
+    driver->press(ids::kAxesOk);
+    ASSERT_TRUE(dialog->isHidden());
+    EXPECT_EQ(view->commits, 1);
+    ASSERT_NE(project->GetAffine3PointTransform(), old);
+    agent.Undo();
+    ObjectPoint* op[3] = {};
+    project->GetAffine3PointTransform()->GetObjectPoints(op[0], op[1], op[2]);
+    EXPECT_EQ(op[2], point(3));
+}
+
 TEST_F(ThreePoints, RefusalsLeaveTheDialogOpenAndTheProjectUnchanged) {
     struct Case {
         std::vector<long> points;

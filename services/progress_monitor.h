@@ -49,7 +49,6 @@ class ProgressMonitor : public VObject {
     // nothing.
     void SetAppView(ProgressHost* host) { host_ = host; }
     void SetOwner(ProgressHost* host) { SetAppView(host); }
-    ProgressHost* GetAppView() const { return host_; }
 
     // Called by Progress only.
     void AddTask(Progress* task, int showNow);
@@ -72,7 +71,6 @@ class ProgressMonitor : public VObject {
 
     // Image views switch pumping off while they paint.
     void SetPumpMessages(int pump) { pumpMessages_ = pump; }
-    int GetPumpMessages() const { return pumpMessages_; }
 
     // Called by ProgressValue only.
     int PlotValue(ProgressValue* value);
@@ -94,7 +92,6 @@ class ProgressMonitor : public VObject {
     Progress* TaskAt(int index) const;
     bool IsBusy() const { return busy_ != 0; }
     bool KeepGoing() const { return keepGoing_ != 0; }
-    ProgressDialogView* GetDialog() const { return progDialog_.get(); }
     ProgressBarView* GetBarGraph() const { return barGraph_.get(); }
 
   private:

@@ -42,11 +42,9 @@ class EditTableDlg : public OruDialog {
     void ResetControls();
 
     int GetMode() const { return mode; }
-    int GetCount() const { return count; }
     int GetLineFitMode() const { return lineFitMode; }
     int GetPlaneFitMode() const { return planeFitMode; }
     double GetGridSize() const { return gridSize; }
-    long GetPointId(int i) const { return pointIds[i == 0 ? 0 : 1]; }
     ThumbWheel* GetWheel(int item) const;
     TableViewOptions* GetOptions() const { return options.get(); }
 

@@ -30,10 +30,6 @@ double Axis(const Point3DDouble& p, int axis) {
     return axis == 0 ? p.x() : axis == 1 ? p.y() : p.z();
 }
 
-Point3DDouble Values(const Point3DRandom& p) {
-    return Point3DDouble(p.x().Value(), p.y().Value(), p.z().Value());
-}
-
 std::string PhotosText(const ObjectPoint* point) {
     std::unique_ptr<VOrdCollect> photos(point->GetPhotographs(4));
     VString text;

@@ -61,7 +61,6 @@ class EditTableModel : public VTableModel {
     void DrawCell(VTableView& view, int row, int col) override;
     // The title centred on one line.
     void DrawColHeader(VTableView& view, int col) override;
-    const VFont& GetFont() const { return font; }
 
     const std::string& Title(int col) const;
     // The cell's kind; kNoCell with text untouched outside the table.

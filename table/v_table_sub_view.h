@@ -47,8 +47,6 @@ class VTableSubView : public VView {
     int GetKind() const { return kind; }
     int GetMode() const { return mode; }
     int GetDragLine() const { return dragLine; }
-    int GetContentWidth() const { return contentWidth; }
-    int GetContentHeight() const { return contentHeight; }
     int GetWidth() const { return width; }
     int GetHeight() const { return height; }
 

@@ -58,9 +58,7 @@ class VTableView : public VView {
         highlightStyle = style;
         highlightExtent = extent;
     }
-    int GetHighlightStyle() const { return highlightStyle; }
     int GetHighlightExtent() const { return highlightExtent; }
-    void SetGridMode(int mode) { gridMode = mode; }
     int GetGridMode() const { return gridMode; }
     void SetHeaderCurrentState(int flag);
     int GetFlags() const { return flags; }
@@ -92,8 +90,6 @@ class VTableView : public VView {
     int GetXOffset() const { return xOffset; }
     int GetYOffset() const { return yOffset; }
     int IsScrolling() const { return scrolling; }
-    int GetRowHeaderWidth() const { return rowHeaderWidth; }
-    int GetColHeaderHeight() const { return colHeaderHeight; }
     VTableSubView* GetBody() const { return body; }
     VTableSubView* GetRowHeader() const { return rowHeader; }
     VTableSubView* GetColHeader() const { return colHeader; }

@@ -79,7 +79,6 @@ class ModelViewer : public VView {
     int resized(int w, int h) override;
 
     // --- state, for the owner and tests
-    int IsInitialized() const { return initialized; }
     float GetLens() const { return lens; }
     int IsOrthographic() const { return orthographic; }
     int GetResetDirection() const { return resetDirection; }
@@ -91,7 +90,6 @@ class ModelViewer : public VView {
     IDirect3DRMDevice* GetDevice() const { return device; }
     IDirect3DRMViewport* GetViewport() const { return viewport; }
     IDirectDraw* GetDirectDraw() const { return lpDD; }
-    int IsSceneTextured() const { return sceneTextured; }
     int GetTextureQuality() const { return textureQuality; }
     int UsesSoftwareDriver() const { return useSoftwareDriver; }
     int NavigatesWireframe() const { return navigateWireframe; }

@@ -47,7 +47,6 @@ class ProjectViewer : public ModelViewer {
     int RebuildCount() const { return rebuilds; }
     int ReplayCount() const { return replays; }
     int QueuedCount() const { return static_cast<int>(pending.size()); }
-    ProjectViewerOptions* OptionsDialog() const { return optionsDlg.get(); }
 
   private:
     // One queued notice: a collection change (kind and member) or a changed

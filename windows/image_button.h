@@ -42,8 +42,6 @@ class ImageButton : public HighlightButton {
     const VTextBox* NumberLabel() const { return numberLabel.get(); }
     // The thumbnail shown, null when the image was not read.
     const VBitMap* Thumbnail() const { return thumbnail.get(); }
-    int ThumbnailWidth() const { return thumbnailWidth; }
-    int ThumbnailHeight() const { return thumbnailHeight; }
 
     int erase() override;
     // The thumbnail inside the frame; it is the tile's own drawing, so that

@@ -30,7 +30,6 @@ class ProgressWindows : public ProgressHost {
     void ShowHelp(const char* keyword) override;
     void PostDeferredRequests(ProgressMonitor& monitor) override;
 
-    VWindow* AppView() const { return appView_; }
     VWindow* HiddenWindow() const { return hidWin_; }
     ProgressDialog* Dialog() const { return dialog_; }
     ProgressBar* BarGraph() const { return barGraph_; }

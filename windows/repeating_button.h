@@ -35,7 +35,6 @@ class RepeatingButton : public ResourceButton {
     void Tick();
     // The repeat timer, for owners and tests that drive it.
     VTimer& Timer() { return *timer_; }
-    bool FirstDelayPending() const { return firstDelayPending_ != 0; }
 
   private:
     void CallRelease();

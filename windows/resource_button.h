@@ -58,7 +58,6 @@ class ResourceButton : public VControl {
     void CallAction();
     void CallStatus(int entered);
     void MakeCurrent(const VBitMap* bitmap);
-    bool HasAction() const { return static_cast<bool>(action_); }
     const VBitMap* Released() const { return released_.get(); }
     const VBitMap* Pressed() const { return pressed_.get(); }
 

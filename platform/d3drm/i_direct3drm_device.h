@@ -25,7 +25,6 @@ class IDirect3DRMDevice : public IDirect3DRMObject {
     HRESULT SetTextureQuality(D3DRMTEXTUREQUALITY quality);
     D3DRMRENDERQUALITY GetQuality() const { return quality_; }
     D3DRMTEXTUREQUALITY GetTextureQuality() const { return textureQuality_; }
-    unsigned long GetShades() const { return shades_; }
     unsigned long GetWidth() const { return width_; }
     unsigned long GetHeight() const { return height_; }
     // Finishes the frame: the window shows it, the image holds it.

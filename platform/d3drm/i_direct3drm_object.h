@@ -11,7 +11,6 @@ class IDirect3DRMObject : public IUnknown {
         appData_ = data;
         return D3DRM_OK;
     }
-    std::uintptr_t GetAppData() const { return appData_; }
 
     // A serial number unique in the process, for caches keyed by object.
     std::uint64_t Serial() const { return serial_; }

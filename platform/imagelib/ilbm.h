@@ -1,6 +1,7 @@
 #pragma once
 
-// Private to platform/imagelib: the reader of interleaved bitmaps (IFF ILBM).
+// Private to platform/imagelib: the readers of the formats ImageMagick does
+// not read, interleaved bitmaps (IFF ILBM) and bare packed bitmaps.
 
 #include <memory>
 #include <string>
@@ -15,5 +16,11 @@ namespace imagelib::detail {
 // the file is not a well-formed ILBM file of a kind this reader knows.
 std::unique_ptr<LibImage> readIlbm(const std::string& path, imagelib::BitmapInfoHeader* header,
                                    std::unique_ptr<LibImage> (*make)(int, int, int));
+
+// A file holding a bare packed bitmap (a bitmap file without its file
+// header, which ImageMagick does not recognise). With `header` only the
+// header is read. Null when the file is not such a bitmap.
+std::unique_ptr<LibImage> readPackedBitmap(const std::string& path,
+                                           imagelib::BitmapInfoHeader* header);
 
 }  // namespace imagelib::detail

@@ -469,11 +469,10 @@ mc::MagickBooleanType monitor(const char* tag, const mc::MagickOffsetType offset
     return reportRows(*s, upTo) ? mc::MagickTrue : mc::MagickFalse;
 }
 
-// A file holding a bare packed bitmap (a bitmap file without its file
-// header, which ImageMagick does not recognise). With `header` only the
-// header is read. Null when the file is not such a bitmap.
-std::unique_ptr<LibImage> readPackedBitmap(const std::string& path,
-                                           imagelib::BitmapInfoHeader* header) {
+}  // namespace
+
+std::unique_ptr<imagelib::detail::LibImage> imagelib::detail::readPackedBitmap(
+    const std::string& path, imagelib::BitmapInfoHeader* header) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct Closer {
@@ -516,6 +515,8 @@ std::unique_ptr<LibImage> readPackedBitmap(const std::string& path,
     }
     return out;
 }
+
+namespace {
 
 std::unique_ptr<LibImage> makeZeroed(int width, int height, int bits) {
     return makeImage(width, height, bits, true);

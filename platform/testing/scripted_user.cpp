@@ -349,12 +349,30 @@ void moveBy(int dx, int dy, const std::function<bool()>& arrived) {
     }
 }
 
+namespace {
+// Waits until the program has taken in the button's new state: on a loaded
+// machine the server's event can come well after the tool has ended.
+void awaitLeftButton(bool down) {
+    QElapsedTimer clock;
+    clock.start();
+    while (bool(QGuiApplication::mouseButtons() & Qt::LeftButton) != down &&
+           clock.elapsed() < 3000) {
+        QThread::msleep(2);
+        drain();
+    }
+}
+}  // namespace
+
 void press() {
-    if (available()) xdotool("mousedown 1");
+    if (!available()) return;
+    xdotool("mousedown 1");
+    awaitLeftButton(true);
 }
 
 void release() {
-    if (available()) xdotool("mouseup 1");
+    if (!available()) return;
+    xdotool("mouseup 1");
+    awaitLeftButton(false);
 }
 }  // namespace realmouse
 

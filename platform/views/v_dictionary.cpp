@@ -69,22 +69,6 @@ void VDictionary::freeAll() {
     count_ = 0;
 }
 
-void VDictionary::freeKeysAndValues() {
-    for (int i = 0; i < table_.size(); ++i) {
-        auto* assoc = static_cast<VAssoc*>(table_.at(i));
-        if (!assoc) continue;
-        table_.setAt(i, nullptr);
-        // What a discarded read made, the discard frees, parts and all.
-        if (VArchiver::freedByDiscard(assoc)) continue;
-        VObject* key = assoc->key;
-        VObject* value = assoc->value;
-        delete assoc;
-        if (value != key) VArchiver::deleteHeld(value);
-        VArchiver::deleteHeld(key);
-    }
-    count_ = 0;
-}
-
 void VDictionary::getFrom(VArchiver& archive) {
     freeAll();
     try {

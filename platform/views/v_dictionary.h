@@ -36,8 +36,6 @@ class VDictionary : public VSet {
 
     void removeAll() override;  // deletes the associations
     void freeAll() override;    // deletes the associations (keys and values stay)
-    // Deletes keys and values too, then the associations.
-    void freeKeysAndValues();
 
     const VAssoc& prototype() const { return *prototype_; }
 

@@ -33,13 +33,6 @@ VString VPathString::extension() const {
                                                              : name.substr(dot + 1));
 }
 
-VString VPathString::fullPath() const {
-    if (empty()) return VString();
-    std::error_code ec;
-    auto full = std::filesystem::absolute(std::filesystem::path(str()), ec);
-    return ec ? VString(view()) : VString(full.lexically_normal().string());
-}
-
 void VPathString::setDirectory(std::string_view directory) {
     std::string joined(directory);
     if (!joined.empty() && joined.back() != '/') joined += '/';

@@ -20,8 +20,6 @@ class VPathString : public VString {
     VString baseName() const;
     // The extension without the dot, "" when none.
     VString extension() const;
-    // The absolute path.
-    VString fullPath() const;
     // Replaces the directory part (a trailing '/' is added when missing).
     void setDirectory(std::string_view directory);
     void setExtension(std::string_view extension);

@@ -48,7 +48,8 @@ inline int PhotoCount(Project* p) {
 inline std::unique_ptr<Project> Load(bool full) {
     std::unique_ptr<Project> p = bal_project::Load(bal_project::LadybugPath(full));
     if (!p) return p;
-    for (int i = 0; i < PhotoCount(p.get()); ++i) PhotoAt(p.get(), i)->SetOrientationState(2);
+    for (int i = 0; i < PhotoCount(p.get()); ++i)
+        PhotoAt(p.get(), i)->SetOrientationState(Photograph::kWellOriented);
     return p;
 }
 

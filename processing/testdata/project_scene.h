@@ -80,7 +80,7 @@ inline std::unique_ptr<Project> MakeProject(const BundleData& d, double size = 1
         project->GetCameraLayout()->AddStation(station);
         station->SetPhotograph(photo);
         photo->SetCameraStation(station, 1);
-        photo->SetOrientationState(2);
+        photo->SetOrientationState(Photograph::kWellOriented);
         photos.push_back(photo);
     }
     std::vector<ObjectPoint*> points;

@@ -16,7 +16,6 @@ class VAccelerators {
     bool load(const std::string& resourceName);
 
     void add(int keyCode, int commandId) { table_[keyCode & 0xFFFF] = commandId; }
-    void setTarget(VWindow* target) { target_ = target; }
     VWindow* target() const { return target_; }
     int count() const { return static_cast<int>(table_.size()); }
     // The command of a key code; 0 when none.

@@ -128,7 +128,3 @@ void VBusyPump::pump(const std::vector<VWindow*>& open, bool wait) {
 bool VBusyPump::isPumping() {
     return g_depth > 0;
 }
-
-int VBusyPump::droppedCount() {
-    return g_dropped;
-}

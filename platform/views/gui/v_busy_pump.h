@@ -18,6 +18,4 @@ class VBusyPump {
     static void pump(const std::vector<VWindow*>& open, bool wait = false);
     // True while a pump runs (also in a pump nested in it).
     static bool isPumping();
-    // Input events dropped by pumps so far.
-    static int droppedCount();
 };

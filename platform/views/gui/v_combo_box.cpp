@@ -84,13 +84,6 @@ void VComboBox::setText(const std::string& text) {
         c->setCurrentIndex(c->findText(toQString(text)));
 }
 
-void VComboBox::userSelect(int index) {
-    QComboBox* c = comboOf(this);
-    if (!c || !c->isEnabled() || index < 0 || index >= c->count()) return;
-    c->setCurrentIndex(index);
-    emit c->activated(index);
-}
-
 int VComboBox::notify(int code) {
     if (code == selectionChange && onSelect_) {
         onSelect_();

@@ -34,8 +34,6 @@ class VComboBox : public VControl {
         onSelect_ = [client, op] { (client->*op)(); };
     }
     void uponSelect(std::function<void()> f) { onSelect_ = std::move(f); }
-    // The user picks entry index (the scripted user's way in).
-    void userSelect(int index);
     int notify(int code) override;
 
   private:

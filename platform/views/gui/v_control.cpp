@@ -51,10 +51,6 @@ void VControl::placeNew(void* qwidget, const VFrame& frame, VWindow* parent) {
     w->show();
 }
 
-void* VControl::connectionContext() const {
-    return impl()->context.get();
-}
-
 void VControl::setText(const std::string& text) {
     QWidget* w = impl()->widget;
     QString t = toQString(text);

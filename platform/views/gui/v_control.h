@@ -52,8 +52,6 @@ class VControl : public VWindow {
     bool bindItem(int id, VDialog* dialog);
     // Puts a native control made by a subclass at the frame in the parent.
     void placeNew(void* qwidget, const VFrame& frame, VWindow* parent);
-    // Receiver for the Qt connections of the control (the layer's QObject).
-    void* connectionContext() const;
 
   private:
     int id_ = 0;

@@ -422,12 +422,6 @@ bool VDialog::hasItem(int id) const {
     return d_->items.count(id) != 0;
 }
 
-std::vector<int> VDialog::itemIds() const {
-    std::vector<int> ids;
-    for (auto& [id, item] : d_->items) ids.push_back(id);
-    return ids;
-}
-
 void* VDialog::itemWidget(int id) const {
     auto it = d_->items.find(id);
     return it == d_->items.end() ? nullptr : it->second.widget.data();

@@ -35,7 +35,6 @@ class VDialog : public VWindow {
     const std::string& templateName() const;
     // Template items.
     bool hasItem(int id) const;
-    std::vector<int> itemIds() const;
     // The native item (the layer's widget), null when there is none.
     void* itemWidget(int id) const;
     // The window object bound to the item, or null.

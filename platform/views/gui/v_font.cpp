@@ -54,12 +54,6 @@ VFont::VFont(const std::string& face, int pointSize, bool bold, bool italic)
       bold_(bold),
       italic_(italic) {}
 
-VFont VFont::ofPixelHeight(const std::string& face, int pixels, bool bold) {
-    VFont f(face, (pixels * 72 + 48) / 96, bold);
-    f.pixelSize_ = pixels;
-    return f;
-}
-
 std::string VFont::resolvedFamily() const {
     VNotifier::instance();
     QFontInfo info(vantrel::gui::toQFont(*this));

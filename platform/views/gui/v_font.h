@@ -10,8 +10,6 @@ class VFont {
     // The library default font.
     VFont();
     VFont(const std::string& face, int pointSize, bool bold = false, bool italic = false);
-    // A font given by its character height in pixels.
-    static VFont ofPixelHeight(const std::string& face, int pixels, bool bold = false);
 
     const std::string& face() const { return face_; }
     int pointSize() const { return pointSize_; }

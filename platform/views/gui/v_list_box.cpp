@@ -191,21 +191,9 @@ void VListBox::select(int index) {
     l->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
 }
 
-std::vector<int> VListBox::selectedIndexes() const {
-    std::vector<int> out;
-    if (QListWidget* l = listOf(this))
-        for (int i = 0; i < l->count(); ++i)
-            if (l->item(i)->isSelected()) out.push_back(i);
-    return out;
-}
-
 void VListBox::setSelected(int index, bool on) {
     QListWidget* l = listOf(this);
     if (l && index >= 0 && index < l->count()) l->item(index)->setSelected(on);
-}
-
-void VListBox::setTabStops(const std::vector<int>& stops) {
-    (void)stops;
 }
 
 void VListBox::setRedraw(bool on) {

@@ -30,10 +30,7 @@ class VListBox : public VControl {
     int selectedIndex() const;
     void select(int index);
     // Multiple selection.
-    std::vector<int> selectedIndexes() const;
     void setSelected(int index, bool on);
-    // Tab stops in dialog units (the entry text's tabs align on them).
-    void setTabStops(const std::vector<int>& stops);
     // Drawing off while many entries change.
     void setRedraw(bool on);
 

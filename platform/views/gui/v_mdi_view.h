@@ -21,7 +21,6 @@ class VMdiView : public VWindow {
              const VFrame& frame = VFrame());
     ~VMdiView() override;
 
-    VMdiAppView* mdiFrame() const { return frameView_; }
     bool isMaximized() const;
     bool isIconic() const;
     void maximize();

@@ -41,7 +41,6 @@ class VPopupMenu : public VObject {
     // The window whose command operation items without callback reach.
     VWindow* owner() const;
     void setOwner(VWindow* w) { owner_ = w; }
-    VPopupMenu* parentPopup() const { return parent_; }
 
     vantrel::gui::PopupImpl* impl() const { return impl_.get(); }
 

@@ -48,11 +48,6 @@ void VScrollBar::setPageStep(int n) {
     if (QScrollBar* b = barOf(this)) b->setPageStep(n);
 }
 
-int VScrollBar::lineStep() const {
-    QScrollBar* b = barOf(this);
-    return b ? b->singleStep() : 0;
-}
-
 int VScrollBar::pageStep() const {
     QScrollBar* b = barOf(this);
     return b ? b->pageStep() : 0;

@@ -18,7 +18,6 @@ class VScrollBar : public VControl {
     void getRange(int& min, int& max) const;
     void setLineStep(int n);
     void setPageStep(int n);
-    int lineStep() const;
     int pageStep() const;
     int position() const;
     void setPosition(int pos);

@@ -456,7 +456,3 @@ void VWindow::deleteLater() {
         if (guard) delete self;
     });
 }
-
-void VWindow::nativeDestroyed() {
-    impl_->widget = nullptr;
-}

@@ -187,8 +187,6 @@ class VWindow : public VObject {
     // Deletes the object later, from the event loop (a window may not
     // delete itself inside its own event operation).
     void deleteLater();
-    // The native window was destroyed under the object.
-    void nativeDestroyed();
 
   protected:
     // For subclasses that make their own native window.
