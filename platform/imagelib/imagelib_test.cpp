@@ -954,7 +954,7 @@ TEST(ImageLib, PackedBitmapsAreCheckedBeforeTheyAreCopied) {
     EXPECT_EQ(imagelib::decode(dib, 0), imagelib::kInvalidFile);
     EXPECT_EQ(headerOf(dib, 0, header), imagelib::kUnreadable);
     // A block declaring far more rows than it holds.
-    std::vector<unsigned char> tall(file.begin(), file.begin() + 200);
+    std::vector<unsigned char> tall = file;
     const int32_t rows = 1 << 20;
     std::memcpy(tall.data() + 8, &rows, 4);
     EXPECT_LT(imagelib::fromPackedBitmap(tall.data(), tall.size()), 0);
