@@ -20,10 +20,13 @@
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
 #include "app/xq_view.h"
+#include "features/object_point.h"
 #include "model/camera.h"
 #include "model/photograph.h"
 #include "model/photo_collection.h"
 #include "model/project.h"
+#include "numerics/point_3d_random.h"
+#include "services/changable_collection.h"
 #include "platform/testing/scripted_file_answers.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testsupport/scoped_install.h"
@@ -68,6 +71,20 @@ class AppTest : public ::testing::Test {
     static Project* NewProjectWithCamera() {
         auto* project = new Project();
         project->AddProjectCamera(new Camera());
+        return project;
+    }
+
+    // A project whose points 1..n have coordinates (i, 2i, 1).
+    static Project* ProjectWithPoints(int n) {
+        Project* project = NewProjectWithCamera();
+        for (int i = 0; i < n; ++i) {
+            auto* point =
+                new ObjectPoint(project->GetObjectPoints(), project->NextPointId(), nullptr);
+            project->GetObjectPoints()->add(point);
+            point->SetApproximation(
+                Point3DRandom(RandomVariable(i), RandomVariable(2.0 * i), RandomVariable(1)));
+            point->SetProcessed(1);
+        }
         return project;
     }
 

@@ -1,4 +1,6 @@
 #include "app/command_table.h"
+
+#include "platform/views/gui/v_key_table.h"
 #include "resources/resource_ids.h"
 
 namespace cmd {
@@ -62,17 +64,38 @@ const RibbonButton kRibbon[kNumButtons] = {
     {ids::kCmdReferenceMode, {"UB_RefOut", "UB_RefIn", "UB_RefDis"}, 0, 48},
 };
 
-const int kRibbonGroups[] = {7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 22, -1, -1};
+const int kRibbonGroups[] = {kButtonSelect,
+                             kButtonMarkPoints,
+                             kButtonMarkLines,
+                             kButtonCreateSurfaces,
+                             kButtonMarkSurfacePoints,
+                             kButtonMarkCylinders,
+                             kButtonMarkFiducials,
+                             kButtonMarkControlPoints,
+                             kButtonMeasure,
+                             kButtonZoomIn,
+                             kButtonZoomOut,
+                             kButtonZoomToArea,
+                             kButtonPan,
+                             kButtonReferenceMode,
+                             -1,
+                             -1};
 
-const int kKeyCodes[kNumKeys + 1] = {37,     39,     38,     40,      // arrows
-                                     0x4025, 0x4027, 0x4026, 0x4028,  // shifted arrows
-                                     27,                              // Escape
-                                     0x2053, 0x2050, 0x204C, 0x2045, 0x2046,
-                                     0x204E, 0x204D,                          // Ctrl+S P L E F N M
-                                     0x2049, 0x204F, 0x2041, 0x2048, 0x2052,  // Ctrl+I O A H R
-                                     46,                                      // Delete
-                                     0x2044,                                  // Ctrl+D
-                                     0};
+namespace {
+// A letter key with Ctrl, an arrow with Shift.
+constexpr int Ctrl(char letter) {
+    return kKeyCtrl | letter;
+}
+constexpr int Shift(int key) {
+    return kKeyShift | key;
+}
+}  // namespace
+
+const int kKeyCodes[kNumKeys + 1] = {
+    kVkLeft,      kVkRight,       kVkUp,     kVkDown,   Shift(kVkLeft), Shift(kVkRight),
+    Shift(kVkUp), Shift(kVkDown), kVkEscape, Ctrl('S'), Ctrl('P'),      Ctrl('L'),
+    Ctrl('E'),    Ctrl('F'),      Ctrl('N'), Ctrl('M'), Ctrl('I'),      Ctrl('O'),
+    Ctrl('A'),    Ctrl('H'),      Ctrl('R'), kVkDelete, Ctrl('D'),      0};
 
 const int kKeyCommands[kNumKeys] = {0,
                                     0,
@@ -99,7 +122,21 @@ const int kKeyCommands[kNumKeys] = {0,
                                     ids::kCmdZoomToFit};
 
 int ModeButton(int mode) {
-    static const int buttons[] = {7, 17, 18, 8, 9, 12, 20, -1, 15, 10, 22, 13, 19, 14, 11};
+    static const int buttons[] = {kButtonSelect,
+                                  kButtonZoomIn,
+                                  kButtonZoomOut,
+                                  kButtonMarkPoints,
+                                  kButtonMarkLines,
+                                  kButtonMarkCylinders,
+                                  kButtonPan,
+                                  -1,
+                                  kButtonMeasure,
+                                  kButtonCreateSurfaces,
+                                  kButtonReferenceMode,
+                                  kButtonMarkFiducials,
+                                  kButtonZoomToArea,
+                                  kButtonMarkControlPoints,
+                                  kButtonMarkSurfacePoints};
     return mode >= 0 && mode <= 14 ? buttons[mode] : -1;
 }
 

@@ -15,6 +15,31 @@ constexpr int kNumPopups = 8;
 extern const int kPopupHelp[kNumPopups];
 
 // The button ribbon, left to right.
+enum RibbonButtonIndex : int {
+    kButtonNew,
+    kButtonOpen,
+    kButtonSave,
+    kButtonOpenPhotographs,
+    kButtonVisibleItems,
+    kButton3DViewer,
+    kButtonTableViewer,
+    kButtonSelect,
+    kButtonMarkPoints,
+    kButtonMarkLines,
+    kButtonCreateSurfaces,
+    kButtonMarkSurfacePoints,
+    kButtonMarkCylinders,
+    kButtonMarkFiducials,
+    kButtonMarkControlPoints,
+    kButtonMeasure,
+    kButtonZoomToFit,
+    kButtonZoomIn,
+    kButtonZoomOut,
+    kButtonZoomToArea,
+    kButtonPan,
+    kButtonReferencingHelper,
+    kButtonReferenceMode,
+};
 constexpr int kNumButtons = 23;
 constexpr int kRibbonHeight = 26;
 struct RibbonButton {

@@ -8,7 +8,13 @@
 #include "app/app_test_support.h"
 #include "processing/testdata/project_scene.h"
 #include "processing/testdata/synthetic.h"
+#include "model/photo_collection.h"
+#include "model/photograph.h"
+#include "projectui/affinedlg.h"
+#include "projectui/measure.h"
+#include "projectui/photo_control.h"
 #include "projectui/point_audit.h"
+#include "projectui/three_point.h"
 #include "projectui/residualdisplay.h"
 #include "services/change_agent.h"
 #include "resources/resource_ids.h"
@@ -61,6 +67,78 @@ TEST_F(ProcessingCommands, ProcessFromTheMenuSolvesAndMarksTheProjectModified) {
     EXPECT_EQ("Bundle Soln \r", first);
 }
 
+// The tools open before Process stay open on the solved project, and the
+// tool that was on goes on again; a cancelled run changes none of them.
+TEST_F(ProcessingCommands, ProcessKeepsTheOpenToolsAndTheirModeOnTheSolvedProject) {
+    struct Case {
+        int mode;     // the command of the tool on before Process
+        int uiMode;   // its UI mode
+        int options;  // the Process Options button: OK or Cancel
+    };
+    for (const Case c : {Case{ids::kCmdReferenceMode, 10, 11}, Case{ids::kCmdMeasure, 8, 11},
+                         Case{ids::kCmdReferenceMode, 10, 12}}) {
+        SCOPED_TRACE(c.mode * 100 + c.options);
+        XqView& v = Open();
+        v.Frame()->resize(1000, 700);
+        v.Frame()->show();
+        // The first photograph's image, of the size its marks are measured in,
+        // in a window.
+        auto* first = static_cast<Photograph*>(
+            v.GetProject()->GetPhotoCollection()->GetPhotographs()->idAt(0));
+        int w = 0, h = 0;
+        first->GetImageSize(w, h);
+        const auto image = dir / "p0.bmp";
+        apptest::WriteBmp(image, w, h, 90);
+        first->SetFileName(image.c_str());
+        v.CommitChanges();
+        v.OpenPhotoWindow(first);
+        Fire(ids::kCmdOpenPhotographs);
+        Fire(ids::kCmdScaleRotate);
+        Fire(c.mode);
+        t::drain();
+        ASSERT_EQ(v.GetUiMode(), c.uiMode);
+        PhotoControl* photographs = v.GetPhotographsDialog();
+        Affinedlg* scaleRotate = v.GetScaleRotateDialog();
+        ThreePoint* threePoint = v.GetThreePointDialog();
+        ASSERT_TRUE(photographs && scaleRotate && threePoint);
+        ASSERT_FALSE(photographs->isHidden());
+        ASSERT_FALSE(scaleRotate->isHidden());
+        const int windows = static_cast<int>(v.Frame()->mdiChildren().size());
+
+        // The moved image files are unsaved: Process asks, and goes on unsaved.
+        Boxes().answerString(341, win32::IDNO);
+        User().onDialog("AuditSummary", [](t::DialogDriver& d) { d.press(103); });
+        User().onDialog("ProcessOptions", [&](t::DialogDriver& d) { d.press(c.options); });
+        Fire(ids::kCmdProcess);
+        t::drain();
+        EXPECT_EQ(0, User().pendingHandlers());
+        Project* now = v.GetProject();
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->IsProcessed(), c.options == 11 ? 1 : 0);
+        // The same dialogs, shown, on the open project.
+        EXPECT_EQ(v.GetPhotographsDialog(), photographs);
+        EXPECT_EQ(v.GetScaleRotateDialog(), scaleRotate);
+        EXPECT_EQ(v.GetThreePointDialog(), threePoint);
+        EXPECT_EQ(photographs->GetProject(), now);
+        EXPECT_EQ(scaleRotate->GetProject(), now);
+        EXPECT_EQ(threePoint->GetProject(), now);
+        EXPECT_FALSE(photographs->isHidden());
+        EXPECT_FALSE(scaleRotate->isHidden());
+        EXPECT_EQ(static_cast<int>(v.Frame()->mdiChildren().size()), windows);
+        EXPECT_EQ(v.GetUiMode(), c.uiMode);
+        if (c.uiMode == 8) {
+            ASSERT_TRUE(v.GetMeasureDialog());
+            EXPECT_EQ(v.GetMeasureDialog()->GetProject(), now);
+            EXPECT_FALSE(v.GetMeasureDialog()->isHidden());
+        }
+        // New Project afterwards takes them all away.
+        v.CloseProject();
+        EXPECT_FALSE(v.GetPhotographsDialog() || v.GetScaleRotateDialog() ||
+                     v.GetThreePointDialog() || v.GetMeasureDialog());
+        ResetUser();
+    }
+}
+
 TEST_F(ProcessingCommands, ACancelledAuditOrProcessLeavesTheProjectUnmodified) {
     XqView& v = Open();
     const std::string before = Bytes();
@@ -101,6 +179,9 @@ TEST_F(ProcessingCommands, TheResidualDisplayShowsResidualsWhileItIsOpen) {
     Fire(ids::kCmdResidualDisplay);
     ASSERT_TRUE(v.GetResidualDisplay());
     EXPECT_EQ(1, v.GetResidualsOn());
+    // A modal tool: the photographs pan, the other commands wait.
+    EXPECT_EQ(6, v.GetUiMode());
+    EXPECT_FALSE(Enabled(ids::kCmdProcess));
     t::DialogDriver d(v.GetResidualDisplay());
     d.setText(10, "-3");
     d.press(20);
@@ -109,6 +190,8 @@ TEST_F(ProcessingCommands, TheResidualDisplayShowsResidualsWhileItIsOpen) {
     t::drain();
     EXPECT_FALSE(v.GetResidualDisplay());
     EXPECT_EQ(0, v.GetResidualsOn());
+    EXPECT_EQ(0, v.GetUiMode());
+    EXPECT_TRUE(Enabled(ids::kCmdProcess));
 }
 
 }  // namespace

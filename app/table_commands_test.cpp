@@ -26,19 +26,6 @@ namespace {
 
 class TableCommands : public apptest::AppTest {
   protected:
-    // A project whose points 1..n have coordinates.
-    static Project* ProjectWithPoints(int n) {
-        Project* project = NewProjectWithCamera();
-        for (int i = 0; i < n; ++i) {
-            auto* point =
-                new ObjectPoint(project->GetObjectPoints(), project->NextPointId(), nullptr);
-            project->GetObjectPoints()->add(point);
-            point->SetApproximation(
-                Point3DRandom(RandomVariable(i), RandomVariable(2.0 * i), RandomVariable(1)));
-            point->SetProcessed(1);
-        }
-        return project;
-    }
     std::vector<EditTable*> Tables() const {
         std::vector<EditTable*> tables;
         for (VMdiView* child : view->Frame()->mdiChildren())

@@ -54,15 +54,15 @@ void VantlUI::ShowMode(int mode) {
 
 void VantlUI::ShowReferencingHelper(int on) {
     if (on)
-        uiManager->PressRibbonButton(21);
+        uiManager->PressRibbonButton(cmd::kButtonReferencingHelper);
     else
-        uiManager->ReleaseRibbonButton(21);
+        uiManager->ReleaseRibbonButton(cmd::kButtonReferencingHelper);
 }
 
 void VantlUI::EnableReferencingHelper(int on) {
     if (!on && view) view->SetReferencingHelperOff(0);
     uiManager->EnableItem(ids::kCmdReferencingHelper, on);
-    uiManager->EnableRibbonButton(21, on);
+    uiManager->EnableRibbonButton(cmd::kButtonReferencingHelper, on);
 }
 
 VObject* VantlUI::GetSelectedPhotoWindow() const {
@@ -106,7 +106,7 @@ void VantlUI::SetProjectItems(int on) {
            ids::kCmdSaveProject, ids::kCmdExportCameraStations, ids::kCmdObjectProperties,
            ids::kCmdClearAllTags, ids::kCmdExportTextFile},
           1);
-    Buttons({2}, 1);
+    Buttons({cmd::kButtonSave}, 1);
 }
 
 void VantlUI::SetChildWindowItems(int on) {
@@ -121,7 +121,7 @@ void VantlUI::SetChildWindowItems(int on) {
                ids::kCmdCascade, ids::kCmdArrangeIcons, ids::kCmdIconizeAll, ids::kCmdZoomToFitAll},
               0);
     }
-    Buttons({7}, on);
+    Buttons({cmd::kButtonSelect}, on);
 }
 
 void VantlUI::SetPhotoWindowItems(int on) {
@@ -132,7 +132,11 @@ void VantlUI::SetPhotoWindowItems(int on) {
          ids::kCmdZoomIn, ids::kCmdZoomOut, ids::kCmdMarkControlPoints, ids::kCmdExportOrthoPhoto},
         on);
     if (!on || modelItemsOn) Items({ids::kCmdMarkSurfacePoints}, on);
-    Buttons({8, 9, 20, 19, 22, 10, 11, 12, 17, 18, 16, 4, 14}, on);
+    Buttons({cmd::kButtonMarkPoints, cmd::kButtonMarkLines, cmd::kButtonPan, cmd::kButtonZoomToArea,
+             cmd::kButtonReferenceMode, cmd::kButtonCreateSurfaces, cmd::kButtonMarkSurfacePoints,
+             cmd::kButtonMarkCylinders, cmd::kButtonZoomIn, cmd::kButtonZoomOut,
+             cmd::kButtonZoomToFit, cmd::kButtonVisibleItems, cmd::kButtonMarkControlPoints},
+            on);
     if (!on) {
         Items({ids::kCmdMarkFiducials, ids::kCmdMeasure}, 0);
         SetMeasureItems(0);
@@ -143,26 +147,26 @@ void VantlUI::SetPhotoWindowItems(int on) {
 
 void VantlUI::SetPhotographItems(int on) {
     Items({ids::kCmdOpenPhotographs, ids::kCmdOpenAllPhotos, ids::kCmdScaleRotate}, on);
-    Buttons({3}, on);
+    Buttons({cmd::kButtonOpenPhotographs}, on);
 }
 
 void VantlUI::SetModelItems(int on) {
     Items({ids::kCmdExportModel, ids::kCmdWeldUnreferenced, ids::kCmdOpen3DViewer,
            ids::kCmdOpenTableViewer},
           on);
-    Buttons({5, 6}, on);
+    Buttons({cmd::kButton3DViewer, cmd::kButtonTableViewer}, on);
     modelItemsOn = on;
     SetMeasureItems(1);
 }
 
 void VantlUI::SetMeasureItems(int on) {
     Items({ids::kCmdMeasure}, on);
-    Buttons({15}, on);
+    Buttons({cmd::kButtonMeasure}, on);
 }
 
 void VantlUI::SetFiducialItems(int on) {
     Items({ids::kCmdMarkFiducials}, on);
-    Buttons({13}, on);
+    Buttons({cmd::kButtonMarkFiducials}, on);
 }
 
 void VantlUI::SetSelectedPointItems(int on) {
@@ -174,19 +178,22 @@ void VantlUI::SetSelectedPointItems(int on) {
 
 void VantlUI::Set3DViewerItems() {
     Items({ids::kCmdZoomToArea, ids::kCmdPan, ids::kCmdSelectAll}, 0);
-    Buttons({20, 19}, 0);
+    Buttons({cmd::kButtonPan, cmd::kButtonZoomToArea}, 0);
 }
 
 void VantlUI::SetTableViewerItems() {
     Items({ids::kCmdZoomToArea, ids::kCmdPan, ids::kCmdZoomOut, ids::kCmdZoomIn}, 0);
-    Buttons({19, 20, 18, 17, 16}, 0);
+    Buttons({cmd::kButtonZoomToArea, cmd::kButtonPan, cmd::kButtonZoomOut, cmd::kButtonZoomIn,
+             cmd::kButtonZoomToFit},
+            0);
 }
 
 void VantlUI::ResetRibbon() {
-    for (int i = 2; i <= 22; ++i) uiManager->EnableRibbonButton(i, 0);
+    for (int i = cmd::kButtonSave; i <= cmd::kButtonReferenceMode; ++i)
+        uiManager->EnableRibbonButton(i, 0);
     VANTREL_ASSERT(uiManager);
-    for (int i = 7; i < cmd::kNumButtons; ++i)
-        if (i != 16) uiManager->SetButtonMomentary(i, 0);
+    for (int i = cmd::kButtonSelect; i < cmd::kNumButtons; ++i)
+        if (i != cmd::kButtonZoomToFit) uiManager->SetButtonMomentary(i, 0);
 }
 
 void VantlUI::SetNoProjectState() {
@@ -204,7 +211,7 @@ void VantlUI::SetNoProjectState() {
 
 void VantlUI::UpdateNormalUI() {
     Items({ids::kCmdOpenProject, ids::kCmdNewProject, ids::kCmdExit}, 1);
-    Buttons({0, 1}, 1);
+    Buttons({cmd::kButtonNew, cmd::kButtonOpen}, 1);
     if (!view) return;
     Project* project = view->GetProject();
     if (!project) {
@@ -241,6 +248,7 @@ void VantlUI::UpdateNormalUI() {
     if (childShown && dynamic_cast<EditTable*>(child)) {
         SetPhotoWindowItems(0);
         SetTableViewerItems();
+        ShowMode(currentMode);
     }
     SetSelectionItems();
     SetUndoItem();
@@ -250,7 +258,7 @@ void VantlUI::UpdateModalUI() {
     uiManager->EnableAllMenus(0);
     Items({ids::kCmdHelpTopics, ids::kCmdTutorials, ids::kCmdAbout}, 1);
     ResetRibbon();
-    Buttons({0, 1}, 0);
+    Buttons({cmd::kButtonNew, cmd::kButtonOpen}, 0);
     for (int i = 9; i <= 21; ++i) SetKey(0, i);
     if (!view) return;
     Project* project = view->GetProject();
@@ -258,13 +266,13 @@ void VantlUI::UpdateModalUI() {
         Items({ids::kCmdVisiblePhotoItems, ids::kCmdClearAllTags}, 1);
         if (project->GetPhotoCollection()->GetPhotographs()->count() > 0) {
             Items({ids::kCmdOpenPhotographs, ids::kCmdOpenAllPhotos}, 1);
-            Buttons({3}, 1);
+            Buttons({cmd::kButtonOpenPhotographs}, 1);
         }
         XqMdiView* child = view->ActiveMdiChild();
         if (child && !child->isIconic()) {
             SetChildWindowItems(1);
-            Buttons({20, 19}, 1);
-            Buttons({7}, 0);
+            Buttons({cmd::kButtonPan, cmd::kButtonZoomToArea}, 1);
+            Buttons({cmd::kButtonSelect}, 0);
             Items({ids::kCmdSelectItems, ids::kCmdSelectAll}, 0);
             if (dynamic_cast<MdiProjectView*>(child)) Set3DViewerItems();
         }

@@ -373,7 +373,9 @@ void* XqView::MessageOwner() {
 }
 
 void XqView::UpdateUI() {
-    if (uiManager) uiManager->UpdateUI();
+    if (!uiManager) return;
+    uiManager->UpdateUI();
+    RebuildOpenWindows();
 }
 
 void XqView::SetModal(int on) {

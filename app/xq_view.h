@@ -22,6 +22,8 @@ class PhotoViewManager;
 class PointManager;
 class ControlPointManager;
 class ControlPoints;
+class EditTable;
+class MdiProjectView;
 class FiducialMarkingDlg;
 class ModalRefManager;
 class SurfaceDrawManager;
@@ -166,7 +168,8 @@ class XqView : public ProjectView,
     void OnChildClosed(XqMdiView* child);
     void OnChildActivated(XqMdiView* child, int viewMode);
     void OnActivateRequest(XqMdiView* child);
-    // The Window menu's list of the open windows, and its choice.
+    // The Window menu's list of the open windows, rebuilt once the event
+    // loop comes round (never under the item being chosen), and its choice.
     void RebuildOpenWindows();
     int ActivateWindow(int index);
     // The photo windows' selection or marks changed.
@@ -179,6 +182,10 @@ class XqView : public ProjectView,
     // the points of selected features when asked).
     VOrdCollect* GetSelectedPoints();
     VOrdCollect* GetFlaggedItems(int withFeaturePoints);
+    // New collections, without repeats, of the object points behind the
+    // selected curve marks and behind the selected surface marks.
+    VOrdCollect* GetSelectedCurvePoints();
+    VOrdCollect* GetSelectedSurfacePoints();
     void RedrawPoint(ObjectPoint* point);
 
     // --- processing and audits
@@ -203,6 +210,13 @@ class XqView : public ProjectView,
     VOrdCollect* GetAllSelectedFeatures() override;
     // Open a 3D Viewer: an MDI child that shows the project's model.
     int Open3DViewer();
+    void Wire3DViewer(MdiProjectView* window);
+    // A 3D viewer's mouse mode follows the UI mode: its second mode while
+    // any mode but Select is on.
+    void Set3DViewerMode(int mode, MdiProjectView* window);
+    // A viewer opened or activated in a mode other than Select takes the
+    // main view back to Select.
+    void Apply3DViewerMode(MdiProjectView* window);
     // Open a Table Viewer: an MDI child that lists the project's points.
     int OpenTableViewer();
     void SelectPointsById(const std::vector<long>& ids) override;
@@ -349,6 +363,7 @@ class XqView : public ProjectView,
     void CreatePhotoList();
     void OnPhotoListSelect();
     void PlainMode(int mode);
+    void ListOpenWindows();
     void MoveCursor(int dx, int dy);
     void CloseWindow();
     void HidePhotographsDialog();
@@ -356,6 +371,8 @@ class XqView : public ProjectView,
     int OpenPointAudit(VOrdCollect* points, int titleId);
     // Tool windows go once their own handler has returned.
     void ReleaseToolWindows();
+    // The tool dialogs move to the project taking the open one's place.
+    void RebindToolDialogs(Project* project);
 
     std::unique_ptr<MainFrame> frame;
     std::unique_ptr<ConversationLink> conversation;
@@ -369,6 +386,7 @@ class XqView : public ProjectView,
     std::unique_ptr<Measure> measureDialog;
     std::unique_ptr<VTimer> releaseTimer;
     std::unique_ptr<VTimer> stateTimer;
+    std::unique_ptr<VTimer> windowsTimer;
     int releasePointAudit = 0;
     int releaseResidualDisplay = 0;
     int residualsOn = 0;

@@ -108,6 +108,7 @@ int XqView::MeasureMode() {
         // second Measure must keep.
         LeaveMode();
         measureDialog->SetProject(openProject);
+        ClearOtherSelections();
         uiMode = 8;
         BroadcastUiMode(8);
     } catch (const CMemoryException&) {

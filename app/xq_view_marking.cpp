@@ -40,16 +40,6 @@ void ClearTags(VOrdCollect* points, XqView* view) {
     }
 }
 
-void SetPhotoVisibility(MainFrame* frame, int bits, int on) {
-    for (VMdiView* child : frame->mdiChildren())
-        if (auto* window = dynamic_cast<MdiPhotoView*>(child))
-            if (auto* view = dynamic_cast<MarkPhotoView*>(window->GetPhotoView()))
-                if (DisplayList* list = view->GetDisplayList()) {
-                    list->SetVisible(bits, on);
-                    view->invalidate();
-                }
-}
-
 }  // namespace
 
 std::span<const XqView::CommandHandler> XqView::MarkingCommands() {
@@ -190,8 +180,7 @@ void XqView::BroadcastUiMode(int mode) {
         referenceManager->SetMode(mode);
         if (uiManager && !frame->mdiChildren().empty()) uiManager->ShowMode(mode);
         for (VMdiView* child : frame->mdiChildren()) {
-            if (auto* viewer = dynamic_cast<MdiProjectView*>(child))
-                viewer->SetViewerMode(mode == 7);
+            if (auto* viewer = dynamic_cast<MdiProjectView*>(child)) Set3DViewerMode(mode, viewer);
             if (auto* window = dynamic_cast<MdiPhotoView*>(child)) {
                 ApplyPhotoViewMode(mode, window->GetPhotoView());
                 window->SetAutoActivate(0, 0);
@@ -320,16 +309,27 @@ VOrdCollect* XqView::GetAllSelectedFeatures() {
     return photoManager->GetSelectedFeatures();
 }
 
+// The photo-view manager keeps the bit for the windows opened later.
 int XqView::TogglePointIds(VMenuItem* item) {
+    VANTREL_ASSERT(photoManager);
     const bool on = item ? !item->isChecked() : true;
     if (item) item->check(on);
-    SetPhotoVisibility(frame.get(), kShowIds, on ? 1 : 0);
+    photoManager->SetVisible(kShowIds, on ? 1 : 0);
     return 1;
 }
 
 int XqView::ToggleTags(VMenuItem* item) {
+    VANTREL_ASSERT(photoManager);
     const bool on = item ? !item->isChecked() : true;
     if (item) item->check(on);
-    SetPhotoVisibility(frame.get(), kShowTags, on ? 1 : 0);
+    photoManager->SetVisible(kShowTags, on ? 1 : 0);
     return 1;
+}
+
+VOrdCollect* XqView::GetSelectedCurvePoints() {
+    return photoManager->GetSelectedPointsOfCurveMarks();
+}
+
+VOrdCollect* XqView::GetSelectedSurfacePoints() {
+    return photoManager->GetSelectedPointsOfSurfaceMarks();
 }

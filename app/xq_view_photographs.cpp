@@ -9,6 +9,7 @@
 #include "marking/mdi_photo_view.h"
 #include "marking/photo_view.h"
 #include "marking/photo_view_manager.h"
+#include "marking/point_manager.h"
 #include "model/photograph.h"
 #include "model/project.h"
 #include "platform/mfc/c_file_exception.h"
@@ -52,7 +53,7 @@ int XqView::ImportPhotographs() {
     LocateMissingPhotos(1);
     int cancelled = 1;
     try {
-        ChoosePhotos dialog(frame.get(), openProject, nullptr);
+        ChoosePhotos dialog(frame.get(), openProject, pointManager.get());
         cancelled = dialog.WasCancelled();
     } catch (const CMemoryException&) {
         ShowLowMemory();

@@ -15,6 +15,7 @@
 #include "platform/win32/resources.h"
 #include "projectui/affinedlg.h"
 #include "projectui/bundle_control.h"
+#include "projectui/measure.h"
 #include "projectui/photo_control.h"
 #include "projectui/point_audit.h"
 #include "projectui/residualdisplay.h"
@@ -42,29 +43,24 @@ int XqView::ProcessCommand() {
     if (!openProject) return 1;
     // Processing cannot be undone.
     CommitChanges();
+    const int modeBefore = uiMode;
     SelectItemsMode();
     try {
         BundleControl control(this);
         control.Process(openProject);
-        if (openProject && openProject->IsProcessed() && photographsDialog) {
-            try {
-                photographsDialog->SetProject(openProject);
-            } catch (const CException&) {
-                photographsDialog.reset();
-            }
-        }
+        // The tool dialogs follow the solved project (InstallProject); the
+        // shown coordinate-system dialog shows its defining points again.
         if (openProject && openProject->IsProcessed()) {
-            if (scaleRotateDialog) {
-                scaleRotateDialog->SetProject(openProject);
-                if (!scaleRotateDialog->isHidden()) scaleRotateDialog->Show();
-            }
-            if (threePointDialog) {
-                threePointDialog->SetProject(openProject);
-                if (!threePointDialog->isHidden()) threePointDialog->Show();
-            }
+            if (scaleRotateDialog && !scaleRotateDialog->isHidden()) scaleRotateDialog->Show();
+            if (threePointDialog && !threePointDialog->isHidden()) threePointDialog->Show();
         }
         CommitChanges();
         UpdateUI();
+        // The tool that was on before goes on again, on the solved project.
+        if (modeBefore == 10)
+            ReferenceMode();
+        else if (modeBefore == 8)
+            MeasureMode();
         // A run that ended without result left the project as it was.
         if (control.ChangedProject()) changeAgent->SetModified();
     } catch (const CException&) {
@@ -111,6 +107,7 @@ int XqView::OpenPointAudit(VOrdCollect* points, int titleId) {
 
 int XqView::PointAuditAll() {
     if (!openProject) return 1;
+    ClearOtherSelections();
     return OpenPointAudit(openProject->AllObjectPoints(), 440);
 }
 
@@ -127,7 +124,10 @@ int XqView::ResidualDisplayCommand() {
     }
     try {
         residualDisplay = std::make_unique<Residualdisplay>(this);
+        // A tool outside the modes: the photographs pan while it is up.
+        SetModal(1);
     } catch (const CMemoryException&) {
+        residualDisplay.reset();
         ShowLowMemory();
     }
     return 1;
@@ -166,11 +166,30 @@ void XqView::InstallProject(Project* project) {
                 delete child;
             }
         }
+        RebindToolDialogs(project);
         swappingProject = 1;
     }
     SetProject(project);
     swappingProject = 0;
     frame->setTitle(title);
+}
+
+void XqView::RebindToolDialogs(Project* project) {
+    if (photographsDialog) {
+        try {
+            photographsDialog->SetProject(project);
+        } catch (const CException&) {
+            photographsDialog.reset();
+        }
+    }
+    if (scaleRotateDialog) scaleRotateDialog->SetProject(project);
+    if (threePointDialog) threePointDialog->SetProject(project);
+    // The measure dialog shows itself when bound: a hidden one is made
+    // again when Measure next runs.
+    if (measureDialog && measureDialog->isHidden())
+        measureDialog.reset();
+    else if (measureDialog)
+        measureDialog->SetProject(project);
 }
 
 void XqView::SetPointDisplayFlag(ObjectPoint* point, int set, int flag) {
@@ -210,7 +229,10 @@ void XqView::ReleaseToolWindows() {
             pointAuditPoints.reset();
             SetModal(0);
         }
-        if (releaseResidualDisplay) residualDisplay.reset();
+        if (releaseResidualDisplay && residualDisplay) {
+            residualDisplay.reset();
+            SetModal(0);
+        }
         if (releaseWeld && weldDialog) {
             weldDialog.reset();
             SetModal(0);

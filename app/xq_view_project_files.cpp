@@ -29,6 +29,7 @@
 #include "projectui/measure.h"
 #include "projectui/new_project.h"
 #include "projectui/photo_control.h"
+#include "projectui/residualdisplay.h"
 #include "projectui/point_audit.h"
 #include "projectui/project_open_dialog.h"
 #include "projectui/three_point.h"
@@ -95,21 +96,29 @@ void XqView::CloseProject() {
         weldDialog.reset();
         if (uiManager) SetModal(0);
     }
+    if (residualDisplay) {
+        residualDisplay.reset();
+        if (uiManager) SetModal(0);
+    }
     if (controlPointsDialog) {
         controlPointsDialog->hide();
         // Its shape goes with the project.
         controlPointsDialog->SetProject(nullptr);
     }
-    if (photographsDialog) photographsDialog->hide();
-    photographsDialog.reset();
-    // The coordinate-system and measure dialogs hold the project.
-    for (VWindow* w : {static_cast<VWindow*>(scaleRotateDialog.get()),
-                       static_cast<VWindow*>(threePointDialog.get()),
-                       static_cast<VWindow*>(measureDialog.get())})
-        if (w) w->hide();
-    scaleRotateDialog.reset();
-    threePointDialog.reset();
-    measureDialog.reset();
+    vrmlExportDialog.reset();
+    // The photographs, coordinate-system and measure dialogs hold the
+    // project; a solved copy taking its place has them already.
+    if (!swappingProject) {
+        for (VWindow* w : {static_cast<VWindow*>(photographsDialog.get()),
+                           static_cast<VWindow*>(scaleRotateDialog.get()),
+                           static_cast<VWindow*>(threePointDialog.get()),
+                           static_cast<VWindow*>(measureDialog.get())})
+            if (w) w->hide();
+        photographsDialog.reset();
+        scaleRotateDialog.reset();
+        threePointDialog.reset();
+        measureDialog.reset();
+    }
     registeredObject->RemoveRegistration(
         &openProject->GetPhotoCollection()->GetPhotographs()->GetRegistration());
     if (!swappingProject) {
@@ -368,8 +377,9 @@ int XqView::ExportTextFile() {
     VString path(win32::loadString(337));
     if (!chooseFileName(1, path, win32::loadString(339).c_str(), frame.get(), nullptr, nullptr))
         return 1;
-    std::error_code ec;
-    fs::current_path(fs::path(path.str()).parent_path(), ec);
+    // The file's folder is where the next chooser starts; the process's
+    // working directory stays.
+    win32::setCurrentDirectoryOf(path.str());
     CommitChanges();
     try {
         BundleStore store(openProject, path.c_str());

@@ -32,13 +32,31 @@ int XqView::Open3DViewer() {
         ShowStringMessage(620);
         return 1;
     }
-    if (uiMode != 0 && uiMode != 7) PlainMode(0);
-    window->SetViewerMode(uiMode == 7 ? 1 : 0);
     MdiProjectView* shown = window.release();
+    Wire3DViewer(shown);
     shown->show();
+    frame->activate(shown);
     shown->ChildActivated(nullptr);
     UpdateUI();
     return 1;
+}
+
+void XqView::Wire3DViewer(MdiProjectView* window) {
+    window->SetCloseCallback(this, &XqView::OnChildClosed);
+    window->SetActivationCallbacks<XqView>(this, &XqView::OnChildActivated, nullptr);
+    window->SetSuspendCallback(this, &XqView::SuspendChildUpdates, &XqView::ResumeChildUpdates);
+    Apply3DViewerMode(window);
+}
+
+void XqView::Set3DViewerMode(int mode, MdiProjectView* window) {
+    window->SetViewerMode(mode != 0 ? 1 : 0);
+}
+
+void XqView::Apply3DViewerMode(MdiProjectView* window) {
+    if (uiMode == 0)
+        Set3DViewerMode(0, window);
+    else
+        SelectItemsMode();
 }
 
 int XqView::OpenTableViewer() {
@@ -53,6 +71,8 @@ int XqView::OpenTableViewer() {
         auto window = std::make_unique<EditTable>(frame.get(), VFrame(0, 0, w / 2, h));
         window->Init(this, changeAgent, openProject);
         if (!window->IsInitialised()) return 1;
+        window->SetCloseCallback(this, &XqView::OnChildClosed);
+        window->SetActivationCallbacks<XqView>(this, &XqView::OnChildActivated, nullptr);
         window->SetSuspendCallback(this, &XqView::SuspendChildUpdates, &XqView::ResumeChildUpdates);
         if (uiMode != 0) PlainMode(0);
         EditTable* shown = window.release();

@@ -12,9 +12,12 @@
 #include "marking/modal_ref_manager.h"
 #include "marking/photo_view_manager.h"
 #include "marking/zv_point_manager.h"
+#include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/gui/v_timer.h"
 #include "projectui/measure.h"
 #include "resources/resource_ids.h"
+#include "table/edit_table.h"
+#include "viewer3d/mdi_project_view.h"
 #include "services/messages.h"
 
 #include <span>
@@ -98,14 +101,27 @@ void XqView::OnChildClosed(XqMdiView* child) {
     // follow once it is.
     if (!stateTimer) stateTimer = std::make_unique<VTimer>();
     stateTimer->setCallback([this] {
-        UpdateUI();
-        RebuildOpenWindows();
+        // The frame need not activate another child by itself: the one
+        // shown on top takes the closed one's place, with its menus.
+        if (!ActiveMdiChild())
+            if (VMdiView* top = frame->topChild()) {
+                frame->activate(top);
+                if (XqMdiView* active = ActiveMdiChild()) active->ChildActivated(nullptr);
+            }
+        uiManager->UpdateUI();
+        ListOpenWindows();
     });
     stateTimer->start(0, false);
 }
 
 void XqView::RebuildOpenWindows() {
     if (!uiManager) return;
+    if (!windowsTimer) windowsTimer = std::make_unique<VTimer>();
+    windowsTimer->setCallback([this] { ListOpenWindows(); });
+    windowsTimer->start(0, false);
+}
+
+void XqView::ListOpenWindows() {
     std::vector<std::string> titles;
     for (VMdiView* child : frame->mdiChildren()) titles.push_back(child->getTitle());
     uiManager->GetUIManager()->SetOpenWindows(titles, [this](int index) { ActivateWindow(index); });
@@ -122,7 +138,6 @@ int XqView::ActivateWindow(int index) {
 void XqView::OnChildActivated(XqMdiView* child, int /*viewMode*/) {
     try {
         UpdateUI();
-        RebuildOpenWindows();
     } catch (const CException&) {
         ShowWarning("%s", "xqv::ChildActive StateTrans ");
     }
@@ -132,7 +147,18 @@ void XqView::OnChildActivated(XqMdiView* child, int /*viewMode*/) {
     if (auto* window = dynamic_cast<MdiPhotoView*>(child)) {
         if (uiMode == 9) ClearOtherSelections();
         pointManager->SetActiveView(window);
+        return;
     }
+    // The viewers take no marking mode; a modal tool keeps its own.
+    const bool modal = uiManager && uiManager->GetModalState();
+    if (auto* viewer = dynamic_cast<MdiProjectView*>(child)) {
+        if (!modal) Apply3DViewerMode(viewer);
+    } else if (dynamic_cast<EditTable*>(child)) {
+        if (!modal && uiMode != 0) SelectItemsMode();
+    } else {
+        return;
+    }
+    UpdateUI();
 }
 
 void XqView::OnActivateRequest(XqMdiView* child) {

@@ -4,6 +4,7 @@
 // points when both are linear, and its ratio to a reference in the same run:
 // a bare scan of the same numbers for the list, a raw read of the file for
 // the reopen.
+#include "bench/own_settings.h"
 #include "features/geom_point.h"
 #include "features/three_d_shape.h"
 #include "features/world_object.h"
@@ -22,12 +23,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The run's own settings and folder: the project file and the check's log
+// are written there.
+bench::OwnSettings& settings = bench::UseOwnSettings("control-list-bench");
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -98,9 +102,7 @@ void BM_ImportControlList(benchmark::State& state) {
 
 void BM_ReopenWithControlList(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
-    const char* dir = std::getenv("TMPDIR");
-    const std::string path = std::string(dir && *dir ? dir : "/tmp") + "/control_list_bench_" +
-                             std::to_string(::getpid()) + ".zvr";
+    const std::string path = settings.folder.file("control_list_bench.zvr");
     {
         auto* project = new Project();
         project->SetDefaultCamera(new Camera());

@@ -23,12 +23,11 @@
 #include <vector>
 
 #include "app/main_frame.h"
+#include "bench/own_settings.h"
 #include "app/xq_view.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
-#include "platform/testsupport/scoped_install.h"
-#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/v_ord_collect.h"
 #include "processing/testdata/bal_project.h"
@@ -63,15 +62,8 @@ void resetPeak() {
 
 // The settings file, written before anything else, so that it is as old as
 // a person's would be when the photographs open.
-struct Settings {
-    testsupport::TempFolder folder{"open-photos-bench"};
-    Preferences preferences{folder.file("vtrl3.ini").c_str()};
-    testsupport::ScopedInstall<Preferences*> installed{Preferences::Install, &preferences};
-    Settings() { preferences.PutString("path", folder.path().c_str(), "General"); }
-};
-Settings& settings() {
-    static Settings s;
-    return s;
+bench::OwnSettings& settings() {
+    return bench::UseOwnSettings("open-photos-bench");
 }
 
 // The 49 photographs at that size: textured, so that the decoder has work

@@ -7,6 +7,7 @@
 // machine is shared: each side counts its fastest run, the one least
 // disturbed by others.
 
+#include "bench/own_settings.h"
 #include "model/project.h"
 #include "platform/win32/message_box.h"
 #include "processing/audit_rating.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
     // The busy cursor of processing needs the windowing system.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     win32::ScopedMessageBoxBackend quiet(std::make_unique<win32::ScriptedMessageBox>());
+    bench::UseOwnSettings("processing-bench");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (runSeconds > 0 && passSeconds > 0) {

@@ -5,6 +5,7 @@
 // (raw_ms) and the ratio to it, open the memory the open project holds
 // (resident_bytes), and every one the time per mark
 // (us_per_mark): the last should stay flat as the project grows.
+#include "bench/own_settings.h"
 #include "features/marked_point.h"
 #include "features/object_point.h"
 #include "model/camera.h"
@@ -26,17 +27,18 @@
 #include <utility>
 #include <vector>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kMarksPerPoint = 5;
 
+// The run's own settings and folder: the project files and the check's
+// log are written there.
+bench::OwnSettings& settings = bench::UseOwnSettings("project-bench");
+
 std::string BenchPath(const char* name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/" + name + "_" + std::to_string(::getpid()) +
-           ".zvr";
+    return settings.folder.file(std::string(name) + ".zvr");
 }
 
 // Photographs on one camera, each with a station; every point marked on

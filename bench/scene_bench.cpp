@@ -2,11 +2,13 @@
 // camera stations and 30,000 processed points in 300 rows with a line along
 // every row: the whole scene build (cubes, tubes, station symbols) against
 // filling the same vertex and index arrays directly (ref_ms, ratio = ours /
-// reference; target within 2), and the incremental update after moving one
+// reference; target within 2), the same on the BAL Ladybug project, and the
+// incremental update after moving one
 // point (target under 1 ms).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +29,7 @@
 #include "platform/d3drm/i_direct3drm.h"
 #include "platform/d3drm/i_direct3drm_frame.h"
 #include "platform/d3drm/i_direct3drm_mesh.h"
+#include "processing/testdata/bal_project.h"
 #include "services/changable_collection.h"
 #include "viewer3d/x_scene_maker.h"
 
@@ -96,9 +99,10 @@ Sizes SizesOf(XSceneMaker& maker, Project& project) {
     Count(maker.points.getValueAtKey(static_cast<ObjectPoint*>(project.GetObjectPoints()->idAt(0)))
               ->d3drmObj,
           sizes.cube);
-    Count(maker.features.getValueAtKey(static_cast<Feature*>(project.GetFeatures()->idAt(0)))
-              ->d3drmObj,
-          sizes.tube);
+    if (project.GetFeatures()->count() > 0)
+        Count(maker.features.getValueAtKey(static_cast<Feature*>(project.GetFeatures()->idAt(0)))
+                  ->d3drmObj,
+              sizes.tube);
     Count(maker.cameras.begin()->second->Visuals().at(0), sizes.symbol);
     return sizes;
 }
@@ -151,9 +155,10 @@ double DirectArrays(Project& project, const Sizes& sizes) {
         .count();
 }
 
-void BM_SceneBuild(benchmark::State& state) {
-    std::unique_ptr<Project> project = MakeProject();
-    XSceneMaker maker(project.get());
+// The whole build on a project (ref_ms, ratio_median and ratio_min = ours /
+// reference, per iteration).
+void SceneBuild(benchmark::State& state, Project* project, int photos) {
+    XSceneMaker maker(project);
     maker.export_ = 0;
     maker.modelSize = 5.0;
     maker.showStations = 1;
@@ -162,7 +167,7 @@ void BM_SceneBuild(benchmark::State& state) {
         IDirect3DRMFrame* scene = nullptr;
         maker.lpD3DRM->CreateFrame(nullptr, &scene);
         maker.BuildScene(scene);
-        if (maker.cameras.count() != kPhotos) {
+        if (maker.cameras.count() != photos) {
             state.SkipWithError("no station symbols: VANTREL_DATA_PATH names no camera.x");
             scene->Release();
             return;
@@ -170,24 +175,39 @@ void BM_SceneBuild(benchmark::State& state) {
         sizes = SizesOf(maker, *project);
         scene->Release();
     }
-    double ours = 0, reference = 0;
+    std::vector<double> ours, reference;
     for (auto _ : state) {
         IDirect3DRMFrame* scene = nullptr;
         maker.lpD3DRM->CreateFrame(nullptr, &scene);
         const auto start = std::chrono::steady_clock::now();
         maker.BuildScene(scene);
-        ours += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
-        reference += DirectArrays(*project, sizes);
+        ours.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        reference.push_back(DirectArrays(*project, sizes));
         state.PauseTiming();
         scene->Release();
         state.ResumeTiming();
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ref_ms"] = reference / n;
-    state.counters["ratio"] = ours / reference;
+    std::sort(ours.begin(), ours.end());
+    std::sort(reference.begin(), reference.end());
+    state.counters["ref_ms"] = reference[reference.size() / 2];
+    state.counters["ratio_median"] = ours[ours.size() / 2] / reference[reference.size() / 2];
+    state.counters["ratio_min"] = ours.front() / reference.front();
+}
+
+void BM_SceneBuild(benchmark::State& state) {
+    std::unique_ptr<Project> project = MakeProject();
+    SceneBuild(state, project.get(), kPhotos);
 }
 BENCHMARK(BM_SceneBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The BAL Ladybug project: 7,776 points and 49 stations, no lines.
+void BM_SceneBuildLadybug(benchmark::State& state) {
+    std::unique_ptr<Project> project = bal_project::LoadLadybug();
+    SceneBuild(state, project.get(), 49);
+}
+BENCHMARK(BM_SceneBuildLadybug)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_MovePoint(benchmark::State& state) {
     std::unique_ptr<Project> project = MakeProject();

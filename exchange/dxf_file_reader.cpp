@@ -6,6 +6,7 @@
 #include "features/three_d_shape.h"
 #include "features/world_object.h"
 #include "services/code_page.h"
+#include "services/debug_output.h"
 #include "services/preferences.h"
 
 #include <charconv>
@@ -84,8 +85,10 @@ void DXFFileReader::ReadStream(std::istream& in, int& truncated) {
     hasHeldOver = false;
     pointCounter = 0;
     utf8Text = false;
+    codePage.reset();
     textLabels.clear();
     if (!FindEntitiesSection(in)) return;
+    if (!codePage) codePage = std::make_unique<code_page::DxfCodePage>("ANSI_1252");
     shape = new ThreeDShape(path ? path : "");
     if (!ReadEntities(in, truncated)) {
         delete shape;
@@ -142,11 +145,19 @@ bool DXFFileReader::FindEntitiesSection(std::istream& in) {
         // The version says UTF-8 from AC1021 (R2007) on; before, text is in
         // the code page, Windows-1252 when the header names none or one
         // this reader does not know.
-        for (std::size_t i = 2; i + 1 < entity.size(); ++i)
-            if (entity[i].code == 9 && entity[i].value == "$ACADVER")
-                utf8Text = entity[i + 1].value.size() == 6 &&
-                           entity[i + 1].value.compare(0, 2, "AC") == 0 &&
-                           entity[i + 1].value.compare(2, 4, "1021") >= 0;
+        for (std::size_t i = 2; i + 1 < entity.size(); ++i) {
+            if (entity[i].code != 9) continue;
+            const std::string& value = entity[i + 1].value;
+            if (entity[i].value == "$ACADVER")
+                utf8Text = value.size() == 6 && value.compare(0, 2, "AC") == 0 &&
+                           value.compare(2, 4, "1021") >= 0;
+            if (entity[i].value == "$DWGCODEPAGE") {
+                codePage = std::make_unique<code_page::DxfCodePage>(value);
+                if (!codePage->Known())
+                    DebugPrint("DXF code page %.60s unknown: its text is read as ANSI_1252",
+                               value.c_str());
+            }
+        }
     }
     return false;
 }
@@ -231,8 +242,11 @@ bool DXFFileReader::ReadTextLabel(const Entity& entity) {
     if (!ReadXYZ(entity, 0, label.position)) return false;
     for (const Group& group : entity) {
         if (group.code == 1) {
-            label.text = code_page::DecodeUnicodeEscapes(
-                utf8Text ? group.value : code_page::FromWindows1252(group.value));
+            // Text that is not UTF-8 in a file that says it is was
+            // written in the code page.
+            const bool utf8 = utf8Text && code_page::IsUtf8(group.value);
+            label.text =
+                code_page::DecodeUnicodeEscapes(utf8 ? group.value : codePage->ToUtf8(group.value));
             textLabels.push_back(std::move(label));
             return true;
         }

@@ -7,8 +7,10 @@
 #include "platform/views/v_object.h"
 
 #include "numerics/point_3d_double.h"
+#include "services/code_page.h"
 
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,8 +65,10 @@ class DXFFileReader : public VObject {
 
     std::vector<Label> textLabels;
     int pointCounter = 0;
-    // Text of the file is UTF-8 (from R2007 on) or in its $DWGCODEPAGE.
+    // Text of the file is UTF-8 (from R2007 on) or in its $DWGCODEPAGE,
+    // Windows-1252 when the header names none.
     bool utf8Text = false;
+    std::unique_ptr<code_page::DxfCodePage> codePage;
     Group heldOver;
     bool hasHeldOver = false;
     int faceColour = 0;

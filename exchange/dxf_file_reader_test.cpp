@@ -103,32 +103,53 @@ TEST(DxfReader, TextNamesOnlyAPointWithinTheThreshold) {
 }
 
 // Names come back as UTF-8 from the file's encoding: before R2007 the code
-// page (Windows-1252 when the header names none) with \U+ escapes, from
-// R2007 on UTF-8 itself.
+// page (Windows-1252 when the header names none or one unknown here) with
+// \U+ escapes, from R2007 on UTF-8 itself.
 TEST(DxfReader, TextNamesAreReadInTheFilesEncoding) {
+    const char* const kOmega = "\xCE\xA9";
     const struct {
-        const char* version;  // $ACADVER, none when null
+        const char* version;   // $ACADVER, none when null
+        const char* codePage;  // $DWGCODEPAGE, none when null
         std::string label, name;
     } cases[] = {
-        {nullptr, "M\xFCller", "M\xC3\xBCller"},
-        {"AC1009", "M\xFCller", "M\xC3\xBCller"},
-        {"AC1015", "\\U+03A9-1", "\xCE\xA9-1"},
-        {"AC1015", "\x80\\U+00FC", "\xE2\x82\xAC\xC3\xBC"},
-        {"AC1032", "\xCE\xA9-1", "\xCE\xA9-1"},
-        {"AC1032", "\\U+03A9", "\xCE\xA9"},
-        {"AC1021", "M\xC3\xBCller", "M\xC3\xBCller"},
+        {nullptr, nullptr, "M\xFCller", "M\xC3\xBCller"},
+        {"AC1009", "ANSI_1252", "M\xFCller", "M\xC3\xBCller"},
+        {"AC1015", "ANSI_1252", "\\U+03A9-1", "\xCE\xA9-1"},
+        {"AC1015", "ANSI_1252", "\x80\\U+00FC", "\xE2\x82\xAC\xC3\xBC"},
+        {"AC1032", "ANSI_1252", "\xCE\xA9-1", "\xCE\xA9-1"},
+        {"AC1032", "ANSI_1252", "\\U+03A9", kOmega},
+        {"AC1021", "ANSI_1252", "M\xC3\xBCller", "M\xC3\xBCller"},
+        // The code pages of other languages, their names in any case.
+        {"AC1015", "ANSI_1250", "\x8A", "\xC5\xA0"},
+        {"AC1015", "ANSI_1251", "\xC4\xE0", "\xD0\x94\xD0\xB0"},
+        {"AC1009", "ansi_1253", "\xD9", kOmega},
+        {"AC1015", "ANSI_874", "\xA1", "\xE0\xB8\x81"},
+        {"AC1015", "ANSI_932", "\x83\xB6", kOmega},
+        {"AC1015", "ANSI_936", "\xA6\xB8", kOmega},
+        {"AC1015", "ANSI_949", "\xA5\xD8", kOmega},
+        {"AC1015", "ANSI_950", "\xA3\x5B", kOmega},
+        // A backslash that is the second byte of a character starts no
+        // escape.
+        {"AC1015", "ANSI_932", "\x95\\U+0041", "\xE8\xA1\xA8U+0041"},
+        // What the code page cannot read, and a code page unknown here,
+        // are read as Windows-1252.
+        {"AC1015", "ANSI_932", "A\x83", "A\xC6\x92"},
+        {"AC1015", "ANSI_9999", "M\xFCller", "M\xC3\xBCller"},
+        // Text of a UTF-8 file that is not UTF-8 was written in the code page.
+        {"AC1032", "ANSI_1251", "\xC4\xE0", "\xD0\x94\xD0\xB0"},
     };
     for (const auto& c : cases) {
         DxfText dxf;
         dxf.Group(0, "SECTION").Group(2, "HEADER");
         if (c.version) dxf.Group(9, "$ACADVER").Group(1, c.version);
-        dxf.Group(9, "$DWGCODEPAGE").Group(3, "ANSI_1252").Group(0, "ENDSEC");
-        dxf.Group(0, "SECTION").Group(2, "ENTITIES");
+        if (c.codePage) dxf.Group(9, "$DWGCODEPAGE").Group(3, c.codePage);
+        dxf.Group(0, "ENDSEC").Group(0, "SECTION").Group(2, "ENTITIES");
         ReadResult r = Read(dxf.Point(1.0, 2.0, 3.0).Text(1.0, 2.0, 3.0, c.label).End());
         ASSERT_TRUE(r.shape);
         ASSERT_EQ(CountPoints(*r.shape), 1);
         EXPECT_EQ(static_cast<GeomPoint*>(r.shape->GetPoints()->idAt(0))->GetName().str(), c.name)
-            << (c.version ? c.version : "no version") << " " << c.label;
+            << (c.version ? c.version : "no version") << " "
+            << (c.codePage ? c.codePage : "no code page") << " " << c.label;
     }
 }
 

@@ -169,13 +169,23 @@ TEST_F(DxfTest, ColourIndexes) {
     EXPECT_EQ(writer.ColourIndex(fx.faces[0]), 255);
 }
 
+// Layer names hold letters, digits, "$", "-" and "_" only, so the file
+// reads the same in any code page: every other character, an Omega as
+// much as a blank, is one "_".
 TEST_F(DxfTest, LayerNamesAreMadeLegal) {
-    fx.shed->SetName(VString("Shed roof#1"));
-    const std::string found = Query(Export("names.dxf", All()));
-    EXPECT_NE(found.find("layers 0 Default DefaultId Defpoints House Shed_roof_1\n"),
-              std::string::npos)
-        << found;
-    EXPECT_NE(found.find("errors 0\n"), std::string::npos) << found;
+    const struct {
+        const char* name;
+        const char* layers;
+    } cases[] = {
+        {"Shed roof#1", "layers 0 Default DefaultId Defpoints House Shed_roof_1\n"},
+        {"\xCE\xA9mega roof", "layers 0 Default DefaultId Defpoints House _mega_roof\n"},
+    };
+    for (const auto& c : cases) {
+        fx.shed->SetName(VString(c.name));
+        const std::string found = Query(Export("names.dxf", All()));
+        EXPECT_NE(found.find(c.layers), std::string::npos) << found;
+        EXPECT_NE(found.find("errors 0\n"), std::string::npos) << found;
+    }
 }
 
 TEST_F(DxfTest, AFailedExportLeavesNoFileAndKeepsTheOldOne) {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "model/project_test_support.h"
 #include "platform/help/help_viewer.h"
 #include "platform/testing/scripted_user.h"
-#include "platform/testsupport/temp_folder.h"
 #include "platform/views/gui/v_file_dialog.h"
 #include "platform/views/gui/v_window.h"
 #include "services/preferences.h"
@@ -77,8 +77,9 @@ TEST(DxfSelect, AsksForADxfFileAndGivesBackThePathAndTheMoveBox) {
 }
 
 TEST(DxfSelect, HelpOpensTheDxfImportTopic) {
-    testsupport::TempFolder folder("dxfselect");
-    const std::string help = folder.file("import.hlp");
+    // A settings file of the test's own: a person's settings are not touched.
+    project_test::Scratch scratch;
+    const std::string help = scratch.Path("import.hlp");
     std::ofstream(help) << "== DXF File Import Dialog\nChoosing a DXF file to import.\n";
     Preferences::Global().PutString("helpfile", help.c_str(), "General");
     VWindow main(VFrame(0, 0, 320, 200), nullptr);

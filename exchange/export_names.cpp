@@ -24,15 +24,33 @@ bool Forbidden(ExportNames::Rule rule, unsigned char c) {
     }
 }
 
+// The bytes of the character that starts at `at`: a whole UTF-8 sequence,
+// or one byte.
+std::size_t CharacterLength(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xF0 && lead < 0xF8   ? 4
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xC0 && lead < 0xE0 ? 2
+                                                             : 1;
+    if (at + length > text.size()) return 1;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 1;
+    return length;
+}
+
 }  // namespace
 
 std::string ExportNames::Legal(const std::string& name) const {
     std::string out;
     out.reserve(name.size() + 1);
-    for (char ch : name) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool bad = Forbidden(rule_, c);
-        out += bad ? '_' : ch;
+    // One forbidden character, however many bytes it takes, is one "_".
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t length = CharacterLength(name, at);
+        if (Forbidden(rule_, static_cast<unsigned char>(name[at])))
+            out += '_';
+        else
+            out.append(name, at, length);
+        at += length;
     }
     if (out.empty()) return "_";
     if (rule_ == kVrml) {

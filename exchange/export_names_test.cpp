@@ -20,6 +20,12 @@ TEST(ExportNames, NamesAreMadeLegalAndUniquePerFormat) {
         {ExportNames::kVrml, "roof.tiles #2", "roof_tiles__2"},
         {ExportNames::kVrml, "{a}[b]\"c'd,e\\", "_a__b__c_d_e_"},
         {ExportNames::kVrml, "Dach\xc3\xa4", "Dach\xc3\xa4"},
+        // A DXF layer name holds ASCII only: a character of two bytes or of
+        // four is one "_"; a byte that begins no character is one too.
+        {ExportNames::kDxf, "\xce\xa9mega Dach\xc3\xa4", "_mega_Dach_"},
+        {ExportNames::kDxf, "\xf0\x9f\x93\xb7$-_1", "_$-_1"},
+        {ExportNames::kDxf, "M\xfcller", "M_ller"},
+        {ExportNames::kObj, "\xce\xa9mega", "\xce\xa9mega"},
     };
     for (const Case& c : cases) EXPECT_EQ(ExportNames(c.rule).Legal(c.name), c.legal) << c.name;
 

@@ -241,9 +241,10 @@ bool ObjectPoint::HasApproximation(int requireOriented) {
         Photograph* photo = mark ? mark->GetPhotograph() : nullptr;
         if (!photo || !photo->IsUsable()) continue;
         if (requireOriented && !photo->GetCameraStation()->IsOriented()) continue;
-        ++usable;
+        // Two photographs decide it: the usability test of the rest is not cheap.
+        if (++usable == 2) return true;
     }
-    return usable >= 2;
+    return false;
 }
 
 void ObjectPoint::ComputeApproximation() {

@@ -514,10 +514,8 @@ MarkedPoint* MarkPhotoView::MakeMark(const Point2DDouble& q) {
                CurveHelperApplies()) {
         HideEpipolarLine();
         mark = new MarkedPoint(position, agent, MarkedPoint::EpipolarMark);
-        if (!pointManager->MarkCurveHelperPoint(mark)) {
-            delete mark;
-            mark = nullptr;
-        }
+        // A refused mark is gone; the normal path marks anew.
+        if (!pointManager->MarkCurveHelperPoint(mark)) mark = nullptr;
     }
     if (!mark) {
         mark = new MarkedPoint(position, agent, MarkedPoint::NormalMark);

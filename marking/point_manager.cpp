@@ -369,16 +369,23 @@ int PointManager::CanUseCurveHelper() {
 }
 
 int PointManager::MarkCurveHelperPoint(MarkedPoint* mark) {
-    if (!mark || !CanUseCurveHelper() || !epipolarPointMaker) return 0;
+    if (!mark) return 0;
     MarkPhotoView* active = ActiveMarkView();
-    MdiPhotoView* referenceWindow = referenceManager->GetReferenceView();
+    MdiPhotoView* referenceWindow =
+        referenceManager ? referenceManager->GetReferenceView() : nullptr;
     auto* referenceView =
         referenceWindow ? dynamic_cast<MarkPhotoView*>(referenceWindow->GetPhotoView()) : nullptr;
-    if (!active) return 0;
+    ObjectPoint* epipolarPoint = nullptr;
+    if (active && CanUseCurveHelper() && epipolarPointMaker) {
+        VANTREL_ASSERT(epipolarPointCollection);
+        epipolarPoint = NewEpipolarPoint();
+    }
+    if (!epipolarPoint) {
+        // Not yet on any point or photograph: nothing else refers to it.
+        delete mark;
+        return 0;
+    }
     ObjectPoint* reference = referenceManager->GetReferencePoint();
-    VANTREL_ASSERT(epipolarPointCollection);
-    ObjectPoint* epipolarPoint = NewEpipolarPoint();
-    if (!epipolarPoint) return 0;
     active->SetHoldUpdates(1);
     if (referenceView) referenceView->SetHoldUpdates(1);
     referenceManager->SetReferencePoint(epipolarPoint);

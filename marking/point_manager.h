@@ -94,6 +94,8 @@ class PointManager : public VObject, public DependentFeatureFinder {
     // --- lines and features
     void AddLinePoint(MarkedPoint* mark);
     void MarkLine(MarkedPoint* mark);
+    // Operations given a new mark or feature take it: what they refuse, or
+    // find already there, they delete.
     void AddFeature(Feature* feature);
     void RemoveFeatures(VOrdCollect* features);
     Feature* FindDependentFeature(MarkedPoint* mark, Photograph* photo) override;
@@ -111,11 +113,13 @@ class PointManager : public VObject, public DependentFeatureFinder {
 
     // --- the curve helper
     int CanUseCurveHelper();
+    // Takes the new mark; 0 (the mark deleted) when the helper cannot apply.
     int MarkCurveHelperPoint(MarkedPoint* mark);
     void UnreferenceCurveHelperMark(MarkedPoint* mark, Photograph* photo);
     void DeleteCurveHelperMark(MarkedPoint* mark, Photograph* photo);
 
     // --- surface points
+    // Takes the new mark; 0 (the mark deleted) outside every surface element.
     int MarkSurfacePoint(MarkedPoint* mark);
     VOrdCollect* SurfacePointsToDelete(VOrdCollect* features, VOrdCollect* marks,
                                        Photograph* photo);

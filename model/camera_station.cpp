@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 VANTREL_DEFINE_CLASS(CameraStation, VObject)
 
@@ -236,6 +237,12 @@ void CameraStation::ComputeVectorFromAngles() {
     const double o = angles.x().getValue(), p = angles.y().getValue(), k = angles.z().getValue();
     viewDirection =
         Point3DDouble(-std::sin(p), std::sin(o) * std::cos(p), -std::cos(o) * std::cos(p));
+    PlaceTargetOnAxis();
+    twist = k - std::atan2(std::sin(p) * std::cos(o), std::sin(o));
+    vectorValid = 1;
+}
+
+void CameraStation::PlaceTargetOnAxis() {
     const double tx = target.x() - position.x().getValue();
     const double ty = target.y() - position.y().getValue();
     const double tz = target.z() - position.z().getValue();
@@ -243,8 +250,6 @@ void CameraStation::ComputeVectorFromAngles() {
     target = Point3DDouble(position.x().getValue() + distance * viewDirection.x(),
                            position.y().getValue() + distance * viewDirection.y(),
                            position.z().getValue() + distance * viewDirection.z());
-    twist = k - std::atan2(std::sin(p) * std::cos(o), std::sin(o));
-    vectorValid = 1;
 }
 
 void CameraStation::UpdateViewFromTarget() {
@@ -289,6 +294,10 @@ void CameraStation::SetPosition(const Point3DRandom& p, int recomputeView) {
     RecordStationChange();
     position = p;
     matrixValid = 0;
+    // The orientation stays: an up-to-date target keeps its distance from
+    // the station on the viewing axis, as a target recomputed from the
+    // angles does.
+    if (!recomputeView && vectorValid) PlaceTargetOnAxis();
     if (recomputeView) UpdateViewFromTarget();
     NotifyPhotoMarks();
 }
@@ -350,6 +359,29 @@ void CameraStation::SetRotationMatrix(const MatrixDouble& R) {
     matrixValid = 0;
     NotifyObservers();
     NotifyPhotoMarks();
+}
+
+bool CameraStation::AimAtMarkedPoints() {
+    if (!photograph) return false;
+    const Point3DDouble d = GetViewDirection();
+    const double x = position.x().getValue(), y = position.y().getValue(),
+                 z = position.z().getValue();
+    std::vector<double> depths;
+    for (VObject* o : *photograph->GetMarkedPoints()) {
+        ObjectPoint* point = o ? static_cast<MarkedPoint*>(o)->GetObjectPoint() : nullptr;
+        Point3DRandom at;
+        if (!point || !point->GetApproximation(at)) continue;
+        const double depth = (at.x().getValue() - x) * d.x() + (at.y().getValue() - y) * d.y() +
+                             (at.z().getValue() - z) * d.z();
+        if (depth > 0.0 && std::isfinite(depth)) depths.push_back(depth);
+    }
+    if (depths.empty()) return false;
+    auto middle = depths.begin() + static_cast<std::ptrdiff_t>(depths.size() / 2);
+    std::nth_element(depths.begin(), middle, depths.end());
+    RecordStationChange();
+    target = Point3DDouble(x + *middle * d.x(), y + *middle * d.y(), z + *middle * d.z());
+    NotifyObservers();
+    return true;
 }
 
 void CameraStation::SetVariances(const Point3DRandom& positionVar, const Point3DRandom& angleVar) {

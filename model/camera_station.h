@@ -77,7 +77,9 @@ class CameraStation : public VObject {
     int VectorValid() const { return vectorValid; }
     int GetNotifyMarksOnDelete() const { return notifyMarksOnDelete; }
 
-    // Editors (undo records and notices as each says).
+    // Editors (undo records and notices as each says). Without recomputeView
+    // the orientation stays and the target stays on the viewing axis, at
+    // its distance from the new position.
     void SetPosition(const Point3DRandom& p, int recomputeView);
     void SetTarget(const Point3DDouble& t);
     void SetPositionAndTarget(const Point3DRandom& p, const Point3DDouble& t);
@@ -91,6 +93,11 @@ class CameraStation : public VObject {
     bool OrientToMarks(MarkedPoint* a, MarkedPoint* b, MarkedPoint* c) {
         return SetAnglesFromThreeMarks(a, b, c);
     }
+    // Puts the target on the viewing axis at the median depth of the points
+    // marked on the photograph that have a position in front of the camera;
+    // the orientation stays. False, with the target unchanged, when no such
+    // point is there.
+    bool AimAtMarkedPoints();
     // Variances and fixed flags only.
     void SetVariances(const Point3DRandom& positionVar, const Point3DRandom& angleVar);
     // The position and angles as stored (no angles computed), for
@@ -149,6 +156,8 @@ class CameraStation : public VObject {
     void BuildRotationMatrix();
     void ComputeAnglesFromVector();
     void ComputeVectorFromAngles();
+    // The target at its distance from the position along the view direction.
+    void PlaceTargetOnAxis();
     void UpdateViewFromTarget();
     void RestoreOrientation(const SavedOrientation& saved);
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -159,6 +160,77 @@ TEST(CameraStationLookAt, SpecialDirections) {
     EXPECT_NEAR(a.x().getValue(), 0.0, 1e-12);
     EXPECT_NEAR(a.y().getValue(), 0.0, 1e-12);
     EXPECT_NEAR(a.z().getValue(), -kPi / 4, 1e-12);
+}
+
+// A station moved without its view rebuilt keeps its orientation, and its
+// target stays on the viewing axis the angles give, at its distance from
+// the new position, whichever description was up to date when it moved.
+TEST(CameraStationLookAt, AMovedStationKeepsItsTargetOnItsAxis) {
+    enum Order { kLookAtUpToDate, kAnglesThenMove, kMoveThenAngles };
+    for (Order order : {kLookAtUpToDate, kAnglesThenMove, kMoveThenAngles}) {
+        CameraStation station;
+        station.SetPositionAndTarget(Position(1, 1, 1), Point3DDouble(0, 0, 0));
+        const Point3DRandom angles = Angles(0.3, -0.2, 1.1);
+        if (order != kMoveThenAngles) station.SetAngles(angles);
+        if (order == kLookAtUpToDate) station.GetTarget();
+        const Point3DDouble before = station.GetTarget();
+        station.SetPosition(Position(-4, 7, 2), 0);
+        if (order == kMoveThenAngles) station.SetAngles(angles);
+
+        const double distance = (before - Point3DDouble(-4, 7, 2)).norm();
+        const MatrixDouble& R = station.GetRotationMatrix();
+        const Point3DDouble axis(-R(3, 1), -R(3, 2), -R(3, 3));
+        const Point3DDouble offset = station.GetTarget() - Point3DDouble(-4, 7, 2);
+        EXPECT_NEAR(offset.norm(), distance, 1e-12) << order;
+        EXPECT_NEAR(offset.x() * axis.x() + offset.y() * axis.y() + offset.z() * axis.z(), distance,
+                    1e-12)
+            << order;
+        EXPECT_LT(MaxDifference(R, Reference(0.3, -0.2, 1.1)), 1e-12) << order;
+    }
+}
+
+// Aimed at its marked points, a station's target lies on its axis at the
+// median depth of the points in front of it; points behind the camera or
+// without a position count for nothing, and the orientation stays.
+TEST(CameraStationLookAt, AimedAtItsPointsTheTargetSitsAtTheirMedianDepth) {
+    const double depths[] = {4.0, 10.0, -3.0, 6.0, 0.0};  // 0: no position
+    std::vector<std::unique_ptr<ObjectPoint>> points;
+    for (std::size_t i = 0; i < std::size(depths); ++i)
+        points.push_back(std::make_unique<ObjectPoint>());
+    Camera camera;
+    Photograph photo;
+    photo.SetCamera(&camera, 0);
+    CameraStation station;
+    station.SetCamera(&camera);
+    station.SetPosition(Position(2, 3, 4), 0);
+    station.SetAngles(Angles(0.4, 0.1, -0.7));
+    const MatrixDouble R = station.GetRotationMatrix();
+    const Point3DDouble axis(-R(3, 1), -R(3, 2), -R(3, 3));
+    const Point3DDouble before = station.GetTarget();
+
+    EXPECT_FALSE(station.AimAtMarkedPoints());  // no photograph
+    station.SetPhotograph(&photo);
+    photo.SetCameraStation(&station, 0);
+    EXPECT_FALSE(station.AimAtMarkedPoints());  // no marks
+    EXPECT_EQ((station.GetTarget() - before).norm(), 0.0);
+    for (std::size_t i = 0; i < std::size(depths); ++i) {
+        auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(10), RandomVariable(10)), nullptr,
+                                     MarkedPoint::NormalMark);
+        photo.AddMarkedPoint(mark);
+        mark->SetObjectPoint(points[i].get());
+        // Off the axis as well: only the depth along it counts.
+        if (depths[i] != 0.0)
+            points[i]->SetApproximation(Position(2 + depths[i] * axis.x() + 0.5 * axis.y(),
+                                                 3 + depths[i] * axis.y() - 0.5 * axis.x(),
+                                                 4 + depths[i] * axis.z()));
+    }
+    ASSERT_TRUE(station.AimAtMarkedPoints());
+    const Point3DDouble offset = station.GetTarget() - Point3DDouble(2, 3, 4);
+    EXPECT_NEAR(offset.norm(), 6.0, 1e-12);
+    EXPECT_NEAR(offset.x() * axis.x() + offset.y() * axis.y() + offset.z() * axis.z(), 6.0, 1e-12);
+    EXPECT_EQ(MaxDifference(station.GetRotationMatrix(), R), 0.0);
+    photo.SetCameraStation(nullptr, 0);
+    station.SetPhotograph(nullptr);
 }
 
 TEST(CameraStationLookAt, TwistAfterAnAngleEditKeepsADescription) {

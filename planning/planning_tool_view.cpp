@@ -191,7 +191,7 @@ int PlanningToolView::AddStation() {
         ShowStringMessage(ids::kTooManyStations);
         return 0;
     }
-    ClearSelection();
+    DeselectAll();
     CameraStation* station = cameraLayout->NewStation(CameraForNewStation());
     if (!observer || !station) return 0;
     observer->AddRegistration(&station->GetRegistration());
@@ -204,7 +204,7 @@ int PlanningToolView::AddStation() {
 }
 
 void PlanningToolView::NewRestriction() {
-    ClearSelection();
+    DeselectAll();
     int enabled[6] = {1, 1, 1, 1, 1, 1};
     if (ChangableCollection* planes = cameraLayout->GetRestrictionPlanes())
         for (VObject* o : *planes) {
@@ -289,6 +289,11 @@ VOrdCollect* PlanningToolView::GetSelectedStations() const {
 }
 
 void PlanningToolView::ClearSelection() {
+    // The main view's request to clear the other windows' selections: the
+    // planner keeps its own.
+}
+
+void PlanningToolView::DeselectAll() {
     if (renderStore) renderStore->DeselectAll();
 }
 

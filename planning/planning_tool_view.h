@@ -57,6 +57,10 @@ class PlanningToolView : public XqMdiView {
     void SetSelectedTwist(double degrees);
     double GetSelectedTwist() const;
     VOrdCollect* GetSelectedStations() const;
+    // Deselects every station and restriction of the layout.
+    void DeselectAll();
+    // The other children's clearing reaches the planner here, and does
+    // nothing: the planner's selection is its own.
     void ClearSelection() override;
     void SetViewMode(int mode);
     void SetMoveTogether(int flag);

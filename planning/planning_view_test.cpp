@@ -35,6 +35,7 @@
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/v_ord_collect.h"
+#include "platform/views/v_ord_collect.h"
 #include "platform/win32/current_directory.h"
 #include "resources/resource_ids.h"
 #include "services/change_agent.h"
@@ -148,6 +149,12 @@ TEST_F(PlanningViewTest, SelectingAStationOpensTheViewFinderAndClearingItClosesI
     t::drain();
     ASSERT_NE(window->GetViewFinder(), nullptr);
     EXPECT_EQ(window->GetViewFinder()->GetStation(), station);
+    // The main view clearing the other windows' selections leaves the
+    // planner's.
+    static_cast<XqMdiView*>(window)->ClearSelection();
+    t::drain();
+    EXPECT_EQ(std::unique_ptr<VOrdCollect>(window->GetSelectedStations())->count(), 1);
+    ASSERT_NE(window->GetViewFinder(), nullptr);
     // The finder takes the right half of the upper right quadrant.
     int fx = 0, fy = 0, fw = 0, fh = 0, px = 0, py = 0, pw = 0, ph = 0;
     window->GetViewFinder()->getRel(fx, fy, fw, fh);

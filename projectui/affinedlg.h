@@ -33,6 +33,7 @@ class Affinedlg : public OruDialog {
     ~Affinedlg() override;
 
     void SetProject(Project* project);
+    Project* GetProject() const { return openProject; }
     void SetType(int t);
     void Show();
     int close() override;

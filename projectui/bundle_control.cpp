@@ -1,12 +1,15 @@
 #include "projectui/bundle_control.h"
 
 #include "features/object_point.h"
+#include "model/camera_layout.h"
+#include "model/camera_station.h"
 #include "model/consistency_check.h"
 #include "model/deviation_snapshot.h"
 #include "model/project.h"
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_wait_cursor.h"
 #include "platform/views/gui/v_window.h"
+#include "services/changable_collection.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/resources.h"
 #include "processing/audit_statistics.h"
@@ -115,6 +118,15 @@ void BundleControl::ShowFailure() {
 }
 
 void BundleControl::Install(Project* project) {
+    // The solved stations look at what they photographed: their targets,
+    // which the solution leaves at whatever distance they had, go to the
+    // depth of their points.
+    if (CameraLayout* layout = project->GetCameraLayout())
+        if (ChangableCollection* stations = layout->GetStations())
+            for (VObject* o : *stations) {
+                auto* station = static_cast<CameraStation*>(o);
+                if (station && station->IsOriented()) station->AimAtMarkedPoints();
+            }
     view->SuspendChildren();
     view->InstallProject(project);
     if (ChangeAgent* agent = project->GetChangeAgent()) agent->Commit();

@@ -1,10 +1,13 @@
 #include "projectui/bundle_control.h"
 
+#include "features/marked_point.h"
 #include "features/object_point.h"
 #include "model/camera_station.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
+#include "numerics/matrix_double.h"
+#include "numerics/point_3d_double.h"
 #include "numerics/point_3d_random.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testsupport/archive_bytes.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -58,9 +62,9 @@ class Processing : public progtest::MonitorTest {
 
     // Six stations round 40 points, marks with half a pixel of noise, no
     // control; stations not oriented.
-    void MakeProject(int points = 40, unsigned seed = 3) {
+    void MakeProject(int points = 40, unsigned seed = 3, int stations = 6) {
         synthetic::Options o;
-        o.stations = 6;
+        o.stations = stations;
         o.points = points;
         o.pixelNoise = 0.5;
         o.seed = seed;
@@ -157,6 +161,44 @@ TEST_F(Processing, TheWholeRoadGivesASolvedProjectThatSavesAndOpensAlike) {
     std::unique_ptr<VObject> reopened(archive.read(saved));
     ASSERT_TRUE(reopened);
     EXPECT_TRUE(saved == archive.write(*reopened));
+}
+
+// Each solved station looks at what it photographed: its target lies on the
+// viewing axis its angles give, in front of it, at the median depth of its
+// points. A pair is the smallest project that processes.
+TEST_F(Processing, SolvedStationsLookAtTheirPoints) {
+    for (int stations : {2, 6}) {
+        MakeProject(40, 3, stations);
+        Proceed();
+        ASSERT_EQ(1, Process()) << stations;
+        ASSERT_TRUE(TheProject()->IsProcessed()) << stations;
+        for (int i = 0; i < stations; ++i) {
+            Photograph* photo = PhotoAt(TheProject(), i);
+            CameraStation* station = photo->GetCameraStation();
+            const MatrixDouble& R = station->GetRotationMatrix();
+            const Point3DDouble axis(-R(3, 1), -R(3, 2), -R(3, 3));
+            const Point3DRandom c = station->GetPosition();
+            const Point3DDouble from(c.x().Value(), c.y().Value(), c.z().Value());
+            auto depthOf = [&](const Point3DDouble& p) {
+                const Point3DDouble d = p - from;
+                return d.x() * axis.x() + d.y() * axis.y() + d.z() * axis.z();
+            };
+            std::vector<double> depths;
+            for (VObject* m : *photo->GetMarkedPoints()) {
+                Point3DRandom q;
+                static_cast<MarkedPoint*>(m)->GetObjectPoint()->GetPosition(q);
+                depths.push_back(
+                    depthOf(Point3DDouble(q.x().Value(), q.y().Value(), q.z().Value())));
+            }
+            ASSERT_FALSE(depths.empty());
+            std::sort(depths.begin(), depths.end());
+            const Point3DDouble target = station->GetTarget();
+            const double along = depthOf(target);
+            EXPECT_GT(depths.front(), 0.0) << stations << " " << i;
+            EXPECT_NEAR(along, depths[depths.size() / 2], 1e-9 * along) << stations << " " << i;
+            EXPECT_NEAR((target - from).norm(), along, 1e-9 * along) << stations << " " << i;
+        }
+    }
 }
 
 TEST_F(Processing, EveryFailingStageLeavesTheProjectAsItWas) {

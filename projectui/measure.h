@@ -31,6 +31,7 @@ class Measure : public OruDialog {
     ~Measure() override;
 
     void SetProject(Project* project);
+    Project* GetProject() const { return project; }
     // Measures what is selected in the photograph windows now.
     void UpdateFromSelection();
     void Recompute() { UpdateFromSelection(); }

@@ -2,12 +2,14 @@
 
 #include "model/camera_layout.h"
 #include "model/consistency_check.h"
+#include "model/photograph.h"
 #include "model/project.h"
 #include "model/safe_save.h"
 #include "platform/views/v_archiver.h"
 #include "platform/win32/current_directory.h"
 #include "services/assertion.h"
 #include "services/change_agent.h"
+#include "resources/resource_ids.h"
 #include "services/messages.h"
 #include "services/version_exception.h"
 
@@ -73,6 +75,17 @@ void ProjectView::SetProject(Project* project) {
     CloseProject();
     openProject = project;
     if (openProject) openProject->SetChangeAgent(changeAgent);
+}
+
+void ProjectView::ReportPhotoDirectory(Photograph* photo) {
+    if (!photo) return;
+    auto upper = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string photoFolder = VPathString(photo->GetFileName().str()).directory().str();
+    ShowStringMessage(ids::kPhotoDirectoryReport, upper(photoFolder).c_str(),
+                      upper(workingPath.directory().str()).c_str());
 }
 
 void ProjectView::CloseProject() {

@@ -12,6 +12,7 @@
 #include <string>
 
 class ChangeAgent;
+class Photograph;
 class Project;
 
 class ProjectView : public VObject {
@@ -34,6 +35,10 @@ class ProjectView : public VObject {
     // Checks the open project and writes it; 1 on success, 0 on failure or
     // when the user cancels the check. The previous file survives a failure.
     int SaveProject(const char* path, int report);
+
+    // Tells the folder of the photograph's image file beside the folder of
+    // the working path, both upper-cased.
+    void ReportPhotoDirectory(Photograph* photo);
 
     // The next free backup name "<dir>/<name>_ver<n>.<ext>".
     void BackupName(const char* path, VPathString& out);

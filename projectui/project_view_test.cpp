@@ -1,5 +1,7 @@
 #include "projectui/project_view.h"
 
+#include "resources/resource_ids.h"
+#include "model/photograph.h"
 #include "model/camera.h"
 #include "model/camera_layout.h"
 #include "model/project_test_support.h"
@@ -12,6 +14,8 @@
 #include "services/preferences.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 #include <filesystem>
 #include <string>
@@ -290,4 +294,21 @@ TEST(ProjectBackups, NamesCountUpAndPruningKeepsTheHighestNumbers) {
     for (const char* kept : {"BRIDGE_VER4.ZVR", "bridge_ver10.zvr", "bridge_ver11.zvr",
                              "bridge_verx.zvr", "bridge.zvr"})
         EXPECT_TRUE(fs::exists(scratch.Path(kept))) << kept;
+}
+
+// The two folders, upper-cased: the photograph's file and the working path
+// (the last project file tried).
+TEST(ProjectView, ReportPhotoDirectoryNamesBothFolders) {
+    project_test::Scratch scratch;
+    ScopedScriptedMessageBox boxes;
+    TestView view;
+    EXPECT_EQ(view.OpenProject(scratch.Path("Sites/none.zvr").c_str(), 1), 0);
+    Photograph photo("/data/Castle/p1.jpg");
+    view.ReportPhotoDirectory(&photo);
+    ASSERT_EQ(boxes->countString(ids::kPhotoDirectoryReport), 1);
+    const std::string& text = boxes->last()->request.text;
+    EXPECT_NE(text.find("/DATA/CASTLE/"), std::string::npos) << text;
+    std::string sites = scratch.Path("Sites/");
+    for (char& c : sites) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(text.find(sites), std::string::npos) << text;
 }

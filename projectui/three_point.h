@@ -28,6 +28,7 @@ class ThreePoint : public OruDialog {
     ~ThreePoint() override;
 
     void SetProject(Project* project);
+    Project* GetProject() const { return openProject; }
     void SetType(int t);
     void Show();
     int close() override;

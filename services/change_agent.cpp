@@ -49,9 +49,14 @@ void ChangeAgent::Record(ChangeRecord* record) {
 
 void ChangeAgent::Commit() {
     if (!pending_) return;
-    std::vector<std::unique_ptr<ChangeRecord>> records = takeAll(*pending_);
-    for (auto& record : records) record->Release();
-    records.clear();
+    // Releasing a record deletes what it held, and what goes may record
+    // edits of its own (a removed photograph takes the points that stood on
+    // it alone): they belong to the action committed, never to the next.
+    for (int round = 0; round < kCommitRounds && pending_->count() > 0; ++round) {
+        std::vector<std::unique_ptr<ChangeRecord>> records = takeAll(*pending_);
+        for (auto& record : records) record->Release();
+        records.clear();
+    }
     registration_.Notify(this);
 }
 

@@ -47,6 +47,8 @@ class ChangeAgent : public VObject {
     Registration& GetRegistration() { return registration_; }
 
   private:
+    // How many times a commit releases what its releasing recorded.
+    static constexpr int kCommitRounds = 16;
     int modified_ = 0;
     Registration registration_;
     std::unique_ptr<VOrdCollect> pending_;

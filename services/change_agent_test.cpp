@@ -129,6 +129,29 @@ TEST(ChangeAgent, ReleaseOnCommitAndMergeButNotAfterUndo) {
     EXPECT_EQ(m.a.released, 2);  // the inverse record
 }
 
+// Releasing a record may record edits of its own (what goes takes its
+// dependants with it): the commit commits them too, nothing is left to undo.
+TEST(ChangeAgent, EditsMadeWhileReleasingAreCommittedWithTheAction) {
+    struct Dependant : VObject {
+        void Release(ChangeRecord*) { model->b.SetValue(model->b.value + 1); }
+        void Undo(ChangeRecord*) {}
+        int Merge(ChangeRecord*, ChangeRecord*) { return 0; }
+        Model* model = nullptr;
+    };
+    Model m;
+    Dependant d;
+    d.model = &m;
+    m.agent.Record(
+        new ValueChange(0, &d, &Dependant::Undo, &Dependant::Release, &Dependant::Merge));
+    m.Run("A=1 C");
+    EXPECT_EQ(m.b.value, 1);
+    EXPECT_EQ(m.agent.PendingCount(), 0);
+    m.Run("U");
+    EXPECT_EQ(m.a.value, 1);
+    EXPECT_EQ(m.b.value, 1);
+    EXPECT_EQ(m.undoLog, "");
+}
+
 // Counts the agent's notices.
 struct AgentWatcher : VObject {
     void Changed(VObject* sender, RegisteredChange*) {

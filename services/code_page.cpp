@@ -1,5 +1,10 @@
 #include "services/code_page.h"
 
+#include <iconv.h>
+
+#include <cctype>
+#include <cstring>
+
 namespace code_page {
 
 namespace {
@@ -35,7 +40,105 @@ int HexValue(char c) {
     return -1;
 }
 
+// The DXF code pages and the names the system's converter knows them by;
+// Windows-1252 and those that are a subset of it are read by the table above.
+struct NamedCodePage {
+    const char* dxf;
+    const char* system;
+};
+constexpr NamedCodePage kCodePages[] = {
+    {"ANSI_874", "CP874"},
+    {"ANSI_932", "CP932"},
+    {"ANSI_936", "CP936"},
+    {"ANSI_949", "CP949"},
+    {"ANSI_950", "CP950"},
+    {"ANSI_1250", "CP1250"},
+    {"ANSI_1251", "CP1251"},
+    {"ANSI_1253", "CP1253"},
+    {"ANSI_1254", "CP1254"},
+    {"ANSI_1255", "CP1255"},
+    {"ANSI_1256", "CP1256"},
+    {"ANSI_1257", "CP1257"},
+    {"ANSI_1258", "CP1258"},
+    {"ANSI_1361", "JOHAB"},
+    {"DOS437", "CP437"},
+    {"DOS850", "CP850"},
+    {"DOS852", "CP852"},
+    {"DOS855", "CP855"},
+    {"DOS857", "CP857"},
+    {"DOS860", "CP860"},
+    {"DOS861", "CP861"},
+    {"DOS863", "CP863"},
+    {"DOS864", "CP864"},
+    {"DOS865", "CP865"},
+    {"DOS866", "CP866"},
+    {"DOS869", "CP869"},
+    {"DOS932", "CP932"},
+    {"BIG5", "BIG5"},
+    {"GB2312", "GB2312"},
+    {"KSC5601", "EUC-KR"},
+    {"JOHAB", "JOHAB"},
+    {"MACINTOSH", "MACINTOSH"},
+    {"ISO8859_2", "ISO-8859-2"},
+    {"ISO8859_3", "ISO-8859-3"},
+    {"ISO8859_4", "ISO-8859-4"},
+    {"ISO8859_5", "ISO-8859-5"},
+    {"ISO8859_6", "ISO-8859-6"},
+    {"ISO8859_7", "ISO-8859-7"},
+    {"ISO8859_8", "ISO-8859-8"},
+    {"ISO8859_9", "ISO-8859-9"},
+    {"ISO8859_10", "ISO-8859-10"},
+};
+constexpr const char* kWindows1252Pages[] = {"ANSI_1252", "ISO8859_1", "ASCII"};
+
+bool SameName(std::string_view a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i]))
+            return false;
+    return true;
+}
+
 }  // namespace
+
+struct DxfCodePage::Converter {
+    iconv_t handle;
+    ~Converter() { iconv_close(handle); }
+};
+
+DxfCodePage::DxfCodePage(std::string_view name) {
+    for (const char* page : kWindows1252Pages)
+        if (SameName(name, page)) known_ = true;
+    if (known_) return;
+    for (const NamedCodePage& page : kCodePages) {
+        if (!SameName(name, page.dxf)) continue;
+        iconv_t handle = iconv_open("UTF-8", page.system);
+        if (handle == reinterpret_cast<iconv_t>(-1)) return;
+        converter_.reset(new Converter{handle});
+        known_ = true;
+        return;
+    }
+}
+
+DxfCodePage::~DxfCodePage() = default;
+
+std::string DxfCodePage::ToUtf8(std::string_view bytes) const {
+    if (!converter_) return FromWindows1252(bytes);
+    iconv(converter_->handle, nullptr, nullptr, nullptr, nullptr);
+    std::string in(bytes);
+    // Four bytes of UTF-8 at most for each byte read, and room for the
+    // converter's closing shift.
+    std::string out(bytes.size() * 4 + 8, '\0');
+    char* from = in.data();
+    std::size_t left = in.size();
+    char* to = out.data();
+    std::size_t room = out.size();
+    if (iconv(converter_->handle, &from, &left, &to, &room) == static_cast<std::size_t>(-1) ||
+        iconv(converter_->handle, nullptr, nullptr, &to, &room) == static_cast<std::size_t>(-1))
+        return FromWindows1252(bytes);
+    out.resize(out.size() - room);
+    return out;
+}
 
 bool IsUtf8(std::string_view bytes) {
     std::size_t i = 0;

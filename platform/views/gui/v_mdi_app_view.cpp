@@ -70,6 +70,16 @@ void VMdiAppView::activate(VMdiView* child) {
         area->setActiveSubWindow(sw);
 }
 
+VMdiView* VMdiAppView::topChild() const {
+    auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data());
+    if (!area) return nullptr;
+    const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if ((*it)->isVisible() && (*it)->widget())
+            if (auto* v = dynamic_cast<VMdiView*>(windowOf((*it)->widget()))) return v;
+    return nullptr;
+}
+
 int VMdiAppView::childCaptionHeight() const {
     QWidget* c = impl()->mdiClient;
     QStyle* style = c ? c->style() : QApplication::style();

@@ -25,6 +25,8 @@ class VMdiAppView : public VAppView {
     std::vector<VMdiView*> mdiChildren() const;
     VMdiView* activeChild() const;
     void activate(VMdiView* child);
+    // The shown child on top of the others; null when none is shown.
+    VMdiView* topChild() const;
     // The height of a child window's caption bar, in pixels.
     int childCaptionHeight() const;
     void cascade();

@@ -1,0 +1,111 @@
+// Photograph Import from the menu, as a person removes a photograph: what
+// stood only on it goes with it.
+#include <gtest/gtest.h>
+
+#include "app/app_test_support.h"
+#include "features/feature_collection.h"
+#include "features/line.h"
+#include "features/marked_point.h"
+#include "features/object_point.h"
+#include "features/surface_element.h"
+#include "numerics/point_2d_random.h"
+#include "platform/testing/scripted_user.h"
+#include "platform/views/v_ord_collect.h"
+#include "platform/win32/message_box.h"
+#include "resources/resource_ids.h"
+#include "services/change_agent.h"
+#include "windows/thumb_group.h"
+
+namespace t = vantrel::testing;
+
+namespace {
+
+class PhotographImport : public apptest::AppTest {
+  protected:
+    ObjectPoint* MarkedOn(Project* project, std::initializer_list<Photograph*> photos) {
+        auto* point = new ObjectPoint(project->GetObjectPoints(), project->NextPointId(), nullptr);
+        project->GetObjectPoints()->add(point);
+        for (Photograph* photo : photos) {
+            auto* mark = new MarkedPoint(
+                Point2DRandom(RandomVariable(10.0 * point->GetId()), RandomVariable(20.0)), nullptr,
+                MarkedPoint::NormalMark);
+            photo->AddMarkedPoint(mark);
+            mark->SetObjectPoint(point);
+        }
+        return point;
+    }
+    static Line* LineOf(ObjectPoint* a, ObjectPoint* b) {
+        auto* line = new Line(nullptr, 0);
+        line->AddObjectPoint(a);
+        line->AddObjectPoint(b);
+        return line;
+    }
+};
+
+// The first photograph alone holds the points of a line and of a surface;
+// a line between points of both photographs stays.
+TEST_F(PhotographImport, RemovingAPhotographTakesTheFeaturesThatStoodOnlyOnIt) {
+    XqView& v = Make();
+    v.Frame()->resize(1000, 700);
+    v.Frame()->show();
+    Project* project = NewProjectWithCamera();
+    Photograph* photos[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto image = dir / ("p" + std::to_string(i) + ".bmp");
+        apptest::WriteBmp(image, 160, 120, static_cast<unsigned char>(60 + 60 * i));
+        photos[i] = new Photograph(image.c_str());
+        project->GetPhotoCollection()->AddPhotograph(photos[i]);
+        photos[i]->SetCamera(static_cast<Camera*>(project->GetCameras()->idAt(0)), 0);
+    }
+    VOrdCollect corners;
+    for (int i = 0; i < 3; ++i) corners.add(MarkedOn(project, {photos[0]}));
+    ObjectPoint* a = MarkedOn(project, {photos[0], photos[1]});
+    ObjectPoint* b = MarkedOn(project, {photos[0], photos[1]});
+    project->GetFeatures()->add(LineOf(static_cast<ObjectPoint*>(corners.idAt(0)),
+                                       static_cast<ObjectPoint*>(corners.idAt(1))));
+    project->GetFeatures()->add(new SurfaceElement(&corners, photos[0]));
+    Line* kept = LineOf(a, b);
+    project->GetFeatures()->add(kept);
+    v.SetProject(project);
+    v.CommitChanges();
+    ASSERT_EQ(project->GetFeatures()->count(), 3);
+
+    // The first tile of the project's strip, Remove, OK; yes to removing a
+    // marked photograph.
+    Boxes().answerString(ids::kRemoveMarkedPhoto, win32::IDYES);
+    User().onDialog("ChoosePhotos", [](t::DialogDriver& d) {
+        // The project's strip, on the right, fills as the loop comes round.
+        VWindow* tile = nullptr;
+        for (int i = 0; i < 100 && !tile; ++i) {
+            for (VWindow* w : d.dialog()->children())
+                if (auto* strip = dynamic_cast<ThumbGroup*>(w)) {
+                    int x, y, width, height;
+                    strip->getRel(x, y, width, height);
+                    if (x > 200 && strip->GetThumbnails() && strip->GetThumbnails()->count())
+                        tile = static_cast<VWindow*>(strip->GetThumbnails()->idAt(0));
+                }
+            if (!tile) t::drain();
+        }
+        ASSERT_TRUE(tile);
+        int x, y, width, height;
+        tile->getRel(x, y, width, height);
+        t::click(tile, width / 2, height / 2);
+        t::drain();
+        EXPECT_TRUE(d.isEnabled(ids::kPhotoImportRemove));
+        d.press(ids::kPhotoImportRemove);
+        d.press(ids::kPhotoImportOk);
+    });
+    Fire(ids::kCmdPhotographImport);
+    t::drain();
+    EXPECT_EQ(User().pendingHandlers(), 0);
+    ASSERT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 1);
+    EXPECT_EQ(project->GetPhotoCollection()->GetPhotographs()->idAt(0), photos[1]);
+    ASSERT_EQ(project->GetFeatures()->count(), 1);
+    EXPECT_EQ(project->GetFeatures()->idAt(0), kept);
+    // The import is committed: there is nothing to undo.
+    EXPECT_EQ(v.GetChangeAgent()->PendingCount(), 0);
+    EXPECT_FALSE(Enabled(ids::kCmdUndo));
+    EXPECT_TRUE(v.IsModified());
+}
+
+}  // namespace
