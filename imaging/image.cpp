@@ -246,11 +246,17 @@ int Image::GetBitsPerPixel() {
     return bitsPerPixel;
 }
 
-void Image::ReadHeader() {
+// Whether the file can be opened is asked only once reading it failed, so
+// that a photograph is opened once on its way to the screen.
+void Image::ThrowIfUnopenable() const {
     ReadFile file(fileName);
     if (!file.IsOpen()) AfxThrowFileException(CFileException::fileNotFound, errno, fileName.gs());
+}
+
+void Image::ReadHeader() {
     HeaderRecord record;
     int result = imagelib::readHeader(fileName.str(), page, headerCallback, &record);
+    if (result != -1 && result < 0) ThrowIfUnopenable();
     // Only the callback's stop (-1) or a decoded handle mean that the header
     // was read; any other result leaves the image as it was.
     if (result == -1 || result >= 0) {
@@ -288,9 +294,6 @@ void Image::Load() {
     if (targetHeight > kProgressRows || height > kProgressRows)
         task = std::make_unique<Progress>(ids::kReadFileTask, 1, height, 0);
 
-    ReadFile file(fileName);
-    if (!file.IsOpen()) AfxThrowFileException(CFileException::fileNotFound, errno, fileName.gs());
-
     RowContext context;
     context.task = task.get();
     int result = -1;
@@ -325,12 +328,21 @@ void Image::Load() {
         int failed = handle;
         Release();
         if (failed == imagelib::kOutOfMemory) AfxThrowMemoryException();
+        ThrowIfUnopenable();
         AfxThrowFileException(CFileException::invalidFile, -1, fileName.gs());
     }
     if (targetWidth != 0 && targetHeight != 0) {
         width = targetWidth;
         height = targetHeight;
     }
+}
+
+ImageDecodeAhead::ImageDecodeAhead(const std::vector<std::string>& fileNames) {
+    imagelib::decodeAhead(fileNames);
+}
+
+ImageDecodeAhead::~ImageDecodeAhead() {
+    imagelib::endDecodeAhead();
 }
 
 void Image::SetHandle(int newHandle) {
@@ -366,8 +378,6 @@ void Image::SetTargetSize(int w, int h) {
 }
 
 int Image::IsPhotoCD() {
-    ReadFile file(fileName);
-    if (!file.IsOpen()) return 0;
     return imagelib::fileType(fileName.str()) == imagelib::kTypePhotoCD ? 1 : 0;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "imaging/logical_palette.h"
 #include "platform/views/v_object.h"
@@ -118,6 +120,7 @@ class Image : public VObject {
   private:
     void InitMembers();
     void ReadHeader();
+    void ThrowIfUnopenable() const;
     void Load();
     void MakePalette();
     void MakeBlank(int blankWidth, int blankHeight, int eightBit);
@@ -156,6 +159,17 @@ class Image : public VObject {
 };
 
 VANTREL_CLASS_RECORD(Image);
+
+// While it lives, the photographs of these files are decoded ahead on a few
+// threads, in this order, and the images of them that decode at full size
+// take those pixels; what was not taken is let go at its end.
+class ImageDecodeAhead {
+  public:
+    explicit ImageDecodeAhead(const std::vector<std::string>& fileNames);
+    ~ImageDecodeAhead();
+    ImageDecodeAhead(const ImageDecodeAhead&) = delete;
+    ImageDecodeAhead& operator=(const ImageDecodeAhead&) = delete;
+};
 
 // The pixel reads are inline: resampling calls them for every output pixel.
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/imagelib/imagelib.h"
@@ -236,6 +239,53 @@ TEST_F(ImageTest, UnreadableFilesLeaveTheImageRetryable) {
     image.GetSize(w, h);
     EXPECT_EQ(w, 12);
     EXPECT_GE(image.GetHandle(), 0);
+}
+
+TEST_F(ImageTest, APhotographIsOpenedOnceFromItsTypeToItsPixels) {
+    // What opening a photograph asks, in the order its window asks it: each
+    // answer after the first comes from that one reading of the file.
+    const std::string path = makeFile("once.jpg", 64, 48);
+    const std::string other = makeFile("other.jpg", 20, 10);
+    // Older than the file system's clock can confuse, as a photograph is.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+    auto opens = [watch] {
+        int n = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + got;
+                 p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                ++n;
+        return n;
+    };
+    int w = 0, h = 0;
+    {
+        Image photo(path.c_str(), 0);
+        EXPECT_FALSE(photo.IsPhotoCD());
+        photo.GetSize(w, h);
+        EXPECT_EQ(photo.GetBitsPerPixel(), 24);
+        ASSERT_GE(photo.GetHandle(), 0);
+        unsigned char row[64];
+        ASSERT_EQ(photo.GetRow(40, 1, row), 1);
+        EXPECT_NEAR(row[50], 40, 6);  // green = y
+    }
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    EXPECT_EQ(opens(), 1);
+
+    // Overwritten in place by another photograph: read afresh.
+    std::filesystem::copy_file(other, path, std::filesystem::copy_options::overwrite_existing);
+    opens();
+    Image again(path.c_str(), 0);
+    again.GetSize(w, h);
+    EXPECT_EQ(w, 20);
+    ASSERT_GE(again.GetHandle(), 0);
+    int lw = 0, lh = 0, bits = 0;
+    imagelib::bitmapBlock(again.GetHandle(), lw, lh, bits);
+    EXPECT_EQ(lh, 10);
+    ::close(watch);
 }
 
 TEST_F(ImageTest, PhotoCDResolutionSelectsItsPage) {

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "features/feature.h"
 #include "features/object_point.h"
+#include "imaging/image.h"
 #include "marking/display_list.h"
 #include "marking/image_graphic_view.h"
 #include "marking/mark_photo_view.h"
@@ -140,6 +143,12 @@ void PhotoViewManager::OpenSeveral(VOrdCollect* photographs, VMdiAppView* mainVi
     int x = 0, y = 0, w = 0, h = 0;
     mainView->getMdiClientRect(x, y, w, h);
     const Grid grid = TileGrid(n, w, h);
+    std::vector<std::string> toDecode;
+    for (int i = 0; i < n; ++i) {
+        auto* photograph = static_cast<Photograph*>(photographs->idAt(i));
+        if (!FindWindow(photograph)) toDecode.push_back(photograph->GetFileName().str());
+    }
+    const ImageDecodeAhead ahead(toDecode);
     try {
         for (int i = 0; i < n; ++i) {
             auto* photograph = static_cast<Photograph*>(photographs->idAt(i));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include <new>
 #include <optional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -144,6 +147,8 @@ void initialize() {
 struct Info {
     mc::ImageInfo* info = mc::CloneImageInfo(nullptr);
     mc::ExceptionInfo* ex = mc::AcquireExceptionInfo();
+    // The file's bytes when ImageMagick reads them from memory.
+    std::shared_ptr<const std::vector<unsigned char>> bytes;
     ~Info() {
         mc::DestroyImageInfo(info);
         mc::DestroyExceptionInfo(ex);
@@ -173,13 +178,105 @@ bool setFileName(mc::ImageInfo* info, const std::string& path) {
     return true;
 }
 
-bool isPhotoCD(const std::string& path) {
+// What one reading of a file tells: whether it is a PhotoCD file, and a
+// JPEG's whole bytes, from which its header and pixels are read. Opening a
+// photograph asks for its type, its header and its pixels one after another:
+// the answers are kept while the file's stamp stays the same, so that the
+// file is opened once; the bytes only for the few files read last.
+using Bytes = std::vector<unsigned char>;
+struct FileFacts {
+    bool photoCD = false;
+    std::shared_ptr<const Bytes> jpeg;
+};
+
+constexpr off_t kMaxKeptJpeg = off_t(1) << 28;
+constexpr std::size_t kKeptJpegs = 2;
+
+FileFacts readFacts(const std::string& path) {
+    FileFacts f;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return f;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     char magic[7] = {};
-    bool yes = pread(fd, magic, 7, 2048) == 7 && std::memcmp(magic, "PCD_IPI", 7) == 0;
-    ::close(fd);
-    return yes;
+    f.photoCD = pread(fd, magic, 7, 2048) == 7 && std::memcmp(magic, "PCD_IPI", 7) == 0;
+    struct stat st {};
+    unsigned char soi[3] = {};
+    if (f.photoCD || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxKeptJpeg ||
+        pread(fd, soi, 3, 0) != 3 || soi[0] != 0xFF || soi[1] != 0xD8 || soi[2] != 0xFF)
+        return f;
+    auto bytes = std::make_shared<Bytes>();
+    try {
+        bytes->resize(std::size_t(st.st_size));
+    } catch (const std::bad_alloc&) {
+        return f;
+    }
+    std::size_t done = 0;
+    while (done < bytes->size()) {
+        const ssize_t n = pread(fd, bytes->data() + done, bytes->size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return f;  // read as a file by ImageMagick
+        done += std::size_t(n);
+    }
+    f.jpeg = std::move(bytes);
+    return f;
+}
+
+std::mutex factsMutex;
+
+FileFacts facts(const std::string& path) {
+    struct Kept {
+        win32::FileStamp stamp;
+        FileFacts facts;
+        long used = 0;
+    };
+    static std::map<std::string, Kept> kept;
+    static long clock = 0;
+    const std::optional<win32::FileStamp> stamp = win32::FileStamp::of(path);
+    if (!stamp) return {};
+    {
+        std::lock_guard<std::mutex> lock(factsMutex);
+        auto it = kept.find(path);
+        if (it != kept.end() && it->second.stamp == *stamp) {
+            it->second.used = ++clock;
+            return it->second.facts;
+        }
+    }
+    FileFacts f = readFacts(path);
+    if (stamp->isRecent()) return f;
+    std::lock_guard<std::mutex> lock(factsMutex);
+    if (kept.size() >= 4096) kept.clear();
+    Kept& k = kept[path];
+    k.stamp = *stamp;
+    k.facts = f;
+    k.used = ++clock;
+    // The bytes of all but the files read last are let go.
+    std::vector<std::pair<long, Kept*>> holding;
+    for (auto& [name, entry] : kept)
+        if (entry.facts.jpeg) holding.emplace_back(entry.used, &entry);
+    if (holding.size() > kKeptJpegs) {
+        std::sort(holding.begin(), holding.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (std::size_t i = kKeptJpegs; i < holding.size(); ++i)
+            holding[i].second->facts.jpeg.reset();
+    }
+    return f;
+}
+
+bool isPhotoCD(const std::string& path) {
+    return facts(path).photoCD;
+}
+
+// Points ImageMagick at the file: at its bytes in memory when they were
+// read already, else at its absolute path. False when the path does not
+// fit.
+bool setSource(Info& in, const std::string& path) {
+    if (!setFileName(in.info, path)) return false;
+    if ((in.bytes = facts(path).jpeg))
+        mc::SetImageInfoBlob(in.info, in.bytes->data(), in.bytes->size());
+    return true;
 }
 
 // ImageMagick's scene of a page: PhotoCD files number their resolutions
@@ -212,7 +309,7 @@ int bitsOf(const mc::Image* im, bool pinged = false) {
 // Reads the page (pinged: the header only). Null when unreadable, with the
 // severity left in the exception.
 mc::Image* readPage(Info& in, const std::string& path, int page, bool ping) {
-    if (!setFileName(in.info, path)) return nullptr;
+    if (!setSource(in, path)) return nullptr;
     std::size_t scene = sceneOf(path, page);
     // A ping of one scene loses what some coders tell of their colour maps:
     // pings go through every page and keep the one asked for. PhotoCD
@@ -530,7 +627,7 @@ std::size_t takeRow(const mc::Image* im, const void* pixels, const std::size_t c
 std::unique_ptr<LibImage> streamJpeg(const std::string& path, DecodeState& state,
                                      bool withMonitor) {
     Info in;
-    if (!setFileName(in.info, path)) return nullptr;
+    if (!setSource(in, path)) return nullptr;
     in.info->scene = 0;
     in.info->number_scenes = 1;
     if (withMonitor) mc::SetImageInfoProgressMonitor(in.info, monitor, &state);
@@ -543,6 +640,142 @@ std::unique_ptr<LibImage> streamJpeg(const std::string& path, DecodeState& state
                        in.ex->severity < mc::ErrorException;
     if (im) mc::DestroyImageList(im);
     return whole ? std::move(s.out) : nullptr;
+}
+
+// JPEG photographs decoded ahead on a few threads, in the order they will
+// be asked for, while the windows of the ones before them are made. Each
+// thread reads its own file into a bitmap of its own through ImageMagick;
+// the handles are made only when a decode on the caller's thread takes a
+// bitmap, so the table of images is never touched here. At most a few
+// bitmaps wait to be taken; one asked for before it was started is decoded
+// by the asker itself.
+class DecodeAhead {
+  public:
+    DecodeAhead() = default;
+    DecodeAhead(const DecodeAhead&) = delete;
+    DecodeAhead& operator=(const DecodeAhead&) = delete;
+    ~DecodeAhead() { stop(); }
+
+    void start(const std::vector<std::string>& paths) {
+        stop();
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = false;
+        next_ = 0;
+        paths_ = paths;
+        slots_.clear();
+        waiting_ = 0;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const int threads = int(std::clamp(cores - 1, 1u, 6u));
+        limit_ = 2 * threads;
+        for (int t = 0; t < threads && t < int(paths.size()); ++t) {
+            try {
+                workers_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_) t.join();
+        workers_.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_.clear();
+        paths_.clear();
+        waiting_ = 0;
+    }
+
+    // The bitmap decoded for the file, waiting for it while its decode
+    // runs; null when it was not decoded ahead (or could not be). The
+    // bitmaps of the files before it in the order, never taken, are let go.
+    std::unique_ptr<LibImage> take(const std::string& path) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto it = std::find(paths_.begin(), paths_.end(), path);
+        if (it == paths_.end()) return nullptr;
+        const std::size_t index = std::size_t(it - paths_.begin());
+        for (auto s = slots_.begin(); s != slots_.end() && s->first < index;) {
+            if (!s->second.done) {
+                ++s;
+                continue;
+            }
+            if (s->second.image) --waiting_;
+            s = slots_.erase(s);
+        }
+        if (index >= next_) {
+            // Not started: the asker decodes it, and no thread starts it.
+            paths_[index].clear();
+            wake_.notify_all();
+            return nullptr;
+        }
+        auto slot = slots_.find(index);
+        if (slot == slots_.end()) return nullptr;
+        done_.wait(lock, [&] { return slot->second.done; });
+        std::unique_ptr<LibImage> image = std::move(slot->second.image);
+        if (image) --waiting_;
+        slots_.erase(slot);
+        paths_[index].clear();
+        wake_.notify_all();
+        return image;
+    }
+
+  private:
+    struct Slot {
+        bool done = false;
+        std::unique_ptr<LibImage> image;
+    };
+
+    void work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock,
+                       [&] { return stopping_ || (next_ < paths_.size() && waiting_ < limit_); });
+            if (stopping_) return;
+            const std::size_t index = next_++;
+            const std::string path = paths_[index];
+            if (path.empty()) continue;
+            slots_[index];
+            lock.unlock();
+            std::unique_ptr<LibImage> image;
+            if (facts(path).jpeg) {
+                DecodeState state;
+                try {
+                    image = streamJpeg(path, state, false);
+                } catch (const std::bad_alloc&) {
+                    image.reset();
+                }
+            }
+            lock.lock();
+            auto slot = slots_.find(index);
+            if (slot == slots_.end()) continue;
+            slot->second.done = true;
+            if (image) {
+                slot->second.image = std::move(image);
+                ++waiting_;
+            }
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::vector<std::string> paths_;
+    std::map<std::size_t, Slot> slots_;
+    std::vector<std::thread> workers_;
+    std::size_t next_ = 0;
+    int waiting_ = 0;
+    int limit_ = 0;
+    bool stopping_ = true;
+};
+
+DecodeAhead& decodeAhead() {
+    static DecodeAhead ahead;
+    return ahead;
 }
 
 int decodeFile(const std::string& path, int page, bool withSettings) {
@@ -562,7 +795,8 @@ int decodeFile(const std::string& path, int page, bool withSettings) {
     }
     if (withSettings && set.rowCallback) mc::SetImageInfoProgressMonitor(in.info, monitor, &state);
     if (!reduced && page == 0 && pinged(path, 0).type == imagelib::kTypeJpeg) {
-        std::unique_ptr<LibImage> out = streamJpeg(path, state, withSettings && set.rowCallback);
+        std::unique_ptr<LibImage> out = decodeAhead().take(path);
+        if (!out) out = streamJpeg(path, state, withSettings && set.rowCallback);
         if (state.aborted) return imagelib::kAborted;
         if (out) {
             if (withSettings && set.rowCallback && !reportRows(state, out->height))
@@ -811,6 +1045,15 @@ void setDecodeSize(int width, int height) {
 
 int decode(const std::string& path, int page) {
     return decodeFile(path, page, true);
+}
+
+void decodeAhead(const std::vector<std::string>& paths) {
+    initialize();
+    ::decodeAhead().start(paths);
+}
+
+void endDecodeAhead() {
+    ::decodeAhead().stop();
 }
 
 int fileType(const std::string& path) {

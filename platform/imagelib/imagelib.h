@@ -8,8 +8,9 @@
 // green, red, 1-bit pixels most significant bit first), which callers may
 // read and write in place.
 //
-// One thread only: the row callback, the decode size and the save option
-// are settings of the library that hold for the calls that follow.
+// One thread only (decodeAhead runs threads of its own): the row callback,
+// the decode size and the save option are settings of the library that
+// hold for the calls that follow.
 
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +98,13 @@ void setDecodeSize(int width, int height);
 // kAborted. A page of a PhotoCD file is one of its resolutions: 0 Base
 // (768 x 512), 1 Base/4, 2 Base/16, 3 4Base, 4 16Base.
 int decode(const std::string& path, int page);
+// Starts decoding the first pages of the JPEG files among the paths on a
+// few threads, in that order, for the decodes of them at full size that
+// follow (which take the pixels, as the same decode would have made them,
+// once ready); endDecodeAhead stops it and lets go of what was not taken.
+// Only the decodes of the calling thread take the pixels.
+void decodeAhead(const std::vector<std::string>& paths);
+void endDecodeAhead();
 // The file's type (kType...), or -1 when it cannot be read.
 int fileType(const std::string& path);
 // The number of pages of the file; 0 when it cannot be read.

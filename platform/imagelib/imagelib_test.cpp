@@ -731,6 +731,73 @@ TEST(ImageLib, JpegsReadRowByRowGiveTheBytesOfAWholeRead) {
     }
 }
 
+TEST(ImageLib, JpegsDecodedAheadGiveTheBytesOfTheirOwnDecode) {
+    // Photographs decoded ahead on other threads: what each decode takes is
+    // what it would have decoded itself, its rows are reported and a Quit
+    // stops it, whatever order the decodes ask in and whichever files are
+    // skipped, missing or not JPEGs.
+    std::vector<std::string> paths;
+    for (int k = 0; k < 9; ++k) {
+        Handle picture(makePicture(160 + 8 * k, 90 + k, 24));
+        paths.push_back(tempPath("ahead-" + std::to_string(k) + ".jpg"));
+        ASSERT_EQ(imagelib::save(picture, paths.back(), 13), 0);
+    }
+    {
+        Magick::Image m(paths[4]);
+        m.type(Magick::GrayscaleType);
+        m.write("JPEG:" + paths[4]);  // read whole by the asker
+        Handle picture(makePicture(30, 20, 24));
+        std::remove(paths[6].c_str());
+        ASSERT_EQ(imagelib::save(picture, paths[6], 0), 0);  // a TIFF under a JPEG's name
+    }
+    paths.push_back(tempPath("ahead-missing.jpg"));
+    std::vector<std::vector<unsigned>> own;
+    for (const std::string& path : paths) {
+        Handle decoded(imagelib::decode(path, 0));
+        own.push_back(decoded >= 0 ? rgbOf(decoded) : std::vector<unsigned>());
+    }
+    struct Rows {
+        long rows = 0;
+        long quitAt = -1;
+    };
+    auto counting = [](void* context) {
+        auto* r = static_cast<Rows*>(context);
+        return ++r->rows == r->quitAt ? -1 : 0;
+    };
+    // In order with one skipped, out of order, and in order again after a
+    // Quit part way through one of them.
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 4, 5, 6, 7, 8, 9}, {8, 0, 3, 2, 1, 9, 5, 4, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7, 8}};
+    for (std::size_t o = 0; o < orders.size(); ++o) {
+        imagelib::decodeAhead(paths);
+        for (int k : orders[o]) {
+            const std::string& path = paths[std::size_t(k)];
+            Rows rows;
+            if (o == 2 && k == 3) rows.quitAt = 40;
+            imagelib::setRowCallback(&rows, counting);
+            Handle decoded(imagelib::decode(path, 0));
+            imagelib::setRowCallback(nullptr, nullptr);
+            if (rows.quitAt > 0) {
+                EXPECT_EQ(decoded, imagelib::kAborted);
+                continue;
+            }
+            if (own[std::size_t(k)].empty()) {
+                EXPECT_LT(decoded, 0) << path;
+                continue;
+            }
+            ASSERT_GE(decoded, 0) << path;
+            EXPECT_EQ(rgbOf(decoded), own[std::size_t(k)]) << path;
+            int w = 0, h = 0, bits = 0;
+            imagelib::bitmapBlock(decoded, w, h, bits);
+            EXPECT_EQ(rows.rows, h) << path;
+        }
+        imagelib::endDecodeAhead();
+    }
+    // Stopped with nothing taken.
+    imagelib::decodeAhead(paths);
+    imagelib::endDecodeAhead();
+}
+
 TEST(ImageLib, ReducedDecodeGivesTheAskedSize) {
     Handle picture(makePicture(400, 300, 24));
     std::string path = tempPath("reduce.jpg");
