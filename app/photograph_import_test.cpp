@@ -27,8 +27,8 @@ class PhotographImport : public apptest::AppTest {
         project->GetObjectPoints()->add(point);
         for (Photograph* photo : photos) {
             auto* mark = new MarkedPoint(
-                Point2DRandom(RandomVariable(10.0 * point->GetId()), RandomVariable(20.0)), nullptr,
-                MarkedPoint::NormalMark);
+                Point2DRandom(RandomVariable(10.0 * double(point->GetId())), RandomVariable(20.0)),
+                nullptr, MarkedPoint::NormalMark);
             photo->AddMarkedPoint(mark);
             mark->SetObjectPoint(point);
         }

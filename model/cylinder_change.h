@@ -28,8 +28,8 @@ class CylinderChange : public ChangeRecord {
 
   private:
     VObject* cylinder_ = nullptr;
-    VObject* first_ = nullptr;
-    VObject* second_ = nullptr;
+    [[maybe_unused]] VObject* first_ = nullptr;
+    [[maybe_unused]] VObject* second_ = nullptr;
 };
 
 VANTREL_CLASS_RECORD(CylinderChange);

@@ -25,7 +25,7 @@ class FrameWatcher : public QObject {
     FrameWatcher(QMdiSubWindow* frame, VMdiView* view) : QObject(frame), view_(view) {
         frame->installEventFilter(this);
     }
-    void Forget() { view_ = nullptr; }
+    void forget() { view_ = nullptr; }
 
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (!view_) return false;
@@ -97,7 +97,7 @@ VMdiView::VMdiView(VMdiAppView* frameView, const std::string& title, const std::
 
 VMdiView::~VMdiView() {
     // The watcher goes with the frame window, which may be gone already.
-    if (frameWatcher_ && impl()->frame) frameWatcher_->Forget();
+    if (frameWatcher_ && impl()->frame) frameWatcher_->forget();
     if (frameView_ && frameView_->activeChild() == this) frameView_->childActivated(nullptr);
 }
 
