@@ -1,6 +1,7 @@
 #include "processing/block_sym_matrix.h"
 
 #include "processing/dense_block.h"
+#include "processing/work_pool.h"
 #include "services/math_exception.h"
 
 #include <algorithm>
@@ -111,9 +112,18 @@ void BlockSymMatrix::Zero() {
 }
 
 double* BlockSymMatrix::Stored(int a, int b, bool* transposed) {
+    return values_.data() + StoredOffset(a, b, transposed);
+}
+
+std::size_t BlockSymMatrix::StoredOffset(int a, int b, bool* transposed) const {
     int p = pos_[a], q = pos_[b];
     *transposed = p < q;
-    return p >= q ? LowerAt(values_, p, q) : LowerAt(values_, q, p);
+    return std::size_t(p >= q ? Offset(p, q) : Offset(q, p));
+}
+
+void BlockSymMatrix::AddStorage(const double* partial, std::size_t begin, std::size_t end) {
+    double* v = values_.data();
+    for (std::size_t i = begin; i < end; ++i) v[i] += partial[i];
 }
 
 void BlockSymMatrix::Add(int a, int b, const double* s) {
@@ -157,12 +167,13 @@ void BlockSymMatrix::AddDiagonal(int i, double v) {
     values_[Offset(p, p) + std::ptrdiff_t(k) * sizes_[a] + k] += v;
 }
 
-void BlockSymMatrix::Factor(bool indefinite, bool keep) {
+void BlockSymMatrix::Factor(bool indefinite, bool keep, WorkPool* pool) {
     if (keep)
         kept_ = values_;
     else
         kept_.clear();
-    std::vector<double> work;
+    std::vector<double>& work = work_;
+    std::vector<std::size_t>& woff = workOffset_;
     for (std::size_t j = 0; j < nb_; ++j) {
         const int nj = sizes_[order_[j]];
         double* djj = LowerAt(values_, int(j), int(j));
@@ -176,27 +187,43 @@ void BlockSymMatrix::Factor(bool indefinite, bool keep) {
         if (!ok) throw MathException(MathException::kNumeric);
         const std::vector<int>& rows = below_[j];
         // Keep A_kj (needed for the update) and turn the blocks into L_kj.
-        std::vector<std::size_t> woff(rows.size() + 1, 0);
+        woff.assign(rows.size() + 1, 0);
         for (std::size_t r = 0; r < rows.size(); ++r)
             woff[r + 1] = woff[r] + std::size_t(sizes_[order_[rows[r]]]) * nj;
         work.resize(woff.back());
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            const int nk = sizes_[order_[rows[r]]];
-            double* akj = LowerAt(values_, rows[r], int(j));
-            std::copy(akj, akj + std::size_t(nk) * nj, work.begin() + std::ptrdiff_t(woff[r]));
-            std::fill(akj, akj + std::size_t(nk) * nj, 0.0);
-            dense_block::AddAB(akj, work.data() + woff[r], dinv, nk, nj, nj, 1.0);
+            const double* akj = LowerAt(values_, rows[r], int(j));
+            std::copy(akj, akj + (woff[r + 1] - woff[r]), work.begin() + std::ptrdiff_t(woff[r]));
         }
-        for (std::size_t r = 0; r < rows.size(); ++r) {
+        // Row r of the blocks below the pivot: its L_kj, then the update of
+        // the blocks (k, l) for the rows l up to it. No two rows write the
+        // same block, and every block gets one update per pivot.
+        auto row = [&](std::size_t r) {
             const int k = rows[r];
             const int nk = sizes_[order_[k]];
-            const double* lkj = LowerAt(values_, k, int(j));
+            double* lkj = LowerAt(values_, k, int(j));
+            std::fill(lkj, lkj + std::size_t(nk) * nj, 0.0);
+            dense_block::AddAB(lkj, work.data() + woff[r], dinv, nk, nj, nj, 1.0);
             for (std::size_t c = 0; c <= r; ++c) {
                 const int l = rows[c];
                 const int nl = sizes_[order_[l]];
                 dense_block::AddABt(LowerAt(values_, k, l), lkj, work.data() + woff[c], nk, nl, nj,
                                     -1.0);
             }
+        };
+        // The update's work grows with the square of the rows below; shared
+        // out only where it outweighs waking the threads.
+        constexpr std::size_t kSharedWork = 1 << 18;
+        const std::size_t updateWork = rows.size() * rows.size() * std::size_t(nj) * nj * nj;
+        if (pool && pool->Threads() > 1 && updateWork >= kSharedWork) {
+            const int parts = pool->Threads();
+            // rows dealt out in turn: the later rows carry more updates
+            pool->Run(parts, [&](int part) {
+                for (std::size_t r = std::size_t(part); r < rows.size(); r += std::size_t(parts))
+                    row(r);
+            });
+        } else {
+            for (std::size_t r = 0; r < rows.size(); ++r) row(r);
         }
     }
 }

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <vector>
 
+class WorkPool;
+
 class BlockSymMatrix {
   public:
     BlockSymMatrix() = default;
@@ -40,6 +42,13 @@ class BlockSymMatrix {
     // For assembly loops: the stored block of (a, b), row-major in the
     // orientation given by `transposed` (set when the storage holds (b, a)).
     double* Stored(int a, int b, bool* transposed);
+    // The same as an offset into the values, for sums formed apart in a
+    // buffer of StorageSize() values laid out as the matrix's own.
+    std::size_t StoredOffset(int a, int b, bool* transposed) const;
+    std::size_t StorageSize() const { return values_.size(); }
+    double* Values() { return values_.data(); }
+    // Adds values [begin, end) of such a buffer to the matrix's own.
+    void AddStorage(const double* partial, std::size_t begin, std::size_t end);
     // Element (i, j) in the original unknown order (0-based); 0 outside the
     // structure. Valid before Factor.
     double At(int i, int j) const;
@@ -49,7 +58,10 @@ class BlockSymMatrix {
     // definite is inverted by elimination with pivoting. Throws
     // MathException (numeric) when a pivot block is singular.
     // With `keep` a copy of the matrix stays for the refinement of Solve.
-    void Factor(bool indefinite, bool keep = false);
+    // With a pool the updates below each pivot are shared among its threads
+    // (each block of the factor is formed by one thread, in the same order
+    // of sums as by one).
+    void Factor(bool indefinite, bool keep = false, WorkPool* pool = nullptr);
     // x = A^-1 b (original order, after Factor). With `refine` (only after a
     // Factor that kept the matrix) one step of iterative refinement follows:
     // the bordered systems of a free network lose digits in elimination.
@@ -89,5 +101,7 @@ class BlockSymMatrix {
     std::vector<double> dinv_;    // inverse of each pivot block (dense)
     std::vector<std::size_t> dinvOffset_;
     std::vector<double> inverse_;  // selected inverse, same layout as values_
+    std::vector<double> work_;     // scratch of Factor: the blocks below a pivot
+    std::vector<std::size_t> workOffset_;
     std::size_t stored_ = 0;
 };

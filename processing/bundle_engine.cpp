@@ -1,6 +1,7 @@
 #include "processing/bundle_engine.h"
 
 #include "processing/dense_block.h"
+#include "processing/work_pool.h"
 #include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/math_exception.h"
@@ -8,12 +9,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 namespace {
 
 // String numbers of the progress tasks.
 
 constexpr int kDatumUnknowns = 7;
+// The least marks a part of a loop is given: fewer are not worth waking a
+// thread for.
+constexpr std::size_t kMarksPerPart = 2000;
 
 }  // namespace
 
@@ -80,6 +86,58 @@ struct BundleEngine::PointBlocks {
         return count++;
     }
 };
+
+// The scratch of one part of a loop shared out among threads.
+struct BundleEngine::Part {
+    PointBlocks pb;
+    std::vector<double> y, zy, block;
+};
+
+BundleEngine::~BundleEngine() = default;
+
+void BundleEngine::SetThreads(int threads) {
+    threads_ = std::max(threads, 0);
+    pool_.reset();
+}
+
+int BundleEngine::PartsFor(std::size_t work) const {
+    int parts = threads_;
+    if (parts == 0) {
+        parts = int(
+            std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(WorkPool::kMostThreads)));
+        parts = int(std::min<std::size_t>(std::size_t(parts),
+                                          std::max<std::size_t>(work / kMarksPerPart, 1)));
+    }
+    if (parts > 1 && !pool_) pool_ = std::make_unique<WorkPool>(threads_);
+    if (pool_) parts = std::min(parts, pool_->Threads());
+    while (parts_.size() < std::size_t(parts)) parts_.push_back(std::make_unique<Part>());
+    return parts;
+}
+
+void BundleEngine::RunParts(int parts, const std::function<void(int)>& part) const {
+    stopParts_ = false;
+    auto guarded = [&](int k) {
+        try {
+            part(k);
+        } catch (...) {
+            stopParts_ = true;
+            throw;
+        }
+    };
+    if (parts > 1)
+        pool_->Run(parts, guarded);
+    else
+        guarded(0);
+}
+
+void BundleEngine::FormRotations() const {
+    rotations_.resize(data_.stations.size());
+    for (std::size_t s = 0; s < data_.stations.size(); ++s) {
+        const BundleStation& st = data_.stations[s];
+        Rotation(st.value[kBundleOmega].value, st.value[kBundlePhi].value,
+                 st.value[kBundleKappa].value, rotations_[s].m, rotations_[s].d);
+    }
+}
 
 BundleEngine::BundleEngine(BundleData& data) : data_(data) {
     VANTREL_ASSERT(!(data.selfCalibration && data.cameraCalibration));
@@ -162,12 +220,19 @@ struct BundleEngine::Terms {
     double F[2];
 };
 
-bool BundleEngine::Evaluate(const BundleMark& mark, Terms& t, bool derivative) const {
+bool BundleEngine::Evaluate(const BundleMark& mark, Terms& t, bool derivative,
+                            const StationRotation* rotations) const {
     const BundleStation& st = data_.stations[mark.station];
     const BundleCamera& cam = data_.cameras[CameraOf(st)];
     const BundlePoint& pt = data_.points[mark.point];
-    Rotation(st.value[kBundleOmega].value, st.value[kBundlePhi].value, st.value[kBundleKappa].value,
-             t.m, derivative ? t.d : nullptr);
+    if (rotations) {
+        const StationRotation& r = rotations[mark.station];
+        std::memcpy(t.m, r.m, sizeof t.m);
+        if (derivative) std::memcpy(t.d, r.d, sizeof t.d);
+    } else {
+        Rotation(st.value[kBundleOmega].value, st.value[kBundlePhi].value,
+                 st.value[kBundleKappa].value, t.m, derivative ? t.d : nullptr);
+    }
     t.dX = pt.value[0].value - st.value[kBundleX].value;
     t.dY = pt.value[1].value - st.value[kBundleY].value;
     t.dZ = pt.value[2].value - st.value[kBundleZ].value;
@@ -213,8 +278,13 @@ bool BundleEngine::CorrectedCoordinates(const BundleMark& mark, double* x, doubl
 }
 
 bool BundleEngine::ObservationDerivatives(const BundleMark& mark, Equations& eq) const {
+    return Derivatives(mark, eq, nullptr);
+}
+
+bool BundleEngine::Derivatives(const BundleMark& mark, Equations& eq,
+                               const StationRotation* rotations) const {
     Terms t;
-    if (!Evaluate(mark, t, true)) return false;
+    if (!Evaluate(mark, t, true, rotations)) return false;
     const BundleStation& st = data_.stations[mark.station];
     const BundleCamera& cam = data_.cameras[CameraOf(st)];
     const BundlePoint& pt = data_.points[mark.point];
@@ -442,7 +512,7 @@ void BundleEngine::SetUpStructure() {
     structureReady_ = true;
 }
 
-bool BundleEngine::FormPoint(int p, PointBlocks& pb) const {
+bool BundleEngine::FormPoint(int p, PointBlocks& pb, const StationRotation* rotations) const {
     pb.Clear();
     const BundlePoint& pt = data_.points[p];
     const int ns = int(data_.stations.size());
@@ -453,7 +523,7 @@ bool BundleEngine::FormPoint(int p, PointBlocks& pb) const {
     int used = 0;
     for (int mi : pointMarks_[p]) {
         const BundleMark& mk = data_.marks[mi];
-        if (!ObservationDerivatives(mk, eq)) continue;
+        if (!Derivatives(mk, eq, rotations)) continue;
         ++used;
         const int k = pb.Append(mk.station, pp_);
         pb.n11.resize(pb.n11.size() + std::size_t(pp_) * pp_, 0.0);
@@ -522,6 +592,117 @@ bool BundleEngine::FormPoint(int p, PointBlocks& pb) const {
                              : dense_block::InvertPositive(npp, 3, pb.T);
 }
 
+std::size_t BundleEngine::GoodMarks(int* goodPoints) const {
+    std::size_t marks = 0;
+    *goodPoints = 0;
+    for (std::size_t p = 0; p < data_.points.size(); ++p)
+        if (data_.points[p].good) {
+            ++*goodPoints;
+            marks += pointMarks_[p].size();
+        }
+    return marks;
+}
+
+void BundleEngine::SplitPoints(int parts) {
+    // by the marks of the good points, the work of each
+    const std::size_t np = data_.points.size();
+    int goodPoints = 0;
+    const std::size_t total = GoodMarks(&goodPoints);
+    split_.assign(std::size_t(parts) + 1, np);
+    split_[0] = 0;
+    std::size_t seen = 0;
+    int k = 1;
+    for (std::size_t p = 0; p < np && k < parts; ++p) {
+        if (data_.points[p].good) seen += pointMarks_[p].size();
+        while (k < parts && seen * std::size_t(parts) >= total * std::size_t(k))
+            split_[std::size_t(k++)] = p + 1;
+    }
+}
+
+bool BundleEngine::EliminatePoint(std::size_t p, PointBlocks& pb) {
+    touched_[p].clear();
+    y_[p].clear();
+    pb.count = 0;
+    if (!data_.points[p].good || !FormPoint(int(p), pb, rotations_.data())) {
+        pb.count = 0;
+        return false;
+    }
+    // Y_a = N1p_a T
+    std::vector<double>& y = y_[p];
+    y.assign(pb.n1p.size(), 0.0);
+    for (int a = 0; a < pb.count; ++a)
+        dense_block::AddAB(y.data() + pb.n1pStart[a], pb.n1p.data() + pb.n1pStart[a], pb.T,
+                           pb.rows[a], 3, 3, 1.0);
+    double* tu = tu_.data() + 3 * p;
+    for (int i = 0; i < 3; ++i)
+        tu[i] = pb.T[3 * std::size_t(i)] * pb.u[0] + pb.T[3 * std::size_t(i) + 1] * pb.u[1] +
+                pb.T[3 * std::size_t(i) + 2] * pb.u[2];
+    touched_[p] = pb.block;
+    // e_a = b1_a - N1p_a (T u), in place of b1_a
+    for (int a = 0; a < pb.count; ++a) {
+        double* b1 = pb.b1.data() + pb.b1Start[a];
+        const double* n1pa = pb.n1p.data() + pb.n1pStart[a];
+        for (int i = 0; i < pb.rows[a]; ++i)
+            b1[i] =
+                b1[i] - (n1pa[3 * std::size_t(i)] * tu[0] + n1pa[3 * std::size_t(i) + 1] * tu[1] +
+                         n1pa[3 * std::size_t(i) + 2] * tu[2]);
+    }
+    return true;
+}
+
+void BundleEngine::AddPoint(std::size_t p, const PointBlocks& pb, int k, int parts) {
+    const int ns = int(data_.stations.size());
+    const double* y = y_[p].data();
+    for (int a = 0; a < pb.count; ++a) {
+        const int ra = pb.rows[a];
+        const int pa = nMatrix_.Position(pb.block[a]);
+        const double* ya = y + pb.n1pStart[a];
+        if (2 * pa % parts == k) {
+            double* be = b_.data() + nMatrix_.BlockStart(pb.block[a]);
+            const double* e = pb.b1.data() + pb.b1Start[a];
+            for (int i = 0; i < ra; ++i) be[i] += e[i];
+        }
+        for (int c = 0; c <= a; ++c) {
+            if ((pa + nMatrix_.Position(pb.block[c])) % parts != k) continue;
+            const int rc = pb.rows[c];
+            // D_ac = N11_ac - Y_a N1p_c^T, where N11_ac is the point's own
+            // block: of a station with itself, of the camera with itself or
+            // of the camera with a station (read transposed); zero between
+            // two stations.
+            const bool aStation = pb.block[a] < ns, cStation = pb.block[c] < ns;
+            const double* own = nullptr;
+            std::ptrdiff_t rowStep = 0, colStep = 0;
+            if (a == c && aStation) {
+                own = pb.n11.data() + std::size_t(a) * pp_ * pp_;
+                rowStep = pp_;
+                colStep = 1;
+            } else if (cc_ && a == c && pb.block[a] == ns) {
+                own = pb.ncc;
+                rowStep = cc_;
+                colStep = 1;
+            } else if (cc_ && pb.block[a] == ns && cStation) {
+                own = pb.n11c.data() + std::size_t(c) * pp_ * cc_;
+                rowStep = 1;
+                colStep = cc_;
+            }
+            const double* n1pc = pb.n1p.data() + pb.n1pStart[c];
+            bool transposed = false;
+            double* d = nMatrix_.Stored(pb.block[a], pb.block[c], &transposed);
+            for (std::ptrdiff_t i = 0; i < ra; ++i) {
+                const double* yi = ya + 3 * i;
+                for (std::ptrdiff_t j = 0; j < rc; ++j) {
+                    const double* nj = n1pc + 3 * j;
+                    double sum = 0.0;
+                    for (int l = 0; l < 3; ++l) sum += yi[l] * nj[l];
+                    double v = own ? own[i * rowStep + j * colStep] : 0.0;
+                    v += -1.0 * sum;
+                    d[transposed ? j * ra + i : i * rc + j] += v;
+                }
+            }
+        }
+    }
+}
+
 void BundleEngine::BuildReducedSystem() {
     if (!structureReady_) SetUpStructure();
     nMatrix_.Zero();
@@ -531,63 +712,32 @@ void BundleEngine::BuildReducedSystem() {
     y_.resize(np);
     touched_.resize(np);
     int goodCount = 0;
-    for (const BundlePoint& p : data_.points) goodCount += p.good ? 1 : 0;
+    const std::size_t goodMarks = GoodMarks(&goodCount);
     if (dd_) SetDatumFrame();
+    FormRotations();
+    const int parts = PartsFor(goodMarks);
     Progress task(ids::kBuildEquationsTask, 0, goodCount);
-    PointBlocks pb;
-    std::vector<double> dab;
+    // In batches of points: first each point's blocks, the points shared
+    // out; then their sums into the reduced system, each stored block (and
+    // its rows of the right side) by one part, in the order of the points.
+    // Every element so receives the same sums in the same order as from a
+    // single loop, whatever the number of parts.
+    constexpr std::size_t kBatch = 1024;
+    if (batch_.size() < std::min(np, kBatch)) batch_.resize(std::min(np, kBatch));
     int step = 0;
-    for (std::size_t p = 0; p < np; ++p) {
-        touched_[p].clear();
-        y_[p].clear();
-        if (!data_.points[p].good) continue;
-        if (FormPoint(int(p), pb)) {
-            // Y_a = N1p_a T
-            std::vector<double>& y = y_[p];
-            y.assign(pb.n1p.size(), 0.0);
-            for (int a = 0; a < pb.count; ++a)
-                dense_block::AddAB(y.data() + pb.n1pStart[a], pb.n1p.data() + pb.n1pStart[a], pb.T,
-                                   pb.rows[a], 3, 3, 1.0);
-            double* tu = tu_.data() + 3 * p;
-            for (int i = 0; i < 3; ++i)
-                tu[i] = pb.T[3 * std::size_t(i)] * pb.u[0] +
-                        pb.T[3 * std::size_t(i) + 1] * pb.u[1] +
-                        pb.T[3 * std::size_t(i) + 2] * pb.u[2];
-            touched_[p] = pb.block;
-            const int ns = int(data_.stations.size());
-            for (int a = 0; a < pb.count; ++a) {
-                const int ra = pb.rows[a];
-                const double* ya = y.data() + pb.n1pStart[a];
-                // e_a = b1_a - N1p_a (T u)
-                double* be = b_.data() + nMatrix_.BlockStart(pb.block[a]);
-                const double* b1 = pb.b1.data() + pb.b1Start[a];
-                const double* n1pa = pb.n1p.data() + pb.n1pStart[a];
-                for (int i = 0; i < ra; ++i)
-                    be[i] += b1[i] - (n1pa[3 * std::size_t(i)] * tu[0] +
-                                      n1pa[3 * std::size_t(i) + 1] * tu[1] +
-                                      n1pa[3 * std::size_t(i) + 2] * tu[2]);
-                for (int c = 0; c <= a; ++c) {
-                    const int rc = pb.rows[c];
-                    dab.assign(std::size_t(ra) * rc, 0.0);
-                    const bool aStation = pb.block[a] < ns, cStation = pb.block[c] < ns;
-                    if (a == c && aStation) {
-                        const double* n11 = pb.n11.data() + std::size_t(a) * pp_ * pp_;
-                        std::copy(n11, n11 + std::size_t(pp_) * pp_, dab.begin());
-                    } else if (cc_ && a == c && pb.block[a] == ns) {
-                        std::copy(pb.ncc, pb.ncc + std::ptrdiff_t(cc_) * cc_, dab.begin());
-                    } else if (cc_ && pb.block[a] == ns && cStation) {
-                        // (camera, station c) = (station c, camera)^T
-                        const double* n11c = pb.n11c.data() + std::size_t(c) * pp_ * cc_;
-                        for (int i = 0; i < cc_; ++i)
-                            for (int j = 0; j < pp_; ++j) dab[i * pp_ + j] = n11c[j * cc_ + i];
-                    }
-                    dense_block::AddABt(dab.data(), ya, pb.n1p.data() + pb.n1pStart[c], ra, rc, 3,
-                                        -1.0);
-                    nMatrix_.Add(pb.block[a], pb.block[c], dab.data());
-                }
-            }
-        }
-        task.Step(step++);
+    for (std::size_t first = 0; first < np; first += kBatch) {
+        const std::size_t count = std::min(np - first, kBatch);
+        RunParts(parts, [&](int k) {
+            std::size_t begin = 0, end = 0;
+            WorkPool::Share(count, parts, k, &begin, &end);
+            for (std::size_t i = begin; i < end && !stopParts_; ++i)
+                EliminatePoint(first + i, batch_[i]);
+        });
+        RunParts(parts, [&](int k) {
+            for (std::size_t i = 0; i < count; ++i) AddPoint(first + i, batch_[i], k, parts);
+        });
+        for (std::size_t i = 0; i < count; ++i)
+            if (data_.points[first + i].good) task.Step(step++);
     }
     // Station and camera weights and their a-priori misclosures.
     for (std::size_t s = 0; s < data_.stations.size(); ++s) {
@@ -612,36 +762,42 @@ void BundleEngine::BuildReducedSystem() {
 
 void BundleEngine::SolveAndUpdate() {
     const bool free = data_.freeNetwork != 0;
-    nMatrix_.Factor(free, free);
+    int goodCount = 0;
+    const std::size_t goodMarks = GoodMarks(&goodCount);
+    const int parts = PartsFor(goodMarks);
+    nMatrix_.Factor(free, free, parts > 1 ? pool_.get() : nullptr);
     nMatrix_.Solve(b_.data(), delta_.data(), free);
     for (double d : delta_)
         if (!std::isfinite(d)) throw MathException(MathException::kNumeric);
     auto correct = [](BundleQuantity& q, double d) {
         q.value = q.Held() ? q.apriori : q.value - d;
     };
-    // points first: their corrections use the station values of the assembly
-    int goodCount = 0;
-    for (const BundlePoint& p : data_.points) goodCount += p.good ? 1 : 0;
+    // points first: their corrections use the station values of the
+    // assembly; each point's own, so shared out as the assembly was
     Progress task(ids::kPointCorrectionsTask, 1, std::max(goodCount, 1));
-    int step = 0;
-    for (std::size_t p = 0; p < data_.points.size(); ++p) {
-        BundlePoint& pt = data_.points[p];
-        if (!pt.good) continue;
-        const std::vector<int>& blocks = touched_[p];
-        if (!blocks.empty()) {
-            double dp[3] = {tu_[3 * p], tu_[3 * p + 1], tu_[3 * p + 2]};
-            const double* ya = y_[p].data();
-            for (int b : blocks) {
-                const int rb = nMatrix_.BlockSize(b);
-                const double* db = delta_.data() + nMatrix_.BlockStart(b);
-                for (int i = 0; i < rb; ++i)
-                    for (int j = 0; j < 3; ++j) dp[j] -= ya[i * 3 + j] * db[i];
-                ya += std::size_t(rb) * 3;
+    SplitPoints(parts);
+    RunParts(parts, [&](int k) {
+        int step = 0;
+        for (std::size_t p = split_[std::size_t(k)]; p < split_[std::size_t(k) + 1]; ++p) {
+            if (stopParts_) return;
+            BundlePoint& pt = data_.points[p];
+            if (!pt.good) continue;
+            const std::vector<int>& blocks = touched_[p];
+            if (!blocks.empty()) {
+                double dp[3] = {tu_[3 * p], tu_[3 * p + 1], tu_[3 * p + 2]};
+                const double* ya = y_[p].data();
+                for (int b : blocks) {
+                    const int rb = nMatrix_.BlockSize(b);
+                    const double* db = delta_.data() + nMatrix_.BlockStart(b);
+                    for (int i = 0; i < rb; ++i)
+                        for (int j = 0; j < 3; ++j) dp[j] -= ya[i * 3 + j] * db[i];
+                    ya += std::size_t(rb) * 3;
+                }
+                for (int j = 0; j < 3; ++j) correct(pt.value[j], dp[j]);
             }
-            for (int j = 0; j < 3; ++j) correct(pt.value[j], dp[j]);
+            if (k == 0) task.Step(++step * parts);
         }
-        task.Step(++step);
-    }
+    });
     for (std::size_t s = 0; s < data_.stations.size(); ++s) {
         BundleStation& st = data_.stations[s];
         const double* d = delta_.data() + StationStart(int(s));
@@ -667,16 +823,32 @@ double BundleEngine::TotalError() const {
     {
         Progress marks(ids::kCalculateErrorsTask, 1,
                        std::max<int>(int(data_.marks.size() / 10), 1));
+        FormRotations();
+        const std::size_t count = data_.marks.size();
+        const int parts = PartsFor(count);
+        // Each mark's term by one part (-1: the mark takes no part), summed
+        // in the marks' order.
+        markTerms_.resize(count);
+        RunParts(parts, [&](int k) {
+            std::size_t begin = 0, end = 0;
+            WorkPool::Share(count, parts, k, &begin, &end);
+            for (std::size_t i = begin; i < end && !stopParts_; ++i) {
+                const BundleMark& mk = data_.marks[i];
+                markTerms_[i] = -1.0;
+                if (!data_.points[mk.point].good) continue;
+                Terms t;
+                if (!Evaluate(mk, t, false, rotations_.data())) continue;
+                const double wx = 1.0 / std::max(mk.varX, BundleQuantity::kSmallestVariance);
+                const double wy = 1.0 / std::max(mk.varY, BundleQuantity::kSmallestVariance);
+                markTerms_[i] = wx * t.F[0] * t.F[0] + wy * t.F[1] * t.F[1];
+            }
+        });
         int visited = 0;
-        for (const BundleMark& mk : data_.marks) {
+        for (std::size_t i = 0; i < count; ++i) {
             ++visited;
             if (visited % 10 == 0) marks.Step(visited / 10);
-            if (!data_.points[mk.point].good) continue;
-            double F[2];
-            if (!MarkMisclosure(mk, F)) continue;
-            const double wx = 1.0 / std::max(mk.varX, BundleQuantity::kSmallestVariance);
-            const double wy = 1.0 / std::max(mk.varY, BundleQuantity::kSmallestVariance);
-            sm += wx * F[0] * F[0] + wy * F[1] * F[1];
+            if (markTerms_[i] == -1.0) continue;
+            sm += markTerms_[i];
             ++m;
         }
     }
@@ -821,7 +993,9 @@ void BundleEngine::ComputeVariances() {
             BuildReducedSystem();
             if (lambda > 0.0) Damp(lambda);
             try {
-                nMatrix_.Factor(free, free);
+                int good = 0;
+                const bool shared = PartsFor(GoodMarks(&good)) > 1;
+                nMatrix_.Factor(free, free, shared ? pool_.get() : nullptr);
                 break;
             } catch (const MathException&) {
                 if (lambda >= 1e-6) throw;
@@ -837,7 +1011,6 @@ void BundleEngine::ComputeVariances() {
         const double v = nMatrix_.InverseAt(i, i);
         return v >= 0.0 ? v : 0.0;
     };
-    std::vector<double> block(std::size_t(15) * 15);
     for (std::size_t s = 0; s < data_.stations.size(); ++s) {
         BundleStation& st = data_.stations[s];
         const int start = StationStart(int(s));
@@ -853,37 +1026,47 @@ void BundleEngine::ComputeVariances() {
     }
     task.Step(2);
     int goodCount = 0;
-    for (const BundlePoint& p : data_.points) goodCount += p.good ? 1 : 0;
+    const std::size_t goodMarks = GoodMarks(&goodCount);
     Progress points(ids::kPointStatsTask, 1, std::max(goodCount, 1));
-    PointBlocks pb;
-    std::vector<double> zy, y;
-    int step = 0;
-    for (std::size_t p = 0; p < data_.points.size(); ++p) {
-        BundlePoint& pt = data_.points[p];
-        if (!pt.good) continue;
-        if (FormPoint(int(p), pb)) {
-            y.assign(pb.n1p.size(), 0.0);
-            for (int a = 0; a < pb.count; ++a)
-                dense_block::AddAB(y.data() + pb.n1pStart[a], pb.n1p.data() + pb.n1pStart[a], pb.T,
-                                   pb.rows[a], 3, 3, 1.0);
-            double cov[9];
-            std::copy(pb.T, pb.T + 9, cov);
-            for (int a = 0; a < pb.count; ++a) {
-                const int ra = pb.rows[a];
-                // zy = sum over b of Z_ab Y_b (ra x 3)
-                zy.assign(std::size_t(ra) * 3, 0.0);
-                for (int b = 0; b < pb.count; ++b) {
-                    const int rb = pb.rows[b];
-                    nMatrix_.InverseBlock(pb.block[a], pb.block[b], block.data());
-                    dense_block::AddAB(zy.data(), block.data(), y.data() + pb.n1pStart[b], ra, 3,
-                                       rb, 1.0);
+    FormRotations();
+    const int parts = PartsFor(goodMarks);
+    SplitPoints(parts);
+    RunParts(parts, [&](int k) {
+        Part& part = *parts_[std::size_t(k)];
+        PointBlocks& pb = part.pb;
+        std::vector<double>& zy = part.zy;
+        std::vector<double>& y = part.y;
+        std::vector<double>& block = part.block;
+        block.resize(std::size_t(15) * 15);
+        int step = 0;
+        for (std::size_t p = split_[std::size_t(k)]; p < split_[std::size_t(k) + 1]; ++p) {
+            if (stopParts_) return;
+            BundlePoint& pt = data_.points[p];
+            if (!pt.good) continue;
+            if (FormPoint(int(p), pb, rotations_.data())) {
+                y.assign(pb.n1p.size(), 0.0);
+                for (int a = 0; a < pb.count; ++a)
+                    dense_block::AddAB(y.data() + pb.n1pStart[a], pb.n1p.data() + pb.n1pStart[a],
+                                       pb.T, pb.rows[a], 3, 3, 1.0);
+                double cov[9];
+                std::copy(pb.T, pb.T + 9, cov);
+                for (int a = 0; a < pb.count; ++a) {
+                    const int ra = pb.rows[a];
+                    // zy = sum over b of Z_ab Y_b (ra x 3)
+                    zy.assign(std::size_t(ra) * 3, 0.0);
+                    for (int b = 0; b < pb.count; ++b) {
+                        const int rb = pb.rows[b];
+                        nMatrix_.InverseBlock(pb.block[a], pb.block[b], block.data());
+                        dense_block::AddAB(zy.data(), block.data(), y.data() + pb.n1pStart[b], ra,
+                                           3, rb, 1.0);
+                    }
+                    dense_block::AddAtB(cov, y.data() + pb.n1pStart[a], zy.data(), 3, 3, ra, 1.0);
                 }
-                dense_block::AddAtB(cov, y.data() + pb.n1pStart[a], zy.data(), 3, 3, ra, 1.0);
+                bool negative = cov[0] < 0 || cov[4] < 0 || cov[8] < 0;
+                for (int j = 0; j < 3; ++j)
+                    pt.value[j].posterior = negative ? 0.0 : cov[4 * std::size_t(j)];
             }
-            bool negative = cov[0] < 0 || cov[4] < 0 || cov[8] < 0;
-            for (int j = 0; j < 3; ++j)
-                pt.value[j].posterior = negative ? 0.0 : cov[4 * std::size_t(j)];
+            if (k == 0) points.Step(++step * parts);
         }
-        points.Step(++step);
-    }
+    });
 }

@@ -36,8 +36,12 @@
 #include "processing/bundle_data.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class WorkPool;
 
 class BundleEngine {
   public:
@@ -53,6 +57,18 @@ class BundleEngine {
     // Throws MathException when a camera is shared by stations under
     // self-calibration.
     explicit BundleEngine(BundleData& data);
+    ~BundleEngine();
+    BundleEngine(const BundleEngine&) = delete;
+    BundleEngine& operator=(const BundleEngine&) = delete;
+
+    // The threads the assembly, the factorisation, the corrections and the
+    // total error are shared among: 0 (the default) chooses from the cores
+    // and the size of the problem (a small one runs on the calling thread);
+    // another value forces that many. Every sum over points or marks is
+    // formed per part and the parts added in their order, so a result
+    // depends on the number of parts only, never on the threads' timing;
+    // with one part it is the plain loop's to the last digit.
+    void SetThreads(int threads);
 
     // Called after each iteration with (iteration, E); 0 aborts the pass.
     std::function<int(int, double)> callback;
@@ -124,7 +140,17 @@ class BundleEngine {
   private:
     struct PointBlocks;
     struct Terms;
-    bool Evaluate(const BundleMark& mark, Terms& t, bool derivative) const;
+    struct Part;
+    // The rotation of each station and its derivative by phi, formed once
+    // for a loop over the marks (the stations do not move within it).
+    struct StationRotation {
+        double m[3][3], d[3][3];
+    };
+    void FormRotations() const;
+    // `rotations` null: formed for the mark.
+    bool Evaluate(const BundleMark& mark, Terms& t, bool derivative,
+                  const StationRotation* rotations = nullptr) const;
+    bool Derivatives(const BundleMark& mark, Equations& eq, const StationRotation* rotations) const;
     // The photo coordinates and the lens terms of a mark into t (F the
     // corrected coordinates).
     void Lens(const BundleMark& mark, const BundleCamera& cam, Terms& t) const;
@@ -135,7 +161,22 @@ class BundleEngine {
     // The blocks of one point at the current values: its touched blocks,
     // couplings and its inverse block. False when no mark takes part or the
     // marks do not fix the point (its block cannot be inverted).
-    bool FormPoint(int point, PointBlocks& pb) const;
+    bool FormPoint(int point, PointBlocks& pb, const StationRotation* rotations) const;
+    // The number of parts of a loop over `work` marks, and the pool.
+    int PartsFor(std::size_t work) const;
+    // The marks of the good points, and their number.
+    std::size_t GoodMarks(int* goodPoints) const;
+    // Splits the good points into `parts` ranges of about equal marks.
+    void SplitPoints(int parts);
+    // A good point's blocks into pb and its Y, T u and touched blocks; pb.b1
+    // then holds e_a. False (pb empty) for a point that takes no part.
+    bool EliminatePoint(std::size_t point, PointBlocks& pb);
+    // Adds the point's D and e to the blocks of the reduced system that
+    // part k of `parts` forms.
+    void AddPoint(std::size_t point, const PointBlocks& pb, int k, int parts);
+    // Runs part(k) for each of `parts` parts; a part that stops early (the
+    // user's Quit in part 0) stops the others at their next point.
+    void RunParts(int parts, const std::function<void(int)>& part) const;
     void SetUpStructure();
     // The centre and spread of the good points, for the datum rows.
     void SetDatumFrame();
@@ -166,6 +207,15 @@ class BundleEngine {
                           double* y) const;
 
     BundleData& data_;
+    int threads_ = 0;  // as SetThreads: 0 automatic
+    // scratch of the loops shared out in parts, kept from call to call
+    mutable std::unique_ptr<WorkPool> pool_;
+    mutable std::vector<std::unique_ptr<Part>> parts_;
+    mutable std::atomic<bool> stopParts_{false};
+    mutable std::vector<StationRotation> rotations_;
+    std::vector<PointBlocks> batch_;         // the points of a batch of the assembly
+    mutable std::vector<double> markTerms_;  // of the total error, per mark
+    std::vector<std::size_t> split_;  // point ranges of the parts: split_[k] to split_[k + 1]
     int pp_ = 6;  // unknowns of a station block: 6, or 15 under self-calibration
     int cc_ = 0;  // of the calibrated camera: 0, or 10 under camera calibration
     int dd_ = 0;  // datum conditions: 0, or 7 under a free network

@@ -238,6 +238,48 @@ TEST(BundleEngine, ReducedSystemEqualsTheDenseElimination) {
     }
 }
 
+// Shared out among threads, the reduced system, the total error, the
+// corrections and the variances are those of one thread to the last digit:
+// every sum keeps the order of a single loop.
+TEST(BundleEngine, ThreadsGiveTheOneThreadResult) {
+    for (const Variant& v : kVariants) {
+        SCOPED_TRACE(v.name);
+        synthetic::Options o = Perturbed();
+        o.stations = 16;  // every one sees every point: the factorisation is shared
+        o.points = 100;
+        const synthetic::Scene sc = SceneOf(v, o);
+        BundleData one = sc.data, four = sc.data;
+        BundleEngine e1(one), e4(four);
+        e1.SetThreads(1);
+        e4.SetThreads(4);
+        e1.BuildReducedSystem();
+        e4.BuildReducedSystem();
+        const int n = e1.Size();
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j)
+                ASSERT_EQ(e1.ReducedMatrix().At(i, j), e4.ReducedMatrix().At(i, j))
+                    << i << "," << j;
+            ASSERT_EQ(e1.ReducedRightSide()[i], e4.ReducedRightSide()[i]) << i;
+        }
+        EXPECT_EQ(e1.TotalError(), e4.TotalError());
+        ASSERT_EQ(e1.Iterate(), e4.Iterate());
+        EXPECT_EQ(e1.IterationsDone(), e4.IterationsDone());
+        EXPECT_EQ(e1.LastError(), e4.LastError());
+        e1.ComputeVariances();
+        e4.ComputeVariances();
+        for (std::size_t p = 0; p < one.points.size(); ++p)
+            for (int j = 0; j < 3; ++j) {
+                ASSERT_EQ(one.points[p].value[j].value, four.points[p].value[j].value);
+                ASSERT_EQ(one.points[p].value[j].posterior, four.points[p].value[j].posterior);
+            }
+        for (std::size_t k = 0; k < one.stations.size(); ++k)
+            for (int j = 0; j < 6; ++j) {
+                ASSERT_EQ(one.stations[k].value[j].value, four.stations[k].value[j].value);
+                ASSERT_EQ(one.stations[k].value[j].posterior, four.stations[k].value[j].posterior);
+            }
+    }
+}
+
 TEST(BundleEngine, ExactMarksGiveZeroErrorAndKeepTheTruth) {
     for (const Variant& v : kVariants) {
         SCOPED_TRACE(v.name);
