@@ -42,10 +42,12 @@ synthetic::Scene Scene(const Config& c) {
 // Seconds per iteration, by (solver, configuration index).
 std::map<std::pair<std::string, int>, double> perIteration;
 
-void BM_Engine(benchmark::State& state) {
+// The engine's iteration on its threads, or (`threads` 1) on one.
+void EngineIteration(benchmark::State& state, int threads, const char* name) {
     const Config& c = kConfigs[state.range(0)];
     synthetic::Scene sc = Scene(c);
     BundleEngine engine(sc.data);
+    engine.SetThreads(threads);
     engine.BuildReducedSystem();  // the structure is set up once a pass
     engine.SolveAndUpdate();
     double total = 0;
@@ -58,10 +60,17 @@ void BM_Engine(benchmark::State& state) {
         total += std::chrono::duration<double>(Clock::now() - t0).count();
         ++n;
     }
-    perIteration[{"engine", int(state.range(0))}] = total / double(n);
+    perIteration[{name, int(state.range(0))}] = total / double(n);
     state.counters["photos"] = c.photos;
     state.counters["points"] = c.points;
     state.counters["self"] = c.self;
+}
+
+void BM_Engine(benchmark::State& state) {
+    EngineIteration(state, 0, "engine");
+}
+void BM_EngineOneThread(benchmark::State& state) {
+    EngineIteration(state, 1, "one thread");
 }
 
 void BM_EnginePass(benchmark::State& state) {
@@ -130,6 +139,7 @@ void Configs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Engine)->Apply(Configs);
+BENCHMARK(BM_EngineOneThread)->Apply(Configs);
 BENCHMARK(BM_EnginePass)->Apply(Configs)->Iterations(1);
 BENCHMARK(BM_EnginePoints)
     ->Arg(2500)
@@ -147,7 +157,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     std::printf(
         "\nper iteration (ms): photos points self | engine  dense  sparse | "
-        "engine/dense engine/sparse engine/faster\n");
+        "engine/dense engine/sparse engine/faster | one thread engine/one\n");
     for (int i = 0; i < int(std::size(kConfigs)); ++i) {
         const Config& c = kConfigs[i];
         auto get = [&](const char* s) {
@@ -155,10 +165,11 @@ int main(int argc, char** argv) {
             return it == perIteration.end() ? 0.0 : it->second * 1000;
         };
         const double e = get("engine"), d = get("dense"), s = get("sparse");
+        const double one = get("one thread");
         const double faster = d > 0 && s > 0 ? std::min(d, s) : std::max(d, s);
-        std::printf("%6d %6d %4d | %8.2f %8.2f %8.2f | %6.2f %6.2f %6.2f\n", c.photos, c.points,
-                    c.self, e, d, s, d > 0 ? e / d : 0.0, s > 0 ? e / s : 0.0,
-                    faster > 0 ? e / faster : 0.0);
+        std::printf("%6d %6d %4d | %8.2f %8.2f %8.2f | %6.2f %6.2f %6.2f | %8.2f %6.2f\n", c.photos,
+                    c.points, c.self, e, d, s, d > 0 ? e / d : 0.0, s > 0 ? e / s : 0.0,
+                    faster > 0 ? e / faster : 0.0, one, one > 0 ? e / one : 0.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -49,17 +49,20 @@ bool BundleWorkingScale(double size, double* scale) {
     return true;
 }
 
-// The blocks one point contributes, reused from point to point.
+// The blocks one point contributes, reused from point to point: the arrays
+// only grow, and `used` of each counts the values of the present point.
 struct BundleEngine::PointBlocks {
     int count = 0;            // touched blocks
     std::vector<int> block;   // block index of each touched block
     std::vector<int> rows;    // its number of unknowns
     std::vector<double> n1p;  // N1p_a: rows x 3 of each, concatenated
     std::vector<int> n1pStart;
+    std::vector<double> n1pT;  // N1p_a^T: 3 x rows of each, at the same starts
     std::vector<double> n11;   // N11_a of the station blocks: pp x pp each
     std::vector<double> n11c;  // N11c_a of the station blocks: pp x C each
     std::vector<double> b1;    // b1_a: rows of each, concatenated
     std::vector<int> b1Start;
+    std::size_t n1pUsed = 0, n11Used = 0, n11cUsed = 0, b1Used = 0;
     double ncc[100] = {};  // Ncc: C x C
     double T[9] = {};      // (Npp + Pp)^-1
     double u[3] = {};      // bp + Pp (P - P0)
@@ -68,21 +71,24 @@ struct BundleEngine::PointBlocks {
         count = 0;
         block.clear();
         rows.clear();
-        n1p.clear();
         n1pStart.clear();
-        n11.clear();
-        n11c.clear();
-        b1.clear();
         b1Start.clear();
+        n1pUsed = n11Used = n11cUsed = b1Used = 0;
+    }
+    // The next n values of v, zero; their offset.
+    static std::size_t Take(std::vector<double>& v, std::size_t& used, std::size_t n) {
+        const std::size_t at = used;
+        used += n;
+        if (v.size() < used) v.resize(std::max(used, 2 * v.size()));
+        std::fill(v.begin() + std::ptrdiff_t(at), v.begin() + std::ptrdiff_t(used), 0.0);
+        return at;
     }
     // Appends a block and answers its index among the touched ones.
     int Append(int b, int r) {
         block.push_back(b);
         rows.push_back(r);
-        n1pStart.push_back(int(n1p.size()));
-        n1p.resize(n1p.size() + std::size_t(r) * 3, 0.0);
-        b1Start.push_back(int(b1.size()));
-        b1.resize(b1.size() + r, 0.0);
+        n1pStart.push_back(int(Take(n1p, n1pUsed, std::size_t(r) * 3)));
+        b1Start.push_back(int(Take(b1, b1Used, std::size_t(r))));
         return count++;
     }
 };
@@ -526,8 +532,8 @@ bool BundleEngine::FormPoint(int p, PointBlocks& pb, const StationRotation* rota
         if (!Derivatives(mk, eq, rotations)) continue;
         ++used;
         const int k = pb.Append(mk.station, pp_);
-        pb.n11.resize(pb.n11.size() + std::size_t(pp_) * pp_, 0.0);
-        double* n11 = pb.n11.data() + pb.n11.size() - std::size_t(pp_) * pp_;
+        const std::size_t n11At = PointBlocks::Take(pb.n11, pb.n11Used, std::size_t(pp_) * pp_);
+        double* n11 = pb.n11.data() + n11At;
         double* n1p = pb.n1p.data() + pb.n1pStart[k];
         double* b1 = pb.b1.data() + pb.b1Start[k];
         double wbs[2][15], wbp[2][3], wbc[2][10];
@@ -549,8 +555,9 @@ bool BundleEngine::FormPoint(int p, PointBlocks& pb, const StationRotation* rota
             bp[i] += wbp[0][i] * eq.F[0] + wbp[1][i] * eq.F[1];
         }
         if (cc_) {
-            pb.n11c.resize(pb.n11c.size() + std::size_t(pp_) * cc_, 0.0);
-            double* n11c = pb.n11c.data() + pb.n11c.size() - std::size_t(pp_) * cc_;
+            const std::size_t n11cAt =
+                PointBlocks::Take(pb.n11c, pb.n11cUsed, std::size_t(pp_) * cc_);
+            double* n11c = pb.n11c.data() + n11cAt;
             for (int i = 0; i < pp_; ++i)
                 for (int j = 0; j < cc_; ++j)
                     n11c[i * cc_ + j] = eq.Bs[0][i] * wbc[0][j] + eq.Bs[1][i] * wbc[1][j];
@@ -629,7 +636,7 @@ bool BundleEngine::EliminatePoint(std::size_t p, PointBlocks& pb) {
     }
     // Y_a = N1p_a T
     std::vector<double>& y = y_[p];
-    y.assign(pb.n1p.size(), 0.0);
+    y.assign(pb.n1pUsed, 0.0);
     for (int a = 0; a < pb.count; ++a)
         dense_block::AddAB(y.data() + pb.n1pStart[a], pb.n1p.data() + pb.n1pStart[a], pb.T,
                            pb.rows[a], 3, 3, 1.0);
@@ -638,6 +645,14 @@ bool BundleEngine::EliminatePoint(std::size_t p, PointBlocks& pb) {
         tu[i] = pb.T[3 * std::size_t(i)] * pb.u[0] + pb.T[3 * std::size_t(i) + 1] * pb.u[1] +
                 pb.T[3 * std::size_t(i) + 2] * pb.u[2];
     touched_[p] = pb.block;
+    if (pb.n1pT.size() < pb.n1pUsed) pb.n1pT.resize(pb.n1p.size());
+    for (int a = 0; a < pb.count; ++a) {
+        const double* n = pb.n1p.data() + pb.n1pStart[a];
+        double* t = pb.n1pT.data() + pb.n1pStart[a];
+        const int r = pb.rows[a];
+        for (int i = 0; i < r; ++i)
+            for (int j = 0; j < 3; ++j) t[j * r + i] = n[3 * i + j];
+    }
     // e_a = b1_a - N1p_a (T u), in place of b1_a
     for (int a = 0; a < pb.count; ++a) {
         double* b1 = pb.b1.data() + pb.b1Start[a];
@@ -657,13 +672,16 @@ void BundleEngine::AddPoint(std::size_t p, const PointBlocks& pb, int k, int par
         const int ra = pb.rows[a];
         const int pa = nMatrix_.Position(pb.block[a]);
         const double* ya = y + pb.n1pStart[a];
-        if (2 * pa % parts == k) {
+        // Each part forms the block columns of its positions (the column of
+        // a stored block is its smaller position), dealt out in turn: a
+        // column's blocks lie together, so parts rarely share a cache line.
+        if (pa % parts == k) {
             double* be = b_.data() + nMatrix_.BlockStart(pb.block[a]);
             const double* e = pb.b1.data() + pb.b1Start[a];
             for (int i = 0; i < ra; ++i) be[i] += e[i];
         }
         for (int c = 0; c <= a; ++c) {
-            if ((pa + nMatrix_.Position(pb.block[c])) % parts != k) continue;
+            if (std::min(pa, nMatrix_.Position(pb.block[c])) % parts != k) continue;
             const int rc = pb.rows[c];
             // D_ac = N11_ac - Y_a N1p_c^T, where N11_ac is the point's own
             // block: of a station with itself, of the camera with itself or
@@ -685,19 +703,37 @@ void BundleEngine::AddPoint(std::size_t p, const PointBlocks& pb, int k, int par
                 rowStep = 1;
                 colStep = cc_;
             }
-            const double* n1pc = pb.n1p.data() + pb.n1pStart[c];
+            // N1p_c^T by rows, so the inner loop runs along memory
+            const double* t0 = pb.n1pT.data() + pb.n1pStart[c];
+            const double* t1 = t0 + rc;
+            const double* t2 = t1 + rc;
+            double dac[15 * 15];
+            for (std::ptrdiff_t i = 0; i < ra; ++i) {
+                const double y0 = ya[3 * i], y1 = ya[3 * i + 1], y2 = ya[3 * i + 2];
+                double* di = dac + i * rc;
+                for (std::ptrdiff_t j = 0; j < rc; ++j) {
+                    double sum = 0.0;
+                    sum += y0 * t0[j];
+                    sum += y1 * t1[j];
+                    sum += y2 * t2[j];
+                    di[j] = -1.0 * sum;
+                }
+                // (as a sum on zero where the point has no block of its own,
+                // which keeps the sign of a zero as a plain sum would)
+                if (own)
+                    for (std::ptrdiff_t j = 0; j < rc; ++j)
+                        di[j] = own[i * rowStep + j * colStep] + di[j];
+                else
+                    for (std::ptrdiff_t j = 0; j < rc; ++j) di[j] = 0.0 + di[j];
+            }
             bool transposed = false;
             double* d = nMatrix_.Stored(pb.block[a], pb.block[c], &transposed);
-            for (std::ptrdiff_t i = 0; i < ra; ++i) {
-                const double* yi = ya + 3 * i;
-                for (std::ptrdiff_t j = 0; j < rc; ++j) {
-                    const double* nj = n1pc + 3 * j;
-                    double sum = 0.0;
-                    for (int l = 0; l < 3; ++l) sum += yi[l] * nj[l];
-                    double v = own ? own[i * rowStep + j * colStep] : 0.0;
-                    v += -1.0 * sum;
-                    d[transposed ? j * ra + i : i * rc + j] += v;
-                }
+            const std::ptrdiff_t size = std::ptrdiff_t(ra) * rc;
+            if (!transposed) {
+                for (std::ptrdiff_t i = 0; i < size; ++i) d[i] += dac[i];
+            } else {
+                for (std::ptrdiff_t i = 0; i < ra; ++i)
+                    for (std::ptrdiff_t j = 0; j < rc; ++j) d[j * ra + i] += dac[i * rc + j];
             }
         }
     }
@@ -1044,7 +1080,7 @@ void BundleEngine::ComputeVariances() {
             BundlePoint& pt = data_.points[p];
             if (!pt.good) continue;
             if (FormPoint(int(p), pb, rotations_.data())) {
-                y.assign(pb.n1p.size(), 0.0);
+                y.assign(pb.n1pUsed, 0.0);
                 for (int a = 0; a < pb.count; ++a)
                     dense_block::AddAB(y.data() + pb.n1pStart[a], pb.n1p.data() + pb.n1pStart[a],
                                        pb.T, pb.rows[a], 3, 3, 1.0);
