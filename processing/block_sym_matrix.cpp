@@ -216,8 +216,9 @@ void BlockSymMatrix::Factor(bool indefinite, bool keep, WorkPool* pool) {
         constexpr std::size_t kSharedWork = 1 << 18;
         const std::size_t updateWork = rows.size() * rows.size() * std::size_t(nj) * nj * nj;
         if (pool && pool->Threads() > 1 && updateWork >= kSharedWork) {
-            const int parts = pool->Threads();
-            // rows dealt out in turn: the later rows carry more updates
+            // rows dealt out in turn (the later rows carry more updates), in
+            // more pieces than threads, taken as threads come free
+            const int parts = 2 * pool->Threads();
             pool->Run(parts, [&](int part) {
                 for (std::size_t r = std::size_t(part); r < rows.size(); r += std::size_t(parts))
                     row(r);

@@ -21,6 +21,12 @@ constexpr int kDatumUnknowns = 7;
 // thread for.
 constexpr std::size_t kMarksPerPart = 2000;
 
+// The pieces a loop on `threads` threads is cut into, taken as threads come
+// free: a thread the machine holds back then delays only its piece.
+int Chunks(int threads) {
+    return threads > 1 ? 4 * threads : 1;
+}
+
 }  // namespace
 
 void BundleData::ScalePositions(double factor) {
@@ -130,10 +136,10 @@ void BundleEngine::RunParts(int parts, const std::function<void(int)>& part) con
             throw;
         }
     };
-    if (parts > 1)
+    if (parts > 1 && pool_)
         pool_->Run(parts, guarded);
     else
-        guarded(0);
+        for (int k = 0; k < parts; ++k) guarded(k);
 }
 
 void BundleEngine::FormRotations() const {
@@ -495,6 +501,40 @@ void BundleEngine::SetDatumFrame() {
     datumSpread_ = spread;
 }
 
+void BundleEngine::DealColumns(int parts) {
+    const int nb = nMatrix_.Blocks();
+    const int ns = int(data_.stations.size());
+    std::vector<double> work(std::size_t(nb), 0.0);
+    std::vector<int> blocks;
+    for (std::size_t p = 0; p < data_.points.size(); ++p) {
+        if (!data_.points[p].good) continue;
+        blocks.clear();
+        for (int mi : pointMarks_[p]) blocks.push_back(data_.marks[std::size_t(mi)].station);
+        if (cc_) blocks.push_back(ns);
+        if (dd_) blocks.push_back(ns + (cc_ ? 1 : 0));
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            for (std::size_t j = 0; j <= i; ++j) {
+                const int column =
+                    std::min(nMatrix_.Position(blocks[i]), nMatrix_.Position(blocks[j]));
+                work[std::size_t(column)] +=
+                    double(nMatrix_.BlockSize(blocks[i]) * nMatrix_.BlockSize(blocks[j]));
+            }
+    }
+    std::vector<int> columns(static_cast<std::size_t>(nb));
+    for (int c = 0; c < nb; ++c) columns[std::size_t(c)] = c;
+    std::stable_sort(columns.begin(), columns.end(),
+                     [&](int a, int b) { return work[std::size_t(a)] > work[std::size_t(b)]; });
+    std::vector<double> load(std::size_t(parts), 0.0);
+    owner_.assign(std::size_t(nb), 0);
+    for (int c : columns) {
+        const std::size_t k =
+            std::size_t(std::min_element(load.begin(), load.end()) - load.begin());
+        owner_[std::size_t(c)] = int(k);
+        load[k] += work[std::size_t(c)];
+    }
+    ownerParts_ = parts;
+}
+
 void BundleEngine::SetUpStructure() {
     const int ns = int(data_.stations.size());
     std::vector<int> sizes(ns, pp_);
@@ -516,6 +556,7 @@ void BundleEngine::SetUpStructure() {
     if (cc_ && dd_) nMatrix_.Couple(camBlock, datumBlock);
     nMatrix_.Finish();
     structureReady_ = true;
+    ownerParts_ = 0;
 }
 
 bool BundleEngine::FormPoint(int p, PointBlocks& pb, const StationRotation* rotations) const {
@@ -672,16 +713,16 @@ void BundleEngine::AddPoint(std::size_t p, const PointBlocks& pb, int k, int par
         const int ra = pb.rows[a];
         const int pa = nMatrix_.Position(pb.block[a]);
         const double* ya = y + pb.n1pStart[a];
-        // Each part forms the block columns of its positions (the column of
-        // a stored block is its smaller position), dealt out in turn: a
-        // column's blocks lie together, so parts rarely share a cache line.
-        if (pa % parts == k) {
+        // Each part forms the block columns it was dealt (the column of a
+        // stored block is its smaller position): a column's blocks lie
+        // together, so parts rarely share a cache line.
+        if (owner_[std::size_t(pa)] == k) {
             double* be = b_.data() + nMatrix_.BlockStart(pb.block[a]);
             const double* e = pb.b1.data() + pb.b1Start[a];
             for (int i = 0; i < ra; ++i) be[i] += e[i];
         }
         for (int c = 0; c <= a; ++c) {
-            if (std::min(pa, nMatrix_.Position(pb.block[c])) % parts != k) continue;
+            if (owner_[std::size_t(std::min(pa, nMatrix_.Position(pb.block[c])))] != k) continue;
             const int rc = pb.rows[c];
             // D_ac = N11_ac - Y_a N1p_c^T, where N11_ac is the point's own
             // block: of a station with itself, of the camera with itself or
@@ -754,26 +795,33 @@ void BundleEngine::BuildReducedSystem() {
     const int parts = PartsFor(goodMarks);
     Progress task(ids::kBuildEquationsTask, 0, goodCount);
     // In batches of points: first each point's blocks, the points shared
-    // out; then their sums into the reduced system, each stored block (and
-    // its rows of the right side) by one part, in the order of the points.
+    // out; then their sums into the reduced system, each block column (and
+    // its rows of the right side) by one group, in the order of the points.
     // Every element so receives the same sums in the same order as from a
-    // single loop, whatever the number of parts.
-    constexpr std::size_t kBatch = 1024;
-    if (batch_.size() < std::min(np, kBatch)) batch_.resize(std::min(np, kBatch));
+    // single loop, whatever the number of threads.
+    const int chunks = Chunks(parts);
+    const int groups = parts > 1 ? 2 * parts : 1;  // each scans the whole batch
+    if (ownerParts_ != groups) DealColumns(groups);
+    // A batch's blocks stay in memory until summed: bounded by its marks.
+    constexpr std::size_t kBatchMarks = 16384;
     int step = 0;
-    for (std::size_t first = 0; first < np; first += kBatch) {
-        const std::size_t count = std::min(np - first, kBatch);
-        RunParts(parts, [&](int k) {
+    for (std::size_t first = 0; first < np;) {
+        std::size_t count = 0, marks = 0;
+        while (first + count < np && (count == 0 || marks < kBatchMarks))
+            marks += pointMarks_[first + count++].size();
+        if (batch_.size() < count) batch_.resize(count);
+        RunParts(chunks, [&](int k) {
             std::size_t begin = 0, end = 0;
-            WorkPool::Share(count, parts, k, &begin, &end);
+            WorkPool::Share(count, chunks, k, &begin, &end);
             for (std::size_t i = begin; i < end && !stopParts_; ++i)
                 EliminatePoint(first + i, batch_[i]);
         });
-        RunParts(parts, [&](int k) {
-            for (std::size_t i = 0; i < count; ++i) AddPoint(first + i, batch_[i], k, parts);
+        RunParts(groups, [&](int k) {
+            for (std::size_t i = 0; i < count; ++i) AddPoint(first + i, batch_[i], k, groups);
         });
         for (std::size_t i = 0; i < count; ++i)
             if (data_.points[first + i].good) task.Step(step++);
+        first += count;
     }
     // Station and camera weights and their a-priori misclosures.
     for (std::size_t s = 0; s < data_.stations.size(); ++s) {
@@ -811,8 +859,9 @@ void BundleEngine::SolveAndUpdate() {
     // points first: their corrections use the station values of the
     // assembly; each point's own, so shared out as the assembly was
     Progress task(ids::kPointCorrectionsTask, 1, std::max(goodCount, 1));
-    SplitPoints(parts);
-    RunParts(parts, [&](int k) {
+    const int chunks = Chunks(parts);
+    SplitPoints(chunks);
+    RunParts(chunks, [&](int k) {
         int step = 0;
         for (std::size_t p = split_[std::size_t(k)]; p < split_[std::size_t(k) + 1]; ++p) {
             if (stopParts_) return;
@@ -831,7 +880,7 @@ void BundleEngine::SolveAndUpdate() {
                 }
                 for (int j = 0; j < 3; ++j) correct(pt.value[j], dp[j]);
             }
-            if (k == 0) task.Step(++step * parts);
+            if (k == 0) task.Step(++step * chunks);
         }
     });
     for (std::size_t s = 0; s < data_.stations.size(); ++s) {
@@ -862,12 +911,13 @@ double BundleEngine::TotalError() const {
         FormRotations();
         const std::size_t count = data_.marks.size();
         const int parts = PartsFor(count);
+        const int chunks = Chunks(parts);
         // Each mark's term by one part (-1: the mark takes no part), summed
         // in the marks' order.
         markTerms_.resize(count);
-        RunParts(parts, [&](int k) {
+        RunParts(chunks, [&](int k) {
             std::size_t begin = 0, end = 0;
-            WorkPool::Share(count, parts, k, &begin, &end);
+            WorkPool::Share(count, chunks, k, &begin, &end);
             for (std::size_t i = begin; i < end && !stopParts_; ++i) {
                 const BundleMark& mk = data_.marks[i];
                 markTerms_[i] = -1.0;
@@ -1066,8 +1116,10 @@ void BundleEngine::ComputeVariances() {
     Progress points(ids::kPointStatsTask, 1, std::max(goodCount, 1));
     FormRotations();
     const int parts = PartsFor(goodMarks);
-    SplitPoints(parts);
-    RunParts(parts, [&](int k) {
+    const int chunks = Chunks(parts);
+    while (parts_.size() < std::size_t(chunks)) parts_.push_back(std::make_unique<Part>());
+    SplitPoints(chunks);
+    RunParts(chunks, [&](int k) {
         Part& part = *parts_[std::size_t(k)];
         PointBlocks& pb = part.pb;
         std::vector<double>& zy = part.zy;
@@ -1102,7 +1154,7 @@ void BundleEngine::ComputeVariances() {
                 for (int j = 0; j < 3; ++j)
                     pt.value[j].posterior = negative ? 0.0 : cov[4 * std::size_t(j)];
             }
-            if (k == 0) points.Step(++step * parts);
+            if (k == 0) points.Step(++step * chunks);
         }
     });
 }

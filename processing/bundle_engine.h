@@ -174,6 +174,11 @@ class BundleEngine {
     // Adds the point's D and e to the blocks of the reduced system that
     // part k of `parts` forms.
     void AddPoint(std::size_t point, const PointBlocks& pb, int k, int parts);
+    // Deals the block columns of the reduced matrix out to `parts` parts so
+    // that each sums about the same work: the columns by their work (the
+    // points' blocks that fall in them), the heaviest first, each to the
+    // part with the least so far.
+    void DealColumns(int parts);
     // Runs part(k) for each of `parts` parts; a part that stops early (the
     // user's Quit in part 0) stops the others at their next point.
     void RunParts(int parts, const std::function<void(int)>& part) const;
@@ -213,7 +218,10 @@ class BundleEngine {
     mutable std::vector<std::unique_ptr<Part>> parts_;
     mutable std::atomic<bool> stopParts_{false};
     mutable std::vector<StationRotation> rotations_;
-    std::vector<PointBlocks> batch_;         // the points of a batch of the assembly
+    std::vector<PointBlocks> batch_;
+    std::vector<int> owner_;  // the part that sums each block column (by position)
+    int ownerParts_ =
+        0;  // the parts owner_ was dealt for         // the points of a batch of the assembly
     mutable std::vector<double> markTerms_;  // of the total error, per mark
     std::vector<std::size_t> split_;  // point ranges of the parts: split_[k] to split_[k + 1]
     int pp_ = 6;  // unknowns of a station block: 6, or 15 under self-calibration
