@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -706,7 +707,7 @@ bool BundleEngine::EliminatePoint(std::size_t p, PointBlocks& pb) {
     return true;
 }
 
-void BundleEngine::AddPoint(std::size_t p, const PointBlocks& pb, int k, int parts) {
+void BundleEngine::AddPoint(std::size_t p, const PointBlocks& pb, int k, double* rhs) {
     const int ns = int(data_.stations.size());
     const double* y = y_[p].data();
     for (int a = 0; a < pb.count; ++a) {
@@ -717,7 +718,7 @@ void BundleEngine::AddPoint(std::size_t p, const PointBlocks& pb, int k, int par
         // stored block is its smaller position): a column's blocks lie
         // together, so parts rarely share a cache line.
         if (owner_[std::size_t(pa)] == k) {
-            double* be = b_.data() + nMatrix_.BlockStart(pb.block[a]);
+            double* be = rhs + nMatrix_.BlockStart(pb.block[a]);
             const double* e = pb.b1.data() + pb.b1Start[a];
             for (int i = 0; i < ra; ++i) be[i] += e[i];
         }
@@ -800,29 +801,61 @@ void BundleEngine::BuildReducedSystem() {
     // Every element so receives the same sums in the same order as from a
     // single loop, whatever the number of threads.
     const int chunks = Chunks(parts);
-    const int groups = parts > 1 ? 2 * parts : 1;  // each scans the whole batch
+    // One group per thread: each point's blocks are read by every group it
+    // adds to, from the cache of the thread that formed them, so more
+    // groups cost more than they balance (at most 32: a point marks its
+    // groups in a word).
+    const int groups = std::min(parts, 32);
     if (ownerParts_ != groups) DealColumns(groups);
     // A batch's blocks stay in memory until summed: bounded by its marks.
     constexpr std::size_t kBatchMarks = 16384;
+    // The right side's rows of neighbouring blocks share cache lines: each
+    // group sums its rows in a copy of its own, copied back at the end.
+    if (groups > 1) {
+        groupRhs_.resize(std::size_t(groups));
+        for (std::vector<double>& r : groupRhs_) r.assign(std::size_t(n_), 0.0);
+    }
     int step = 0;
     for (std::size_t first = 0; first < np;) {
         std::size_t count = 0, marks = 0;
         while (first + count < np && (count == 0 || marks < kBatchMarks))
             marks += pointMarks_[first + count++].size();
         if (batch_.size() < count) batch_.resize(count);
+        if (batchGroups_.size() < count) batchGroups_.resize(count);
         RunParts(chunks, [&](int k) {
             std::size_t begin = 0, end = 0;
             WorkPool::Share(count, chunks, k, &begin, &end);
-            for (std::size_t i = begin; i < end && !stopParts_; ++i)
-                EliminatePoint(first + i, batch_[i]);
+            for (std::size_t i = begin; i < end && !stopParts_; ++i) {
+                const PointBlocks& pb = batch_[i];
+                std::uint32_t mask = 0;
+                if (EliminatePoint(first + i, batch_[i]))
+                    for (int a = 0; a < pb.count; ++a) {
+                        const int pa = nMatrix_.Position(pb.block[a]);
+                        for (int c = 0; c <= a; ++c)
+                            mask |= std::uint32_t(1) << owner_[std::size_t(
+                                        std::min(pa, nMatrix_.Position(pb.block[c])))];
+                    }
+                batchGroups_[i] = mask;
+            }
         });
         RunParts(groups, [&](int k) {
-            for (std::size_t i = 0; i < count; ++i) AddPoint(first + i, batch_[i], k, groups);
+            const std::uint32_t bit = std::uint32_t(1) << k;
+            double* rhs = groups > 1 ? groupRhs_[std::size_t(k)].data() : b_.data();
+            for (std::size_t i = 0; i < count; ++i)
+                if (batchGroups_[i] & bit) AddPoint(first + i, batch_[i], k, rhs);
         });
         for (std::size_t i = 0; i < count; ++i)
             if (data_.points[first + i].good) task.Step(step++);
         first += count;
     }
+    if (groups > 1)
+        for (int a = 0; a < nMatrix_.Blocks(); ++a) {
+            const std::vector<double>& r =
+                groupRhs_[std::size_t(owner_[std::size_t(nMatrix_.Position(a))])];
+            const int start = nMatrix_.BlockStart(a);
+            std::copy(r.begin() + start, r.begin() + start + nMatrix_.BlockSize(a),
+                      b_.begin() + start);
+        }
     // Station and camera weights and their a-priori misclosures.
     for (std::size_t s = 0; s < data_.stations.size(); ++s) {
         const BundleStation& st = data_.stations[s];

@@ -37,6 +37,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -172,8 +173,8 @@ class BundleEngine {
     // then holds e_a. False (pb empty) for a point that takes no part.
     bool EliminatePoint(std::size_t point, PointBlocks& pb);
     // Adds the point's D and e to the blocks of the reduced system that
-    // part k of `parts` forms.
-    void AddPoint(std::size_t point, const PointBlocks& pb, int k, int parts);
+    // group k forms (e to its right side rhs).
+    void AddPoint(std::size_t point, const PointBlocks& pb, int k, double* rhs);
     // Deals the block columns of the reduced matrix out to `parts` parts so
     // that each sums about the same work: the columns by their work (the
     // points' blocks that fall in them), the heaviest first, each to the
@@ -219,6 +220,8 @@ class BundleEngine {
     mutable std::atomic<bool> stopParts_{false};
     mutable std::vector<StationRotation> rotations_;
     std::vector<PointBlocks> batch_;
+    std::vector<std::vector<double>> groupRhs_;  // each group's rows of the right side
+    std::vector<std::uint32_t> batchGroups_;     // the groups each point of the batch adds to
     std::vector<int> owner_;  // the part that sums each block column (by position)
     int ownerParts_ =
         0;  // the parts owner_ was dealt for         // the points of a batch of the assembly
