@@ -62,13 +62,15 @@ class BundleEngine {
     BundleEngine(const BundleEngine&) = delete;
     BundleEngine& operator=(const BundleEngine&) = delete;
 
-    // The threads the assembly, the factorisation, the corrections and the
-    // total error are shared among: 0 (the default) chooses from the cores
-    // and the size of the problem (a small one runs on the calling thread);
-    // another value forces that many. Every sum over points or marks is
-    // formed per part and the parts added in their order, so a result
-    // depends on the number of parts only, never on the threads' timing;
-    // with one part it is the plain loop's to the last digit.
+    // The threads the assembly, the factorisation, the corrections, the
+    // variances and the total error are shared among: 0 (the default)
+    // chooses from the cores (at most WorkPool::kMostThreads) and the size of
+    // the problem (a small one runs on the calling thread); another value
+    // forces that many. Every sum keeps the order of a single loop (each
+    // element of the reduced system is summed by one thread, point after
+    // point), so the results are the same to the last digit with any number
+    // of threads. Progress is reported and a Quit noticed on the calling
+    // thread.
     void SetThreads(int threads);
 
     // Called after each iteration with (iteration, E); 0 aborts the pass.
