@@ -17,6 +17,8 @@
 #include <QPixmap>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPlainTextEdit>
@@ -31,6 +33,8 @@
 #include <string>
 
 #include "platform/views/gui/detail/gui_private.h"
+#include "platform/views/gui/detail/menu_impl.h"
+#include "platform/views/gui/v_menu_item.h"
 #include "platform/views/gui/detail/notifier_state.h"
 #include "platform/views/gui/v_combo_box.h"
 #include "platform/views/gui/v_dialog.h"
@@ -287,6 +291,32 @@ void keyUp(VWindow* w, int vk, int modifiers) {
 void typeKey(VWindow* w, int vk, int modifiers) {
     keyDown(w, vk, modifiers);
     keyUp(w, vk, modifiers);
+}
+
+void chooseMenuItem(VMenuItem* item) {
+    QPointer<QAction> action = item ? item->impl()->action.data() : nullptr;
+    if (!action) return;
+    QPointer<QMenu> menu;
+    for (QObject* o : action->associatedObjects())
+        if (auto* m = qobject_cast<QMenu*>(o)) menu = m;
+    if (!menu) {
+        action->trigger();
+        drain();
+        return;
+    }
+    // The menu pops up and takes a click on the item, as from the mouse.
+    menu->popup(QPoint(0, 0));
+    drain();
+    const QPoint at = menu->actionGeometry(action).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        if (!menu) break;
+        QMouseEvent e(type, at, menu->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(menu, &e);
+    }
+    drain();
+    if (menu && menu->isVisible()) menu->hide();
 }
 
 void drain() {

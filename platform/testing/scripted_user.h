@@ -13,6 +13,7 @@
 #include "platform/win32/message_box.h"
 
 class VDialog;
+class VMenuItem;
 class VWindow;
 
 namespace vantrel::testing {
@@ -106,6 +107,9 @@ void keyDown(VWindow* w, int virtualKey, int modifiers = 0);
 void keyUp(VWindow* w, int virtualKey, int modifiers = 0);
 // Press and release.
 void typeKey(VWindow* w, int virtualKey, int modifiers = 0);
+// Chooses a menu item as a click on it does: its action is triggered
+// through the menu's own signals, then the event loop runs.
+void chooseMenuItem(VMenuItem* item);
 // Processes what is waiting in the event loop.
 void drain();
 // Processes events until the window is on the screen (a real X server maps
