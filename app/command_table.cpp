@@ -122,22 +122,8 @@ const int kKeyCommands[kNumKeys] = {0,
                                     ids::kCmdZoomToFit};
 
 int ModeButton(int mode) {
-    static const int buttons[] = {kButtonSelect,
-                                  kButtonZoomIn,
-                                  kButtonZoomOut,
-                                  kButtonMarkPoints,
-                                  kButtonMarkLines,
-                                  kButtonMarkCylinders,
-                                  kButtonPan,
-                                  -1,
-                                  kButtonMeasure,
-                                  kButtonCreateSurfaces,
-                                  kButtonReferenceMode,
-                                  kButtonMarkFiducials,
-                                  kButtonZoomToArea,
-                                  kButtonMarkControlPoints,
-                                  kButtonMarkSurfacePoints};
-    return mode >= 0 && mode <= 14 ? buttons[mode] : -1;
+    const UiModeEntry* entry = FindUiMode(mode);
+    return entry ? entry->ribbonButton : -1;
 }
 
 }  // namespace cmd

@@ -109,8 +109,8 @@ int XqView::MeasureMode() {
         LeaveMode();
         measureDialog->SetProject(openProject);
         ClearOtherSelections();
-        uiMode = 8;
-        BroadcastUiMode(8);
+        uiMode = UiMode::Measure;
+        BroadcastUiMode(UiMode::Measure);
     } catch (const CMemoryException&) {
         ShowLowMemory();
     }
