@@ -26,9 +26,9 @@ struct RibbonButton {
     int width;
 };
 extern const RibbonButton kRibbon[kNumButtons];
-// The latching radio group of the ribbon: indexes ended by -1, the table
-// ended by a second -1.
-extern const int kRibbonGroups[];
+// The latching radio group of the ribbon, the buttons of the UI modes:
+// indexes ended by -1, the table ended by a second -1.
+extern const int* const kRibbonGroups;
 // Where the photo list starts: the end of the last button.
 constexpr int kPhotoListX = 596;
 
