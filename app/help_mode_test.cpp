@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,8 +14,14 @@
 #include "app/app_test_support.h"
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
+#include "model/photo_collection.h"
+#include "model/photograph.h"
+#include "projectui/affinedlg.h"
+#include "projectui/measure.h"
+#include "model/project.h"
 #include "platform/help/help_viewer.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/views/gui/v_dialog.h"
 #include "platform/views/gui/v_key_table.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/gui/v_menu_item.h"
@@ -147,6 +154,49 @@ TEST_F(HelpMode, ShiftF1ThenAClickOrACommandOpensItsTopicEscapeLeaves) {
     EXPECT_EQ(Showing(), "Table Viewer");
     EXPECT_EQ(v.Frame()->mdiChildren().size(), children);
     EXPECT_FALSE(n->helpMode());
+}
+
+// The tool dialogs whose topic follows what they show: the Measure dialog
+// expanded or not, the Scale/Rotate dialog by its type. F1 and the Help
+// button open the same topic.
+TEST_F(HelpMode, AToolDialogsTopicFollowsWhatItShows) {
+    XqView& v = Shown();
+    auto* project = new Project();
+    project->GetPhotoCollection()->AddPhotograph(new Photograph("/p/a.jpg"));
+    v.SetProject(project);
+    v.RunCommand(ids::kCmdMeasure);
+    v.RunCommand(ids::kCmdScaleRotate);
+    VDialog* measure = v.GetMeasureDialog();
+    VDialog* axes = v.GetScaleRotateDialog();
+    ASSERT_NE(measure, nullptr);
+    ASSERT_NE(axes, nullptr);
+    using Step = std::function<void(t::DialogDriver&)>;
+    struct Case {
+        VDialog* dialog;
+        Step before;
+        int help;
+        const char* topic;
+    };
+    const Step nothing = [](t::DialogDriver&) {};
+    const Case cases[] = {
+        {measure, nothing, ids::kMeasureHelp, "Measure Dialog"},
+        {measure, [](t::DialogDriver& d) { d.press(ids::kMeasureExpand); }, ids::kMeasureHelp,
+         "Expanded Measure Dialog"},
+        {axes, [](t::DialogDriver& d) { d.chooseRadio(ids::kTypeScaleRotate); }, ids::kAxesHelp,
+         "Scale/Rotate Dialog"},
+        {axes, [](t::DialogDriver& d) { d.chooseRadio(ids::kTypeScale); }, ids::kAxesHelp,
+         "Scale Dialog"},
+    };
+    for (const Case& c : cases) {
+        t::DialogDriver d(c.dialog);
+        c.before(d);
+        Reset();
+        t::typeKey(c.dialog, kVkF1);
+        EXPECT_EQ(Showing(), c.topic);
+        Reset();
+        d.press(c.help);
+        EXPECT_EQ(Showing(), c.topic);
+    }
 }
 
 TEST_F(HelpMode, WithoutTheProgramsHelpFileF1DoesNothingAndALostFileIsReported) {
