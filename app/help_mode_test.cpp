@@ -12,6 +12,7 @@
 
 #include "app/app_main.h"
 #include "app/app_test_support.h"
+#include "app/command_table.h"
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
 #include "model/photo_collection.h"
@@ -28,6 +29,7 @@
 #include "platform/views/gui/v_notifier.h"
 #include "resources/resource_ids.h"
 #include "table/edit_table.h"
+#include "windows/button_ribbon.h"
 
 namespace t = vantrel::testing;
 
@@ -146,9 +148,21 @@ TEST_F(HelpMode, ShiftF1ThenAClickOrACommandOpensItsTopicEscapeLeaves) {
     EXPECT_EQ(Showing(), "Table Viewer");
     EXPECT_FALSE(n->helpMode());
 
+    // So does a click on the ribbon's button of a command, which does not
+    // run it.
+    const size_t children = v.Frame()->mdiChildren().size();
+    Reset();
+    auto* button = dynamic_cast<VWindow*>(
+        v.GetUIManager()->GetUIManager()->GetRibbon()->GetButtons().idAt(cmd::kButtonTableViewer));
+    ASSERT_NE(button, nullptr);
+    t::typeKey(v.Frame(), kVkF1, t::kShift);
+    t::click(button, 4, 4);
+    EXPECT_EQ(Showing(), "Table Viewer");
+    EXPECT_EQ(v.Frame()->mdiChildren().size(), children);
+    EXPECT_FALSE(n->helpMode());
+
     // A menu command opens its topic instead of running.
     Reset();
-    const size_t children = v.Frame()->mdiChildren().size();
     t::typeKey(v.Frame(), kVkF1, t::kShift);
     Item(ids::kCmdOpenTableViewer)->fire();
     EXPECT_EQ(Showing(), "Table Viewer");

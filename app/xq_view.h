@@ -356,8 +356,8 @@ class XqView : public ProjectView,
     static std::span<const CommandHandler> HelpCommands();
     // Opens a page of the main help file (tutorial 0) or of the tutorial's.
     int OpenHelp(int tutorial, void (Help::*page)());
-    // Gives the menu items the help contexts of their topics, for F1 and
-    // help mode.
+    // Gives the menu items and ribbon buttons the help contexts of their
+    // topics, for F1 and help mode.
     void SetMenuHelpContexts();
     static bool IsRegularFile(const std::string& path);
     // The string with its first %s replaced by the argument.

@@ -1,8 +1,10 @@
-// The main view's Help menu, and the help contexts of its menu items.
+// The main view's Help menu, and the help contexts of its menu items and
+// ribbon buttons.
 
 #include "app/xq_view.h"
 
 #include "app/about_dlg.h"
+#include "app/command_table.h"
 #include "app/main_frame.h"
 #include "app/vantl_ui.h"
 #include "app/ui_manager.h"
@@ -10,6 +12,7 @@
 #include "platform/views/gui/v_menu_item.h"
 #include "resources/resource_ids.h"
 #include "services/messages.h"
+#include "windows/button_ribbon.h"
 #include "windows/help.h"
 
 #include <span>
@@ -77,8 +80,17 @@ void XqView::SetMenuHelpContexts() {
         {ids::kCmdMeasure, ids::kHelpMeasure},
         {ids::kCmdOpenTableViewer, ids::kHelpTableViewer},
     };
-    VMenuBar* menu = uiManager ? uiManager->GetUIManager()->GetMenu() : nullptr;
-    if (!menu) return;
-    for (const auto& [command, keyword] : topics)
-        if (VMenuItem* item = menu->findItem(command)) item->setHelpContext(keyword);
+    UIManager* ui = uiManager ? uiManager->GetUIManager() : nullptr;
+    if (!ui) return;
+    VMenuBar* menu = ui->GetMenu();
+    ButtonRibbon* ribbon = ui->GetRibbon();
+    for (const auto& [command, keyword] : topics) {
+        if (VMenuItem* item = menu ? menu->findItem(command) : nullptr)
+            item->setHelpContext(keyword);
+        // The ribbon's button of the command, for a click in help mode.
+        for (int i = 0; ribbon && i < cmd::kNumButtons; ++i)
+            if (cmd::kRibbon[i].command == command)
+                if (auto* button = dynamic_cast<VWindow*>(ribbon->GetButtons().idAt(i)))
+                    button->setHelpContext(keyword);
+    }
 }

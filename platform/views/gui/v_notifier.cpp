@@ -356,12 +356,18 @@ bool NotifierState::mousePath(QMouseEvent* e, QWidget* receiver) {
         keysDown.erase(kVkRButton);
     // Busy: every mouse event goes to the capture window, which ignores it.
     if (busy) return true;
+    // The release of a help-mode click belongs to it, not to the window.
+    if (helpClickHeld && e->type() == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton) {
+        helpClickHeld = false;
+        return true;
+    }
     // In help mode a click opens the clicked window's topic instead of
     // acting; the menus still open, so that a command can be picked for its
     // topic.
     if (helpMode && e->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton &&
         !qobject_cast<QMenuBar*>(receiver) && !qobject_cast<QMenu*>(receiver)) {
         leaveHelpMode();
+        helpClickHeld = true;
         if (helpOpener) helpOpener(helpFile, helpContextAt(receiver));
         return true;
     }

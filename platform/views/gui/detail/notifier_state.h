@@ -67,6 +67,8 @@ class NotifierState {
     std::string helpFile;
     bool helpFileExists = false;
     bool helpMode = false;
+    // The button of the click that left help mode is still down.
+    bool helpClickHeld = false;
     // The help context of the menu item last highlighted.
     int helpContext = 0;
     VNotifier::HelpOpener helpOpener;
