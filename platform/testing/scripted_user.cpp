@@ -34,10 +34,11 @@
 
 #include "platform/views/gui/detail/gui_private.h"
 #include "platform/views/gui/detail/menu_impl.h"
-#include "platform/views/gui/v_menu_item.h"
 #include "platform/views/gui/detail/notifier_state.h"
 #include "platform/views/gui/v_combo_box.h"
 #include "platform/views/gui/v_dialog.h"
+#include "platform/views/gui/v_menu_item.h"
+#include "platform/views/gui/v_popup_menu.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_window.h"
 
@@ -293,20 +294,38 @@ void typeKey(VWindow* w, int vk, int modifiers) {
     keyUp(w, vk, modifiers);
 }
 
+bool openMenuAt(VMenuItem* item) {
+    VPopupMenu* popup = item ? item->owner() : nullptr;
+    QMenu* menu = popup ? popup->impl()->menu.get() : nullptr;
+    QAction* action = item ? item->impl()->action.data() : nullptr;
+    if (!menu || !action) return false;
+    QWidget* owner = vantrel::gui::widgetOf(popup->owner());
+    menu->popup(owner ? owner->mapToGlobal(QPoint(8, 8)) : QPoint(40, 40));
+    drain();
+    if (QApplication::activePopupWidget() != menu) return false;
+    menu->setActiveAction(action);
+    drain();
+    return true;
+}
+
+void closeMenus() {
+    while (QWidget* open = QApplication::activePopupWidget()) {
+        open->close();
+        drain();
+    }
+}
+
 void chooseMenuItem(VMenuItem* item) {
     QPointer<QAction> action = item ? item->impl()->action.data() : nullptr;
     if (!action) return;
-    QPointer<QMenu> menu;
-    for (QObject* o : action->associatedObjects())
-        if (auto* m = qobject_cast<QMenu*>(o)) menu = m;
-    if (!menu) {
+    if (!openMenuAt(item)) {
         action->trigger();
         drain();
         return;
     }
-    // The menu pops up and takes a click on the item, as from the mouse.
-    menu->popup(QPoint(0, 0));
-    drain();
+    // The open menu takes a click on the item, as from the mouse; the item
+    // may be gone once it has run.
+    QPointer<QMenu> menu = item->owner()->impl()->menu.get();
     const QPoint at = menu->actionGeometry(action).center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         if (!menu) break;
@@ -316,7 +335,7 @@ void chooseMenuItem(VMenuItem* item) {
         QApplication::sendEvent(menu, &e);
     }
     drain();
-    if (menu && menu->isVisible()) menu->hide();
+    closeMenus();
 }
 
 void drain() {
