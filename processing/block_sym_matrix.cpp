@@ -167,6 +167,30 @@ void BlockSymMatrix::AddDiagonal(int i, double v) {
     values_[Offset(p, p) + std::ptrdiff_t(k) * sizes_[a] + k] += v;
 }
 
+namespace {
+
+// Runs row(r) for the rows below a pivot of size nj. The work (rows squared
+// times the pivot's size cubed) is shared among the pool's threads from
+// kSharedWork on, where it outweighs waking them: the rows dealt out in turn
+// (the later rows carry more updates), in more pieces than threads, taken as
+// threads come free. Each row writes only its own blocks.
+constexpr std::size_t kSharedWork = 1 << 18;
+
+template <typename Row>
+void ForRows(WorkPool* pool, std::size_t rows, int nj, const Row& row) {
+    const std::size_t work = rows * rows * std::size_t(nj) * nj * nj;
+    if (!pool || pool->Threads() < 2 || work < kSharedWork) {
+        for (std::size_t r = 0; r < rows; ++r) row(r);
+        return;
+    }
+    const int parts = 2 * pool->Threads();
+    pool->Run(parts, [&](int part) {
+        for (std::size_t r = std::size_t(part); r < rows; r += std::size_t(parts)) row(r);
+    });
+}
+
+}  // namespace
+
 void BlockSymMatrix::Factor(bool indefinite, bool keep, WorkPool* pool) {
     if (keep)
         kept_ = values_;
@@ -211,21 +235,7 @@ void BlockSymMatrix::Factor(bool indefinite, bool keep, WorkPool* pool) {
                                     -1.0);
             }
         };
-        // The update's work grows with the square of the rows below; shared
-        // out only where it outweighs waking the threads.
-        constexpr std::size_t kSharedWork = 1 << 18;
-        const std::size_t updateWork = rows.size() * rows.size() * std::size_t(nj) * nj * nj;
-        if (pool && pool->Threads() > 1 && updateWork >= kSharedWork) {
-            // rows dealt out in turn (the later rows carry more updates), in
-            // more pieces than threads, taken as threads come free
-            const int parts = 2 * pool->Threads();
-            pool->Run(parts, [&](int part) {
-                for (std::size_t r = std::size_t(part); r < rows.size(); r += std::size_t(parts))
-                    row(r);
-            });
-        } else {
-            for (std::size_t r = 0; r < rows.size(); ++r) row(r);
-        }
+        ForRows(pool, rows.size(), nj, row);
     }
 }
 
@@ -306,15 +316,16 @@ void BlockSymMatrix::SolveFactored(const double* b, double* x) const {
     }
 }
 
-void BlockSymMatrix::SelectedInverse() {
+void BlockSymMatrix::SelectedInverse(WorkPool* pool) {
     inverse_.assign(values_.size(), 0.0);
-    std::vector<double> zkl;
     for (std::size_t jj = nb_; jj-- > 0;) {
         const int j = int(jj);
         const int nj = sizes_[order_[j]];
         const std::vector<int>& rows = below_[jj];
-        // Z_kj = - sum over l of Z_kl L_lj
-        for (int k : rows) {
+        // Z_kj = - sum over l of Z_kl L_lj: each row k by itself, from the
+        // blocks of the later columns only.
+        auto row = [&](std::size_t r) {
+            const int k = rows[r];
             const int nk = sizes_[order_[k]];
             double* zkj = LowerAt(inverse_, k, j);
             for (int l : rows) {
@@ -327,7 +338,8 @@ void BlockSymMatrix::SelectedInverse() {
                     dense_block::AddAtB(zkj, LowerAt(inverse_, l, k), llj, nk, nj, nl, -1.0);
                 }
             }
-        }
+        };
+        ForRows(pool, rows.size(), nj, row);
         double* zjj = LowerAt(inverse_, j, j);
         const double* dinv = dinv_.data() + dinvOffset_[jj];
         std::copy(dinv, dinv + std::size_t(nj) * nj, zjj);

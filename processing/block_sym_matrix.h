@@ -66,8 +66,10 @@ class BlockSymMatrix {
     // Factor that kept the matrix) one step of iterative refinement follows:
     // the bordered systems of a free network lose digits in elimination.
     void Solve(const double* b, double* x, bool refine = false) const;
-    // Forms the blocks of A^-1 on the factor's structure (after Factor).
-    void SelectedInverse();
+    // Forms the blocks of A^-1 on the factor's structure (after Factor);
+    // with a pool the blocks of each column are shared among its threads,
+    // each formed by one in the order of sums of a single loop.
+    void SelectedInverse(WorkPool* pool = nullptr);
     // Element (i, j) of the inverse, for (i, j) in a pair of blocks that the
     // structure couples or on the diagonal (after SelectedInverse).
     double InverseAt(int i, int j) const;

@@ -127,6 +127,11 @@ int BundleEngine::PartsFor(std::size_t work) const {
     return parts;
 }
 
+WorkPool* BundleEngine::MatrixPool() const {
+    int good = 0;
+    return PartsFor(GoodMarks(&good)) > 1 ? pool_.get() : nullptr;
+}
+
 void BundleEngine::RunParts(int parts, const std::function<void(int)>& part) const {
     stopParts_ = false;
     auto guarded = [&](int k) {
@@ -1112,9 +1117,7 @@ void BundleEngine::ComputeVariances() {
             BuildReducedSystem();
             if (lambda > 0.0) Damp(lambda);
             try {
-                int good = 0;
-                const bool shared = PartsFor(GoodMarks(&good)) > 1;
-                nMatrix_.Factor(free, free, shared ? pool_.get() : nullptr);
+                nMatrix_.Factor(free, free, MatrixPool());
                 break;
             } catch (const MathException&) {
                 if (lambda >= 1e-6) throw;
@@ -1122,7 +1125,7 @@ void BundleEngine::ComputeVariances() {
         }
         damping_ = 0.0;
     }
-    nMatrix_.SelectedInverse();
+    nMatrix_.SelectedInverse(MatrixPool());
     // An ill-conditioned system (a weakly determined camera on real data)
     // can round a diagonal of the inverse below zero: no variance, as for
     // the points below, rather than a negative one.

@@ -167,6 +167,9 @@ class BundleEngine {
     bool FormPoint(int point, PointBlocks& pb, const StationRotation* rotations) const;
     // The number of parts of a loop over `work` marks, and the pool.
     int PartsFor(std::size_t work) const;
+    // The pool the reduced matrix's work is shared in, or null when the
+    // problem is too small for threads.
+    WorkPool* MatrixPool() const;
     // The marks of the good points, and their number.
     std::size_t GoodMarks(int* goodPoints) const;
     // Splits the good points into `parts` ranges of about equal marks.
