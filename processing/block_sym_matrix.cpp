@@ -112,18 +112,9 @@ void BlockSymMatrix::Zero() {
 }
 
 double* BlockSymMatrix::Stored(int a, int b, bool* transposed) {
-    return values_.data() + StoredOffset(a, b, transposed);
-}
-
-std::size_t BlockSymMatrix::StoredOffset(int a, int b, bool* transposed) const {
     int p = pos_[a], q = pos_[b];
     *transposed = p < q;
-    return std::size_t(p >= q ? Offset(p, q) : Offset(q, p));
-}
-
-void BlockSymMatrix::AddStorage(const double* partial, std::size_t begin, std::size_t end) {
-    double* v = values_.data();
-    for (std::size_t i = begin; i < end; ++i) v[i] += partial[i];
+    return p >= q ? LowerAt(values_, p, q) : LowerAt(values_, q, p);
 }
 
 void BlockSymMatrix::Add(int a, int b, const double* s) {

@@ -42,13 +42,6 @@ class BlockSymMatrix {
     // For assembly loops: the stored block of (a, b), row-major in the
     // orientation given by `transposed` (set when the storage holds (b, a)).
     double* Stored(int a, int b, bool* transposed);
-    // The same as an offset into the values, for sums formed apart in a
-    // buffer of StorageSize() values laid out as the matrix's own.
-    std::size_t StoredOffset(int a, int b, bool* transposed) const;
-    std::size_t StorageSize() const { return values_.size(); }
-    double* Values() { return values_.data(); }
-    // Adds values [begin, end) of such a buffer to the matrix's own.
-    void AddStorage(const double* partial, std::size_t begin, std::size_t end);
     // Element (i, j) in the original unknown order (0-based); 0 outside the
     // structure. Valid before Factor.
     double At(int i, int j) const;

@@ -813,7 +813,9 @@ void BundleEngine::BuildReducedSystem() {
     const int groups = std::min(parts, 32);
     if (ownerParts_ != groups) DealColumns(groups);
     // A batch's blocks stay in memory until summed: bounded by its marks.
+    // On one thread a batch is one point, whose blocks stay in the cache.
     constexpr std::size_t kBatchMarks = 16384;
+    const std::size_t batchMarks = parts > 1 ? kBatchMarks : 0;
     // The right side's rows of neighbouring blocks share cache lines: each
     // group sums its rows in a copy of its own, copied back at the end.
     if (groups > 1) {
@@ -823,7 +825,7 @@ void BundleEngine::BuildReducedSystem() {
     int step = 0;
     for (std::size_t first = 0; first < np;) {
         std::size_t count = 0, marks = 0;
-        while (first + count < np && (count == 0 || marks < kBatchMarks))
+        while (first + count < np && (count == 0 || marks < batchMarks))
             marks += pointMarks_[first + count++].size();
         if (batch_.size() < count) batch_.resize(count);
         if (batchGroups_.size() < count) batchGroups_.resize(count);
