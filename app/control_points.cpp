@@ -15,6 +15,7 @@
 #include "features/world_object.h"
 #include "marking/control_point_manager.h"
 #include "marking/marking_host.h"
+#include "windows/ui_mode.h"
 #include "model/camera_layout.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
@@ -77,6 +78,7 @@ ControlPoints::ControlPoints(MarkingHost* h, VWindow* owner)
     importButton->uponClick(this, &ControlPoints::ImportPressed);
     closeButton->uponClick(this, &ControlPoints::ClosePressed);
     helpButton->uponClick([this] { ShowHelpKey(ids::kControlPointsHelp); });
+    setHelpContext(ids::kControlPointsHelp);
     list->uponSelect(this, &ControlPoints::ListSelected);
     list->uponDouble(this, &ControlPoints::ListSelected);
     listRadio->check(true);
@@ -420,7 +422,7 @@ void ControlPoints::ImportPressed() {
 
 void ControlPoints::ClosePressed() {
     hide();
-    if (host && host->GetUiMode() == 13) host->SelectItemsMode();
+    if (host && host->GetUiMode() == Number(UiMode::MarkControlPoints)) host->SelectItemsMode();
 }
 
 void ControlPoints::ReactivatePressed() {

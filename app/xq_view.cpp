@@ -241,6 +241,7 @@ void XqView::SetupUI() {
         }
         UpdateUI();
     });
+    SetMenuHelpContexts();
     RebuildOpenWindows();
     CreatePhotoList();
     int w = 0, h = 0;
@@ -266,7 +267,7 @@ void XqView::CreatePhotoList() {
 
 void XqView::OnPhotoListSelect() {
     // In Reference Mode the chosen photograph becomes the reference.
-    if (uiMode == 10) ReferenceMode();
+    if (uiMode == UiMode::Reference) ReferenceMode();
 }
 
 void XqView::Resized(int w, int h) {

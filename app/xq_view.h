@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/command_sink.h"
+#include "windows/ui_mode.h"
 #include "marking/marking_host.h"
 #include "projectui/photo_windows_owner.h"
 #include "projectui/project_view.h"
@@ -48,6 +49,7 @@ class TextStatusBar;
 class VComboBox;
 class VDialog;
 class VMenuItem;
+class Help;
 class VPrinter;
 class VantlUI;
 class XqMdiView;
@@ -164,7 +166,7 @@ class XqView : public ProjectView,
     MdiPhotoView* CreatePhotoWindow(Photograph* photo, const VRect& frame);
     void WirePhotoWindow(MdiPhotoView* window);
     void RecoverPhotoWindows();
-    void ApplyPhotoViewMode(int mode, PhotoView* view);
+    void ApplyPhotoViewMode(UiMode mode, PhotoView* view);
     void OnChildClosed(XqMdiView* child);
     void OnChildActivated(XqMdiView* child, int viewMode);
     void OnActivateRequest(XqMdiView* child);
@@ -213,7 +215,7 @@ class XqView : public ProjectView,
     void Wire3DViewer(MdiProjectView* window);
     // A 3D viewer's mouse mode follows the UI mode: its second mode while
     // any mode but Select is on.
-    void Set3DViewerMode(int mode, MdiProjectView* window);
+    void Set3DViewerMode(UiMode mode, MdiProjectView* window);
     // A viewer opened or activated in a mode other than Select takes the
     // main view back to Select.
     void Apply3DViewerMode(MdiProjectView* window);
@@ -254,9 +256,9 @@ class XqView : public ProjectView,
     int MarkSurfacePointsMode();
     void ResetMode() { SelectItemsMode(); }
     void LeaveMode();
-    void BroadcastUiMode(int mode);
+    void BroadcastUiMode(UiMode mode);
     void SetReferencingHelperOff(int on);
-    int GetUiMode() const override { return uiMode; }
+    int GetUiMode() const override { return Number(uiMode); }
     int GetAutoActivate() const { return autoActivate; }
     int GetReferencingHelperOn() const { return referencingHelperOn; }
     // The marking precision given to photographs as their windows open
@@ -353,6 +355,11 @@ class XqView : public ProjectView,
     static std::span<const CommandHandler> ViewerCommands();
     static std::span<const CommandHandler> WindowCommands();
     static std::span<const CommandHandler> HelpCommands();
+    // Opens a page of the main help file (tutorial 0) or of the tutorial's.
+    int OpenHelp(int tutorial, void (Help::*page)());
+    // Gives the menu items and ribbon buttons the help contexts of their
+    // topics, for F1 and help mode.
+    void SetMenuHelpContexts();
     static bool IsRegularFile(const std::string& path);
     // The string with its first %s replaced by the argument.
     static std::string Format(int id, const std::string& argument);
@@ -362,7 +369,7 @@ class XqView : public ProjectView,
     void OnChangeNotice(VObject* source, RegisteredChange* notice);
     void CreatePhotoList();
     void OnPhotoListSelect();
-    void PlainMode(int mode);
+    void PlainMode(UiMode mode);
     void ListOpenWindows();
     void MoveCursor(int dx, int dy);
     void CloseWindow();
@@ -424,8 +431,8 @@ class XqView : public ProjectView,
     double su = 10.0;
     double pw = 1.0;
     std::string dataPath;
-    int uiMode = 0;
-    int savedUiMode = 0;
+    UiMode uiMode = UiMode::Select;
+    UiMode savedUiMode = UiMode::Select;
     int autoActivate = 1;
     int referencingHelperOn = 0;
     bool closed = false;

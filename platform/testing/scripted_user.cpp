@@ -17,6 +17,8 @@
 #include <QPixmap>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPlainTextEdit>
@@ -31,9 +33,12 @@
 #include <string>
 
 #include "platform/views/gui/detail/gui_private.h"
+#include "platform/views/gui/detail/menu_impl.h"
 #include "platform/views/gui/detail/notifier_state.h"
 #include "platform/views/gui/v_combo_box.h"
 #include "platform/views/gui/v_dialog.h"
+#include "platform/views/gui/v_menu_item.h"
+#include "platform/views/gui/v_popup_menu.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_window.h"
 
@@ -287,6 +292,50 @@ void keyUp(VWindow* w, int vk, int modifiers) {
 void typeKey(VWindow* w, int vk, int modifiers) {
     keyDown(w, vk, modifiers);
     keyUp(w, vk, modifiers);
+}
+
+bool openMenuAt(VMenuItem* item) {
+    VPopupMenu* popup = item ? item->owner() : nullptr;
+    QMenu* menu = popup ? popup->impl()->menu.get() : nullptr;
+    QAction* action = item ? item->impl()->action.data() : nullptr;
+    if (!menu || !action) return false;
+    QWidget* owner = vantrel::gui::widgetOf(popup->owner());
+    menu->popup(owner ? owner->mapToGlobal(QPoint(8, 8)) : QPoint(40, 40));
+    drain();
+    if (QApplication::activePopupWidget() != menu) return false;
+    menu->setActiveAction(action);
+    drain();
+    return true;
+}
+
+void closeMenus() {
+    while (QWidget* open = QApplication::activePopupWidget()) {
+        open->close();
+        drain();
+    }
+}
+
+void chooseMenuItem(VMenuItem* item) {
+    QPointer<QAction> action = item ? item->impl()->action.data() : nullptr;
+    if (!action) return;
+    if (!openMenuAt(item)) {
+        action->trigger();
+        drain();
+        return;
+    }
+    // The open menu takes a click on the item, as from the mouse; the item
+    // may be gone once it has run.
+    QPointer<QMenu> menu = item->owner()->impl()->menu.get();
+    const QPoint at = menu->actionGeometry(action).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        if (!menu) break;
+        QMouseEvent e(type, at, menu->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(menu, &e);
+    }
+    drain();
+    closeMenus();
 }
 
 void drain() {
