@@ -41,6 +41,39 @@ void TransposeTimes(const double R[3][3], const double v[3], double out[3]) {
     for (int j = 0; j < 3; ++j) out[j] = R[0][j] * v[0] + R[1][j] * v[1] + R[2][j] * v[2];
 }
 
+// What two rays share whatever the base: the second ray's direction in the
+// first camera's frame (r) and the normal to both (n, squared length nn).
+struct Normal {
+    double r[3], n[3], nn;
+};
+
+void NormalOf(const double R[3][3], const double q1[3], const double q2[3], Normal& m) {
+    TransposeTimes(R, q2, m.r);
+    Cross(q1, m.r, m.n);
+    m.nn = Dot(m.n, m.n);
+}
+
+// Parallel rays meet nowhere: such a pair fails both signs.
+bool Parallel(const Normal& m) {
+    return !(m.nn > 1e-300);
+}
+
+// RayIntersect of rays that are not parallel.
+bool MeetAt(const double R[3][3], const double q1[3], const Normal& m, const double b[3],
+            double* squaredGap, double point[3]) {
+    const double* n = m.n;
+    const double nn = m.nn;
+    double br[3];
+    Cross(b, m.r, br);
+    const double t = Dot(br, n) / nn;
+    const double h = Dot(b, n);
+    *squaredGap = h * h / nn;
+    for (int i = 0; i < 3; ++i) point[i] = t * q1[i] + h / (2.0 * nn) * n[i];
+    if (point[2] > 0.0) return false;  // behind the first camera
+    const double d[3] = {point[0] - b[0], point[1] - b[1], point[2] - b[2]};
+    return -Dot(d, R[2]) >= 0.0;  // else behind the second
+}
+
 }  // namespace
 
 const std::array<RelativeOrientation::Start, RelativeOrientation::kStarts>&
@@ -251,6 +284,9 @@ int RelativeOrientation::SelectPoints(Mode mode) {
         for (int a = 0; a < 3; ++a)
             for (int b = 0; b < 3; ++b) coordProds[std::size_t(i)][3 * a + b] = v2[a] * v1[b];
     }
+    rays.clear();
+    for (const auto& c : coords)
+        rays.push_back({-c[0] / f1, -c[1] / f1, 1.0, -c[2] / f2, -c[3] / f2, 1.0});
     return 1;
 }
 
@@ -394,21 +430,9 @@ int RelativeOrientation::Jacobian(const double* x5, double* a) {
 
 bool RelativeOrientation::RayIntersect(const double R[3][3], const double q1[3], const double q2[3],
                                        const double b[3], double* squaredGap, double point[3]) {
-    double r[3], n[3];
-    TransposeTimes(R, q2, r);
-    Cross(q1, r, n);
-    const double nn = Dot(n, n);
-    // Parallel rays meet nowhere: such a pair fails both signs.
-    if (!(nn > 1e-300)) return false;
-    double br[3];
-    Cross(b, r, br);
-    const double t = Dot(br, n) / nn;
-    const double h = Dot(b, n);
-    *squaredGap = h * h / nn;
-    for (int i = 0; i < 3; ++i) point[i] = t * q1[i] + h / (2.0 * nn) * n[i];
-    if (point[2] > 0.0) return false;  // behind the first camera
-    const double d[3] = {point[0] - b[0], point[1] - b[1], point[2] - b[2]};
-    return -Dot(d, R[2]) >= 0.0;  // else behind the second
+    Normal m;
+    NormalOf(R, q1, q2, m);
+    return !Parallel(m) && MeetAt(R, q1, m, b, squaredGap, point);
 }
 
 RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6],
@@ -417,8 +441,6 @@ RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6],
     BundleEngine::Rotation(x[0], x[1], x[2], R, nullptr);
     const double b[3] = {x[3], x[4], x[5]};
     const double mb[3] = {-b[0], -b[1], -b[2]};
-    double f1 = 0, f2 = 0;
-    FocalLengths(f1, f2);
     const int pairs = marks1.count();
     if (pairs == 0) return Evaluation{};
     // Each pair tried with either sign of the base: the sign that puts more
@@ -429,13 +451,14 @@ RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6],
     };
     std::vector<Miss> front[2];
     for (int i = 0; i < pairs; ++i) {
-        const auto& c = coords[i];
-        const double q1[3] = {-c[0] / f1, -c[1] / f1, 1.0};
-        const double q2[3] = {-c[2] / f2, -c[3] / f2, 1.0};
+        const double* q1 = rays[std::size_t(i)].data();
+        Normal m;
+        NormalOf(R, q1, q1 + 3, m);
+        if (Parallel(m)) continue;
         for (int s = 0; s < 2; ++s) {
             const double* base = s == 0 ? b : mb;
             double gap = 0.0, X[3];
-            if (!RayIntersect(R, q1, q2, base, &gap, X)) continue;
+            if (!MeetAt(R, q1, m, base, &gap, X)) continue;
             // The miss as the angle it subtends at the nearer camera.
             const double d2[3] = {X[0] - base[0], X[1] - base[1], X[2] - base[2]};
             const double range2 = std::min(Dot(X, X), Dot(d2, d2));
@@ -478,22 +501,16 @@ bool RelativeOrientation::MissAngle(int pair, const double x[6], double* angle) 
 
 bool RelativeOrientation::MissAngleAt(const double R[3][3], const double b[3], int pair,
                                       double* angle) const {
-    double f1 = 0, f2 = 0;
-    FocalLengths(f1, f2);
-    const auto& c = coords[std::size_t(pair)];
-    const double q1[3] = {-c[0] / f1, -c[1] / f1, 1.0};
-    const double q2[3] = {-c[2] / f2, -c[3] / f2, 1.0};
+    const double* q1 = rays[std::size_t(pair)].data();
+    Normal m;
+    NormalOf(R, q1, q1 + 3, m);
+    if (Parallel(m)) return false;
     double gap2 = 0.0, X[3];
-    RayIntersect(R, q1, q2, b, &gap2, X);
-    double r[3], n[3];
-    TransposeTimes(R, q2, r);
-    Cross(q1, r, n);
-    const double nn = Dot(n, n);
-    if (!(nn > 1e-300)) return false;
+    MeetAt(R, q1, m, b, &gap2, X);
     const double d2[3] = {X[0] - b[0], X[1] - b[1], X[2] - b[2]};
     const double range = std::sqrt(std::min(Dot(X, X), Dot(d2, d2)));
     if (!(range > 0.0)) return false;
-    *angle = Dot(b, n) / std::sqrt(nn) / range;
+    *angle = Dot(b, m.n) / std::sqrt(m.nn) / range;
     return true;
 }
 

@@ -140,6 +140,9 @@ class RelativeOrientation : public Transform {
     int numSolutions = 0;
     // Photo coordinates (x1, y1, x2, y2; millimetres) of each pair of marks.
     std::vector<std::array<double, 4>> coords;
+    // The rays of each pair in the cameras' frames: (-x1/f1, -y1/f1, 1) and
+    // (-x2/f2, -y2/f2, 1).
+    std::vector<std::array<double, 6>> rays;
     // What Prepare read: every pair in the first photograph's order, the
     // focal lengths (millimetres), the tolerance, the subset's sizes and
     // the largest RMS angle accepted.
