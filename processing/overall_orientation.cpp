@@ -174,6 +174,7 @@ int OverallOrientation::Run() {
         ownFrame = 0;
         refinedCount = 0;
         refined.clear();
+        referencedPoints.clear();
         tiePoints.removeAll();
         keptTiePoints.removeAll();
         CollectTiePoints(keptTiePoints, absOrientedPhotos, nullptr);
@@ -366,7 +367,11 @@ int OverallOrientation::ChooseBase(VOrdCollect& candidates) {
         int shared = 0;
         for (VObject* m : *candidate->GetMarkedPoints()) {
             ObjectPoint* op = static_cast<MarkedPoint*>(m)->GetObjectPoint();
-            if (op && op->IsReferenced()) ++shared;
+            if (!op) continue;
+            // The marks stay as they are while the orientation runs.
+            const auto [it, added] = referencedPoints.emplace(op, false);
+            if (added) it->second = op->IsReferenced();
+            if (it->second) ++shared;
         }
         int partners = 0;
         if (shared >= kMinShared)
