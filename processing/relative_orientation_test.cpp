@@ -222,11 +222,11 @@ TEST_F(RelativeOrientationTest, JacobianMatchesDifferences) {
         std::vector<std::array<double, 5>> at;
         for (double away : {0.0, 0.3, -0.7}) {
             std::array<double, 5> x{};
-            int free = 0;
+            std::size_t free = 3;
             for (int j = 0; j < 3; ++j) x[std::size_t(j)] = row[j] + away * (j + 1) * 0.2;
             for (int j = 3; j < 6; ++j)
-                if (std::fabs(row[j]) != 1.0) x[std::size_t(3 + free++)] = row[j] + away;
-            ASSERT_EQ(free, 2);
+                if (std::fabs(row[j]) != 1.0) x[free++] = row[j] + away;
+            ASSERT_EQ(free, 5u);
             at.push_back(x);
         }
         for (const auto& x : at) {
