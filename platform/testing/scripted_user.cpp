@@ -23,12 +23,15 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QThread>
+#include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/views/gui/detail/gui_private.h"
 #include "platform/views/gui/detail/notifier_state.h"
@@ -305,6 +308,71 @@ bool waitShown(VWindow* w) {
         if (clock.elapsed() > 5000) return false;
         QThread::msleep(5);
     }
+}
+
+bool isOwnedBy(VWindow* w, VWindow* owner) {
+    QWidget* q = w ? widgetOf(w) : nullptr;
+    QWidget* o = owner ? widgetOf(owner) : nullptr;
+    if (!q || !o) return false;
+    const QWindow* native = q->window()->windowHandle();
+    const QWindow* ownerNative = o->window()->windowHandle();
+    for (const QWindow* p = native ? native->transientParent() : nullptr; p;
+         p = p->transientParent())
+        if (p == ownerNative) return true;
+    return false;
+}
+
+namespace {
+// The managed windows from the bottom up, as the window manager stacks them
+// (_NET_CLIENT_LIST_STACKING); empty without an X server or a manager.
+std::vector<unsigned long> managedStacking() {
+    std::vector<unsigned long> ids;
+    if (QGuiApplication::platformName() != "xcb") return ids;
+    FILE* in = popen("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null", "r");
+    if (!in) return ids;
+    std::string text;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, in)) text.append(buf, n);
+    pclose(in);
+    const std::size_t hash = text.find('#');
+    if (hash == std::string::npos) return ids;
+    const char* p = text.c_str() + hash + 1;
+    char* end = nullptr;
+    for (;;) {
+        while (*p == ' ' || *p == ',') ++p;
+        const unsigned long id = std::strtoul(p, &end, 16);
+        if (end == p) break;
+        ids.push_back(id);
+        p = end;
+    }
+    return ids;
+}
+}  // namespace
+
+bool isStackedAbove(VWindow* upper, VWindow* lower) {
+    QWidget* u = upper ? widgetOf(upper) : nullptr;
+    QWidget* l = lower ? widgetOf(lower) : nullptr;
+    if (!u || !l) return false;
+    drain();
+    const std::vector<unsigned long> order = managedStacking();
+    if (order.empty()) return isOwnedBy(upper, lower);
+    const auto at = [&](QWidget* w) {
+        return std::find(order.begin(), order.end(),
+                         static_cast<unsigned long>(w->window()->winId())) -
+               order.begin();
+    };
+    const auto ui = at(u), li = at(l);
+    const auto none = static_cast<std::ptrdiff_t>(order.size());
+    return ui != none && li != none && ui > li;
+}
+
+void clientOffset(VWindow* w, VWindow* from, int& x, int& y) {
+    x = y = 0;
+    int fx = 0, fy = 0;
+    if (w) w->mapToScreen(x, y);
+    if (from) from->mapToScreen(fx, fy);
+    x -= fx;
+    y -= fy;
 }
 
 namespace realmouse {

@@ -1,0 +1,43 @@
+// Where dialogs open: a template's position is in dialog units from its
+// owner's client origin, so a dialog opens over the window it belongs to,
+// wherever that window lies on the screen. Run on the offscreen platform
+// and again under a window manager, which places windows itself.
+#include "platform/views/gui/v_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/scripted_user.h"
+#include "platform/views/gui/v_mdi_app_view.h"
+
+namespace t = vantrel::testing;
+
+TEST(DialogPlacement, ATemplatePositionCountsFromTheOwnersClientOrigin) {
+    VMdiAppView owner(VFrame(300, 200, 700, 500));
+    owner.show();
+    ASSERT_TRUE(t::waitShown(&owner));
+
+    // TESTINNER lies at (40, 40); TESTALLCONTROLS at (20, 20).
+    VDialog first("TESTINNER", &owner);
+    first.showModeless();
+    ASSERT_TRUE(t::waitShown(&first));
+    int ex = 40, ey = 40;
+    first.dialogUnitsToPixels(ex, ey);
+    int x = 0, y = 0;
+    t::clientOffset(&first, &owner, x, y);
+    EXPECT_EQ(x, ex);
+    EXPECT_EQ(y, ey);
+    EXPECT_TRUE(t::isOwnedBy(&first, &owner));
+    EXPECT_TRUE(t::isStackedAbove(&first, &owner));
+
+    // A dialog opened from a dialog counts from that dialog.
+    VDialog nested("TESTALLCONTROLS", &first);
+    nested.showModeless();
+    ASSERT_TRUE(t::waitShown(&nested));
+    int nx = 20, ny = 20;
+    nested.dialogUnitsToPixels(nx, ny);
+    t::clientOffset(&nested, &first, x, y);
+    EXPECT_EQ(x, nx);
+    EXPECT_EQ(y, ny);
+    EXPECT_TRUE(t::isStackedAbove(&nested, &first));
+    t::saveWindowPng(&owner, "dialog_placement_owner");
+}
