@@ -212,7 +212,7 @@ TEST_F(ProcessingCommands, TheTotalErrorGraphStaysAboveTheMainWindowAndGoesWithT
     monitor.SetAppView(&windows);
     ProgressMonitor* previous = ProgressMonitor::Install(&monitor);
     struct Seen {
-        bool shown = false, owned = false, above = false;
+        bool shown = false, owned = false, above = false, titleWhole = false;
     };
     std::vector<Seen> seen;
     Boxes().whileShown([&](const win32::MessageBoxRequest& box) {
@@ -222,6 +222,7 @@ TEST_F(ProcessingCommands, TheTotalErrorGraphStaysAboveTheMainWindowAndGoesWithT
         s.shown = graph && !graph->isHidden() && t::waitShown(graph);
         s.owned = graph && t::isOwnedBy(graph, main);
         s.above = graph && t::isStackedAbove(graph, main);
+        s.titleWhole = graph && t::cutCaptions(graph).empty();
         if (graph) t::saveWindowPng(graph, "total_error_run" + std::to_string(seen.size() + 1));
         seen.push_back(s);
     });
@@ -240,6 +241,7 @@ TEST_F(ProcessingCommands, TheTotalErrorGraphStaysAboveTheMainWindowAndGoesWithT
         EXPECT_TRUE(s.shown);
         EXPECT_TRUE(s.owned);
         EXPECT_TRUE(s.above);
+        EXPECT_TRUE(s.titleWhole);
     }
     // The solved project took the place of the one it was drawn for.
     EXPECT_TRUE(!windows.BarGraph() || windows.BarGraph()->isHidden());

@@ -120,6 +120,14 @@ bool isOwnedBy(VWindow* w, VWindow* owner);
 // read back from the window manager's stacking list on an X server with
 // one, else from the owner relation.
 bool isStackedAbove(VWindow* upper, VWindow* lower);
+// The captions of the dialog that its controls cut: each static text,
+// push button, check box, radio button and group box of the template whose
+// text (wrapped where the control wraps) does not fit in the control, as
+// "item: text", and the window's caption when the dialog is too narrow for
+// it in a title bar ("title: text"). Hidden items count too: they show
+// later.
+std::vector<std::string> cutCaptions(VDialog* dialog);
+
 // Where the window's client area lies from the other window's client
 // origin, in pixels (from the screen when `from` is null).
 void clientOffset(VWindow* w, VWindow* from, int& x, int& y);

@@ -108,6 +108,20 @@ bool hiddenByStyle(const win32::rc::DialogControl& c) {
     return false;
 }
 
+}  // namespace
+
+int vantrel::gui::dialogTitleWidth(const QString& title, const QFont& dialogFont) {
+    if (title.isEmpty()) return 0;
+    // Title bars draw the caption bold; their icon and buttons are about a
+    // text line high and square, five of them with their spacing.
+    QFont bold = dialogFont;
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    return fm.horizontalAdvance(title) + 5 * (fm.height() + 4);
+}
+
+namespace {
+
 class DialogWidget : public WindowWidget {
   public:
     DialogWidget(VDialog* owner, QWidget* parent)
@@ -141,6 +155,7 @@ class DialogWidget : public WindowWidget {
         WindowWidget::keyPressEvent(e);
     }
     bool event(QEvent* e) override {
+        if (e->type() == QEvent::WindowTitleChange) fitTitle();
         if (dialog_ && e->type() == QEvent::WindowActivate && dialog_->data()->modeless)
             VNotifier::instance()->state()->modeless = dialog_;
         else if (dialog_ && e->type() == QEvent::WindowDeactivate &&
@@ -150,6 +165,16 @@ class DialogWidget : public WindowWidget {
     }
 
   private:
+    // The window manager's title bar holds the caption beside its icon and
+    // buttons (which a dialog of the templates' own system does not have: it
+    // shows a close box only). A dialog too narrow for its caption there
+    // grows to the width the caption needs, so that the caption is not cut.
+    void fitTitle() {
+        if (!isWindow() || (windowFlags() & Qt::FramelessWindowHint)) return;
+        const int need = dialogTitleWidth(windowTitle(), font());
+        if (width() < need) resize(need, height());
+    }
+
     QPushButton* defaultButton() const {
         QPushButton* first = nullptr;
         for (auto& [id, item] : dialog_->data()->items) {
@@ -377,14 +402,14 @@ void VDialog::buildFromTemplate(const std::string& name, VWindow* parent) {
     w->setFont(toQFont(d_->font));
     adoptWidget(w, true, true);
     if (parent) parent->addChildWindow(this);
-    w->setWindowTitle(itemText(t->caption));
-
     int cw = t->cx, ch = t->cy;
     dialogUnitsToPixels(cw, ch);
     int dx = t->x, dy = t->y;
     dialogUnitsToPixels(dx, dy);
     if (parent && !child) parent->mapToScreen(dx, dy);
     w->setGeometry(dx, dy, cw, ch);
+    // After the size: a caption too wide for it widens the dialog.
+    w->setWindowTitle(itemText(t->caption));
 
     ControlMaker make(w, *d_);
     for (const win32::rc::DialogControl& c : t->controls) {
