@@ -419,7 +419,7 @@ std::vector<std::string> cutCaptions(VDialog* dialog) {
     std::vector<std::string> cut;
     QWidget* d = dialog ? widgetOf(dialog) : nullptr;
     if (!d) return cut;
-    if (d->isWindow() && d->width() < vantrel::gui::dialogTitleWidth(d->windowTitle(), d->font()))
+    if (d->isWindow() && d->width() < vantrel::gui::dialogTitleWidth(d->windowTitle()))
         cut.push_back("title: " + d->windowTitle().toStdString());
     for (QWidget* w : d->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const QVariant id = w->property("vantrelItemId");

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -110,11 +111,12 @@ bool hiddenByStyle(const win32::rc::DialogControl& c) {
 
 }  // namespace
 
-int vantrel::gui::dialogTitleWidth(const QString& title, const QFont& dialogFont) {
+int vantrel::gui::dialogTitleWidth(const QString& title) {
     if (title.isEmpty()) return 0;
-    // Title bars draw the caption bold; their icon and buttons are about a
-    // text line high and square, five of them with their spacing.
-    QFont bold = dialogFont;
+    // Title bars draw the caption bold in the desktop's title font, not in
+    // the dialog's; their icon and buttons are about a text line high and
+    // square, five of them with their spacing.
+    QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     bold.setBold(true);
     const QFontMetrics fm(bold);
     return fm.horizontalAdvance(title) + 5 * (fm.height() + 4);
@@ -171,7 +173,7 @@ class DialogWidget : public WindowWidget {
     // grows to the width the caption needs, so that the caption is not cut.
     void fitTitle() {
         if (!isWindow() || (windowFlags() & Qt::FramelessWindowHint)) return;
-        const int need = dialogTitleWidth(windowTitle(), font());
+        const int need = dialogTitleWidth(windowTitle());
         if (width() < need) resize(need, height());
     }
 
