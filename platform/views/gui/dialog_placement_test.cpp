@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include "platform/testing/scripted_user.h"
+#include "platform/views/gui/detail/gui_private.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 
 namespace t = vantrel::testing;
@@ -40,4 +45,31 @@ TEST(DialogPlacement, ATemplatePositionCountsFromTheOwnersClientOrigin) {
     EXPECT_EQ(y, ny);
     EXPECT_TRUE(t::isStackedAbove(&nested, &first));
     t::saveWindowPng(&owner, "dialog_placement_owner");
+}
+
+// The template may say otherwise: DS_CENTER centres the dialog in the
+// working area of the owner's screen, DS_ABSALIGN counts from the screen.
+TEST(DialogPlacement, CentredAndScreenAlignedTemplates) {
+    VMdiAppView owner(VFrame(300, 200, 500, 300));
+    owner.show();
+    ASSERT_TRUE(t::waitShown(&owner));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+
+    VDialog centred("TESTCENTRED", &owner);
+    centred.showModeless();
+    ASSERT_TRUE(t::waitShown(&centred));
+    const QWidget* c = vantrel::gui::widgetOf(&centred);
+    const QPoint middle = c->mapToGlobal(QPoint(c->width() / 2, c->height() / 2));
+    EXPECT_NEAR(middle.x(), area.center().x(), 2);
+    EXPECT_NEAR(middle.y(), area.center().y(), 2);
+
+    VDialog placed("TESTSCREENPLACED", &owner);
+    placed.showModeless();
+    ASSERT_TRUE(t::waitShown(&placed));
+    int ex = 50, ey = 60;
+    placed.dialogUnitsToPixels(ex, ey);
+    int x = 0, y = 0;
+    t::clientOffset(&placed, nullptr, x, y);
+    EXPECT_EQ(x, ex);
+    EXPECT_EQ(y, ey);
 }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -406,12 +408,24 @@ void VDialog::buildFromTemplate(const std::string& name, VWindow* parent) {
     if (parent) parent->addChildWindow(this);
     int cw = t->cx, ch = t->cy;
     dialogUnitsToPixels(cw, ch);
+    // A template's position counts from its owner's client origin, or from
+    // the screen's with DS_ABSALIGN; DS_CENTER centres the dialog in the
+    // working area of the owner's screen.
+    constexpr std::uint32_t kDsAbsAlign = 0x1, kDsCenter = 0x800;
     int dx = t->x, dy = t->y;
     dialogUnitsToPixels(dx, dy);
-    if (parent && !child) parent->mapToScreen(dx, dy);
+    if (parent && !child && !(t->style & kDsAbsAlign)) parent->mapToScreen(dx, dy);
     w->setGeometry(dx, dy, cw, ch);
     // After the size: a caption too wide for it widens the dialog.
     w->setWindowTitle(itemText(t->caption));
+    if (!child && (t->style & kDsCenter)) {
+        QWidget* owner = parent ? widgetOf(parent) : nullptr;
+        if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            w->setGeometry(area.x() + (area.width() - w->width()) / 2,
+                           area.y() + (area.height() - w->height()) / 2, w->width(), w->height());
+        }
+    }
 
     ControlMaker make(w, *d_);
     for (const win32::rc::DialogControl& c : t->controls) {
