@@ -16,6 +16,23 @@
 
 namespace t = vantrel::testing;
 
+namespace {
+// Opens the dialog modeless and tells whether its client area lies at the
+// position in dialog units from the other window's client origin (from the
+// screen's when null).
+::testing::AssertionResult OpensAt(VDialog& dialog, VWindow* from, int dux, int duy) {
+    dialog.showModeless();
+    if (!t::waitShown(&dialog)) return ::testing::AssertionFailure() << "never shown";
+    int ex = dux, ey = duy;
+    dialog.dialogUnitsToPixels(ex, ey);
+    int x = 0, y = 0;
+    t::clientOffset(&dialog, from, x, y);
+    if (x == ex && y == ey) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << dialog.templateName() << " at " << x << ", " << y << " not " << ex << ", " << ey;
+}
+}  // namespace
+
 TEST(DialogPlacement, ATemplatePositionCountsFromTheOwnersClientOrigin) {
     VMdiAppView owner(VFrame(300, 200, 700, 500));
     owner.show();
@@ -23,26 +40,13 @@ TEST(DialogPlacement, ATemplatePositionCountsFromTheOwnersClientOrigin) {
 
     // TESTINNER lies at (40, 40); TESTALLCONTROLS at (20, 20).
     VDialog first("TESTINNER", &owner);
-    first.showModeless();
-    ASSERT_TRUE(t::waitShown(&first));
-    int ex = 40, ey = 40;
-    first.dialogUnitsToPixels(ex, ey);
-    int x = 0, y = 0;
-    t::clientOffset(&first, &owner, x, y);
-    EXPECT_EQ(x, ex);
-    EXPECT_EQ(y, ey);
+    EXPECT_TRUE(OpensAt(first, &owner, 40, 40));
     EXPECT_TRUE(t::isOwnedBy(&first, &owner));
     EXPECT_TRUE(t::isStackedAbove(&first, &owner));
 
     // A dialog opened from a dialog counts from that dialog.
     VDialog nested("TESTALLCONTROLS", &first);
-    nested.showModeless();
-    ASSERT_TRUE(t::waitShown(&nested));
-    int nx = 20, ny = 20;
-    nested.dialogUnitsToPixels(nx, ny);
-    t::clientOffset(&nested, &first, x, y);
-    EXPECT_EQ(x, nx);
-    EXPECT_EQ(y, ny);
+    EXPECT_TRUE(OpensAt(nested, &first, 20, 20));
     EXPECT_TRUE(t::isStackedAbove(&nested, &first));
     t::saveWindowPng(&owner, "dialog_placement_owner");
 }
@@ -64,12 +68,5 @@ TEST(DialogPlacement, CentredAndScreenAlignedTemplates) {
     EXPECT_NEAR(middle.y(), area.center().y(), 2);
 
     VDialog placed("TESTSCREENPLACED", &owner);
-    placed.showModeless();
-    ASSERT_TRUE(t::waitShown(&placed));
-    int ex = 50, ey = 60;
-    placed.dialogUnitsToPixels(ex, ey);
-    int x = 0, y = 0;
-    t::clientOffset(&placed, nullptr, x, y);
-    EXPECT_EQ(x, ex);
-    EXPECT_EQ(y, ey);
+    EXPECT_TRUE(OpensAt(placed, nullptr, 50, 60));
 }
