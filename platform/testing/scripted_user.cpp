@@ -17,8 +17,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QLineEdit>
-#include <QMenu>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPlainTextEdit>
@@ -317,6 +318,29 @@ void closeMenus() {
         open->close();
         drain();
     }
+}
+
+void chooseMenuItem(VMenuItem* item) {
+    QPointer<QAction> action = item ? item->impl()->action.data() : nullptr;
+    if (!action) return;
+    if (!openMenuAt(item)) {
+        action->trigger();
+        drain();
+        return;
+    }
+    // The open menu takes a click on the item, as from the mouse; the item
+    // may be gone once it has run.
+    QPointer<QMenu> menu = item->owner()->impl()->menu.get();
+    const QPoint at = menu->actionGeometry(action).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        if (!menu) break;
+        QMouseEvent e(type, at, menu->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(menu, &e);
+    }
+    drain();
+    closeMenus();
 }
 
 void drain() {

@@ -113,6 +113,9 @@ void typeKey(VWindow* w, int virtualKey, int modifiers = 0);
 bool openMenuAt(VMenuItem* item);
 // Closes the open menus, as Escape does.
 void closeMenus();
+// Chooses a menu item as a click on it does: its menu opens and takes the
+// click, then the event loop runs.
+void chooseMenuItem(VMenuItem* item);
 // Processes what is waiting in the event loop.
 void drain();
 // Processes events until the window is on the screen (a real X server maps
