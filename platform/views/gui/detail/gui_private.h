@@ -40,6 +40,8 @@ inline VColor fromQColor(const QColor& c) {
 }
 QFont toQFont(const VFont& f);
 QString toQString(const std::string& s);
+// The width a dialog needs for its caption in a window manager's title bar.
+int dialogTitleWidth(const QString& title);
 std::string fromQString(const QString& s);
 
 // The Qt widget behind a window object, and the object behind a widget.
