@@ -289,8 +289,7 @@ void XSceneMaker::AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
         }
     }
     D3DRMGROUPINDEX group = 0;
-    CHECK_D3D(opa->d3drmObj->AddGroup(count, 12, 3, faces, &group));
-    CHECK_D3D(opa->d3drmObj->SetVertices(group, 0, count, v));
+    CHECK_D3D(opa->d3drmObj->AddGroup(count, 12, 3, faces, v, &group));
 
     // Whatever the material's diffuse type, a cube shows its diffuse colour.
     Material* mat = op->GetMaterial() ? op->GetMaterial() : &defaultMaterial;
@@ -981,6 +980,11 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
     outer.Step(1);
 
     const int pointCount = all ? all->count() : 0;
+    points.Reserve(pointCount);
+    // A visual for every point and feature: the scene's lists grow once.
+    scene->ReserveVisuals(
+        static_cast<std::size_t>(pointCount) +
+        static_cast<std::size_t>(project->GetFeatures() ? project->GetFeatures()->count() : 0));
     {
         Progress task(31, 1, std::max(pointCount, 1));
         for (int i = 0; i < pointCount; ++i) {

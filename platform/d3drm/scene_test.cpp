@@ -317,6 +317,9 @@ TEST(Scene, BadArgumentsAreRefused) {
     EXPECT_EQ(m->AddGroup(3, 1, 3, outOfRange, nullptr), D3DRMERR_BADVALUE);
     unsigned ok[] = {0, 1, 2};
     EXPECT_EQ(m->AddGroup(3, 1, 4, ok, nullptr), D3DRMERR_BADVALUE);
+    D3DRMVERTEX given[3];
+    EXPECT_EQ(m->AddGroup(3, 1, 3, outOfRange, given, nullptr), D3DRMERR_BADVALUE);
+    EXPECT_EQ(m->GetGroupCount(), 0u);  // a refused group leaves nothing behind
     D3DRMVERTEX v[4];
     EXPECT_EQ(m->SetVertices(0, 0, 1, v), D3DRMERR_BADVALUE);  // no group yet
     m->AddGroup(3, 1, 3, ok, nullptr);
