@@ -28,6 +28,12 @@ HRESULT IDirect3DRMMesh::AddGroup(unsigned vertexCount, unsigned faceCount, unsi
     return AddGroup(vertexCount, faceCount, vertexPerFace, faceData, nullptr, group);
 }
 
+namespace {
+// The triangles of the group made last: a scene makes thousands of cubes
+// one after another, all with the same triangles, and they share one array.
+thread_local D3DRMIndexList lastIndices;
+}  // namespace
+
 HRESULT IDirect3DRMMesh::AddGroup(unsigned vertexCount, unsigned faceCount, unsigned vertexPerFace,
                                   const unsigned* faceData, const D3DRMVERTEX* vertices,
                                   D3DRMGROUPINDEX* group) {
@@ -41,7 +47,8 @@ HRESULT IDirect3DRMMesh::AddGroup(unsigned vertexCount, unsigned faceCount, unsi
         g.vertices.assign(vertices, vertices + vertexCount);
     else
         g.vertices.resize(vertexCount);
-    g.indices.assign(faceData, facesEnd);
+    g.indices.assign(faceData, facesEnd, &lastIndices);
+    lastIndices = g.indices;
     if (group) *group = D3DRMGROUPINDEX(groups_.size() - 1);
     Changed();
     return D3DRM_OK;
