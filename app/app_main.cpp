@@ -10,8 +10,10 @@
 #include "imaging/photo_cd_resolutions.h"
 #include "marking/display_bitmaps.h"
 #include "planning/plg_file_reader.h"
+#include "platform/help/help_viewer.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/win32/resources.h"
+#include "resources/resource_ids.h"
 #include "services/fpe.h"
 #include "services/messages.h"
 #include "services/preferences.h"
@@ -22,6 +24,12 @@
 #include <exception>
 #include <memory>
 #include <string>
+
+void InstallProgramHelp() {
+    HelpViewer::installLoopHelp(
+        [](int context) { return win32::loadString(context); },
+        [](const std::string& file) { ShowStringMessage(ids::kHelpFileMissing, file.c_str()); });
+}
 
 int AppMain(int argc, char** argv) {
     VNotifier* notifier = VNotifier::instance();
@@ -36,6 +44,7 @@ int AppMain(int argc, char** argv) {
     ImageResolutions resolutions;
     try {
         InstallFpeHandler();
+        InstallProgramHelp();
         // While a chip is made, the user's input is swallowed.
         notifier->setInputHook([] { return ChipCache::IsSwallowingInput() != 0; });
         // The images ask which PhotoCD resolution to use through its dialog.
@@ -63,6 +72,8 @@ int AppMain(int argc, char** argv) {
         exitCode = 1;
     }
     SetMessageOwner(nullptr);
+    notifier->setHelpOpener(nullptr);
+    HelpViewer::closeViewer();
     WorkReporter::Install(nullptr);
     notifier->setInputHook(nullptr);
     view.reset();

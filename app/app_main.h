@@ -6,3 +6,8 @@
 // exception ended the loop. The windowing system and the message boxes are
 // the caller's to start.
 int AppMain(int argc, char** argv);
+
+// Serves F1 and help mode from the program's own help file: a window's or
+// menu item's help context is the string of its topic's keyword; a help
+// file that cannot be read shows message 369.
+void InstallProgramHelp();

@@ -77,6 +77,7 @@ ControlPoints::ControlPoints(MarkingHost* h, VWindow* owner)
     importButton->uponClick(this, &ControlPoints::ImportPressed);
     closeButton->uponClick(this, &ControlPoints::ClosePressed);
     helpButton->uponClick([this] { ShowHelpKey(ids::kControlPointsHelp); });
+    setHelpContext(ids::kControlPointsHelp);
     list->uponSelect(this, &ControlPoints::ListSelected);
     list->uponDouble(this, &ControlPoints::ListSelected);
     listRadio->check(true);

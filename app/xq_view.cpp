@@ -241,6 +241,7 @@ void XqView::SetupUI() {
         }
         UpdateUI();
     });
+    SetMenuHelpContexts();
     RebuildOpenWindows();
     CreatePhotoList();
     int w = 0, h = 0;

@@ -48,6 +48,7 @@ class TextStatusBar;
 class VComboBox;
 class VDialog;
 class VMenuItem;
+class Help;
 class VPrinter;
 class VantlUI;
 class XqMdiView;
@@ -353,6 +354,11 @@ class XqView : public ProjectView,
     static std::span<const CommandHandler> ViewerCommands();
     static std::span<const CommandHandler> WindowCommands();
     static std::span<const CommandHandler> HelpCommands();
+    // Opens a page of the main help file (tutorial 0) or of the tutorial's.
+    int OpenHelp(int tutorial, void (Help::*page)());
+    // Gives the menu items and ribbon buttons the help contexts of their
+    // topics, for F1 and help mode.
+    void SetMenuHelpContexts();
     static bool IsRegularFile(const std::string& path);
     // The string with its first %s replaced by the argument.
     static std::string Format(int id, const std::string& argument);

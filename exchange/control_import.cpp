@@ -78,6 +78,7 @@ ControlImport::ControlImport(Project* project, VWindow* parent)
     okButton->uponClick(this, &ControlImport::OnOK);
     cancelButton->uponClick(this, &ControlImport::OnCancel);
     helpButton->uponClick(this, &ControlImport::OnHelp);
+    setHelpContext(ids::kHelpControlImport);
 
     project->GetUnits(importUnits);
     for (int u = 0;; ++u) {

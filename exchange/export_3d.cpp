@@ -108,6 +108,7 @@ Export3D::Export3D(VWindow* parent) : OruDialog("THREEDEXPORT", parent) {
     okButton->uponClick(this, &Export3D::OkPressed);
     cancelButton->uponClick(this, &Export3D::CancelPressed);
     helpButton->uponClick(this, &Export3D::HelpPressed);
+    setHelpContext(kHelpKey);
     textures->uponClick(this, &Export3D::TexturesToggled);
     faces->uponClick(this, &Export3D::FacesToggled);
     cylinders->uponClick(this, &Export3D::CylindersToggled);

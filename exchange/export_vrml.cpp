@@ -66,6 +66,7 @@ ExportVRML::ExportVRML(VWindow* parent, Project& project) : OruDialog("EXPORTVRM
     okButton->uponClick(this, &ExportVRML::OkPressed);
     cancelButton->uponClick(this, &ExportVRML::CancelPressed);
     helpButton->uponClick(this, &ExportVRML::HelpPressed);
+    setHelpContext(kHelpKey);
     optionsButton->uponClick(this, &ExportVRML::OptionsPressed);
     faces->uponClick(this, &ExportVRML::FacesToggled);
     for (int i = 0; i < 3; ++i) {

@@ -65,6 +65,7 @@ Exportdxf::Exportdxf(VWindow* parent) : OruDialog("EXPORTDXF", parent) {
     okButton->uponClick(this, &Exportdxf::OkPressed);
     cancelButton->uponClick(this, &Exportdxf::CancelPressed);
     helpButton->uponClick(this, &Exportdxf::HelpPressed);
+    setHelpContext(kHelpKey);
     entities[2]->uponClick(this, &Exportdxf::FacesToggled);
     clockwise->uponClick([this] { vertexOrder = 0; });
     antiClockwise->uponClick([this] { vertexOrder = 1; });

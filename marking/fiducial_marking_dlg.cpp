@@ -37,6 +37,7 @@ FiducialMarkingDlg::FiducialMarkingDlg(PointManager* pm, MarkingHost* pv)
     autoAdvanceBox->uponClick(this, &FiducialMarkingDlg::AutoAdvanceClicked);
     closeButton->uponClick(this, &FiducialMarkingDlg::ClosePressed);
     helpButton->uponClick([this] { ShowHelpKey(ids::kFiducialMarkingHelp); });
+    setHelpContext(ids::kFiducialMarkingHelp);
     autoAdvanceBox->check(true);
     ApplyBackground();
     SetShades(201, 1);

@@ -70,6 +70,7 @@ UnrefWeld::UnrefWeld(MarkingHost* host, Project* p)
     okButton->uponClick(this, &UnrefWeld::Ok);
     cancelButton->uponClick(this, &UnrefWeld::Cancel);
     helpButton->uponClick([this] { ShowHelpKey(ids::kWeldHelp); });
+    setHelpContext(ids::kWeldHelp);
     ApplyBackground();
     SetShades(201, 1);
 }

@@ -186,6 +186,7 @@ void Affinedlg::TypeChosen() {
 
 void Affinedlg::NoneChosen() {
     typeGroup->select(0);
+    setHelpContext(ids::kHelpScale);
 }
 
 void Affinedlg::ScaleOnlyChosen() {
@@ -194,6 +195,7 @@ void Affinedlg::ScaleOnlyChosen() {
     // The axes section lies below the first 67/121 of the full height.
     moveResize(x, y, stdWidth, stdHeight * 67 / 121);
     typeGroup->select(1);
+    setHelpContext(ids::kHelpScale);
 }
 
 void Affinedlg::ScaleRotateChosen() {
@@ -201,6 +203,8 @@ void Affinedlg::ScaleRotateChosen() {
     getRel(x, y, w, h);
     moveResize(x, y, stdWidth, stdHeight);
     typeGroup->select(2);
+    // Scale and rotate has a topic of its own (F1 and Help).
+    setHelpContext(ids::kHelpScaleRotate);
 }
 
 void Affinedlg::ThreePointChosen() {
@@ -381,5 +385,5 @@ int Affinedlg::close() {
 }
 
 void Affinedlg::Help() {
-    ShowHelpKey(typeGroup->selection() == 2 ? ids::kHelpScaleRotate : ids::kHelpScale);
+    ShowHelpKey(helpContext());
 }

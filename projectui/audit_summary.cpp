@@ -36,6 +36,7 @@ AuditSummary::AuditSummary(VWindow* parent, int processing) : OruDialog("AuditSu
     proceedButton->uponClick([this] { Answer(0); });
     cancelButton->uponClick([this] { Answer(1); });
     helpButton->uponClick([this] { ShowHelpKey(kHelpKey); });
+    setHelpContext(kHelpKey);
     proceedButton->setText(win32::loadString(processing ? kProcess : kOk));
     ShowQuality();
     ApplyBackground();

@@ -26,6 +26,7 @@ Auditdlg::Auditdlg(VWindow* parent) : OruDialog("NewAudit", parent) {
     helpButton = std::make_unique<VButton>(103, this);
     closeButton->uponClick([this] { stop(); });
     helpButton->uponClick([this] { ShowHelpKey(kHelpKey); });
+    setHelpContext(kHelpKey);
     setTitle(win32::loadString(kTitle));
     for (int id = 63; id <= 80; ++id) Text(id, win32::loadString(kNotAvailable));
     ApplyBackground();

@@ -134,6 +134,7 @@ CameraInfo::CameraInfo(VWindow* parent, Camera** slot, int allowTypeChange, int*
     okButton->uponClick(this, &CameraInfo::Accept);
     cancelButton->uponClick(this, &CameraInfo::Cancel);
     helpButton->uponClick(this, &CameraInfo::Help);
+    setHelpContext(ids::kHelpCameraInformation);
     sampleButton->uponClick(this, &CameraInfo::SampleCameras);
     modifyButton->uponClick(this, &CameraInfo::ModifyFiducials);
     typeCombo->uponSelect(this, &CameraInfo::TypeSelected);

@@ -51,6 +51,7 @@ CameraStationInfo::CameraStationInfo(VWindow* parent, CameraStation* station, Pr
     okButton->uponClick(this, &CameraStationInfo::Ok);
     cancelButton->uponClick(this, &CameraStationInfo::Cancel);
     helpButton->uponClick(this, &CameraStationInfo::Help);
+    setHelpContext(ids::kHelpCameraStation);
 
     Photograph* photo = cameraStation->GetPhotograph();
     if (photo) {

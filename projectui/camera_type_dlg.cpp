@@ -24,6 +24,7 @@ CameraTypeDlg::CameraTypeDlg(VWindow* parent, int* chosen)
     okButton->uponClick(this, &CameraTypeDlg::Ok);
     cancelButton->uponClick(this, &CameraTypeDlg::Cancel);
     helpButton->uponClick(this, &CameraTypeDlg::Help);
+    setHelpContext(ids::kHelpSampleCameras);
     ApplyBackground();
     const int n = Preferences::Global().GetInt("NumCameras", 0, "Cameras");
     for (int i = 1; i <= n; ++i) {

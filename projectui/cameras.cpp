@@ -73,6 +73,7 @@ Cameras::Cameras(VWindow* parent, Project* p) : OruDialog("Cameras", parent), pr
     modifyButton->uponClick(this, &Cameras::Modify);
     closeButton->uponClick(this, &Cameras::Close);
     helpButton->uponClick(this, &Cameras::Help);
+    setHelpContext(ids::kHelpProjectCameras);
     list->uponSelect(this, &Cameras::Selected);
     SetButtons(0);
     usedBy->setText("");

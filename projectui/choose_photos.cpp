@@ -111,6 +111,7 @@ ChoosePhotos::ChoosePhotos(VWindow* parent, Project* p, DependentFeatureFinder* 
         okButton->uponClick(this, &ChoosePhotos::Ok);
         cancelButton->uponClick(this, &ChoosePhotos::Cancel);
         helpButton->uponClick(this, &ChoosePhotos::Help);
+        setHelpContext(ids::kHelpPhotoImport);
         addButton->disable();
         removeButton->disable();
         ApplyBackground();

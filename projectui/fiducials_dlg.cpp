@@ -71,6 +71,7 @@ FiducialsDlg::FiducialsDlg(VWindow* parent, Camera* cam) : OruDialog("FiducialsD
     okButton->uponClick(this, &FiducialsDlg::Ok);
     cancelButton->uponClick(this, &FiducialsDlg::Cancel);
     helpButton->uponClick(this, &FiducialsDlg::Help);
+    setHelpContext(ids::kHelpFiducials);
     addButton->uponClick(this, &FiducialsDlg::Add);
     deleteButton->uponClick(this, &FiducialsDlg::Delete);
     list->uponSelect(this, &FiducialsDlg::ShowSelection);

@@ -67,6 +67,7 @@ MaterialDlg::MaterialDlg(VWindow* parent, SelectionView* v, Project* p)
     okButton->uponClick(this, &MaterialDlg::Ok);
     cancelButton->uponClick(this, &MaterialDlg::Cancel);
     helpButton->uponClick([this] { ShowHelpKey(ids::kHelpMaterials); });
+    setHelpContext(ids::kHelpMaterials);
     diffuseType->uponChange(this, &MaterialDlg::RadioPressed);
 
     ApplyBackground();

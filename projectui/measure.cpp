@@ -53,8 +53,7 @@ Measure::Measure(SelectionView* mainView)
     helpButton = std::make_unique<VButton>(ids::kMeasureHelp, this);
     expandButton = std::make_unique<VButton>(ids::kMeasureExpand, this);
     closeButton->uponClick([this] { GuardLowMemory([this] { Close(); }); });
-    helpButton->uponClick(
-        [this] { ShowHelpKey(expanded ? ids::kHelpMeasureExpanded : ids::kHelpMeasure); });
+    helpButton->uponClick([this] { ShowHelpKey(helpContext()); });
     expandButton->uponClick([this] { GuardLowMemory([this] { Toggle(); }); });
     SetShades(201, 5);
     ApplyBackground();
@@ -231,6 +230,8 @@ void Measure::Layout() {
     // The precision columns lie beyond x 172 of the template's 302.
     moveResize(x, y, expanded ? stdWidth : stdWidth * 172 / 302, stdHeight);
     expandButton->setText(expanded ? "<<" : ">>");
+    // The expanded dialog has a topic of its own.
+    setHelpContext(expanded ? ids::kHelpMeasureExpanded : ids::kHelpMeasure);
 }
 
 void Measure::Toggle() {

@@ -63,6 +63,7 @@ NewProject::NewProject(VWindow* parent, Project* p, int* out, Camera* defaultCam
         okButton->uponClick(this, &NewProject::Ok);
         cancelButton->uponClick(this, &NewProject::Cancel);
         helpButton->uponClick(this, &NewProject::Help);
+        setHelpContext(ids::kHelpProjectInformation);
         unitCombo->uponSelect(this, &NewProject::UnitChanged);
         cameraCombo->uponSelect(this, &NewProject::CameraChanged);
         description->uponChange([this] {

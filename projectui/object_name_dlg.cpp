@@ -38,6 +38,7 @@ ObjectNameDlg::ObjectNameDlg(VWindow* parent, SelectionView* v, Project* p)
     okButton->uponClick(this, &ObjectNameDlg::Ok);
     cancelButton->uponClick(this, &ObjectNameDlg::Cancel);
     helpButton->uponClick([this] { ShowHelpKey(ids::kHelpObjectNames); });
+    setHelpContext(ids::kHelpObjectNames);
     ApplyBackground();
     SetShades(201, 1);
 

@@ -63,6 +63,7 @@ ObjectProperties::ObjectProperties(SelectionView* view, Project* p, ChangeAgent*
     okButton->uponClick(this, &ObjectProperties::Ok);
     cancelButton->uponClick(this, &ObjectProperties::Cancel);
     helpButton->uponClick([this] { ShowHelpKey(ids::kHelpObjectProperties); });
+    setHelpContext(ids::kHelpObjectProperties);
     ApplyBackground();
     SetShades(200, 1);
 

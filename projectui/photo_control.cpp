@@ -56,6 +56,7 @@ PhotoControl::PhotoControl(Project* p, VWindow* parent, PhotoWindowsOwner* owner
     detailsButton->uponClick(this, &PhotoControl::ToggleDetails);
     closeButton->uponClick(this, &PhotoControl::CloseButton);
     helpButton->uponClick(this, &PhotoControl::Help);
+    setHelpContext(ids::kHelpProjectPhotographs);
     stationButton->uponClick(this, &PhotoControl::StationProperties);
     ApplyBackground();
     SetShades(201, 3);

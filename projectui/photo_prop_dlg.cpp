@@ -60,6 +60,7 @@ PhotoPropDlg::PhotoPropDlg(PhotoWindowsOwner* ownerView, Project* p, Photograph*
     camerasButton->uponClick(this, &PhotoPropDlg::CamerasPressed);
     cancelButton->uponClick(this, &PhotoPropDlg::Cancel);
     helpButton->uponClick(this, &PhotoPropDlg::Help);
+    setHelpContext(ids::kHelpPhotoProperties);
     table->uponSelect(this, &PhotoPropDlg::ListSelected);
     useRadio->uponChange(this, &PhotoPropDlg::Changed);
     for (auto& box : solveFor) box->uponClick(this, &PhotoPropDlg::Changed);

@@ -73,6 +73,7 @@ PointAudit::PointAudit(ProcessingView* v, VOrdCollect* list, Project* p, const c
     sortButton->uponClick(this, &PointAudit::ToggleSort);
     closeButton->uponClick(this, &PointAudit::Close);
     helpButton->uponClick([this] { ShowHelpKey(kHelpKey); });
+    setHelpContext(kHelpKey);
     keyRadios[0]->check(true);
     directionRadios[0]->check(true);
     EnableWalk(false);

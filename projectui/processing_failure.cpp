@@ -15,6 +15,7 @@ ProcessingFailure::ProcessingFailure(VWindow* parent) : OruDialog("PROCFAILURE",
     helpButton = std::make_unique<VButton>(102, this);
     closeButton->uponClick([this] { stop(); });
     helpButton->uponClick([this] { ShowHelpKey(kTroubleShooting); });
+    setHelpContext(kTroubleShooting);
     ApplyBackground();
     SetShades(200, 1);
     runModal();

@@ -94,6 +94,7 @@ ProcessingOptions::ProcessingOptions(VWindow* parent, BundleControl* bc, Project
     proceedButton->uponClick(this, &ProcessingOptions::Proceed);
     cancelButton->uponClick(this, &ProcessingOptions::Cancel);
     helpButton->uponClick([this] { ShowHelpKey(kHelpKey); });
+    setHelpContext(kHelpKey);
     optionsButton->uponClick(this, &ProcessingOptions::ToggleOptions);
 
     int orient = 0, all = 0, global = 0, self = 0;

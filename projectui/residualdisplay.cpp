@@ -29,6 +29,7 @@ Residualdisplay::Residualdisplay(ProcessingView* v)
     redisplayButton->uponClick(this, &Residualdisplay::Redisplay);
     closeButton->uponClick(this, &Residualdisplay::Close);
     helpButton->uponClick([this] { ShowHelpKey(kHelpKey); });
+    setHelpContext(kHelpKey);
     factorEdit->setText("1");
     ApplyBackground();
     SetShades(201, 1);

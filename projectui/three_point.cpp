@@ -42,6 +42,7 @@ ThreePoint::ThreePoint(SelectionView* mainView)
     okButton->uponClick([this] { GuardLowMemory([this] { Ok(); }); });
     cancelButton->uponClick([this] { GuardLowMemory([this] { Cancel(); }); });
     helpButton->uponClick([this] { ShowHelpKey(ids::kHelpThreePoint); });
+    setHelpContext(ids::kHelpThreePoint);
     SetShades(203, 3);
     ApplyBackground();
     typeGroup->select(3);

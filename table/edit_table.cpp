@@ -79,6 +79,7 @@ EditTable::EditTable() = default;
 
 EditTable::EditTable(VMdiAppView* frameView, const VFrame& frame)
     : XqMdiView("UI_TVIEW", frame, frameView, 0, "") {
+    setHelpContext(ids::kHelpTableViewer);
     disable();
 }
 

@@ -37,6 +37,7 @@ TableViewOptions::TableViewOptions(VWindow* panel, double size)
     okButton->uponClick(this, &TableViewOptions::Ok);
     cancelButton->uponClick(this, &TableViewOptions::Cancel);
     helpButton->uponClick([this] { ShowHelpKey(ids::kHelpTableViewerOptions); });
+    setHelpContext(ids::kHelpTableViewerOptions);
     ShowSettings();
     SetShades(200, 1);
     ApplyBackground();

@@ -78,6 +78,7 @@ ExportTexture::ExportTexture(VWindow* parent, VOrdCollect* selected, VOrdCollect
     extract->uponClick(this, &ExportTexture::ExtractPressed);
     closeButton->uponClick(this, &ExportTexture::ClosePressed);
     help->uponClick(this, &ExportTexture::HelpPressed);
+    setHelpContext(ids::kHelpTextureExtract);
     width->uponChange(this, &ExportTexture::WidthChanged);
     height->uponChange(this, &ExportTexture::HeightChanged);
     rotation->uponChange(this, &ExportTexture::ShowPlannedHeight);

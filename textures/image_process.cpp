@@ -42,6 +42,7 @@ ImageProcess::ImageProcess(VWindow* parent, PhotoView* view)
     reload->uponClick(this, &ImageProcess::ReloadPressed);
     preview->uponClick(this, &ImageProcess::PreviewPressed);
     help->uponClick(this, &ImageProcess::HelpPressed);
+    setHelpContext(ids::kHelpEnhance);
     ApplyBackground();
     runModal();
 }

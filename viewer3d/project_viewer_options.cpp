@@ -52,6 +52,7 @@ ProjectViewerOptions::ProjectViewerOptions(VWindow* parent)
     okButton->uponClick(this, &ProjectViewerOptions::OkPressed);
     cancelButton->uponClick(this, &ProjectViewerOptions::CancelPressed);
     helpButton->uponClick([this] { ShowHelpKey(628); });
+    setHelpContext(628);
     checks[kSurfaces]->uponClick(this, &ProjectViewerOptions::UpdateEnabling);
     checks[kCylinders]->uponClick(this, &ProjectViewerOptions::UpdateEnabling);
     perspective->uponClick([this] { ProjectionClicked(0); });

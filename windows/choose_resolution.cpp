@@ -23,6 +23,7 @@ ChooseResolution::ChooseResolution(VWindow* parent) : OruDialog("CHOOSERESOLUTIO
     ok_->uponClick(this, &ChooseResolution::OkPressed);
     cancel_->uponClick(this, &ChooseResolution::CancelPressed);
     help_->uponClick(this, &ChooseResolution::HelpPressed);
+    setHelpContext(ids::kHelpImageResolution);
     ApplyBackground();
 }
 

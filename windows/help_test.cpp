@@ -148,10 +148,11 @@ std::set<int> helpKeysUsed() {
             named[(*m)[1]] = std::stoi((*m)[2]);
     }
     const std::regex use(
-        R"((?:ShowHelpKey|ShowKey|ShowHelp)\((?:win32::loadString\()?\s*(?:ids::)?(\w+))");
-    // The help calls' own declarations and parameters.
-    const std::set<std::string> passedOn = {"const",           "int",      "char",
-                                            "keywordStringId", "stringId", "keyword"};
+        R"((?:ShowHelpKey|ShowKey|ShowHelp|setHelpContext)\((?:win32::loadString\()?\s*(?:ids::)?(\w+))");
+    // The help calls' own declarations and parameters. The help contexts
+    // of windows for F1 are help keys too.
+    const std::set<std::string> passedOn = {"const",    "int",     "char",       "keywordStringId",
+                                            "stringId", "keyword", "helpContext"};
     std::set<int> keys;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         const fs::path& p = e.path();

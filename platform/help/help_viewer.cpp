@@ -378,9 +378,18 @@ bool HelpViewer::show(VWindow* owner, const std::string& file, Command command,
     return true;
 }
 
-void HelpViewer::installLoopHelp() {
+void HelpViewer::installLoopHelp(std::function<std::string(int context)> keywordOf,
+                                 std::function<void(const std::string& file)> missing) {
     VNotifier::instance()->setHelpOpener(
-        [](const std::string& file, int context) { return show(nullptr, file, contents, ""); });
+        [keywordOf = std::move(keywordOf), missing = std::move(missing)](const std::string& file,
+                                                                         int context) {
+            const std::string keyword = context != 0 && keywordOf ? keywordOf(context) : "";
+            // The viewer opens beside the window the user asked from.
+            VWindow* owner = vantrel::gui::windowOf(QApplication::activeWindow());
+            const bool shown = show(owner, file, keyword.empty() ? contents : key, keyword);
+            if (!shown && missing) missing(file);
+            return shown;
+        });
 }
 
 HelpViewer* HelpViewer::current() {

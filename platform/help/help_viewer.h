@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +36,11 @@ class HelpViewer {
     static bool show(VWindow* owner, const std::string& file, Command command,
                      const std::string& keyword);
     // Serves the event loop's own F1 help (the help file named after the
-    // program) through this viewer.
-    static void installLoopHelp();
+    // program) through this viewer: a help context opens the topic of the
+    // keyword that keywordOf gives for it, context 0 or an empty keyword the
+    // contents. missing is told the file when it cannot be read.
+    static void installLoopHelp(std::function<std::string(int context)> keywordOf,
+                                std::function<void(const std::string& file)> missing);
     // The viewer window, or null before the first show.
     static HelpViewer* current();
     // Closes the viewer window (at shut-down).

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -31,9 +32,12 @@
 #include <string>
 
 #include "platform/views/gui/detail/gui_private.h"
+#include "platform/views/gui/detail/menu_impl.h"
 #include "platform/views/gui/detail/notifier_state.h"
 #include "platform/views/gui/v_combo_box.h"
 #include "platform/views/gui/v_dialog.h"
+#include "platform/views/gui/v_menu_item.h"
+#include "platform/views/gui/v_popup_menu.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_window.h"
 
@@ -287,6 +291,27 @@ void keyUp(VWindow* w, int vk, int modifiers) {
 void typeKey(VWindow* w, int vk, int modifiers) {
     keyDown(w, vk, modifiers);
     keyUp(w, vk, modifiers);
+}
+
+bool openMenuAt(VMenuItem* item) {
+    VPopupMenu* popup = item ? item->owner() : nullptr;
+    QMenu* menu = popup ? popup->impl()->menu.get() : nullptr;
+    QAction* action = item ? item->impl()->action.data() : nullptr;
+    if (!menu || !action) return false;
+    QWidget* owner = vantrel::gui::widgetOf(popup->owner());
+    menu->popup(owner ? owner->mapToGlobal(QPoint(8, 8)) : QPoint(40, 40));
+    drain();
+    if (QApplication::activePopupWidget() != menu) return false;
+    menu->setActiveAction(action);
+    drain();
+    return true;
+}
+
+void closeMenus() {
+    while (QWidget* open = QApplication::activePopupWidget()) {
+        open->close();
+        drain();
+    }
 }
 
 void drain() {

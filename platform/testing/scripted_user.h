@@ -13,6 +13,7 @@
 #include "platform/win32/message_box.h"
 
 class VDialog;
+class VMenuItem;
 class VWindow;
 
 namespace vantrel::testing {
@@ -106,6 +107,12 @@ void keyDown(VWindow* w, int virtualKey, int modifiers = 0);
 void keyUp(VWindow* w, int virtualKey, int modifiers = 0);
 // Press and release.
 void typeKey(VWindow* w, int virtualKey, int modifiers = 0);
+// Opens the menu that holds the item and highlights the item, as the user
+// does with the mouse or the arrow keys; false when the menu did not open.
+// Keys typed then go to the open menu.
+bool openMenuAt(VMenuItem* item);
+// Closes the open menus, as Escape does.
+void closeMenus();
 // Processes what is waiting in the event loop.
 void drain();
 // Processes events until the window is on the screen (a real X server maps

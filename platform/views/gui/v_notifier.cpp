@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -245,6 +247,12 @@ bool NotifierState::keyPath(QKeyEvent* e, QWidget* receiver) {
         if (helpOpener) helpOpener(helpFile, helpContext);
         return true;
     }
+    // Escape leaves help mode before it reaches the program's keys, where it
+    // would also end the operation in progress.
+    if (vk == kVkEscape && helpMode) {
+        leaveHelpMode();
+        return true;
+    }
     // The current modeless dialog's keyboard interface comes first: Tab,
     // the arrows, Enter and Escape move about in it.
     if (QWidget* dw = widgetOf(modeless); dw && receiver->window() == dw->window()) {
@@ -275,7 +283,7 @@ bool NotifierState::keyPath(QKeyEvent* e, QWidget* receiver) {
 
     // The loop's own help.
     if ((code & 0xFF) == kVkF1 && !(code & kKeyShift)) {
-        if (helpFileExists && helpOpener) helpOpener(helpFile, helpContext);
+        if (helpFileExists && helpOpener) helpOpener(helpFile, helpContextAt(receiver));
         leaveHelpMode();
         return helpFileExists;
     }
@@ -285,11 +293,15 @@ bool NotifierState::keyPath(QKeyEvent* e, QWidget* receiver) {
         applyCursor();
         return true;
     }
-    if (vk == kVkEscape && helpMode) {
-        leaveHelpMode();
-        return true;
-    }
     return false;
+}
+
+int NotifierState::helpContextAt(const QWidget* receiver) {
+    for (const QWidget* w = receiver; w; w = w->parentWidget()) {
+        if (VWindow* v = boundWindowOf(w); v && v->helpContext() != 0) return v->helpContext();
+        if (w->isWindow()) break;
+    }
+    return 0;
 }
 
 void NotifierState::leaveHelpMode() {
@@ -344,9 +356,19 @@ bool NotifierState::mousePath(QMouseEvent* e, QWidget* receiver) {
         keysDown.erase(kVkRButton);
     // Busy: every mouse event goes to the capture window, which ignores it.
     if (busy) return true;
-    if (helpMode && e->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
+    // The release of a help-mode click belongs to it, not to the window.
+    if (helpClickHeld && e->type() == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton) {
+        helpClickHeld = false;
+        return true;
+    }
+    // In help mode a click opens the clicked window's topic instead of
+    // acting; the menus still open, so that a command can be picked for its
+    // topic.
+    if (helpMode && e->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton &&
+        !qobject_cast<QMenuBar*>(receiver) && !qobject_cast<QMenu*>(receiver)) {
         leaveHelpMode();
-        if (helpOpener) helpOpener(helpFile, helpContext);
+        helpClickHeld = true;
+        if (helpOpener) helpOpener(helpFile, helpContextAt(receiver));
         return true;
     }
     if (capture) {
@@ -412,9 +434,7 @@ VNotifier* VNotifier::instance() {
 VNotifier::VNotifier() : state_(std::make_unique<NotifierState>()) {
     QString path = QCoreApplication::applicationFilePath();
     QFileInfo fi(path);
-    QString help = fi.absolutePath() + "/" + fi.completeBaseName() + ".hlp";
-    state_->helpFile = help.toStdString();
-    state_->helpFileExists = QFileInfo::exists(help);
+    setHelpFile((fi.absolutePath() + "/" + fi.completeBaseName() + ".hlp").toStdString());
 }
 
 VNotifier::~VNotifier() = default;
@@ -822,6 +842,10 @@ void VNotifier::setHelpOpener(HelpOpener opener) {
 }
 const std::string& VNotifier::helpFile() const {
     return state_->helpFile;
+}
+void VNotifier::setHelpFile(const std::string& path) {
+    state_->helpFile = path;
+    state_->helpFileExists = QFileInfo::exists(QString::fromStdString(path));
 }
 bool VNotifier::helpMode() const {
     return state_->helpMode;

@@ -145,6 +145,9 @@ class VNotifier {
     void setHelpOpener(HelpOpener opener);
     // The loop's own help file: the program path with the extension "hlp".
     const std::string& helpFile() const;
+    // Puts another file in its place (a test's); the loop's help acts only
+    // while that file exists.
+    void setHelpFile(const std::string& path);
     bool helpMode() const;
 
     // --- for tests and the scripted user

@@ -39,6 +39,10 @@ class Recorder : public VView {
         lastY = y;
         return 1;
     }
+    int mouseUp(int x, int y) override {
+        ++ups;
+        return 1;
+    }
     int mouseMove(int x, int y, int b) override {
         ++moves;
         return 1;
@@ -78,7 +82,7 @@ class Recorder : public VView {
     }
     int lastMessage = 0, paintsWithRect = 0;
     long long lastW = 0;
-    int downs = 0, moves = 0, enters = 0, exits = 0, paints = 0, failPaints = 0;
+    int downs = 0, ups = 0, moves = 0, enters = 0, exits = 0, paints = 0, failPaints = 0;
     int lastX = -1, lastY = -1, lastKey = 0;
     char lastChar = 0;
 };
@@ -621,7 +625,10 @@ TEST(VNotifier, HelpModeOfTheLoopsOwnHelpFile) {
     t::typeKey(top.view, kVkF1, t::kShift);
     t::click(top.view, 10, 10);
     EXPECT_EQ(top.view->downs, 0);
+    EXPECT_EQ(top.view->ups, 0) << "the release belongs to the help-mode click";
     EXPECT_EQ(opened.size(), 3u);
+    t::click(top.view, 10, 10);
+    EXPECT_EQ(top.view->ups, 1);
     EXPECT_FALSE(n->helpMode());
     t::typeKey(top.view, kVkF1);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

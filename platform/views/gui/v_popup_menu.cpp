@@ -5,6 +5,7 @@
 
 #include "platform/views/gui/detail/gui_private.h"
 #include "platform/views/gui/detail/menu_impl.h"
+#include "platform/views/gui/detail/notifier_state.h"
 #include "platform/views/gui/v_menu_item.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_window.h"
@@ -18,7 +19,13 @@ VPopupMenu::VPopupMenu(const std::string& title)
     VNotifier::instance();
     impl_->menu = std::make_unique<QMenu>(toQString(title));
     QObject::connect(impl_->menu.get(), &QMenu::aboutToShow, [this] {
+        // Nothing is highlighted yet: F1 opens the contents.
+        VNotifier::instance()->state()->helpContext = 0;
         if (VWindow* w = owner()) w->menuOpening(this);
+    });
+    // A highlighted sub-menu has no topic of its own.
+    QObject::connect(impl_->menu.get(), &QMenu::hovered, [](QAction* a) {
+        if (a && a->menu()) VNotifier::instance()->state()->helpContext = 0;
     });
     // When the last open menu has closed, no item is highlighted: the owner
     // takes its status text away.

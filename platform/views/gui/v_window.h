@@ -61,6 +61,10 @@ class VWindow : public VObject {
     // The text that pops up while the mouse rests on the window.
     void setToolTip(const std::string& text);
     std::string toolTip() const;
+    // The help topic of the window for F1 and help mode: the string number
+    // of the topic's keyword; 0 (none) leaves it to the window around it.
+    void setHelpContext(int context) { helpContext_ = context; }
+    int helpContext() const { return helpContext_; }
 
     // --- geometry (pixels)
     void setFrame(const VFrame& frame);
@@ -208,6 +212,7 @@ class VWindow : public VObject {
     VFrame frame_;
     const VMouseCursor* cursor_ = nullptr;
     int scrollFactor_ = 1;
+    int helpContext_ = 0;
 };
 
 VANTREL_CLASS_RECORD(VWindow);

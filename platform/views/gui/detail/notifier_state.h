@@ -67,6 +67,9 @@ class NotifierState {
     std::string helpFile;
     bool helpFileExists = false;
     bool helpMode = false;
+    // The button of the click that left help mode is still down.
+    bool helpClickHeld = false;
+    // The help context of the menu item last highlighted.
     int helpContext = 0;
     VNotifier::HelpOpener helpOpener;
     VNotifier::ModalHook modalHook;
@@ -88,6 +91,10 @@ class NotifierState {
     // Handles the busy state, capture and enter/exit; true when consumed.
     bool mousePath(QMouseEvent* e, QWidget* receiver);
     void trackUnderMouse(VWindow* w, int buttonDown);
+    // The help context of the window a key or click went to: its own, else
+    // that of the nearest window around it in the same top-level window; 0
+    // (the contents) when none has one.
+    static int helpContextAt(const QWidget* receiver);
     // Leaves help mode and takes the help cursor away.
     void leaveHelpMode();
     // Shows the cursor that the show count, help mode and the override
