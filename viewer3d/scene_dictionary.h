@@ -66,7 +66,7 @@ class SceneDictionary {
     }
     Value* getValueAtKey(const Key* key) const {
         const std::size_t at = index_.find(key);
-        return at == PointerIndex<Key>::npos ? nullptr : entries_[at].second;
+        return at == PointerIndex<Key>::kAbsent ? nullptr : entries_[at].second;
     }
     // Removes the pair and hands its value back (not dropped); null when
     // the key is absent. The entry leaves a gap in the order, closed up
@@ -74,7 +74,7 @@ class SceneDictionary {
     // constant time each.
     Value* removeKey(const Key* key) {
         const std::size_t at = index_.find(key);
-        if (at == PointerIndex<Key>::npos) return nullptr;
+        if (at == PointerIndex<Key>::kAbsent) return nullptr;
         Entry& entry = entries_[at];
         Value* value = entry.second;
         index_.erase(key);

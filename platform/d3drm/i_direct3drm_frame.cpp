@@ -96,8 +96,8 @@ void IDirect3DRMFrame::ReserveVisuals(std::size_t count) {
 }
 
 HRESULT IDirect3DRMFrame::DeleteVisual(IDirect3DRMVisual* visual) {
-    const std::size_t at = visual ? visualAt_.find(visual) : visualAt_.npos;
-    if (at == visualAt_.npos) return D3DRMERR_NOTFOUND;
+    const std::size_t at = visual ? visualAt_.find(visual) : visualAt_.kAbsent;
+    if (at == visualAt_.kAbsent) return D3DRMERR_NOTFOUND;
     visualAt_.erase(visual);
     if (at + 1 != visuals_.size()) {
         visuals_[at] = visuals_.back();

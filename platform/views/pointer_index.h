@@ -17,21 +17,21 @@
 template <class T>
 class PointerIndex {
   public:
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-    // The position under key, or npos.
+    // The position under key, or kAbsent.
     std::size_t find(const T* key) const {
-        const std::size_t at = SlotOf(key);
-        return at == npos ? npos : slots_[at].position;
+        const std::size_t at = slotOf(key);
+        return at == kAbsent ? kAbsent : slots_[at].position;
     }
     // Puts key at position; false, and nothing changed, when key is present.
     bool insert(const T* key, std::size_t position) {
-        if ((size_ + 1) * 2 > slots_.size()) Grow((size_ + 1) * 2);
-        std::size_t at = Home(key);
-        for (; slots_[at].position != npos; at = Next(at))
+        if ((size_ + 1) * 2 > slots_.size()) grow((size_ + 1) * 2);
+        std::size_t at = home(key);
+        for (; slots_[at].position != kAbsent; at = next(at))
             if (slots_[at].key == key) return false;
         slots_[at] = Slot{key, position};
         ++size_;
@@ -39,21 +39,21 @@ class PointerIndex {
     }
     // Moves a present key to another position; false when key is absent.
     bool assign(const T* key, std::size_t position) {
-        const std::size_t at = SlotOf(key);
-        if (at == npos) return false;
+        const std::size_t at = slotOf(key);
+        if (at == kAbsent) return false;
         slots_[at].position = position;
         return true;
     }
     // Takes key out; false when it was absent.
     bool erase(const T* key) {
-        std::size_t hole = SlotOf(key);
-        if (hole == npos) return false;
+        std::size_t hole = slotOf(key);
+        if (hole == kAbsent) return false;
         // Backward shift: every later key of the run that may live in the
         // hole moves there, so a search never stops short of its key.
-        for (std::size_t at = Next(hole); slots_[at].position != npos; at = Next(at)) {
-            const std::size_t home = Home(slots_[at].key);
+        for (std::size_t at = next(hole); slots_[at].position != kAbsent; at = next(at)) {
+            const std::size_t wanted = home(slots_[at].key);
             const bool between =
-                hole <= at ? (home > hole && home <= at) : (home > hole || home <= at);
+                hole <= at ? (wanted > hole && wanted <= at) : (wanted > hole || wanted <= at);
             if (between) continue;
             slots_[hole] = slots_[at];
             hole = at;
@@ -70,30 +70,30 @@ class PointerIndex {
     }
     // Room for n keys without growing.
     void reserve(std::size_t n) {
-        if (n * 2 > slots_.size()) Grow(n * 2);
+        if (n * 2 > slots_.size()) grow(n * 2);
     }
 
   private:
     struct Slot {
         const T* key = nullptr;
-        std::size_t position = npos;  // npos: the slot is free
+        std::size_t position = kAbsent;  // kAbsent: the slot is free
     };
 
-    std::size_t Home(const T* key) const {
+    std::size_t home(const T* key) const {
         // Fibonacci hashing of the address without its alignment bits.
         const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
         return static_cast<std::size_t>(((bits >> 3) * 0x9E3779B97F4A7C15ull) >> shift_);
     }
-    std::size_t Next(std::size_t at) const { return (at + 1) & (slots_.size() - 1); }
-    std::size_t SlotOf(const T* key) const {
-        if (slots_.empty()) return npos;
-        for (std::size_t at = Home(key);; at = Next(at)) {
-            if (slots_[at].position == npos) return npos;
+    std::size_t next(std::size_t at) const { return (at + 1) & (slots_.size() - 1); }
+    std::size_t slotOf(const T* key) const {
+        if (slots_.empty()) return kAbsent;
+        for (std::size_t at = home(key);; at = next(at)) {
+            if (slots_[at].position == kAbsent) return kAbsent;
             if (slots_[at].key == key) return at;
         }
     }
     // A table of at least `least` slots, a power of two, with every key.
-    void Grow(std::size_t least) {
+    void grow(std::size_t least) {
         std::size_t count = 16;
         int bits = 4;
         while (count < least) {
@@ -104,9 +104,9 @@ class PointerIndex {
         old.swap(slots_);
         shift_ = 64 - bits;
         for (const Slot& s : old) {
-            if (s.position == npos) continue;
-            std::size_t at = Home(s.key);
-            while (slots_[at].position != npos) at = Next(at);
+            if (s.position == kAbsent) continue;
+            std::size_t at = home(s.key);
+            while (slots_[at].position != kAbsent) at = next(at);
             slots_[at] = s;
         }
     }

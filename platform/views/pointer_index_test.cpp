@@ -43,13 +43,13 @@ TEST(PointerIndex, AgreesWithAMapThroughAddsMovesAndRemovals) {
         ASSERT_EQ(index.size(), model.size()) << "step " << step;
         for (const int* k : keys) {
             auto it = model.find(k);
-            ASSERT_EQ(index.find(k), it == model.end() ? PointerIndex<int>::npos : it->second)
+            ASSERT_EQ(index.find(k), it == model.end() ? PointerIndex<int>::kAbsent : it->second)
                 << "step " << step;
         }
     }
     index.clear();
     EXPECT_TRUE(index.empty());
-    EXPECT_EQ(index.find(keys[1]), PointerIndex<int>::npos);
+    EXPECT_EQ(index.find(keys[1]), PointerIndex<int>::kAbsent);
     EXPECT_FALSE(index.erase(keys[1]));
     EXPECT_TRUE(index.insert(keys[1], 3));
     EXPECT_EQ(index.find(keys[1]), 3u);
