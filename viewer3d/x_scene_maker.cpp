@@ -246,11 +246,11 @@ void XSceneMaker::AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
     const std::vector<Feature*> users = opa->features;
     for (Feature* f : users) AddFeature(f, frame);
 
-    Point3DRandom approx;
-    const bool shown = showPoints && op->HasApproximation(0) && op->GetApproximation(approx);
+    const Point3DRandom* approx =
+        showPoints && op->HasApproximation(0) ? op->Approximation() : nullptr;
     DropVisual(opa->d3drmObj, frame);
-    if (!shown) return;
-    Point3DDouble pt(approx.x().Value(), approx.y().Value(), approx.z().Value());
+    if (!approx) return;
+    Point3DDouble pt(approx->x().getValue(), approx->y().getValue(), approx->z().getValue());
     if (!ToScene(pt)) return;
     // A build reads the setting once: the settings file is not read per point.
     const bool average = building ? buildAverageNormals : AverageNormalsSetting();
