@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "app/command_table.h"
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
 #include "features/object_point.h"
 #include "marking/mdi_photo_view.h"
+#include "marking/photo_view.h"
 #include "model/camera.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
@@ -27,6 +29,9 @@
 #include "table/edit_table.h"
 #include "viewer3d/mdi_project_view.h"
 #include "viewer3d/project_viewer.h"
+#include "windows/button_ribbon.h"
+#include "windows/resource_button.h"
+#include "windows/ui_mode.h"
 
 namespace t = vantrel::testing;
 
@@ -218,6 +223,46 @@ TEST_F(ChildWindows, AViewerFollowsTheModeAndActivatingItReturnsToSelect) {
     Fire(ids::kCmdMarkLines);
     OpenViewer();
     EXPECT_EQ(v.GetUiMode(), 0);
+}
+
+// Each mode's ribbon button, clicked over a photograph window, enters the
+// mode: the button stays pressed alone, the button runs the command whose
+// help the mode shows, and the window takes the mode's photo view mode.
+TEST_F(ChildWindows, EachModesRibbonButtonEntersItAndShowsItPressed) {
+    XqView& v = OpenProject();
+    Fire(ids::kCmdOpenAllPhotos);
+    t::drain();
+    auto* window = Find<MdiPhotoView>();
+    ASSERT_TRUE(window);
+    ButtonRibbon* ribbon = view->GetUIManager()->GetUIManager()->GetRibbon();
+    for (const UiModeEntry& entry : kUiModes) {
+        SCOPED_TRACE(Number(entry.mode));
+        EXPECT_EQ(cmd::kRibbon[entry.ribbonButton].command, entry.help);
+        ResourceButton* button = ribbon->ButtonAt(entry.ribbonButton);
+        // The camera has no fiducials: Mark Fiducials stays grey.
+        if (entry.mode == UiMode::MarkFiducials) {
+            EXPECT_FALSE(button->IsEnabled());
+            continue;
+        }
+        ASSERT_TRUE(button->IsEnabled());
+        t::click(button, 5, 5);
+        t::drain();
+        EXPECT_EQ(v.GetUiMode(), Number(entry.mode));
+        for (const UiModeEntry& other : kUiModes)
+            EXPECT_EQ(ribbon->ButtonAt(other.ribbonButton)->IsPressed(),
+                      other.mode == entry.mode ? 1 : 0)
+                << Number(other.mode);
+        // Reference hands the windows' modes to its manager.
+        if (entry.mode != UiMode::Reference) {
+            EXPECT_EQ(window->GetPhotoView()->GetMode(), entry.photoViewMode);
+        }
+        ResetUser();
+    }
+    // Back to Select from its button, and a number no mode has is no action.
+    t::click(ribbon->ButtonAt(cmd::kButtonSelect), 5, 5);
+    EXPECT_EQ(v.GetUiMode(), Number(UiMode::Select));
+    EXPECT_EQ(PhotoView::ModeForUiMode(7, true), PhotoViewMode::None);
+    EXPECT_EQ(cmd::ModeButton(7), -1);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "app/command_table.h"
 
+#include <array>
+#include <cstddef>
+#include <iterator>
+
 #include "platform/views/gui/v_key_table.h"
 #include "resources/resource_ids.h"
 
@@ -64,22 +68,22 @@ const RibbonButton kRibbon[kNumButtons] = {
     {ids::kCmdReferenceMode, {"UB_RefOut", "UB_RefIn", "UB_RefDis"}, 0, 48},
 };
 
-const int kRibbonGroups[] = {kButtonSelect,
-                             kButtonMarkPoints,
-                             kButtonMarkLines,
-                             kButtonCreateSurfaces,
-                             kButtonMarkSurfacePoints,
-                             kButtonMarkCylinders,
-                             kButtonMarkFiducials,
-                             kButtonMarkControlPoints,
-                             kButtonMeasure,
-                             kButtonZoomIn,
-                             kButtonZoomOut,
-                             kButtonZoomToArea,
-                             kButtonPan,
-                             kButtonReferenceMode,
-                             -1,
-                             -1};
+namespace {
+// The buttons of the UI modes, Select first (a click on the pressed member
+// of the group selects it).
+constexpr std::array<int, std::size(kUiModes) + 2> ModeButtonGroup() {
+    std::array<int, std::size(kUiModes) + 2> group{};
+    std::size_t n = 0;
+    for (const UiModeEntry& entry : kUiModes) group[n++] = entry.ribbonButton;
+    group[n++] = -1;
+    group[n] = -1;
+    return group;
+}
+constexpr std::array<int, std::size(kUiModes) + 2> kModeButtons = ModeButtonGroup();
+static_assert(kModeButtons[0] == kButtonSelect);
+}  // namespace
+
+const int* const kRibbonGroups = kModeButtons.data();
 
 namespace {
 // A letter key with Ctrl, an arrow with Shift.
@@ -122,22 +126,8 @@ const int kKeyCommands[kNumKeys] = {0,
                                     ids::kCmdZoomToFit};
 
 int ModeButton(int mode) {
-    static const int buttons[] = {kButtonSelect,
-                                  kButtonZoomIn,
-                                  kButtonZoomOut,
-                                  kButtonMarkPoints,
-                                  kButtonMarkLines,
-                                  kButtonMarkCylinders,
-                                  kButtonPan,
-                                  -1,
-                                  kButtonMeasure,
-                                  kButtonCreateSurfaces,
-                                  kButtonReferenceMode,
-                                  kButtonMarkFiducials,
-                                  kButtonZoomToArea,
-                                  kButtonMarkControlPoints,
-                                  kButtonMarkSurfacePoints};
-    return mode >= 0 && mode <= 14 ? buttons[mode] : -1;
+    const UiModeEntry* entry = FindUiMode(mode);
+    return entry ? entry->ribbonButton : -1;
 }
 
 }  // namespace cmd

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/ui_mode.h"
+
 // The constant tables that bind the main view's commands to the menu, the
 // button ribbon and the accelerator keys.
 
@@ -14,32 +16,7 @@ extern const int kMenuCommands[];
 constexpr int kNumPopups = 8;
 extern const int kPopupHelp[kNumPopups];
 
-// The button ribbon, left to right.
-enum RibbonButtonIndex : int {
-    kButtonNew,
-    kButtonOpen,
-    kButtonSave,
-    kButtonOpenPhotographs,
-    kButtonVisibleItems,
-    kButton3DViewer,
-    kButtonTableViewer,
-    kButtonSelect,
-    kButtonMarkPoints,
-    kButtonMarkLines,
-    kButtonCreateSurfaces,
-    kButtonMarkSurfacePoints,
-    kButtonMarkCylinders,
-    kButtonMarkFiducials,
-    kButtonMarkControlPoints,
-    kButtonMeasure,
-    kButtonZoomToFit,
-    kButtonZoomIn,
-    kButtonZoomOut,
-    kButtonZoomToArea,
-    kButtonPan,
-    kButtonReferencingHelper,
-    kButtonReferenceMode,
-};
+// The button ribbon, left to right: cmd::RibbonButtonIndex.
 constexpr int kNumButtons = 23;
 constexpr int kRibbonHeight = 26;
 struct RibbonButton {
@@ -49,9 +26,9 @@ struct RibbonButton {
     int width;
 };
 extern const RibbonButton kRibbon[kNumButtons];
-// The latching radio group of the ribbon: indexes ended by -1, the table
-// ended by a second -1.
-extern const int kRibbonGroups[];
+// The latching radio group of the ribbon, the buttons of the UI modes:
+// indexes ended by -1, the table ended by a second -1.
+extern const int* const kRibbonGroups;
 // Where the photo list starts: the end of the last button.
 constexpr int kPhotoListX = 596;
 
@@ -59,11 +36,29 @@ constexpr int kPhotoListX = 596;
 // stand for the command of kKeyCommands.
 constexpr int kNumKeys = 23;
 constexpr int kNumFixedKeys = 9;
+// The switched keys, by the command they stand for.
+enum KeyIndex : int {
+    kKeySelectItems = kNumFixedKeys,
+    kKeyMarkPoints,
+    kKeyMarkLines,
+    kKeyCreateSurfaces,
+    kKeyMarkFiducials,
+    kKeyMarkControlPoints,
+    kKeyMeasure,
+    kKeyZoomIn,
+    kKeyZoomOut,
+    kKeyZoomToArea,
+    kKeyPan,
+    kKeyReferenceMode,
+    kKeyDelete,
+    kKeyZoomToFit,
+};
+static_assert(kKeyZoomToFit == kNumKeys - 1);
 extern const int kKeyCodes[kNumKeys + 1];
 // The command a key stands for; 0 for the fixed keys.
 extern const int kKeyCommands[kNumKeys];
 
-// The ribbon button of a UI mode; -1 for none.
+// The ribbon button of a UI mode number; -1 for none.
 int ModeButton(int mode);
 
 // First identifiers of the dynamic menu items.

@@ -15,6 +15,7 @@
 #include "features/world_object.h"
 #include "marking/control_point_manager.h"
 #include "marking/marking_host.h"
+#include "windows/ui_mode.h"
 #include "model/camera_layout.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
@@ -421,7 +422,7 @@ void ControlPoints::ImportPressed() {
 
 void ControlPoints::ClosePressed() {
     hide();
-    if (host && host->GetUiMode() == 13) host->SelectItemsMode();
+    if (host && host->GetUiMode() == Number(UiMode::MarkControlPoints)) host->SelectItemsMode();
 }
 
 void ControlPoints::ReactivatePressed() {

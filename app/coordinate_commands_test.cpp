@@ -2,6 +2,8 @@
 // person uses them from the menu.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "app/app_test_support.h"
 #include "features/material.h"
 #include "fitting/affine_3_point.h"
@@ -86,6 +88,57 @@ TEST_F(CoordinateCommands, ScaleRotateOpensTheDialogOfTheTransformInForce) {
     Fire(ids::kCmdScaleRotate);
     EXPECT_TRUE(v.GetScaleRotateDialog()->isHidden());
     EXPECT_FALSE(v.GetThreePointDialog()->isHidden());
+}
+
+// Each switch between the two dialogs shows the other one where the first
+// stood, with the type chosen and the size of that type (the axes section
+// only for Scale and Rotate), and hides the first.
+TEST_F(CoordinateCommands, SwitchingDialogsKeepsTheirPlaceTypeAndSize) {
+    XqView& v = Open(true);
+    v.Frame()->resize(1000, 700);
+    v.Frame()->show();
+    Fire(ids::kCmdScaleRotate);
+    Affinedlg* axes = v.GetScaleRotateDialog();
+    ThreePoint* three = v.GetThreePointDialog();
+    ASSERT_TRUE(axes && three);
+    auto place = [](VWindow* w) {
+        int x = 0, y = 0, width = 0, height = 0;
+        w->getRel(x, y, width, height);
+        return std::array<int, 4>{x, y, width, height};
+    };
+    struct Step {
+        const char* what;
+        bool fromAxes;  // the radio is chosen in the scale/rotate dialog
+        int radio;
+        bool axesShown;
+        bool fullHeight;  // of the scale/rotate dialog
+    };
+    const Step steps[] = {
+        {"3 Point from Scale Only", true, ids::kTypeThreePoint, false, false},
+        {"Scale and Rotate from 3 Point", false, ids::kTypeScaleRotate, true, true},
+        {"3 Point from Scale and Rotate", true, ids::kTypeThreePoint, false, true},
+        {"Scale Only from 3 Point", false, ids::kTypeScale, true, false},
+    };
+    axes->move(140, 90);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        VDialog* from = s.fromAxes ? static_cast<VDialog*>(axes) : three;
+        VDialog* to = s.axesShown ? static_cast<VDialog*>(axes) : three;
+        const std::array<int, 4> was = place(from);
+        t::DialogDriver(from).chooseRadio(s.radio);
+        t::drain();
+        EXPECT_TRUE(from->isHidden());
+        EXPECT_FALSE(to->isHidden());
+        EXPECT_TRUE(t::DialogDriver(to).isChecked(s.radio));
+        const std::array<int, 4> now = place(to);
+        EXPECT_EQ(now[0], was[0]);
+        EXPECT_EQ(now[1], was[1]);
+        if (s.axesShown) {
+            EXPECT_EQ(now[3] == axes->GetStdHeight(), s.fullHeight) << now[3];
+        }
+    }
+    EXPECT_EQ(place(axes)[0], 140);
+    EXPECT_EQ(place(axes)[1], 90);
 }
 
 TEST_F(CoordinateCommands, MeasureIsUiModeEightAndClosingItLeavesTheMode) {

@@ -6,6 +6,7 @@
 #include "platform/views/gui/v_menu_bar.h"
 #include "platform/views/gui/v_menu_item.h"
 #include "platform/views/gui/v_popup_menu.h"
+#include "platform/views/gui/v_timer.h"
 #include "platform/win32/resources.h"
 #include "services/assertion.h"
 #include "services/preferences.h"
@@ -272,7 +273,13 @@ void UIManager::AddRecentProject(const char* path) {
         prefs.PutString(key.c_str(), list[i].c_str(), kRecentSection);
     }
     prefs.PutInt("NumRecentProjects", static_cast<int>(list.size()), kRecentSection);
-    if (recentClient) LoadRecentProjects();
+    if (recentClient) ReloadRecentProjectsLater();
+}
+
+void UIManager::ReloadRecentProjectsLater() {
+    if (!recentTimer) recentTimer = std::make_unique<VTimer>();
+    recentTimer->setCallback([this] { LoadRecentProjects(); });
+    recentTimer->start(0, false);
 }
 
 void UIManager::OnRecentProject(int index) {

@@ -16,6 +16,7 @@ class VAppView;
 class VMenuBar;
 class VMenuItem;
 class VPopupMenu;
+class VTimer;
 
 // The furniture of the main window: the menu bar from its resource with the
 // status-line help texts, the two dynamic sub-menus (Open Recent Project and
@@ -91,6 +92,9 @@ class UIManager : public VObject {
 
   private:
     void LoadRecentProjects();
+    // The list is reloaded once the event loop comes round: the item chosen
+    // may be what opened the project, and its menu is not rebuilt under it.
+    void ReloadRecentProjectsLater();
     void OnRibbonButton(ResourceButton* button);
 
     std::vector<std::string> recent;
@@ -102,6 +106,7 @@ class UIManager : public VObject {
     VAppView* appView = nullptr;
     CommandSink* sink = nullptr;
     std::function<void(const std::string&)> recentClient;
+    std::unique_ptr<VTimer> recentTimer;
     std::function<void(int)> windowsClient;
     StatusContents* savedContents = nullptr;
 };

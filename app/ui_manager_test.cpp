@@ -32,6 +32,8 @@ class RecentProjectsTest : public AppTest {
     // The texts of the Open Recent Project sub-menu.
     std::vector<std::string> MenuTexts() {
         std::vector<std::string> out;
+        // The menu follows the list once the event loop comes round.
+        vantrel::testing::drain();
         VPopupMenu* recent = Ui().DynamicMenu(0);
         for (int i = 0; i < recent->itemCount(); ++i) out.push_back(recent->itemAt(i)->text());
         return out;

@@ -45,10 +45,10 @@ void VantlUI::Buttons(std::initializer_list<int> indexes, int on) {
     for (int b : indexes) uiManager->EnableRibbonButton(b, on);
 }
 
-void VantlUI::ShowMode(int mode) {
+void VantlUI::ShowMode(UiMode mode) {
     VANTREL_ASSERT(uiManager);
     currentMode = mode;
-    int button = cmd::ModeButton(mode);
+    const int button = cmd::ModeButton(Number(mode));
     if (button >= 0) uiManager->PressRibbonButton(button);
 }
 
@@ -77,7 +77,7 @@ void VantlUI::AddPhotoWindow(MdiPhotoView* window) {
     const int number = view && view->GetPhotograph() ? view->GetPhotograph()->GetNumber() : 0;
     if (photoList) {
         const int selected = photoList->selectedIndex();
-        std::string text = win32::loadString(399);
+        std::string text = win32::loadString(ids::kPhotoListEntry);
         if (std::size_t at = text.find("%d"); at != std::string::npos)
             text.replace(at, 2, std::to_string(number));
         photoList->add(text);
@@ -259,7 +259,8 @@ void VantlUI::UpdateModalUI() {
     Items({ids::kCmdHelpTopics, ids::kCmdTutorials, ids::kCmdAbout}, 1);
     ResetRibbon();
     Buttons({cmd::kButtonNew, cmd::kButtonOpen}, 0);
-    for (int i = 9; i <= 21; ++i) SetKey(0, i);
+    // Zoom To Fit, the arrows and Escape keep working.
+    for (int key = cmd::kKeySelectItems; key <= cmd::kKeyDelete; ++key) SetKey(0, key);
     if (!view) return;
     Project* project = view->GetProject();
     if (project) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/state_ui_manager.h"
+#include "windows/ui_mode.h"
 
 class MdiPhotoView;
 class VComboBox;
@@ -23,7 +24,7 @@ class VantlUI : public StateUIManager {
     ~VantlUI() override;
 
     // Presses the ribbon button of the UI mode.
-    void ShowMode(int mode);
+    void ShowMode(UiMode mode);
     void ShowReferencingHelper(int on);
     void EnableReferencingHelper(int on);
 
@@ -59,7 +60,7 @@ class VantlUI : public StateUIManager {
     void Buttons(std::initializer_list<int> indexes, int on);
 
     int modelItemsOn = 0;
-    int currentMode = 0;
+    UiMode currentMode = UiMode::Select;
     VComboBox* photoList = nullptr;
     XqView* view = nullptr;
     // In the order of the photo list's entries; the windows are not owned.

@@ -267,7 +267,7 @@ void XqView::CreatePhotoList() {
 
 void XqView::OnPhotoListSelect() {
     // In Reference Mode the chosen photograph becomes the reference.
-    if (uiMode == 10) ReferenceMode();
+    if (uiMode == UiMode::Reference) ReferenceMode();
 }
 
 void XqView::Resized(int w, int h) {

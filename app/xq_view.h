@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/command_sink.h"
+#include "windows/ui_mode.h"
 #include "marking/marking_host.h"
 #include "projectui/photo_windows_owner.h"
 #include "projectui/project_view.h"
@@ -165,7 +166,7 @@ class XqView : public ProjectView,
     MdiPhotoView* CreatePhotoWindow(Photograph* photo, const VRect& frame);
     void WirePhotoWindow(MdiPhotoView* window);
     void RecoverPhotoWindows();
-    void ApplyPhotoViewMode(int mode, PhotoView* view);
+    void ApplyPhotoViewMode(UiMode mode, PhotoView* view);
     void OnChildClosed(XqMdiView* child);
     void OnChildActivated(XqMdiView* child, int viewMode);
     void OnActivateRequest(XqMdiView* child);
@@ -214,7 +215,7 @@ class XqView : public ProjectView,
     void Wire3DViewer(MdiProjectView* window);
     // A 3D viewer's mouse mode follows the UI mode: its second mode while
     // any mode but Select is on.
-    void Set3DViewerMode(int mode, MdiProjectView* window);
+    void Set3DViewerMode(UiMode mode, MdiProjectView* window);
     // A viewer opened or activated in a mode other than Select takes the
     // main view back to Select.
     void Apply3DViewerMode(MdiProjectView* window);
@@ -255,9 +256,9 @@ class XqView : public ProjectView,
     int MarkSurfacePointsMode();
     void ResetMode() { SelectItemsMode(); }
     void LeaveMode();
-    void BroadcastUiMode(int mode);
+    void BroadcastUiMode(UiMode mode);
     void SetReferencingHelperOff(int on);
-    int GetUiMode() const override { return uiMode; }
+    int GetUiMode() const override { return Number(uiMode); }
     int GetAutoActivate() const { return autoActivate; }
     int GetReferencingHelperOn() const { return referencingHelperOn; }
     // The marking precision given to photographs as their windows open
@@ -368,7 +369,7 @@ class XqView : public ProjectView,
     void OnChangeNotice(VObject* source, RegisteredChange* notice);
     void CreatePhotoList();
     void OnPhotoListSelect();
-    void PlainMode(int mode);
+    void PlainMode(UiMode mode);
     void ListOpenWindows();
     void MoveCursor(int dx, int dy);
     void CloseWindow();
@@ -430,8 +431,8 @@ class XqView : public ProjectView,
     double su = 10.0;
     double pw = 1.0;
     std::string dataPath;
-    int uiMode = 0;
-    int savedUiMode = 0;
+    UiMode uiMode = UiMode::Select;
+    UiMode savedUiMode = UiMode::Select;
     int autoActivate = 1;
     int referencingHelperOn = 0;
     bool closed = false;

@@ -67,36 +67,42 @@ int XqView::ScaleRotateCommand() {
     return 1;
 }
 
-int XqView::SwitchToThreePoint() {
-    if (!scaleRotateDialog || !threePointDialog) return 1;
+namespace {
+
+enum class TypeSet { BeforeShow, AfterShow };
+
+// The dialog shown takes the place of the one it replaces, with the type
+// given, and the other is hidden. Scale Only takes its type, and with it
+// its shorter size, before it shows; the three-point and full forms show
+// first and then take theirs.
+template <class Shown>
+void ShowInstead(VDialog& hidden, Shown& shown, int type, TypeSet order) {
     int x = 0, y = 0, w = 0, h = 0;
-    scaleRotateDialog->getRel(x, y, w, h);
-    threePointDialog->move(x, y);
-    threePointDialog->Show();
-    threePointDialog->SetType(3);
-    scaleRotateDialog->hide();
+    hidden.getRel(x, y, w, h);
+    shown.move(x, y);
+    if (order == TypeSet::BeforeShow) shown.SetType(type);
+    shown.Show();
+    if (order == TypeSet::AfterShow) shown.SetType(type);
+    hidden.hide();
+}
+
+}  // namespace
+
+int XqView::SwitchToThreePoint() {
+    if (scaleRotateDialog && threePointDialog)
+        ShowInstead(*scaleRotateDialog, *threePointDialog, 3, TypeSet::AfterShow);
     return 1;
 }
 
 int XqView::SwitchToScaleRotate() {
-    if (!scaleRotateDialog || !threePointDialog) return 1;
-    int x = 0, y = 0, w = 0, h = 0;
-    threePointDialog->getRel(x, y, w, h);
-    scaleRotateDialog->move(x, y);
-    scaleRotateDialog->SetType(1);
-    scaleRotateDialog->Show();
-    threePointDialog->hide();
+    if (scaleRotateDialog && threePointDialog)
+        ShowInstead(*threePointDialog, *scaleRotateDialog, 1, TypeSet::BeforeShow);
     return 1;
 }
 
 int XqView::SwitchToScaleRotateFull() {
-    if (!scaleRotateDialog || !threePointDialog) return 1;
-    int x = 0, y = 0, w = 0, h = 0;
-    threePointDialog->getRel(x, y, w, h);
-    scaleRotateDialog->move(x, y);
-    scaleRotateDialog->Show();
-    scaleRotateDialog->SetType(2);
-    threePointDialog->hide();
+    if (scaleRotateDialog && threePointDialog)
+        ShowInstead(*threePointDialog, *scaleRotateDialog, 2, TypeSet::AfterShow);
     return 1;
 }
 
@@ -109,8 +115,8 @@ int XqView::MeasureMode() {
         LeaveMode();
         measureDialog->SetProject(openProject);
         ClearOtherSelections();
-        uiMode = 8;
-        BroadcastUiMode(8);
+        uiMode = UiMode::Measure;
+        BroadcastUiMode(UiMode::Measure);
     } catch (const CMemoryException&) {
         ShowLowMemory();
     }

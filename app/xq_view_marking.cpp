@@ -150,10 +150,10 @@ int XqView::CursorDown() {
 
 void XqView::LeaveMode() {
     try {
-        if (uiMode == 8 && measureDialog) measureDialog->hide();
-        if (uiMode == 13) controlManager->SetState(0);
+        if (uiMode == UiMode::Measure && measureDialog) measureDialog->hide();
+        if (uiMode == UiMode::MarkControlPoints) controlManager->SetState(0);
         if (fiducialDialog) {
-            VANTREL_ASSERT(uiMode == 11);
+            VANTREL_ASSERT(uiMode == UiMode::MarkFiducials);
             // Its own Close may be what ends the mode: it goes once that is done.
             pointManager->SetFiducialDialog(nullptr);
             fiducialDialog->Detach();
@@ -162,7 +162,7 @@ void XqView::LeaveMode() {
             ReleaseToolWindows();
         }
         if (auto* window = dynamic_cast<MdiPhotoView*>(ActiveMdiChild())) {
-            if (uiMode == 10) BroadcastUiMode(0);
+            if (uiMode == UiMode::Reference) BroadcastUiMode(UiMode::Select);
             if (MarkPhotoView* view = window->GetMarkPhotoView()) view->FinishOperation();
         }
         if (uiManager) uiManager->EnableReferencingHelper(0);
@@ -171,13 +171,16 @@ void XqView::LeaveMode() {
     }
 }
 
-void XqView::BroadcastUiMode(int mode) {
+void XqView::BroadcastUiMode(UiMode mode) {
     try {
         if (controlPointsDialog)
-            controlPointsDialog->ShowActive(mode == 13 ? 3 : mode == 1 ? 1 : mode == 2 ? 2 : 0);
-        if (visibilityDialog) visibilityDialog->SetMode(mode);
+            controlPointsDialog->ShowActive(mode == UiMode::MarkControlPoints ? 3
+                                            : mode == UiMode::ZoomIn          ? 1
+                                            : mode == UiMode::ZoomOut         ? 2
+                                                                              : 0);
+        if (visibilityDialog) visibilityDialog->SetMode(Number(mode));
         // It ends referencing and tells the point manager.
-        referenceManager->SetMode(mode);
+        referenceManager->SetMode(Number(mode));
         if (uiManager && !frame->mdiChildren().empty()) uiManager->ShowMode(mode);
         for (VMdiView* child : frame->mdiChildren()) {
             if (auto* viewer = dynamic_cast<MdiProjectView*>(child)) Set3DViewerMode(mode, viewer);
@@ -191,11 +194,11 @@ void XqView::BroadcastUiMode(int mode) {
     }
 }
 
-void XqView::ApplyPhotoViewMode(int mode, PhotoView* view) {
+void XqView::ApplyPhotoViewMode(UiMode mode, PhotoView* view) {
     if (!view) return;
     Photograph* photo = view->GetPhotograph();
     const bool fiducials = photo && photo->GetCamera() && photo->HasFiducials();
-    view->SetMode(PhotoView::ModeForUiMode(mode, fiducials));
+    view->SetMode(PhotoView::ModeForUiMode(Number(mode), fiducials));
 }
 
 VOrdCollect* XqView::GetSelectedPoints() {
@@ -217,7 +220,7 @@ int XqView::VisibleItemsCommand() {
             visibilityDialog->showModeless();
         } else {
             visibilityDialog = std::make_unique<VisibilityDlg>(photoManager.get(), frame.get());
-            visibilityDialog->SetMode(uiMode);
+            visibilityDialog->SetMode(Number(uiMode));
         }
     } catch (const CMemoryException&) {
         ShowLowMemory();
@@ -248,29 +251,29 @@ int XqView::ClearAllTags() {
     return 1;
 }
 
-void XqView::PlainMode(int mode) {
+void XqView::PlainMode(UiMode mode) {
     LeaveMode();
     uiMode = mode;
     BroadcastUiMode(mode);
 }
 
 int XqView::SelectItemsMode() {
-    PlainMode(0);
+    PlainMode(UiMode::Select);
     return 1;
 }
 
 int XqView::MarkPointsMode() {
-    PlainMode(3);
+    PlainMode(UiMode::MarkPoints);
     return 1;
 }
 
 int XqView::MarkLinesMode() {
-    PlainMode(4);
+    PlainMode(UiMode::MarkLines);
     return 1;
 }
 
 int XqView::MarkCylindersMode() {
-    PlainMode(5);
+    PlainMode(UiMode::MarkCylinders);
     return 1;
 }
 
@@ -278,20 +281,20 @@ int XqView::CreateSurfacesMode() {
     LeaveMode();
     for (VMdiView* child : frame->mdiChildren())
         if (auto* x = dynamic_cast<XqMdiView*>(child)) x->ClearSelection();
-    uiMode = 9;
-    BroadcastUiMode(9);
+    uiMode = UiMode::CreateSurfaces;
+    BroadcastUiMode(UiMode::CreateSurfaces);
     return 1;
 }
 
 int XqView::MarkSurfacePointsMode() {
-    PlainMode(14);
+    PlainMode(UiMode::MarkSurfacePoints);
     return 1;
 }
 
 int XqView::MarkFiducialsMode() {
     LeaveMode();
-    uiMode = 11;
-    BroadcastUiMode(11);
+    uiMode = UiMode::MarkFiducials;
+    BroadcastUiMode(UiMode::MarkFiducials);
     if (!fiducialDialog && pointManager)
         fiducialDialog = std::make_unique<FiducialMarkingDlg>(pointManager.get(), this);
     return 1;

@@ -142,7 +142,7 @@ int XqView::LocateMissingPhotos(int /*flag*/) {
 void XqView::OpenPhotoWindow(Photograph* photo) {
     if (!photo || !IsRegularFile(photo->GetFileName().str())) return;
     try {
-        if (uiMode == 10) SelectItemsMode();
+        if (uiMode == UiMode::Reference) SelectItemsMode();
         int cx = 0, cy = 0, w = 0, h = 0;
         frame->getMdiClientRect(cx, cy, w, h);
         const int caption = frame->childCaptionHeight();
@@ -227,7 +227,7 @@ void XqView::OpenPhotoWindows(VOrdCollect* photos) {
         if (!dynamic_cast<MdiPhotoView*>(child)) child->minimize();
     if (XqMdiView* active = ActiveMdiChild())
         if (active->isMaximized()) active->restore();
-    if (uiMode == 10) SelectItemsMode();
+    if (uiMode == UiMode::Reference) SelectItemsMode();
     VANTREL_ASSERT(openProject);
     auto activateActive = [this] {
         if (XqMdiView* active = ActiveMdiChild()) frame->activate(active);

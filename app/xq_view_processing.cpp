@@ -43,7 +43,7 @@ int XqView::ProcessCommand() {
     if (!openProject) return 1;
     // Processing cannot be undone.
     CommitChanges();
-    const int modeBefore = uiMode;
+    const UiMode modeBefore = uiMode;
     SelectItemsMode();
     try {
         BundleControl control(this);
@@ -57,9 +57,9 @@ int XqView::ProcessCommand() {
         CommitChanges();
         UpdateUI();
         // The tool that was on before goes on again, on the solved project.
-        if (modeBefore == 10)
+        if (modeBefore == UiMode::Reference)
             ReferenceMode();
-        else if (modeBefore == 8)
+        else if (modeBefore == UiMode::Measure)
             MeasureMode();
         // A run that ended without result left the project as it was.
         if (control.ChangedProject()) changeAgent->SetModified();
@@ -89,7 +89,7 @@ int XqView::OpenPointAudit(VOrdCollect* points, int titleId) {
         if (const int notReady = openProject->CountFiducialPhotosNotReady())
             ShowStringMessage(527, notReady);
         CommitChanges();
-        if (uiMode == 10) SelectItemsMode();
+        if (uiMode == UiMode::Reference) SelectItemsMode();
         pointAudit = std::make_unique<PointAudit>(this, points, openProject,
                                                   win32::loadString(titleId).c_str());
         if (pointAudit->Show()) {

@@ -135,8 +135,8 @@ void XqView::CloseProject() {
     ProjectView::CloseProject();
     EndBusy();
     LeaveMode();
-    uiMode = 0;
-    if (uiManager) uiManager->ShowMode(0);
+    uiMode = UiMode::Select;
+    if (uiManager) uiManager->ShowMode(UiMode::Select);
     UpdateUI();
 }
 

@@ -37,7 +37,7 @@ int XqView::ToggleAutoActivate() {
     int on = ui->IsItemChecked(ids::kCmdAutoActivate) ? 0 : 1;
     ui->CheckItem(ids::kCmdAutoActivate, on);
     autoActivate = on;
-    if (uiMode == 10)
+    if (uiMode == UiMode::Reference)
         for (VMdiView* child : frame->mdiChildren())
             if (auto* window = dynamic_cast<MdiPhotoView*>(child))
                 window->SetAutoActivate(1, autoActivate);
@@ -73,11 +73,11 @@ int XqView::ReferenceMode() {
     if (!reference || !referenceManager) return 1;
     try {
         LeaveMode();
-        uiMode = 10;
+        uiMode = UiMode::Reference;
         for (VMdiView* child : frame->mdiChildren())
             if (auto* window = dynamic_cast<MdiPhotoView*>(child))
                 window->SetAutoActivate(1, autoActivate);
-        uiManager->ShowMode(10);
+        uiManager->ShowMode(UiMode::Reference);
         referenceManager->BeginReferencing(
             reference, [this](int on) { uiManager->EnableReferencingHelper(on); });
     } catch (const CMemoryException&) {
@@ -108,8 +108,8 @@ int XqView::MarkControlPointsMode() {
         controlPointsDialog->showModeless();
         LeaveMode();
         ClearOtherSelections();
-        uiMode = 13;
-        BroadcastUiMode(13);
+        uiMode = UiMode::MarkControlPoints;
+        BroadcastUiMode(UiMode::MarkControlPoints);
         controlManager->SetState(1);
     } catch (const CMemoryException&) {
         ShowLowMemory();
@@ -133,7 +133,7 @@ int XqView::UncontrolSelected() {
 int XqView::WeldUnreferenced() {
     if (!openProject || weldDialog) return 1;
     CommitChanges();
-    if (uiMode == 10) SelectItemsMode();
+    if (uiMode == UiMode::Reference) SelectItemsMode();
     try {
         weldDialog = std::make_unique<UnrefWeld>(this, openProject);
         if (weldDialog->Start())

@@ -561,18 +561,23 @@ TEST_F(ProjectFilesTest, RecentProjectEntryOpensItsFileAfterTheQuestion) {
     XqView& v = Make();
     ASSERT_EQ(v.OpenStartupArgument(first.c_str()), 1);
     ASSERT_EQ(v.OpenStartupArgument(second.c_str()), 1);
+    t::drain();
     v.GetChangeAgent()->SetModified();
     UIManager& ui = *v.GetUIManager()->GetUIManager();
     // Entry 2 is the first file; Cancel keeps the second open.
     Boxes().answerString(330, win32::IDCANCEL);
-    ui.FindItem(5001)->fire();
+    t::chooseMenuItem(ui.FindItem(5001));
     EXPECT_EQ(v.GetProjectFile(), second);
     ResetUser();
     Boxes().answerString(330, win32::IDNO);
-    ui.FindItem(5001)->fire();
+    t::chooseMenuItem(ui.FindItem(5001));
     EXPECT_EQ(v.GetProjectFile(), first);
     EXPECT_EQ(Title(), "Vantrel Apex: first.zvr");
     EXPECT_EQ(ui.RecentProjects(), (std::vector<std::string>{first, second}));
+    // The menu shows the new order, and its first entry opens again.
+    EXPECT_EQ(ui.FindItem(5000)->text(), "&1 " + first);
+    t::chooseMenuItem(ui.FindItem(5001));
+    EXPECT_EQ(v.GetProjectFile(), second);
 }
 
 }  // namespace

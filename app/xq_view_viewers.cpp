@@ -48,13 +48,13 @@ void XqView::Wire3DViewer(MdiProjectView* window) {
     Apply3DViewerMode(window);
 }
 
-void XqView::Set3DViewerMode(int mode, MdiProjectView* window) {
-    window->SetViewerMode(mode != 0 ? 1 : 0);
+void XqView::Set3DViewerMode(UiMode mode, MdiProjectView* window) {
+    window->SetViewerMode(mode != UiMode::Select ? 1 : 0);
 }
 
 void XqView::Apply3DViewerMode(MdiProjectView* window) {
-    if (uiMode == 0)
-        Set3DViewerMode(0, window);
+    if (uiMode == UiMode::Select)
+        Set3DViewerMode(UiMode::Select, window);
     else
         SelectItemsMode();
 }
@@ -74,7 +74,7 @@ int XqView::OpenTableViewer() {
         window->SetCloseCallback(this, &XqView::OnChildClosed);
         window->SetActivationCallbacks<XqView>(this, &XqView::OnChildActivated, nullptr);
         window->SetSuspendCallback(this, &XqView::SuspendChildUpdates, &XqView::ResumeChildUpdates);
-        if (uiMode != 0) PlainMode(0);
+        if (uiMode != UiMode::Select) PlainMode(UiMode::Select);
         EditTable* shown = window.release();
         shown->show();
         frame->activate(shown);

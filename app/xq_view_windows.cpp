@@ -91,9 +91,9 @@ void XqView::OnChildClosed(XqMdiView* child) {
         referenceManager->ViewClosing(window);
         controlManager->ViewClosing(window);
         pointManager->ViewClosed(window);
-        if (uiMode == 11 && frame->mdiChildren().size() <= 1) {
-            PlainMode(0);
-            if (uiManager) uiManager->ShowMode(0);
+        if (uiMode == UiMode::MarkFiducials && frame->mdiChildren().size() <= 1) {
+            PlainMode(UiMode::Select);
+            if (uiManager) uiManager->ShowMode(UiMode::Select);
         }
     }
     if (!uiManager) return;
@@ -145,7 +145,7 @@ void XqView::OnChildActivated(XqMdiView* child, int /*viewMode*/) {
     // made the point manager's.
     if (!child || child->isIconic() || child != ActiveMdiChild()) return;
     if (auto* window = dynamic_cast<MdiPhotoView*>(child)) {
-        if (uiMode == 9) ClearOtherSelections();
+        if (uiMode == UiMode::CreateSurfaces) ClearOtherSelections();
         pointManager->SetActiveView(window);
         return;
     }
@@ -154,7 +154,7 @@ void XqView::OnChildActivated(XqMdiView* child, int /*viewMode*/) {
     if (auto* viewer = dynamic_cast<MdiProjectView*>(child)) {
         if (!modal) Apply3DViewerMode(viewer);
     } else if (dynamic_cast<EditTable*>(child)) {
-        if (!modal && uiMode != 0) SelectItemsMode();
+        if (!modal && uiMode != UiMode::Select) SelectItemsMode();
     } else {
         return;
     }
@@ -172,7 +172,8 @@ void XqView::OnPhotoViewChange(int keepSelection, int measured) {
     if (uiManager) uiManager->UpdateSelectionItems();
     if (!dynamic_cast<MdiPhotoView*>(ActiveMdiChild())) return;
     if (!keepSelection) ClearOtherSelections();
-    if (uiMode == 8 && measureDialog && measured) measureDialog->UpdateFromSelection();
+    if (uiMode == UiMode::Measure && measureDialog && measured)
+        measureDialog->UpdateFromSelection();
 }
 
 void XqView::ClearOtherSelections() {
@@ -191,21 +192,21 @@ void XqView::ClearOtherSelections() {
 }
 
 int XqView::ZoomInMode() {
-    PlainMode(1);
+    PlainMode(UiMode::ZoomIn);
     return 1;
 }
 
 int XqView::ZoomOutMode() {
-    PlainMode(2);
+    PlainMode(UiMode::ZoomOut);
     return 1;
 }
 
 int XqView::PanMode() {
-    PlainMode(6);
+    PlainMode(UiMode::Pan);
     return 1;
 }
 
 int XqView::ZoomToAreaMode() {
-    PlainMode(12);
+    PlainMode(UiMode::ZoomToArea);
     return 1;
 }

@@ -78,11 +78,13 @@ ImageGraphicView* MakePaneWithProgress(const VFrame& frame, VWindow* parent, Ima
 }  // namespace
 
 MarkPhotoView::MarkPhotoView(Photograph* photograph, Project* owner, VWindow* parent, int style,
-                             int useReduced)
+                             int useReduced, int itemBits, int residualFactor)
     : PhotoView(photograph, parent, style, useReduced, &MakePaneWithProgress), project(owner) {
     ImageGraphicView* pane = GetImagePane();
     displayList =
         std::make_unique<DisplayList>(photograph, project ? project->GetFeatures() : nullptr);
+    displayList->SetVisibleBits(itemBits);
+    displayList->SetResidualFactor(residualFactor);
     observer = std::make_unique<RegisteredObject>(&MarkPhotoView::ModelChanged, this);
     if (!pane) return;
     ImagePaneMade();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "marking/display_list.h"
 #include "marking/photo_view.h"
 #include "numerics/point_2d_random.h"
 
@@ -11,7 +12,6 @@ class BoxLasso;
 class Cylinder;
 class CylinderStatusBar;
 class FiducialPointStatusBar;
-class DisplayList;
 class Epipolar;
 class EpipolarLine;
 class Feature;
@@ -57,8 +57,10 @@ class MarkPhotoView : public PhotoView {
     static constexpr int kActivationDelay = 500;
 
     MarkPhotoView();
+    // The display list shows the kinds of itemBits and exaggerates residuals
+    // by residualFactor from the first paint on.
     MarkPhotoView(Photograph* photograph, Project* project, VWindow* parent, int style,
-                  int useReduced);
+                  int useReduced, int itemBits = kShowAll, int residualFactor = 1);
     ~MarkPhotoView() override;
 
     void SetPointManager(PointManager* manager);

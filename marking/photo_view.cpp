@@ -139,36 +139,10 @@ PhotoView::~PhotoView() {
 }
 
 PhotoViewMode PhotoView::ModeForUiMode(int uiMode, bool cameraHasFiducials) {
-    switch (uiMode) {
-        case 0:
-            return PhotoViewMode::Select;
-        case 1:
-            return PhotoViewMode::ZoomIn;
-        case 2:
-            return PhotoViewMode::ZoomOut;
-        case 3:
-            return PhotoViewMode::MarkPoints;
-        case 4:
-            return PhotoViewMode::MarkLines;
-        case 5:
-            return PhotoViewMode::MarkCylinders;
-        case 6:
-            return PhotoViewMode::Pan;
-        case 8:
-            return PhotoViewMode::Measure;
-        case 9:
-            return PhotoViewMode::CreateSurfaces;
-        case 11:
-            return cameraHasFiducials ? PhotoViewMode::MarkFiducials : PhotoViewMode::Select;
-        case 12:
-            return PhotoViewMode::ZoomArea;
-        case 13:
-            return PhotoViewMode::MarkControlPoints;
-        case 14:
-            return PhotoViewMode::MarkSurfacePoints;
-        default:
-            return PhotoViewMode::None;
-    }
+    const UiModeEntry* entry = FindUiMode(uiMode);
+    if (!entry) return PhotoViewMode::None;
+    if (entry->mode == UiMode::MarkFiducials && !cameraHasFiducials) return PhotoViewMode::Select;
+    return entry->photoViewMode;
 }
 
 void PhotoView::SetTitle(const char* text) {

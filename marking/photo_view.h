@@ -6,6 +6,7 @@
 
 #include "numerics/point_2d_double.h"
 #include "platform/views/gui/v_view.h"
+#include "windows/ui_mode.h"
 
 class BoxLasso;
 class Image;
@@ -15,27 +16,6 @@ class RegisteredObject;
 class VMouseCursor;
 class VTimer;
 class VString;
-
-// What a press in a photo window does.
-enum class PhotoViewMode : int {
-    Select = 0,
-    ZoomIn = 1,
-    ZoomOut = 2,
-    MarkPoints = 3,
-    MarkLines = 4,
-    ReferencePoint = 5,
-    ReferenceLinked = 6,
-    ReferenceCylinder = 7,
-    Pan = 8,
-    None = 9,
-    Measure = 10,
-    CreateSurfaces = 11,
-    MarkFiducials = 12,
-    ZoomArea = 13,
-    MarkControlPoints = 14,
-    MarkSurfacePoints = 15,
-    MarkCylinders = 16,
-};
 
 // The window that shows one photograph: its image pane, the mode with its
 // cursor, zoom steps, zoom to fit and to a dragged area, panning, the two

@@ -17,6 +17,7 @@
 #include "marking/fiducial_marking_hooks.h"
 #include "marking/mark_photo_view.h"
 #include "marking/mdi_photo_view.h"
+#include "windows/ui_mode.h"
 #include "marking/reference_manager.h"
 #include "marking/surface_draw_hooks.h"
 #include "model/photo_collection.h"
@@ -49,7 +50,8 @@ void PointManager::SetReferenceManager(ReferenceManager* manager) {
 
 void PointManager::SetMode(int uiMode) {
     // Leaving Mark Surface Points ends the facet of its sequence.
-    if (mode == 14 && surfaceDrawManager) surfaceDrawManager->ClearCurrentFacet();
+    if (mode == Number(UiMode::MarkSurfacePoints) && surfaceDrawManager)
+        surfaceDrawManager->ClearCurrentFacet();
     mode = uiMode;
 }
 
@@ -215,7 +217,9 @@ void PointManager::MarkLine(MarkedPoint* mark) {
     // A press on the sequence's own last point would make a line of no
     // length.
     if (!from || !to || from == to) return;
-    auto* line = new Line(changeAgent, mode == 14 ? Line::kSurfaceDrawn : Line::kMarked);
+    auto* line =
+        new Line(changeAgent,
+                 mode == Number(UiMode::MarkSurfacePoints) ? Line::kSurfaceDrawn : Line::kMarked);
     line->AddObjectPoint(from);
     line->AddObjectPoint(to);
     if (featureCollection->FindEqual(line, 0)) {
@@ -319,7 +323,8 @@ int PointManager::ReferencePoints(ObjectPoint* a, ObjectPoint* b) {
 
 int PointManager::ReferenceToReferencePoint(MarkedPoint* mark) {
     if (!mark) return 0;
-    if (mode == 14 && surfaceDrawManager && mark->GetType() == MarkedPoint::SurfaceMark)
+    if (mode == Number(UiMode::MarkSurfacePoints) && surfaceDrawManager &&
+        mark->GetType() == MarkedPoint::SurfaceMark)
         surfaceDrawManager->SelectFacetOfMark(mark);
     ObjectPoint* reference = referenceManager ? referenceManager->GetReferencePoint() : nullptr;
     if (!reference) return 0;

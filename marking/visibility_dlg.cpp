@@ -7,6 +7,7 @@
 #include "marking/photo_view_manager.h"
 #include "platform/views/gui/v_check_box.h"
 #include "services/assertion.h"
+#include "windows/ui_mode.h"
 
 VANTREL_DEFINE_CLASS(VisibilityDlg, OruDialog)
 
@@ -38,19 +39,19 @@ constexpr Box kBoxes[VisibilityDlg::kNumBoxes] = {
 
 // The boxes a mode works on.
 std::vector<int> ForcedBoxes(int uiMode) {
-    switch (uiMode) {
-        case 3:
-        case 13:
+    switch (static_cast<UiMode>(uiMode)) {
+        case UiMode::MarkPoints:
+        case UiMode::MarkControlPoints:
             return {kPoints};
-        case 4:
+        case UiMode::MarkLines:
             return {kPoints, kLines};
-        case 5:
+        case UiMode::MarkCylinders:
             return {kCylinders};
-        case 9:
+        case UiMode::CreateSurfaces:
             return {kPoints, kSurfaces};
-        case 11:
+        case UiMode::MarkFiducials:
             return {kFiducials};
-        case 14:
+        case UiMode::MarkSurfacePoints:
             return {kSurfaceDraw};
         default:
             return {};

@@ -10,12 +10,13 @@
 #include "platform/views/gui/v_notifier.h"
 #include "resources/resource_ids.h"
 #include "services/messages.h"
+#include "windows/ui_mode.h"
 
 VANTREL_DEFINE_CLASS(ZvPointManager, PointManager)
 
 namespace {
 
-constexpr int kMarkControlPoints = 13;
+constexpr int kMarkControlPoints = Number(UiMode::MarkControlPoints);
 
 }  // namespace
 
