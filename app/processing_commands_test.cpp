@@ -17,6 +17,10 @@
 #include "projectui/three_point.h"
 #include "projectui/residualdisplay.h"
 #include "services/change_agent.h"
+#include "services/progress_monitor.h"
+#include "services/progress_value.h"
+#include "windows/progress_bar.h"
+#include "windows/progress_windows.h"
 #include "resources/resource_ids.h"
 
 namespace t = vantrel::testing;
@@ -192,6 +196,73 @@ TEST_F(ProcessingCommands, TheResidualDisplayShowsResidualsWhileItIsOpen) {
     EXPECT_EQ(0, v.GetResidualsOn());
     EXPECT_EQ(0, v.GetUiMode());
     EXPECT_TRUE(Enabled(ids::kCmdProcess));
+}
+
+// The Total Error graph of the adjustment, with the program's own progress
+// windows: while it is up (behind the box that says the processing is done)
+// it lies above the main window, for a second run as for the first; it goes
+// with the project it was drawn for.
+TEST_F(ProcessingCommands, TheTotalErrorGraphStaysAboveTheMainWindowAndGoesWithTheProject) {
+    XqView& v = Open();
+    VWindow* main = v.Frame();
+    main->show();
+    ASSERT_TRUE(t::waitShown(main));
+    ProgressWindows windows(main);
+    ProgressMonitor monitor;
+    monitor.SetAppView(&windows);
+    ProgressMonitor* previous = ProgressMonitor::Install(&monitor);
+    struct Seen {
+        bool shown = false, owned = false, above = false, titleWhole = false;
+    };
+    std::vector<Seen> seen;
+    Boxes().whileShown([&](const win32::MessageBoxRequest& box) {
+        if (box.stringId != 343) return;
+        ProgressBar* graph = windows.BarGraph();
+        Seen s;
+        s.shown = graph && !graph->isHidden() && t::waitShown(graph);
+        s.owned = graph && t::isOwnedBy(graph, main);
+        s.above = graph && t::isStackedAbove(graph, main);
+        s.titleWhole = graph && t::cutCaptions(graph).empty();
+        if (graph) t::saveWindowPng(graph, "total_error_run" + std::to_string(seen.size() + 1));
+        seen.push_back(s);
+    });
+    // Not saved before the second run.
+    Boxes().answerString(341, win32::IDNO);
+    for (int run = 1; run <= 2; ++run) {
+        User().onDialog("AuditSummary", [](t::DialogDriver& d) { d.press(103); });
+        User().onDialog("ProcessOptions", [](t::DialogDriver& d) { d.press(11); });
+        Fire(ids::kCmdProcess);
+        // The first main window raised after the run stays below the graph.
+        main->bringToTop();
+        t::drain();
+    }
+    ASSERT_EQ(2u, seen.size());
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.shown);
+        EXPECT_TRUE(s.owned);
+        EXPECT_TRUE(s.above);
+        EXPECT_TRUE(s.titleWhole);
+    }
+    // The solved project took the place of the one it was drawn for.
+    EXPECT_TRUE(!windows.BarGraph() || windows.BarGraph()->isHidden());
+
+    // A run that ends without a solved project leaves the graph up over
+    // the project it ran on; New Project closes it.
+    {
+        ProgressValue error("Total Error");
+        error.Plot(4.0);
+    }
+    ASSERT_TRUE(windows.BarGraph());
+    EXPECT_FALSE(windows.BarGraph()->isHidden());
+    EXPECT_TRUE(t::isStackedAbove(windows.BarGraph(), main));
+    Boxes().answerString(330, win32::IDNO);
+    User().onDialog("NEWPROJECT", [](t::DialogDriver& d) { d.press(ids::kNewProjectCancel); });
+    Fire(ids::kCmdNewProject);
+    t::drain();
+    EXPECT_TRUE(!windows.BarGraph() || windows.BarGraph()->isHidden());
+    Boxes().whileShown(nullptr);
+    ProgressMonitor::Install(previous);
+    monitor.SetAppView(nullptr);
 }
 
 }  // namespace

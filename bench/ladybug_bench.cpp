@@ -26,6 +26,7 @@ double Seconds(Clock::time_point t0) {
 
 struct Figures {
     double seconds = 0, rms = 0;
+    double orientSeconds = 0;  // of the chain's seconds, the orientation's
     int ok = 0;
     double apart = -1;  // of the stations from the chain's, after a similarity
 };
@@ -62,7 +63,8 @@ ladybug::Passes ChainOf(benchmark::State& state, double variance, Figures& f) {
     const auto t0 = Clock::now();
     int oriented = 0;
     std::unique_ptr<Project> o = ladybug::Orient(p.get(), &oriented);
-    state.counters["orient_s"] = Seconds(t0);
+    f.orientSeconds = Seconds(t0);
+    state.counters["orient_s"] = f.orientSeconds;
     ladybug::Passes r;
     if (o) r = ladybug::Process(o.get());
     f.seconds = Seconds(t0);
@@ -184,8 +186,10 @@ int main(int argc, char** argv) {
     row("Ceres, second pass, from the chain", ceresOwn);
     row("plain pass from given stations", plain);
     row("Ceres from given stations", ceresPlain);
-    if (ceresChain.seconds > 0)
-        std::printf("chain / Ceres %.2f (target 1.5)\n", chain.seconds / ceresChain.seconds);
+    if (ceresChain.seconds > 0) {
+        std::printf("chain / Ceres %.2f (target 0.8)\n", chain.seconds / ceresChain.seconds);
+        std::printf("orientation / Ceres %.2f\n", chain.orientSeconds / ceresChain.seconds);
+    }
     if (ceresPlain.seconds > 0)
         std::printf("plain pass / Ceres %.2f (target 0.5)\n", plain.seconds / ceresPlain.seconds);
     benchmark::Shutdown();

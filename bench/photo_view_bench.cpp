@@ -1,6 +1,8 @@
 // The image pane's redraw of a window-sized region at each zoom step against
 // a bare QImage stretched draw of the same pixels in a plain Qt window of the
-// same size, each repainted at once (target: within 1.5), and
+// same size, each repainted at once, the two alternating (target: within 1.3
+// at every step, of the medians and of the minima: a redraw takes about a
+// millisecond, so the means carry the preemptions of a shared machine), and
 // one pan step of a photo window on a 50-megapixel photograph against the
 // 16 ms of one frame at 60 Hz (target: below 1). Each benchmark times ours as
 // the iteration time and reports the reference (ref_ms) and the ratio.
@@ -12,7 +14,9 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -31,6 +35,18 @@ using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double minimum(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    const std::size_t m = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(m), v.end());
+    if (v.size() % 2) return v[m];
+    return 0.5 * (v[m] + *std::max_element(v.begin(), v.begin() + std::ptrdiff_t(m)));
 }
 
 void fill(Image& image, int w, int h) {
@@ -87,22 +103,29 @@ void BM_PaneRedrawAtZoom(benchmark::State& state) {
     bareWindow.setGeometry(0, 0, vw, vh);
     bareWindow.show();
     VNotifier::instance()->drainMessages();
-    double ours = 0, ref = 0;
+    std::vector<double> ours, ref;
     for (auto _ : state) {
         auto t0 = Clock::now();
         pane->RepaintAll();
         VNotifier::instance()->drainMessages();
-        double o = since(t0);
+        const double o = since(t0);
         auto r0 = Clock::now();
         bareWindow.repaint();
         VNotifier::instance()->drainMessages();
-        double rr = since(r0);
-        ours += o;
-        ref += rr;
+        ref.push_back(since(r0));
+        ours.push_back(o);
         state.SetIterationTime(o);
     }
-    state.counters["ref_ms"] = benchmark::Counter(ref * 1000.0, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = ref > 0 ? ours / ref : 0;
+    const double oursMin = minimum(ours), refMin = minimum(ref);
+    const double oursMedian = median(ours), refMedian = median(ref);
+    state.counters["ref_ms"] = 1000.0 * refMedian;
+    state.counters["median_ratio"] = refMedian > 0 ? oursMedian / refMedian : 0;
+    state.counters["min_ratio"] = refMin > 0 ? oursMin / refMin : 0;
+    std::printf(
+        "Redraw at %d:%d: median %.3f ms, QImage %.3f ms, ratio %.2f; min %.3f ms, QImage "
+        "%.3f ms, ratio %.2f\n",
+        n, d, 1000 * oursMedian, 1000 * refMedian, state.counters["median_ratio"].value,
+        1000 * oursMin, 1000 * refMin, state.counters["min_ratio"].value);
 }
 BENCHMARK(BM_PaneRedrawAtZoom)
     ->Args({2, 2})

@@ -2,9 +2,9 @@
 // camera stations and 30,000 processed points in 300 rows with a line along
 // every row: the whole scene build (cubes, tubes, station symbols) against
 // filling the same vertex and index arrays directly (ref_ms, ratio = ours /
-// reference; target within 2), the same on the BAL Ladybug project, and the
-// incremental update after moving one
-// point (target under 1 ms).
+// reference; target within 2), the same on the BAL Ladybug project (its
+// rebuild and its first build), and the incremental update after moving
+// one point (target under 1 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -156,12 +156,17 @@ double DirectArrays(Project& project, const Sizes& sizes) {
 }
 
 // The whole build on a project (ref_ms, ratio_median and ratio_min = ours /
-// reference, per iteration).
-void SceneBuild(benchmark::State& state, Project* project, int photos) {
+// reference, per iteration): a rebuild, as the viewer makes on every change
+// of the whole project, or with `first` the first build of a new scene
+// maker, as the viewer opens.
+void SceneBuild(benchmark::State& state, Project* project, int photos, bool first = false) {
+    auto prepare = [](XSceneMaker& m) {
+        m.export_ = 0;
+        m.modelSize = 5.0;
+        m.showStations = 1;
+    };
     XSceneMaker maker(project);
-    maker.export_ = 0;
-    maker.modelSize = 5.0;
-    maker.showStations = 1;
+    prepare(maker);
     Sizes sizes;
     {
         IDirect3DRMFrame* scene = nullptr;
@@ -177,16 +182,25 @@ void SceneBuild(benchmark::State& state, Project* project, int photos) {
     }
     std::vector<double> ours, reference;
     for (auto _ : state) {
+        std::unique_ptr<XSceneMaker> fresh;
+        if (first) {
+            state.PauseTiming();
+            fresh = std::make_unique<XSceneMaker>(project);
+            prepare(*fresh);
+            state.ResumeTiming();
+        }
+        XSceneMaker& building = first ? *fresh : maker;
         IDirect3DRMFrame* scene = nullptr;
-        maker.lpD3DRM->CreateFrame(nullptr, &scene);
+        building.lpD3DRM->CreateFrame(nullptr, &scene);
         const auto start = std::chrono::steady_clock::now();
-        maker.BuildScene(scene);
+        building.BuildScene(scene);
         ours.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
         reference.push_back(DirectArrays(*project, sizes));
         state.PauseTiming();
         scene->Release();
+        fresh.reset();
         state.ResumeTiming();
     }
     std::sort(ours.begin(), ours.end());
@@ -208,6 +222,13 @@ void BM_SceneBuildLadybug(benchmark::State& state) {
     SceneBuild(state, project.get(), 49);
 }
 BENCHMARK(BM_SceneBuildLadybug)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// The same project's first build, by a new scene maker each time.
+void BM_SceneFirstBuildLadybug(benchmark::State& state) {
+    std::unique_ptr<Project> project = bal_project::LoadLadybug();
+    SceneBuild(state, project.get(), 49, true);
+}
+BENCHMARK(BM_SceneFirstBuildLadybug)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_MovePoint(benchmark::State& state) {
     std::unique_ptr<Project> project = MakeProject();

@@ -53,7 +53,8 @@ MarkedPoint::MarkedPoint(const MarkedPoint& other)
                            : nullptr),
       imageCoordinatesValid(other.imageCoordinatesValid),
       rayValid(other.rayValid),
-      rayDirection(other.rayDirection ? new Point3DDouble(*other.rayDirection) : nullptr) {
+      rayDirection(other.rayDirection ? std::make_unique<Point3DDouble>(*other.rayDirection)
+                                      : nullptr) {
     // Joins the point's marks beside the original (a surface point's own
     // AddMark would take the original off its photograph).
     if (objectPoint) objectPoint->ObjectPoint::AddMark(this);
@@ -66,7 +67,7 @@ MarkedPoint::~MarkedPoint() {
         objectPoint = nullptr;
         op->RemoveMark(this);
     }
-    VArchiver::deleteHeld(rayDirection);
+    VArchiver::letGo(rayDirection);
     VArchiver::letGo(imageCoordinates);
     allMarkedPoints().removeSame(this, registryPlace);
 }
@@ -159,18 +160,18 @@ bool MarkedPoint::GetImageCoordinates(Point2DRandom& out) {
 }
 
 const Point3DDouble* MarkedPoint::GetRayDirection() {
-    if (rayValid) return rayDirection;
+    if (rayValid) return rayDirection.get();
     if (!photograph || !photograph->GetCamera() || !photograph->GetCameraStation()) return nullptr;
     Point2DRandom coordinates;
     if (!GetImageCoordinates(coordinates)) return nullptr;
     Point3DRandom origin, direction;
     photograph->ProjectPoint(coordinates, origin, direction);
-    if (!rayDirection) rayDirection = new Point3DDouble(0.0, 0.0, 0.0);
+    if (!rayDirection) rayDirection = std::make_unique<Point3DDouble>(0.0, 0.0, 0.0);
     rayDirection->x() = direction.x().Value();
     rayDirection->y() = direction.y().Value();
     rayDirection->z() = direction.z().Value();
     rayValid = 1;
-    return rayDirection;
+    return rayDirection.get();
 }
 
 void MarkedPoint::InvalidateRay(int resetPoint) {

@@ -109,7 +109,8 @@ class MarkedPoint : public PhotoPoint {
     std::unique_ptr<Point2DRandom> imageCoordinates;
     int imageCoordinatesValid = 0;
     int rayValid = 0;
-    Point3DDouble* rayDirection = nullptr;  // owned
+    // Made when first asked for, as the image coordinates are.
+    std::unique_ptr<Point3DDouble> rayDirection;
 };
 
 VANTREL_CLASS_RECORD(MarkedPoint);

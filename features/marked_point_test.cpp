@@ -3,6 +3,7 @@
 #include "features/feature_scene.h"
 #include "features/feature_test_support.h"
 #include "model/feature_change.h"
+#include "numerics/point_3d_double.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/views/v_string.h"
 #include "services/change_agent.h"
@@ -71,6 +72,26 @@ TEST_F(Scene, ImageCoordinatesReportFailureAndFiducialCoordinatesChangeNothing) 
     loose.GetRelativeImagePosition(relative);
     EXPECT_EQ(relative.x(), -100.0);
     EXPECT_FALSE(loose.GetImageCoordinates(again));
+}
+
+// A copy holds a ray of its own: it outlives the original and does not
+// follow the original's move.
+TEST_F(Scene, ACopiedMarkKeepsItsOwnRay) {
+    View v = LookAt({0, -10, 0}, {0, 0, 0});
+    ObjectPoint& point = NewPoint();
+    MarkedPoint* mark = Mark(point, v, Point2DDouble(320, 240));
+    const Point3DDouble* ray = mark->GetRayDirection();
+    ASSERT_TRUE(ray);
+    const Point3DDouble before = *ray;
+    auto copy = std::make_unique<MarkedPoint>(*mark);
+    const Point3DDouble* copied = copy->GetRayDirection();
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied, ray);
+    mark->SetPosition(Point2DRandom(RandomVariable(10), RandomVariable(20)));
+    ASSERT_TRUE(mark->GetRayDirection());
+    EXPECT_NE(mark->GetRayDirection()->x(), before.x());
+    EXPECT_EQ(copy->GetRayDirection()->x(), before.x());
+    EXPECT_EQ(copy->GetRayDirection()->z(), before.z());
 }
 
 TEST_F(Scene, IntersectingLeavesTheMarksAlone) {

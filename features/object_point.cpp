@@ -226,10 +226,15 @@ void ObjectPoint::SetApproximation(const Point3DRandom& p) {
 }
 
 bool ObjectPoint::GetApproximation(Point3DRandom& out) {
-    if (!approximation) ComputeApproximation();
-    if (!approximation) return false;
-    out = position;
+    const Point3DRandom* known = Approximation();
+    if (!known) return false;
+    out = *known;
     return true;
+}
+
+const Point3DRandom* ObjectPoint::Approximation() {
+    if (!approximation) ComputeApproximation();
+    return approximation ? &position : nullptr;
 }
 
 bool ObjectPoint::HasApproximation(int requireOriented) {

@@ -68,6 +68,9 @@ class ObjectPoint : public VObject {
     virtual bool HasApproximation(int requireOriented = 0);
     virtual bool IsControl() { return control != 0; }
     virtual bool GetApproximation(Point3DRandom& out);
+    // The same approximation without a copy, for a walk over many points;
+    // null when there is none. It holds until the point next changes.
+    const Point3DRandom* Approximation();
 
     bool free() override;
 

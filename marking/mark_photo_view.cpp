@@ -38,6 +38,7 @@
 #include "services/assertion.h"
 #include "services/changable_collection.h"
 #include "services/collection_reg_chng.h"
+#include "services/dispatch_by_kind.h"
 #include "services/math_exception.h"
 #include "services/messages.h"
 #include "services/movement_reg_chng.h"
@@ -78,11 +79,13 @@ ImageGraphicView* MakePaneWithProgress(const VFrame& frame, VWindow* parent, Ima
 }  // namespace
 
 MarkPhotoView::MarkPhotoView(Photograph* photograph, Project* owner, VWindow* parent, int style,
-                             int useReduced)
+                             int useReduced, int itemBits, int residualFactor)
     : PhotoView(photograph, parent, style, useReduced, &MakePaneWithProgress), project(owner) {
     ImageGraphicView* pane = GetImagePane();
     displayList =
         std::make_unique<DisplayList>(photograph, project ? project->GetFeatures() : nullptr);
+    displayList->SetVisibleBits(itemBits);
+    displayList->SetResidualFactor(residualFactor);
     observer = std::make_unique<RegisteredObject>(&MarkPhotoView::ModelChanged, this);
     if (!pane) return;
     ImagePaneMade();
@@ -216,103 +219,109 @@ void MarkPhotoView::ObjectChanged(void* object, void* change) {
 
 void MarkPhotoView::ModelChanged(VObject* sender, RegisteredChange* notice) {
     VANTREL_ASSERT(displayList);
-    ImageGraphicView* pane = GetImagePane();
+    // Without a notice the object told about itself; a photograph's own
+    // notice changes nothing drawn.
     if (!notice) {
-        if (auto* mark = dynamic_cast<MarkedPoint*>(sender)) {
-            WatchMark(mark);
-            VRect area = displayList->MarkChanged(mark);
-            if (pane) pane->RepaintRect(area, 0);
-        } else if (auto* cylinder = dynamic_cast<Cylinder*>(sender)) {
-            displayList->UpdateCylinder(cylinder);
-        }
+        DispatchByKind<MarkedPoint, Cylinder>(sender, [this](auto* object) { Notified(object); });
         return;
     }
-    if (dynamic_cast<CollectionRegChng*>(notice)) {
-        CollectionChanged(notice);
-        return;
-    }
-    if (dynamic_cast<MovementRegChng*>(notice)) {
-        auto* point = dynamic_cast<PhotoPoint*>(sender);
-        DisplayPoint* item = point ? displayList->FindItem(point) : nullptr;
-        if (!item) return;
-        displayList->MovePointItem(point);
-        // The item takes the new place also while it is hidden or held.
-        item->UpdateFromObject();
-        return;
-    }
-    if (auto* change = dynamic_cast<ObjectPointRegChng*>(notice)) {
-        if (change->GetKind() == ObjectPointRegChng::kPointChanged) return;
-        if (auto* point = dynamic_cast<ObjectPoint*>(sender))
-            displayList->RepaintMarkOfPoint(point);
-    }
+    // Any other notice is ignored.
+    DispatchByKind<CollectionRegChng, MovementRegChng, ObjectPointRegChng>(
+        notice, [this, sender](auto* change) { Noticed(sender, change); });
 }
 
-void MarkPhotoView::CollectionChanged(RegisteredChange* notice) {
-    auto* change = static_cast<CollectionRegChng*>(notice);
-    ImageGraphicView* pane = GetImagePane();
-    VANTREL_ASSERT(pane);
+void MarkPhotoView::Notified(MarkedPoint* mark) {
+    WatchMark(mark);
+    VRect area = displayList->MarkChanged(mark);
+    if (ImageGraphicView* pane = GetImagePane()) pane->RepaintRect(area, 0);
+}
+
+void MarkPhotoView::Notified(Cylinder* cylinder) {
+    displayList->UpdateCylinder(cylinder);
+}
+
+void MarkPhotoView::Noticed(VObject*, CollectionRegChng* change) {
+    VANTREL_ASSERT(GetImagePane());
     VObject* member = change->GetObject();
-    const bool added = change->GetKind() == CollectionRegChng::kAdded;
-    if (auto* mark = dynamic_cast<MarkedPoint*>(member)) {
-        if (added) {
-            WatchMark(mark);
-            displayList->AddMark(mark);
-            ObjectPoint* point = mark->GetObjectPoint();
-            const PhotoViewMode mode = GetMode();
-            if (point && (point->IsReferenced() ||
-                          (mode != PhotoViewMode::MarkPoints && mode != PhotoViewMode::MarkLines)))
-                displayList->AddFeaturesOfPoint(point);
-            displayList->DrawChanged();
-            return;
-        }
-        if (mark == moving) FinishMove();
-        observer->Unregister(&mark->GetRegistration());
-        // Its point may live on elsewhere (or for undo); this window no
-        // longer shows it.
-        if (ObjectPoint* point = mark->GetObjectPoint())
-            observer->Unregister(&point->GetRegistration());
-        VRect area = displayList->RemoveMark(mark);
-        ForgetAnchor(mark);
-        pane->RepaintRect(area, 0);
-        return;
+    if (change->GetKind() == CollectionRegChng::kAdded)
+        DispatchByKind<MarkedPoint, FiducialPoint, Feature, CylinderMark>(
+            member, [this](auto* added) { MemberAdded(added); });
+    else
+        DispatchByKind<MarkedPoint, FiducialPoint, Feature>(
+            member, [this](auto* removed) { MemberRemoved(removed); });
+}
+
+void MarkPhotoView::Noticed(VObject* sender, MovementRegChng*) {
+    auto* point = dynamic_cast<PhotoPoint*>(sender);
+    DisplayPoint* item = point ? displayList->FindItem(point) : nullptr;
+    if (!item) return;
+    displayList->MovePointItem(point);
+    // The item takes the new place also while it is hidden or held.
+    item->UpdateFromObject();
+}
+
+void MarkPhotoView::Noticed(VObject* sender, ObjectPointRegChng* change) {
+    // Only a change of the control state shows on the marks.
+    if (change->GetKind() == ObjectPointRegChng::kPointChanged) return;
+    if (auto* point = dynamic_cast<ObjectPoint*>(sender)) displayList->RepaintMarkOfPoint(point);
+}
+
+void MarkPhotoView::MemberAdded(MarkedPoint* mark) {
+    WatchMark(mark);
+    displayList->AddMark(mark);
+    ObjectPoint* point = mark->GetObjectPoint();
+    const PhotoViewMode mode = GetMode();
+    if (point && (point->IsReferenced() ||
+                  (mode != PhotoViewMode::MarkPoints && mode != PhotoViewMode::MarkLines)))
+        displayList->AddFeaturesOfPoint(point);
+    displayList->DrawChanged();
+}
+
+void MarkPhotoView::MemberAdded(FiducialPoint* fiducial) {
+    Watch(&fiducial->GetRegistration());
+    displayList->AddFiducial(fiducial);
+}
+
+void MarkPhotoView::MemberAdded(Feature* feature) {
+    if (auto* cylinder = dynamic_cast<Cylinder*>(feature)) Watch(&cylinder->GetRegistration());
+    displayList->AddFeature(feature);
+    displayList->DrawChanged();
+}
+
+void MarkPhotoView::MemberAdded(CylinderMark* cylinderMark) {
+    for (int i = 0; i < 4; ++i)
+        if (CylinderPoint* p = cylinderMark->GetPoints()[i]) Watch(&p->GetRegistration());
+}
+
+void MarkPhotoView::MemberRemoved(MarkedPoint* mark) {
+    if (mark == moving) FinishMove();
+    observer->Unregister(&mark->GetRegistration());
+    // Its point may live on elsewhere (or for undo); this window no
+    // longer shows it.
+    if (ObjectPoint* point = mark->GetObjectPoint())
+        observer->Unregister(&point->GetRegistration());
+    VRect area = displayList->RemoveMark(mark);
+    ForgetAnchor(mark);
+    GetImagePane()->RepaintRect(area, 0);
+}
+
+void MarkPhotoView::MemberRemoved(FiducialPoint* fiducial) {
+    if (fiducial == moving) FinishMove();
+    GetImagePane()->RepaintRect(displayList->RemoveFiducial(fiducial), 0);
+}
+
+void MarkPhotoView::MemberRemoved(Feature* feature) {
+    if (dynamic_cast<Cylinder*>(feature)) {
+        // Its edge points go with it.
+        if (moving && displayList->FindItem(moving) && dynamic_cast<CylinderPoint*>(moving))
+            FinishMove();
+        for (PhotoPoint* anchor : std::vector<PhotoPoint*>(anchors))
+            if (auto* cp = dynamic_cast<CylinderPoint*>(anchor))
+                if (cp->GetCylinderMark() && cp->GetCylinderMark()->GetCylinder() == feature)
+                    ForgetAnchor(cp);
+        observer->Unregister(&feature->GetRegistration());
     }
-    if (auto* fiducial = dynamic_cast<FiducialPoint*>(member)) {
-        if (added) {
-            Watch(&fiducial->GetRegistration());
-            displayList->AddFiducial(fiducial);
-        } else {
-            if (fiducial == moving) FinishMove();
-            pane->RepaintRect(displayList->RemoveFiducial(fiducial), 0);
-        }
-        return;
-    }
-    if (auto* feature = dynamic_cast<Feature*>(member)) {
-        if (added) {
-            if (auto* cylinder = dynamic_cast<Cylinder*>(feature))
-                Watch(&cylinder->GetRegistration());
-            displayList->AddFeature(feature);
-            displayList->DrawChanged();
-        } else {
-            if (dynamic_cast<Cylinder*>(feature)) {
-                // Its edge points go with it.
-                if (moving && displayList->FindItem(moving) && dynamic_cast<CylinderPoint*>(moving))
-                    FinishMove();
-                for (PhotoPoint* anchor : std::vector<PhotoPoint*>(anchors))
-                    if (auto* cp = dynamic_cast<CylinderPoint*>(anchor))
-                        if (cp->GetCylinderMark() &&
-                            cp->GetCylinderMark()->GetCylinder() == feature)
-                            ForgetAnchor(cp);
-                observer->Unregister(&feature->GetRegistration());
-            }
-            pane->RepaintRect(displayList->RemoveFeature(feature), 0);
-        }
-        return;
-    }
-    if (auto* cylinderMark = dynamic_cast<CylinderMark*>(member)) {
-        if (added)
-            for (int i = 0; i < 4; ++i)
-                if (CylinderPoint* p = cylinderMark->GetPoints()[i]) Watch(&p->GetRegistration());
-    }
+    GetImagePane()->RepaintRect(displayList->RemoveFeature(feature), 0);
 }
 
 void MarkPhotoView::ForgetAnchor(PhotoPoint* point) {

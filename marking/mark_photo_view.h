@@ -4,14 +4,17 @@
 #include <memory>
 #include <vector>
 
+#include "marking/display_list.h"
 #include "marking/photo_view.h"
 #include "numerics/point_2d_random.h"
 
 class BoxLasso;
+class CollectionRegChng;
 class Cylinder;
+class CylinderMark;
 class CylinderStatusBar;
+class FiducialPoint;
 class FiducialPointStatusBar;
-class DisplayList;
 class Epipolar;
 class EpipolarLine;
 class Feature;
@@ -19,7 +22,9 @@ class GeomPoint;
 class MarkedPoint;
 class MarkedPointStatusBar;
 class MdiPhotoView;
+class MovementRegChng;
 class ObjectPoint;
+class ObjectPointRegChng;
 class PhotoPoint;
 class PointManager;
 class Project;
@@ -57,8 +62,10 @@ class MarkPhotoView : public PhotoView {
     static constexpr int kActivationDelay = 500;
 
     MarkPhotoView();
+    // The display list shows the kinds of itemBits and exaggerates residuals
+    // by residualFactor from the first paint on.
     MarkPhotoView(Photograph* photograph, Project* project, VWindow* parent, int style,
-                  int useReduced);
+                  int useReduced, int itemBits = kShowAll, int residualFactor = 1);
     ~MarkPhotoView() override;
 
     void SetPointManager(PointManager* manager);
@@ -169,9 +176,23 @@ class MarkPhotoView : public PhotoView {
     void RegisterObservers();
     void Watch(Registration* registration);
     void WatchMark(MarkedPoint* mark);
-    // The observer's callback.
+    // The observer's callback hands the notice on by its kind and by the
+    // kind of object it is about.
     void ModelChanged(VObject* sender, RegisteredChange* notice);
-    void CollectionChanged(RegisteredChange* notice);
+    // An object that notified about itself.
+    void Notified(MarkedPoint* mark);
+    void Notified(Cylinder* cylinder);
+    void Noticed(VObject* sender, CollectionRegChng* change);
+    void Noticed(VObject* sender, MovementRegChng* change);
+    void Noticed(VObject* sender, ObjectPointRegChng* change);
+    // A member that came into or left a watched collection.
+    void MemberAdded(MarkedPoint* mark);
+    void MemberAdded(FiducialPoint* fiducial);
+    void MemberAdded(Feature* feature);
+    void MemberAdded(CylinderMark* cylinderMark);
+    void MemberRemoved(MarkedPoint* mark);
+    void MemberRemoved(FiducialPoint* fiducial);
+    void MemberRemoved(Feature* feature);
     void ForgetAnchor(PhotoPoint* point);
     Point2DRandom PositionAt(const Point2DDouble& photoPoint) const;
     // The epipolar line's ends and tick in view pixels of the pane now.

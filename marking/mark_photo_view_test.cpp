@@ -626,6 +626,26 @@ TEST_F(MarkPhotoViewTest, LeavingTheImageDropsTheRubberLineAndComingBackRestores
     EXPECT_EQ(FeaturesOf<Line>(), 1);
 }
 
+// The marks move with a zoom or a scroll under the busy cursor, which must
+// not take the mouse from the line being drawn.
+TEST_F(MarkPhotoViewTest, AZoomOrAScrollWhileALineIsDrawnKeepsTheMouse) {
+    view->SetMode(PhotoViewMode::MarkLines);
+    t::click(view, 30, 30);
+    t::drain();
+    ASSERT_TRUE(Captured(view));
+    view->ZoomIn(60, 40);
+    t::drain();
+    EXPECT_TRUE(Captured(view)) << "after the zoom";
+    view->GetImagePane()->ScrollTo(20, 10);
+    view->GetImagePane()->RepaintAll();
+    t::drain();
+    EXPECT_TRUE(Captured(view)) << "after the scroll";
+    EXPECT_TRUE(view->IsRubberLineActive());
+    t::click(view, 120, 60);
+    t::drain();
+    EXPECT_EQ(FeaturesOf<Line>(), 1);
+}
+
 TEST_F(MarkPhotoViewTest, FourPressesMarkACylinderThatTheStatusLineDescribes) {
     view->SetStatusListener(
         [this](void* contents, int show) { shown.emplace_back(contents, show); });

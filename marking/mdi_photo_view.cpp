@@ -56,12 +56,8 @@ MdiPhotoView::MdiPhotoView(Photograph* photograph, Project* project, PointManage
 void MdiPhotoView::MakeView(Photograph* photograph, Project* project, int style, int useReduced,
                             int itemBits, int residualFactor) {
     disable();
-    auto* view = new MarkPhotoView(photograph, project, this, style, useReduced);
-    photoView = view;
-    if (DisplayList* list = view->GetDisplayList()) {
-        list->SetVisibleBits(itemBits);
-        list->SetResidualFactor(residualFactor);
-    }
+    photoView =
+        new MarkPhotoView(photograph, project, this, style, useReduced, itemBits, residualFactor);
     SetTitle(win32::loadString(ids::kPhotoTitle).c_str());
     enable();
 }

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "features/marked_point.h"
+#include "imaging/image.h"
 #include "features/object_point.h"
 #include "marking/display_list.h"
+#include "marking/image_graphic_view.h"
 #include "marking/mark_photo_view.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/point_manager.h"
@@ -17,6 +19,7 @@
 #include "model/photograph.h"
 #include "model/project.h"
 #include "numerics/point_2d_random.h"
+#include "numerics/point_3d_random.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/gui/v_rect.h"
@@ -164,6 +167,40 @@ TEST_F(PhotoViewManagerTest, VisibilityReachesOpenWindowsAndLaterOnesButResidual
     EXPECT_TRUE(bits & kShowIds);
     EXPECT_FALSE(bits & kShowResiduals);
     EXPECT_EQ(manager.GetResidualFactor(), 5);
+}
+
+// A window paints with the manager's kinds from its first paint on: with
+// residual vectors hidden, opening it works out no point's position from its
+// rays, which on a large project was most of Open All Photos.
+TEST_F(PhotoViewManagerTest, AWindowsFirstPaintDrawsOnlyTheKindsTheManagerShows) {
+    Photograph* const pair[2] = {Photo(0), Photo(1)};
+    marktest::OrientPhotographs(project, pair);
+    MarkedPoint* mark = Mark(Photo(0), nullptr, 70, 30);
+    ObjectPoint* point = mark->GetObjectPoint();
+    ASSERT_NE(point, nullptr);
+    Mark(Photo(1), point, 50, 30);
+    // Photographs take part in rays once their images are read.
+    for (Photograph* photo : pair) photo->GetImage()->GetHandle();
+    Point3DRandom before;
+    point->GetPosition(before);
+
+    manager.OpenSeveral(&photos, frame.get(), &project, 0, 1);
+    t::drain();
+    ASSERT_EQ(Windows().size(), 5u);
+    MdiPhotoView* window = manager.FindWindow(Photo(1));
+    ASSERT_NE(window, nullptr);
+    Point3DRandom after;
+    point->GetPosition(after);
+    EXPECT_EQ(after.x().Value(), before.x().Value());
+    EXPECT_EQ(after.y().Value(), before.y().Value());
+    EXPECT_EQ(after.z().Value(), before.z().Value());
+
+    // Shown, the residual does need the point's position.
+    manager.SetResidualDisplay(1, 1);
+    window->GetMarkPhotoView()->GetImagePane()->RepaintAll();
+    t::drain();
+    point->GetPosition(after);
+    EXPECT_NE(after.y().Value(), before.y().Value());
 }
 
 TEST_F(PhotoViewManagerTest, TheSelectionOfAllWindowsHoldsEachPointOnce) {

@@ -778,8 +778,12 @@ int Photograph::ImageToFiducialFrame(Point2DRandom& p) {
 }
 
 int Photograph::FiducialTestPasses() {
-    Point2DRandom p{RandomVariable(1.0), RandomVariable(1.0)};
-    return ImageToPhotoByFiducials(p);
+    // What converting a pixel to photo coordinates needs, without converting
+    // one: a camera, an image size and, with fiducials, their transform
+    // (made once and kept until the marks or the camera change). It is asked
+    // for every mark of every point, so it makes no random variables.
+    if (!camera || imageW == 0 || imageH == 0) return 0;
+    return camera->HasFiducials() ? MakeFiducialTransform() : 1;
 }
 
 void Photograph::ProjectPoint(Point2DRandom& photoPoint, Point3DRandom& origin,

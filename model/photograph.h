@@ -125,9 +125,13 @@ class Photograph : public VObject {
     ChangableCollection* GetCylinderMarks() { return &cylinderMarks; }
     ChangableCollection* GetFiducialMarks() const { return fiducialMarks.get(); }
     Registration& GetRegistration() { return registration; }
+    // The photograph takes the new mark, giving it the photograph and the
+    // change agent: the mark is deleted with the photograph, or once its
+    // removal can no longer be undone.
     void AddMarkedPoint(MarkedPoint* mark);
     void AddEpipolarMark(MarkedPoint* mark);
     void AddSurfaceMark(MarkedPoint* mark);
+    // The same, unless the photograph holds that cylinder mark already.
     void AddCylinderMark(CylinderMark* mark);
     CylinderMark* FindCylinderMark(Cylinder* cylinder) const;
     int RemoveCylinderMark(Cylinder* cylinder);

@@ -158,10 +158,12 @@ TEST(PhotographGeometry, ConversionsThatCannotBeMade) {
     double sx = 0, sy = 0;
     EXPECT_EQ(scene.photo.PixelScale(sx, sy), 0);
     EXPECT_EQ(scene.photo.ImageToPhotoByFiducials(p), 0);
+    EXPECT_EQ(scene.photo.FiducialTestPasses(), 0);
     // No camera.
     Photograph bare;
     bare.SetImageSize(100, 100);
     EXPECT_EQ(bare.PixelScale(sx, sy), 0);
+    EXPECT_EQ(bare.FiducialTestPasses(), 0);
     EXPECT_FALSE(bare.IsUsable());
 }
 

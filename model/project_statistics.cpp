@@ -51,24 +51,26 @@ Extents Project::ComputeExtents(BasicAffine* transform) const {
     int total = objectPoints.count() + epipolarPoints.count() + surfacePoints.count();
     Progress progress(33, 1, total > 0 ? total : 1, 0);
     int step = 0;
+    Point3DRandom position;  // a control point's, or one converted
     for (const ChangableCollection* points : {&objectPoints, &epipolarPoints, &surfacePoints}) {
         bool ordinary = points == &objectPoints;
         for (VObject* o : *points) {
             ++step;
             ObjectPoint* p = AsPoint(o);
-            Point3DRandom position;
-            bool has = false;
+            const Point3DRandom* at = nullptr;
             if (p && ordinary && p->IsControl()) {
                 p->GetPosition(position);
-                has = true;
+                at = &position;
             } else if (p) {
-                has = p->GetApproximation(position);
+                at = p->Approximation();
             }
             // A point without a position says nothing about the model's size.
-            if (has) {
-                if (transform) transform->ConvertPoint(position);
-                extents.Add(position);
+            if (at && transform) {
+                if (at != &position) position = *at;
+                transform->ConvertPoint(position);
+                at = &position;
             }
+            if (at) extents.Add(*at);
             progress.Step(step);
         }
     }

@@ -14,6 +14,7 @@
 #include "model/project.h"
 #include "numerics/extents.h"
 #include "numerics/matrix_double.h"
+#include "numerics/parallel_for.h"
 #include "numerics/point_2d_double.h"
 #include "numerics/point_2d_random.h"
 #include "numerics/point_3d_double.h"
@@ -37,6 +38,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -172,6 +174,7 @@ int OverallOrientation::Run() {
         ownFrame = 0;
         refinedCount = 0;
         refined.clear();
+        referencedPoints.clear();
         tiePoints.removeAll();
         keptTiePoints.removeAll();
         CollectTiePoints(keptTiePoints, absOrientedPhotos, nullptr);
@@ -335,22 +338,49 @@ int OverallOrientation::ChooseNextBase() {
 }
 
 int OverallOrientation::ChooseBase(VOrdCollect& candidates) {
+    // What each unoriented photograph shares with every other, as
+    // Photograph::SharedPointCount counts it (its marks whose point is also
+    // marked on the other), by one walk over its marks rather than one per
+    // candidate.
+    std::vector<std::unordered_map<const Photograph*, int>> sharedWith(
+        std::size_t(unOrientedPhotos.count()));
+    std::vector<const Photograph*> on;
+    for (int k = 0; k < unOrientedPhotos.count(); ++k)
+        for (VObject* m : *PhotoOf(unOrientedPhotos, k)->GetMarkedPoints()) {
+            ObjectPoint* op = m ? static_cast<MarkedPoint*>(m)->GetObjectPoint() : nullptr;
+            VOrdCollect* marks = op ? op->GetMarks() : nullptr;
+            if (!marks) continue;
+            on.clear();
+            for (VObject* n : *marks) {
+                const Photograph* photo =
+                    n ? static_cast<MarkedPoint*>(n)->GetPhotograph() : nullptr;
+                if (photo && std::find(on.begin(), on.end(), photo) == on.end())
+                    on.push_back(photo);
+            }
+            for (const Photograph* photo : on) ++sharedWith[std::size_t(k)][photo];
+        }
     int bestPartners = 1, bestShared = 0;
     basePhoto = nullptr;
     for (VObject* o : candidates) {
         auto* candidate = static_cast<Photograph*>(o);
+        if (triedBases.findSame(candidate)) continue;
         int shared = 0;
         for (VObject* m : *candidate->GetMarkedPoints()) {
             ObjectPoint* op = static_cast<MarkedPoint*>(m)->GetObjectPoint();
-            if (op && op->IsReferenced()) ++shared;
+            if (!op) continue;
+            // The marks stay as they are while the orientation runs.
+            const auto [it, added] = referencedPoints.emplace(op, false);
+            if (added) it->second = op->IsReferenced();
+            if (it->second) ++shared;
         }
         int partners = 0;
         if (shared >= kMinShared)
-            for (VObject* u : unOrientedPhotos)
-                if (u != candidate &&
-                    static_cast<Photograph*>(u)->SharedPointCount(candidate) >= kMinShared)
-                    ++partners;
-        if (triedBases.findSame(candidate)) continue;
+            for (int k = 0; k < unOrientedPhotos.count(); ++k) {
+                if (PhotoOf(unOrientedPhotos, k) == candidate) continue;
+                const auto& counts = sharedWith[std::size_t(k)];
+                const auto it = counts.find(candidate);
+                if (it != counts.end() && it->second >= kMinShared) ++partners;
+            }
         if (partners > bestPartners || (partners == bestPartners && shared > bestShared)) {
             basePhoto = candidate;
             bestPartners = partners;
@@ -363,15 +393,35 @@ int OverallOrientation::ChooseBase(VOrdCollect& candidates) {
 
 int OverallOrientation::OrientAgainstBase() {
     try {
+        // The relative orientation of the base with every photograph that
+        // shares enough points with it depends on the two photographs'
+        // marks alone: they are solved first, on several threads, and
+        // applied below in the order of the walk.
+        std::vector<std::unique_ptr<RelativeOrientation>> pairs;
+        std::unordered_map<const Photograph*, std::size_t> pairOf;
         for (int i = unOrientedPhotos.count() - 1; i >= 0; --i) {
-            if (i >= unOrientedPhotos.count()) continue;
             Photograph* photo = PhotoOf(unOrientedPhotos, i);
             if (basePhoto->SharedPointCount(photo) < kMinShared) continue;
             CameraStation* baseStation = basePhoto->GetCameraStation();
             CameraStation* orientStation = photo->GetCameraStation();
             VANTREL_ASSERT(baseStation && orientStation);
-            RelativeOrientation ro(baseStation, orientStation);
-            if (!ro.Run()) continue;
+            auto ro = std::make_unique<RelativeOrientation>(baseStation, orientStation);
+            if (!ro->Prepare()) continue;
+            pairOf.emplace(photo, pairs.size());
+            pairs.push_back(std::move(ro));
+        }
+        std::vector<char> solved(pairs.size(), 0);
+        ParallelFor(pairs.size(), [&](std::size_t k) { solved[k] = char(pairs[k]->Solve(false)); });
+        for (int i = unOrientedPhotos.count() - 1; i >= 0; --i) {
+            if (i >= unOrientedPhotos.count()) continue;
+            Photograph* photo = PhotoOf(unOrientedPhotos, i);
+            const auto pair = pairOf.find(photo);
+            if (pair == pairOf.end()) continue;
+            Progress task(ids::kRelativeTask, 1, 2);
+            task.Step(1);
+            const int applied = solved[pair->second] ? pairs[pair->second]->ApplyBest() : 0;
+            task.Step(2);
+            if (!applied) continue;
             Point3DDouble a1, a2;
             if (!AxisOf(basePhoto, a1) || !AxisOf(photo, a2)) continue;
             // Once relaxed (1.0), a cosine a little above 1 is still taken.

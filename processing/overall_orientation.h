@@ -179,6 +179,9 @@ class OverallOrientation : public Transform {
     int ownFrame = 0;      // the chain began from a photograph of its own choice
     int refinedCount = 0;  // photographs in the last refinement
     std::unordered_map<const ObjectPoint*, Point3DDouble> refined;  // from the last refinement
+    // Whether each point met by the choice of a base is marked on more than
+    // one photograph.
+    std::unordered_map<const ObjectPoint*, bool> referencedPoints;
     // The marks' deviations of the first pass, read at the start of a run:
     // the refinement and the resections weigh every mark by them, whatever
     // the marks store (the pass sets them only once the orientation is done).

@@ -154,6 +154,27 @@ TEST_F(OverallOrientationTest, FreeNetworkIsTheTruthUpToSimilarity) {
     }
 }
 
+// The relative orientations against a base are solved on several threads:
+// on noisy marks, where every digit of a solve shows in the stations, runs
+// of the same project end in the same bytes.
+TEST_F(OverallOrientationTest, EveryRunEndsInTheSameStations) {
+    synthetic::Options o = Options(12, 80, 0);
+    o.pixelNoise = 1.0;
+    OrientScene scene(o);
+    std::string first;
+    for (int k = 0; k < 3; ++k) {
+        int run = 0;
+        auto result = RunOn(scene.project.get(), 1, &run);
+        ASSERT_EQ(run, 1);
+        ASSERT_TRUE(result);
+        const std::string bytes = project_scene::ArchiveBytes(result.get());
+        if (k == 0)
+            first = bytes;
+        else
+            EXPECT_TRUE(bytes == first) << k;
+    }
+}
+
 // A point of the background, a hundred times the ring's radius away and seen
 // by two neighbouring photographs with nearly parallel rays, leaves the
 // object at the project's size: the points of the object fill a box of that

@@ -41,6 +41,39 @@ void TransposeTimes(const double R[3][3], const double v[3], double out[3]) {
     for (int j = 0; j < 3; ++j) out[j] = R[0][j] * v[0] + R[1][j] * v[1] + R[2][j] * v[2];
 }
 
+// What two rays share whatever the base: the second ray's direction in the
+// first camera's frame (r) and the normal to both (n, squared length nn).
+struct Normal {
+    double r[3], n[3], nn;
+};
+
+void NormalOf(const double R[3][3], const double q1[3], const double q2[3], Normal& m) {
+    TransposeTimes(R, q2, m.r);
+    Cross(q1, m.r, m.n);
+    m.nn = Dot(m.n, m.n);
+}
+
+// Parallel rays meet nowhere: such a pair fails both signs.
+bool Parallel(const Normal& m) {
+    return !(m.nn > 1e-300);
+}
+
+// RayIntersect of rays that are not parallel.
+bool MeetAt(const double R[3][3], const double q1[3], const Normal& m, const double b[3],
+            double* squaredGap, double point[3]) {
+    const double* n = m.n;
+    const double nn = m.nn;
+    double br[3];
+    Cross(b, m.r, br);
+    const double t = Dot(br, n) / nn;
+    const double h = Dot(b, n);
+    *squaredGap = h * h / nn;
+    for (int i = 0; i < 3; ++i) point[i] = t * q1[i] + h / (2.0 * nn) * n[i];
+    if (point[2] > 0.0) return false;  // behind the first camera
+    const double d[3] = {point[0] - b[0], point[1] - b[1], point[2] - b[2]};
+    return -Dot(d, R[2]) >= 0.0;  // else behind the second
+}
+
 }  // namespace
 
 const std::array<RelativeOrientation::Start, RelativeOrientation::kStarts>&
@@ -115,26 +148,76 @@ RelativeOrientation::~RelativeOrientation() = default;
 
 int RelativeOrientation::Run() {
     Progress task(ids::kRelativeTask, 1, 2);
-    int ok = Attempt(kSubset);
-    if (!ok) ok = Attempt(kAllPoints);
+    int ok = Prepare() ? Solve(true) : 0;
     task.Step(1);
     if (ok) ok = ApplyBest();
     task.Step(2);
     return ok;
 }
 
-int RelativeOrientation::Attempt(Mode mode) {
+bool RelativeOrientation::Prepare() {
+    prepared = false;
+    pairMarks1.removeAll();
+    pairMarks2.removeAll();
+    pairCoords.clear();
+    try {
+        Photograph* p1 = cs1->GetPhotograph();
+        Photograph* p2 = cs2->GetPhotograph();
+        if (!p1 || !p2 || !p1->GetCamera() || !p2->GetCamera()) return false;
+        VOrdCollect* list1 = p1->GetMarkedPoints();
+        VOrdCollect* list2 = p2->GetMarkedPoints();
+        if (!list1 || !list2 || list1->count() <= 4 || list2->count() <= 4) return false;
+        for (VObject* o : *list1) {
+            auto* m1 = static_cast<MarkedPoint*>(o);
+            ObjectPoint* op = m1->GetObjectPoint();
+            MarkedPoint* m2 = op ? op->GetMarkOn(p2) : nullptr;
+            if (!m2) continue;
+            // A pair whose photo coordinates cannot be had gives no ray.
+            Point2DRandom i1, i2;
+            if (!m1->GetImageCoordinates(i1) || !m2->GetImageCoordinates(i2)) continue;
+            pairMarks1.add(m1);
+            pairMarks2.add(m2);
+            pairCoords.push_back({i1.x().Value(), i1.y().Value(), i2.x().Value(), i2.y().Value()});
+        }
+        RandomVariable f;
+        p1->GetCamera()->GetFocalLength(f, 1);
+        focal1 = f.Value();
+        p2->GetCamera()->GetFocalLength(f, 1);
+        focal2 = f.Value();
+        Preferences& prefs = Preferences::Global();
+        const NLSCon::Settings& settings = NLSCon::kRelativeOrientation;
+        tolerance =
+            prefs.GetReal(settings.toleranceKey, settings.tolerance, NLSCon::kToleranceSection);
+        maxSubset = prefs.GetInt("MaxOrientationPoints", 200, "Orientation");
+        useSubset = prefs.GetInt("UseOrientationPoints", 35, "Orientation");
+        acceptedRmsAngle = MaxRmsAngle();
+    } catch (const UserTerminatedException&) {
+        throw;
+    } catch (const CException&) {
+        return false;
+    }
+    prepared = true;
+    return true;
+}
+
+int RelativeOrientation::Solve(bool report) {
+    if (!prepared) return 0;
+    const int ok = Attempt(kSubset, report);
+    return ok ? ok : Attempt(kAllPoints, report);
+}
+
+int RelativeOrientation::Attempt(Mode mode, bool report) {
     try {
         if (!SelectPoints(mode)) return 0;
         numEquations = numPoints;
         const NLSCon::Settings& settings = NLSCon::kRelativeOrientation;
-        const double rtol = Preferences::Global().GetReal(settings.toleranceKey, settings.tolerance,
-                                                          NLSCon::kToleranceSection);
+        const double rtol = tolerance;
         std::vector<double> fi(numPoints, 0.0);
-        const double maxRmsAngle = MaxRmsAngle();
+        const double maxRmsAngle = acceptedRmsAngle;
         solutions = std::make_unique<MatrixDouble>(kStarts, 7);
         numSolutions = 0;
-        Progress task(ids::kAttemptTask, 1, kStarts);
+        std::unique_ptr<Progress> task;
+        if (report) task = std::make_unique<Progress>(ids::kAttemptTask, 1, kStarts);
         int k = 1;
         for (int group = 0; group < 2 && numSolutions == 0; ++group) {
             const int first = group == 0 ? 0 : kGroup1;
@@ -147,9 +230,11 @@ int RelativeOrientation::Attempt(Mode mode) {
                 double xscal[5] = {angleScale, angleScale, angleScale, 1.0, 1.0};
                 int ierr = 0;
                 {
-                    NLSCon solver(this, &RelativeOrientation::Residual, nullptr, 5, numEquations,
-                                  numPoints, x, fi.data(), xscal, rtol, settings.NITMAX,
-                                  settings.nonlin, settings.iscal, settings.convergenceMode);
+                    NLSCon solver(
+                        this, &RelativeOrientation::Residual,
+                        settings.analyticJacobian ? &RelativeOrientation::Jacobian : nullptr, 5,
+                        numEquations, numPoints, x, fi.data(), xscal, rtol, settings.NITMAX,
+                        settings.nonlin, settings.iscal, settings.convergenceMode);
                     ierr = solver.Solve();
                 }
                 if (ierr >= 0 && ierr <= settings.acceptedIERR) {
@@ -157,7 +242,8 @@ int RelativeOrientation::Attempt(Mode mode) {
                     const Evaluation e = Evaluate(x);
                     if (e.sign != 0 && e.rmsAngle < maxRmsAngle) RecordSolution(x, e.rmsAngle);
                 }
-                task.Step(k++);
+                if (task) task->Step(k);
+                ++k;
             }
         }
         // The solver stops at its tolerance on the equations' pairs; the
@@ -178,27 +264,9 @@ int RelativeOrientation::Attempt(Mode mode) {
 }
 
 int RelativeOrientation::SelectPoints(Mode mode) {
-    Photograph* p1 = cs1->GetPhotograph();
-    Photograph* p2 = cs2->GetPhotograph();
-    if (!p1 || !p2 || !p1->GetCamera() || !p2->GetCamera()) return 0;
-    VOrdCollect* list1 = p1->GetMarkedPoints();
-    VOrdCollect* list2 = p2->GetMarkedPoints();
-    if (!list1 || !list2 || list1->count() <= 4 || list2->count() <= 4) return 0;
-    marks1.removeAll();
-    marks2.removeAll();
-    coords.clear();
-    for (VObject* o : *list1) {
-        auto* m1 = static_cast<MarkedPoint*>(o);
-        ObjectPoint* op = m1->GetObjectPoint();
-        MarkedPoint* m2 = op ? op->GetMarkOn(p2) : nullptr;
-        if (!m2) continue;
-        // A pair whose photo coordinates cannot be had gives no ray.
-        Point2DRandom i1, i2;
-        if (!m1->GetImageCoordinates(i1) || !m2->GetImageCoordinates(i2)) continue;
-        marks1.add(m1);
-        marks2.add(m2);
-        coords.push_back({i1.x().Value(), i1.y().Value(), i2.x().Value(), i2.y().Value()});
-    }
+    marks1.copyFrom(pairMarks1);
+    marks2.copyFrom(pairMarks2);
+    coords = pairCoords;
     numPoints = marks1.count();
     if (numPoints < 6) return 0;
     if (mode == kSubset) numPoints = SelectSubset();
@@ -207,22 +275,24 @@ int RelativeOrientation::SelectPoints(Mode mode) {
     double f1 = 0, f2 = 0;
     FocalLengths(f1, f2);
     const double F1 = -f1, F2 = -f2;
-    coordProds = std::make_unique<MatrixDouble>(numPoints, 9);
+    coordProds.assign(std::size_t(numPoints), {});
     for (int i = 0; i < numPoints; ++i) {
         VANTREL_ASSERT(marks2.idAt(i));  // "mp2": every pair is complete
         const auto& c = coords[i];
         const double v1[3] = {c[0] / F1, c[1] / F1, 1.0};
         const double v2[3] = {c[2] / F2, c[3] / F2, 1.0};
         for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) (*coordProds)(i + 1, 3 * a + b + 1) = v2[a] * v1[b];
+            for (int b = 0; b < 3; ++b) coordProds[std::size_t(i)][3 * a + b] = v2[a] * v1[b];
     }
+    rays.clear();
+    for (const auto& c : coords)
+        rays.push_back({-c[0] / f1, -c[1] / f1, 1.0, -c[2] / f2, -c[3] / f2, 1.0});
     return 1;
 }
 
 int RelativeOrientation::SelectSubset() {
-    Preferences& prefs = Preferences::Global();
-    int maxPoints = prefs.GetInt("MaxOrientationPoints", 200, "Orientation");
-    const int use = prefs.GetInt("UseOrientationPoints", 35, "Orientation");
+    int maxPoints = maxSubset;
+    const int use = useSubset;
     const int pairs = marks1.count();
     if (pairs <= use) return pairs;
     maxPoints = std::max(0, std::min(maxPoints, pairs));
@@ -261,11 +331,8 @@ int RelativeOrientation::SelectSubset() {
 }
 
 void RelativeOrientation::FocalLengths(double& f1, double& f2) const {
-    RandomVariable f;
-    cs1->GetPhotograph()->GetCamera()->GetFocalLength(f, 1);
-    f1 = f.Value();
-    cs2->GetPhotograph()->GetCamera()->GetFocalLength(f, 1);
-    f2 = f.Value();
+    f1 = focal1;
+    f2 = focal2;
 }
 
 void RelativeOrientation::ToFiveParameters(double x[6], bool choose) {
@@ -307,31 +374,65 @@ int RelativeOrientation::Residual(const double* x5, double* f) {
     const double b[3] = {x[3], x[4], x[5]};
     double E[9];
     for (int a = 0; a < 3; ++a) Cross(b, R[a], E + 3 * a);
-    for (int i = 1; i <= numPoints; ++i) {
+    for (int i = 0; i < numPoints; ++i) {
+        const std::array<double, 9>& P = coordProds[std::size_t(i)];
         double sum = 0.0;
-        for (int k = 0; k < 9; ++k) sum += (*coordProds)(i, k + 1) * E[k];
-        f[i - 1] = sum;
+        for (int k = 0; k < 9; ++k) sum += P[std::size_t(k)] * E[k];
+        f[i] = sum;
+    }
+    return 0;
+}
+
+int RelativeOrientation::Jacobian(const double* x5, double* a) {
+    double x[6] = {x5[0], x5[1], x5[2], x5[3], x5[4], 0.0};
+    ToSixParameters(x);
+    const double so = std::sin(x[0]), co = std::cos(x[0]);
+    const double sp = std::sin(x[1]), cp = std::cos(x[1]);
+    const double sk = std::sin(x[2]), ck = std::cos(x[2]);
+    double R[3][3];
+    BundleEngine::Rotation(x[0], x[1], x[2], R, nullptr);
+    // The rotation's derivatives by omega, phi and kappa.
+    const double dR[3][3][3] = {
+        {{0.0, -so * sk + co * sp * ck, co * sk + so * sp * ck},
+         {0.0, -so * ck - co * sp * sk, co * ck - so * sp * sk},
+         {0.0, -co * cp, -so * cp}},
+        {{-sp * ck, so * cp * ck, -co * cp * ck},
+         {sp * sk, -so * cp * sk, co * cp * sk},
+         {cp, so * sp, -co * sp}},
+        {{R[1][0], R[1][1], R[1][2]}, {-R[0][0], -R[0][1], -R[0][2]}, {0.0, 0.0, 0.0}},
+    };
+    const double b[3] = {x[3], x[4], x[5]};
+    // dE[j] of the essential matrix E (row r = b x R[r]) by parameter j: the
+    // three angles, then the two free base components.
+    double dE[5][9];
+    for (int j = 0; j < 3; ++j)
+        for (int r = 0; r < 3; ++r) Cross(b, dR[j][r], dE[j] + 3 * r);
+    const int held = 2 + baseComponent;
+    int j = 3;
+    for (int component = 3; component < 6; ++component) {
+        if (component == held) continue;
+        double unit[3] = {0.0, 0.0, 0.0};
+        unit[component - 3] = 1.0;
+        for (int r = 0; r < 3; ++r) Cross(unit, R[r], dE[j] + 3 * r);
+        ++j;
+    }
+    for (int column = 0; column < 5; ++column) {
+        double* out = a + std::ptrdiff_t(column) * numEquations;
+        for (int i = 0; i < numPoints; ++i) {
+            const std::array<double, 9>& P = coordProds[std::size_t(i)];
+            double sum = 0.0;
+            for (int k = 0; k < 9; ++k) sum += P[std::size_t(k)] * dE[column][k];
+            out[i] = sum;
+        }
     }
     return 0;
 }
 
 bool RelativeOrientation::RayIntersect(const double R[3][3], const double q1[3], const double q2[3],
                                        const double b[3], double* squaredGap, double point[3]) {
-    double r[3], n[3];
-    TransposeTimes(R, q2, r);
-    Cross(q1, r, n);
-    const double nn = Dot(n, n);
-    // Parallel rays meet nowhere: such a pair fails both signs.
-    if (!(nn > 1e-300)) return false;
-    double br[3];
-    Cross(b, r, br);
-    const double t = Dot(br, n) / nn;
-    const double h = Dot(b, n);
-    *squaredGap = h * h / nn;
-    for (int i = 0; i < 3; ++i) point[i] = t * q1[i] + h / (2.0 * nn) * n[i];
-    if (point[2] > 0.0) return false;  // behind the first camera
-    const double d[3] = {point[0] - b[0], point[1] - b[1], point[2] - b[2]};
-    return -Dot(d, R[2]) >= 0.0;  // else behind the second
+    Normal m;
+    NormalOf(R, q1, q2, m);
+    return !Parallel(m) && MeetAt(R, q1, m, b, squaredGap, point);
 }
 
 RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6],
@@ -340,8 +441,6 @@ RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6],
     BundleEngine::Rotation(x[0], x[1], x[2], R, nullptr);
     const double b[3] = {x[3], x[4], x[5]};
     const double mb[3] = {-b[0], -b[1], -b[2]};
-    double f1 = 0, f2 = 0;
-    FocalLengths(f1, f2);
     const int pairs = marks1.count();
     if (pairs == 0) return Evaluation{};
     // Each pair tried with either sign of the base: the sign that puts more
@@ -352,13 +451,14 @@ RelativeOrientation::Evaluation RelativeOrientation::Evaluate(double x[6],
     };
     std::vector<Miss> front[2];
     for (int i = 0; i < pairs; ++i) {
-        const auto& c = coords[i];
-        const double q1[3] = {-c[0] / f1, -c[1] / f1, 1.0};
-        const double q2[3] = {-c[2] / f2, -c[3] / f2, 1.0};
+        const double* q1 = rays[std::size_t(i)].data();
+        Normal m;
+        NormalOf(R, q1, q1 + 3, m);
+        if (Parallel(m)) continue;
         for (int s = 0; s < 2; ++s) {
             const double* base = s == 0 ? b : mb;
             double gap = 0.0, X[3];
-            if (!RayIntersect(R, q1, q2, base, &gap, X)) continue;
+            if (!MeetAt(R, q1, m, base, &gap, X)) continue;
             // The miss as the angle it subtends at the nearer camera.
             const double d2[3] = {X[0] - base[0], X[1] - base[1], X[2] - base[2]};
             const double range2 = std::min(Dot(X, X), Dot(d2, d2));
@@ -396,22 +496,21 @@ bool RelativeOrientation::MissAngle(int pair, const double x[6], double* angle) 
     double R[3][3];
     BundleEngine::Rotation(x[0], x[1], x[2], R, nullptr);
     const double b[3] = {x[3], x[4], x[5]};
-    double f1 = 0, f2 = 0;
-    FocalLengths(f1, f2);
-    const auto& c = coords[std::size_t(pair)];
-    const double q1[3] = {-c[0] / f1, -c[1] / f1, 1.0};
-    const double q2[3] = {-c[2] / f2, -c[3] / f2, 1.0};
+    return MissAngleAt(R, b, pair, angle);
+}
+
+bool RelativeOrientation::MissAngleAt(const double R[3][3], const double b[3], int pair,
+                                      double* angle) const {
+    const double* q1 = rays[std::size_t(pair)].data();
+    Normal m;
+    NormalOf(R, q1, q1 + 3, m);
+    if (Parallel(m)) return false;
     double gap2 = 0.0, X[3];
-    RayIntersect(R, q1, q2, b, &gap2, X);
-    double r[3], n[3];
-    TransposeTimes(R, q2, r);
-    Cross(q1, r, n);
-    const double nn = Dot(n, n);
-    if (!(nn > 1e-300)) return false;
+    MeetAt(R, q1, m, b, &gap2, X);
     const double d2[3] = {X[0] - b[0], X[1] - b[1], X[2] - b[2]};
     const double range = std::sqrt(std::min(Dot(X, X), Dot(d2, d2)));
     if (!(range > 0.0)) return false;
-    *angle = Dot(b, n) / std::sqrt(nn) / range;
+    *angle = Dot(b, m.n) / std::sqrt(m.nn) / range;
     return true;
 }
 
@@ -484,9 +583,11 @@ double RelativeOrientation::Polish(double x[6]) {
     auto missesOf = [&](const std::vector<int>& pairs, const double q[5], std::vector<double>& r) {
         double y[6];
         six(q, y);
+        double R[3][3];
+        BundleEngine::Rotation(y[0], y[1], y[2], R, nullptr);
         r.resize(pairs.size());
         for (std::size_t i = 0; i < pairs.size(); ++i)
-            if (!MissAngle(pairs[i], y, &r[i])) r[i] = 0.0;
+            if (!MissAngleAt(R, y + 3, pairs[i], &r[i])) r[i] = 0.0;
     };
     // The misses of the closest pairs, chosen again at every point taken.
     auto trimmed = [&](double p[5]) {

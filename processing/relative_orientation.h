@@ -51,12 +51,29 @@ class RelativeOrientation : public Transform {
     ~RelativeOrientation() override;
 
     // 1 when a solution was applied to the second station, else 0 (the
-    // station is then unchanged). The user's Quit is passed on.
+    // station is then unchanged). The user's Quit is passed on. The same as
+    // Prepare, Solve and ApplyBest in turn.
     int Run();
+
+    // Reads what the solve needs from the project (the pairs of marks, the
+    // focal lengths, the settings), on the thread that owns the project:
+    // false when the two photographs cannot be oriented.
+    bool Prepare();
+    // The solve on what Prepare read: 1 when a solution was found. It
+    // touches nothing outside this object, so that the relative
+    // orientations of several pairs can be solved on several threads at
+    // once; `report` steps the progress (the owning thread only).
+    int Solve(bool report);
+    // Applies the best solution found to the second station: 1, or 0 when
+    // there is none.
+    int ApplyBest();
 
     // The solver's residuals: one coplanarity value per pair in the
     // equations, 0 when both rays and the base lie in one plane.
     int Residual(const double* x, double* f);
+    // Their derivatives by the five parameters, column by column:
+    // a[j * numEquations + i] = d f(i) / d x(j).
+    int Jacobian(const double* x, double* a);
 
     struct Evaluation {
         int sign = 0;             // 0 refused, 1 base as given, 2 base negated
@@ -98,21 +115,23 @@ class RelativeOrientation : public Transform {
 
   private:
     enum Mode { kSubset, kAllPoints };
-    int Attempt(Mode mode);
+    int Attempt(Mode mode, bool report);
     int SelectPoints(Mode mode);
     int SelectSubset();
     void ToFiveParameters(double x[6], bool choose);
     void ToSixParameters(double x[6]) const;
     void RecordSolution(const double x[6], double rms);
-    int ApplyBest();
     void Apply(const double x[6]);
     void FocalLengths(double& f1, double& f2) const;
+    // MissAngle with the rotation already formed from the angles.
+    bool MissAngleAt(const double R[3][3], const double b[3], int pair, double* angle) const;
 
     int baseComponent = NotSet;
     double heldComponent = 1.0;
     CameraStation* cs1 = nullptr;
     CameraStation* cs2 = nullptr;
-    std::unique_ptr<MatrixDouble> coordProds;
+    // Per pair in the equations: the products of the two photo vectors.
+    std::vector<std::array<double, 9>> coordProds;
     VOrdCollect marks1;
     VOrdCollect marks2;
     int numPoints = 0;
@@ -121,6 +140,22 @@ class RelativeOrientation : public Transform {
     int numSolutions = 0;
     // Photo coordinates (x1, y1, x2, y2; millimetres) of each pair of marks.
     std::vector<std::array<double, 4>> coords;
+    // The rays of each pair in the cameras' frames: (-x1/f1, -y1/f1, 1) and
+    // (-x2/f2, -y2/f2, 1).
+    std::vector<std::array<double, 6>> rays;
+    // What Prepare read: every pair in the first photograph's order, the
+    // focal lengths (millimetres), the tolerance, the subset's sizes and
+    // the largest RMS angle accepted.
+    bool prepared = false;
+    VOrdCollect pairMarks1;
+    VOrdCollect pairMarks2;
+    std::vector<std::array<double, 4>> pairCoords;
+    double focal1 = 0.0;
+    double focal2 = 0.0;
+    double tolerance = 0.1;
+    int maxSubset = 200;
+    int useSubset = 35;
+    double acceptedRmsAngle = 0.0;
 };
 
 VANTREL_CLASS_RECORD(RelativeOrientation);

@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <array>
 #include <filesystem>
+#include <set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -200,6 +203,50 @@ TEST_F(RelativeOrientationTest, NoisyPairFitsNoWorseThanOpenCv) {
     double Mt[3][3], bt[3];
     Relative(first, truth2, Mt, bt);
     EXPECT_LT(MaxDiff(M, Mt), 1e-2);
+}
+
+// The analytic derivatives of the coplanarity values are those of central
+// differences, away from the solution too, whichever base component is held.
+TEST_F(RelativeOrientationTest, JacobianMatchesDifferences) {
+    std::set<int> held;
+    for (int second : {1, 2, 3}) {
+        PairScene scene(30, 0.5, second);
+        RelativeOrientation ro(scene.a->GetCameraStation(), scene.b->GetCameraStation());
+        ASSERT_EQ(ro.Run(), 1) << second;
+        held.insert(HeldComponent(ro));
+        const int m = ro.GetNumPoints();
+        const std::size_t n = std::size_t(m);
+        double row[7];
+        ro.GetSolution(0, row);
+        // The solution's five parameters, and two points well away from it.
+        std::vector<std::array<double, 5>> at;
+        for (double away : {0.0, 0.3, -0.7}) {
+            std::array<double, 5> x{};
+            std::size_t free = 3;
+            for (int j = 0; j < 3; ++j) x[std::size_t(j)] = row[j] + away * (j + 1) * 0.2;
+            for (int j = 3; j < 6; ++j)
+                if (std::fabs(row[j]) != 1.0) x[free++] = row[j] + away;
+            ASSERT_EQ(free, 5u);
+            at.push_back(x);
+        }
+        for (const auto& x : at) {
+            std::vector<double> J(5 * n), fp(n), fm(n);
+            ASSERT_EQ(ro.Jacobian(x.data(), J.data()), 0);
+            for (int j = 0; j < 5; ++j) {
+                std::array<double, 5> q = x;
+                const double h = 1e-6;
+                q[std::size_t(j)] = x[std::size_t(j)] + h;
+                ro.Residual(q.data(), fp.data());
+                q[std::size_t(j)] = x[std::size_t(j)] - h;
+                ro.Residual(q.data(), fm.data());
+                for (int i = 0; i < m; ++i)
+                    EXPECT_NEAR(J[std::size_t(j * m + i)],
+                                (fp[std::size_t(i)] - fm[std::size_t(i)]) / (2 * h), 1e-7)
+                        << second << " " << j << " " << i;
+            }
+        }
+    }
+    EXPECT_GT(held.size(), 1u);
 }
 
 // The default tolerance of the settings still lands close to the truth.

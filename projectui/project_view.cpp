@@ -11,6 +11,7 @@
 #include "services/change_agent.h"
 #include "resources/resource_ids.h"
 #include "services/messages.h"
+#include "services/progress_monitor.h"
 #include "services/version_exception.h"
 
 #include <algorithm>
@@ -97,6 +98,8 @@ void ProjectView::CloseProject() {
     closing->SetChangeAgent(nullptr);
     delete closing;
     changeAgent->ClearModified();
+    // The processing graph was drawn for the project that has gone.
+    ProgressMonitor::Global().CloseBarGraph();
 }
 
 int ProjectView::OpenProject(const char* path, int report) {

@@ -11,10 +11,10 @@
 #include <iterator>
 #include <memory>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/views/pointer_index.h"
 #include "services/assertion.h"
 
 struct DeleteSceneValue {
@@ -51,8 +51,7 @@ class SceneDictionary {
     // Adds a pair; false when the key is present already.
     bool atKeyPut(Key* key, Value* value) {
         VANTREL_ASSERT(value);
-        auto [it, added] = index_.emplace(key, entries_.size());
-        if (!added) return false;
+        if (!index_.insert(key, entries_.size())) return false;
         entries_.emplace_back(key, value);
         return true;
     }
@@ -66,19 +65,19 @@ class SceneDictionary {
         return *made.release();
     }
     Value* getValueAtKey(const Key* key) const {
-        auto it = index_.find(key);
-        return it == index_.end() ? nullptr : entries_[it->second].second;
+        const std::size_t at = index_.find(key);
+        return at == PointerIndex<Key>::kAbsent ? nullptr : entries_[at].second;
     }
     // Removes the pair and hands its value back (not dropped); null when
     // the key is absent. The entry leaves a gap in the order, closed up
     // once gaps outnumber the entries, so that removing many keys costs
     // constant time each.
     Value* removeKey(const Key* key) {
-        auto it = index_.find(key);
-        if (it == index_.end()) return nullptr;
-        Entry& entry = entries_[it->second];
+        const std::size_t at = index_.find(key);
+        if (at == PointerIndex<Key>::kAbsent) return nullptr;
+        Entry& entry = entries_[at];
         Value* value = entry.second;
-        index_.erase(it);
+        index_.erase(key);
         entry = Entry(nullptr, nullptr);
         if (++gaps_ > kGapsKept && gaps_ * 2 > entries_.size()) CloseGaps();
         return value;
@@ -86,7 +85,13 @@ class SceneDictionary {
     // Drops every value and empties the dictionary.
     void Reset(int sizeHint) {
         DropAll();
-        index_.reserve(static_cast<std::size_t>(sizeHint > 0 ? sizeHint : 0));
+        Reserve(sizeHint);
+    }
+    // Room for this many entries without growing.
+    void Reserve(int entries) {
+        const auto n = static_cast<std::size_t>(entries > 0 ? entries : 0);
+        entries_.reserve(n);
+        index_.reserve(n);
     }
     int count() const { return static_cast<int>(entries_.size() - gaps_); }
 
@@ -138,6 +143,9 @@ class SceneDictionary {
     // Gaps below this many are left in place.
     static constexpr std::size_t kGapsKept = 32;
 
+    // The values are dropped after the dictionary is empty, so that a value
+    // whose drop reaches back into it finds a sound one; its storage is
+    // kept for the next filling.
     void DropAll() {
         std::vector<Entry> entries;
         entries.swap(entries_);
@@ -145,6 +153,8 @@ class SceneDictionary {
         gaps_ = 0;
         for (auto& [key, value] : entries)
             if (value) Drop()(value);
+        entries.clear();
+        if (entries_.empty()) entries_.swap(entries);
     }
     void CloseGaps() {
         std::size_t to = 0;
@@ -152,7 +162,7 @@ class SceneDictionary {
             if (!entries_[from].second) continue;
             if (to != from) {
                 entries_[to] = entries_[from];
-                index_[entries_[to].first] = to;
+                index_.assign(entries_[to].first, to);
             }
             ++to;
         }
@@ -163,7 +173,7 @@ class SceneDictionary {
     // A removed entry stays as a gap (no value) until the gaps are closed.
     std::vector<Entry> entries_;
     std::size_t gaps_ = 0;
-    std::unordered_map<const Key*, std::size_t> index_;
+    PointerIndex<Key> index_;
 };
 
 class CameraStation;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/d3drm/d3drm_types.h"
@@ -15,6 +16,10 @@ struct ScenePointAssoc {
     ScenePointAssoc(const ScenePointAssoc&) = delete;
     ScenePointAssoc& operator=(const ScenePointAssoc&) = delete;
     ~ScenePointAssoc();
+    // A scene holds one record per point and a rebuild replaces them all:
+    // the records' memory is kept for the next ones.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     ObjectPoint* point;
     IDirect3DRMMesh* d3drmObj = nullptr;

@@ -182,6 +182,9 @@ IDirect3DRMMaterial* XSceneMaker::MaterialFor(Material* mat, double shininess,
     const auto power = static_cast<D3DVALUE>(building ? shininess * buildShininessFactor
                                                       : ShininessPower(shininess));
     if (IDirect3DRMMaterial* known = materials.getValueAtKey(mat)) {
+        // A build starts without materials: one made during it has these
+        // values already.
+        if (building) return known;
         // Shared by every visual of the material: an edited material shows
         // on all of them as soon as one is rebuilt.
         known->SetPower(power);
@@ -206,15 +209,27 @@ IDirect3DRMMaterial* XSceneMaker::MaterialFor(Material* mat, double shininess,
 }
 
 void XSceneMaker::ApplyMaterial(IDirect3DRMMesh* mesh, long group, Material* mat, Feature* feat) {
-    Colour ambient, diffuse, specular, emissive;
-    double shininess = 0;
-    mat->GetColours(ambient, diffuse, specular, emissive, shininess);
-    if (feat && feat->isA(SurfaceElementCls) && mat->GetDiffuseType() == Material::PhotoColor)
-        diffuse = feat->GetColour(project);
-    CHECK_D3D(mesh->SetGroupColorRGB(group, static_cast<float>(diffuse.Red()) / 255.0f,
-                                     static_cast<float>(diffuse.Green()) / 255.0f,
-                                     static_cast<float>(diffuse.Blue()) / 255.0f));
-    CHECK_D3D(mesh->SetGroupMaterial(group, MaterialFor(mat, shininess, specular, emissive)));
+    // A build gives the cubes of one material, one after another, the look
+    // it worked out for the first of them.
+    const bool cube = building && !feat;
+    CubeLook look;
+    if (cube && mat == buildCubeLook.mat) {
+        look = buildCubeLook;
+    } else {
+        Colour ambient, diffuse, specular, emissive;
+        double shininess = 0;
+        mat->GetColours(ambient, diffuse, specular, emissive, shininess);
+        if (feat && feat->isA(SurfaceElementCls) && mat->GetDiffuseType() == Material::PhotoColor)
+            diffuse = feat->GetColour(project);
+        look.mat = mat;
+        look.colour = D3DRMCreateColorRGB(static_cast<float>(diffuse.Red()) / 255.0f,
+                                          static_cast<float>(diffuse.Green()) / 255.0f,
+                                          static_cast<float>(diffuse.Blue()) / 255.0f);
+        look.material = MaterialFor(mat, shininess, specular, emissive);
+        if (cube) buildCubeLook = look;
+    }
+    CHECK_D3D(mesh->SetGroupColor(group, look.colour));
+    CHECK_D3D(mesh->SetGroupMaterial(group, look.material));
     CHECK_D3D(mesh->SetGroupQuality(group, kPhong));
     if (feat) CHECK_D3D(mesh->SetGroupMapping(group, D3DRMMAP_PERSPCORRECT));
 }
@@ -231,14 +246,23 @@ void XSceneMaker::AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
     const std::vector<Feature*> users = opa->features;
     for (Feature* f : users) AddFeature(f, frame);
 
-    Point3DRandom approx;
-    const bool shown = showPoints && op->HasApproximation(0) && op->GetApproximation(approx);
+    const Point3DRandom* approx =
+        showPoints && op->HasApproximation(0) ? op->Approximation() : nullptr;
     DropVisual(opa->d3drmObj, frame);
-    if (!shown) return;
-    Point3DDouble pt(approx.x().Value(), approx.y().Value(), approx.z().Value());
+    if (!approx) return;
+    Point3DDouble pt(approx->x().getValue(), approx->y().getValue(), approx->z().getValue());
     if (!ToScene(pt)) return;
+    // A build reads the setting once: the settings file is not read per point.
+    const bool average = building ? buildAverageNormals : AverageNormalsSetting();
 
-    CHECK_D3D(lpD3DRM->CreateMesh(&opa->d3drmObj));
+    // The face indices follow from the vertex count: a cube of the last
+    // build with as many vertices needs only its new corners.
+    const unsigned vertexCount = average ? 8 : 24;
+    IDirect3DRMMesh* spare = TakeSpareCube(vertexCount);
+    if (spare)
+        opa->d3drmObj = spare;
+    else
+        CHECK_D3D(lpD3DRM->CreateMesh(&opa->d3drmObj));
     if (const HRESULT added = frame->AddVisual(opa->d3drmObj); added != D3DRM_OK) {
         VANTREL_ASSERT(opa->d3drmObj->Release() == 0);
         opa->d3drmObj = nullptr;
@@ -248,8 +272,6 @@ void XSceneMaker::AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
 
     const double s = GetSize(0);
     const double x = pt.x(), y = pt.y(), z = pt.z();
-    // A build reads the setting once: the settings file is not read per point.
-    const bool average = building ? buildAverageNormals : AverageNormalsSetting();
     const D3DCOLOR white = D3DRMCreateColorRGB(1.0f, 1.0f, 1.0f);
     static constexpr unsigned kAverageFaces[36] = {0, 1, 2, 2, 1, 3, 0, 2, 4, 4, 2, 6,
                                                    2, 3, 6, 6, 3, 7, 4, 6, 5, 5, 6, 7,
@@ -288,13 +310,46 @@ void XSceneMaker::AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
             }
         }
     }
+    VANTREL_ASSERT(count == vertexCount);
     D3DRMGROUPINDEX group = 0;
-    CHECK_D3D(opa->d3drmObj->AddGroup(count, 12, 3, faces, &group));
-    CHECK_D3D(opa->d3drmObj->SetVertices(group, 0, count, v));
+    if (spare)
+        CHECK_D3D(opa->d3drmObj->SetVertices(group, 0, count, v));
+    else
+        CHECK_D3D(opa->d3drmObj->AddGroup(count, 12, 3, faces, v, &group));
 
     // Whatever the material's diffuse type, a cube shows its diffuse colour.
     Material* mat = op->GetMaterial() ? op->GetMaterial() : &defaultMaterial;
     ApplyMaterial(opa->d3drmObj, group, mat, nullptr);
+}
+
+void XSceneMaker::KeepSpareCubes() {
+    ReleaseSpareCubes();
+    for (const auto& [op, opa] : points) {
+        IDirect3DRMMesh*& mesh = opa->d3drmObj;
+        // Only a cube that no frame, picking result or caller holds any more.
+        if (mesh && mesh->RefCount() == 1 && mesh->GetGroupCount() == 1) {
+            spareCubes.push_back(mesh);
+            mesh = nullptr;
+        }
+    }
+}
+
+IDirect3DRMMesh* XSceneMaker::TakeSpareCube(unsigned vertexCount) {
+    while (nextSpare < spareCubes.size()) {
+        IDirect3DRMMesh* mesh = spareCubes[nextSpare];
+        spareCubes[nextSpare++] = nullptr;
+        // A cube of the other kind of normals has other faces.
+        if (mesh->RenderGroups()[0].vertices.size() == vertexCount) return mesh;
+        VANTREL_ASSERT(mesh->Release() == 0);
+    }
+    return nullptr;
+}
+
+void XSceneMaker::ReleaseSpareCubes() {
+    for (IDirect3DRMMesh*& mesh : spareCubes)
+        if (mesh) VANTREL_ASSERT(ReleaseAndClear(mesh) == 0);
+    spareCubes.clear();
+    nextSpare = 0;
 }
 
 void XSceneMaker::RemovePoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
@@ -951,12 +1006,16 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
         XSceneMaker& maker;
         ~Done() {
             maker.building = 0;
+            maker.buildCubeLook = {};
+            maker.ReleaseSpareCubes();
             if (maker.buildSymbol) maker.buildSymbol->Release();
             maker.buildSymbol = nullptr;
         }
     } done{*this};
     ReadSizeSettings();
     warnedAffine = warnedSymbol = 0;
+    KeepSpareCubes();
+    buildCubeLook = {};
     points.Reset(25);
     cameras.Reset(25);
     features.Reset(25);
@@ -981,6 +1040,11 @@ void XSceneMaker::Build(IDirect3DRMFrame* scene) {
     outer.Step(1);
 
     const int pointCount = all ? all->count() : 0;
+    points.Reserve(pointCount);
+    // A visual for every point and feature: the scene's lists grow once.
+    scene->ReserveVisuals(
+        static_cast<std::size_t>(pointCount) +
+        static_cast<std::size_t>(project->GetFeatures() ? project->GetFeatures()->count() : 0));
     {
         Progress task(31, 1, std::max(pointCount, 1));
         for (int i = 0; i < pointCount; ++i) {

@@ -169,4 +169,19 @@ class XSceneMaker : public VObject {
     int buildLineSides = 6;
     int buildCylinderSides = 20;
     IDirect3DRMMeshBuilder* buildSymbol = nullptr;
+    // The colour and material the build gave the last cube, by the model's
+    // material.
+    struct CubeLook {
+        Material* mat = nullptr;
+        D3DCOLOR colour = 0;
+        IDirect3DRMMaterial* material = nullptr;
+    } buildCubeLook;
+    // The cubes of the last scene that nothing but their records held: a
+    // build fills them again instead of freeing them and making new ones.
+    // Whatever a build leaves over is released when it ends.
+    std::vector<IDirect3DRMMesh*> spareCubes;
+    std::size_t nextSpare = 0;
+    void KeepSpareCubes();
+    IDirect3DRMMesh* TakeSpareCube(unsigned vertexCount);
+    void ReleaseSpareCubes();
 };

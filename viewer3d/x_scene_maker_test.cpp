@@ -207,6 +207,65 @@ TEST(XSceneMaker, MovedPointRebuildsItsFeatures) {
     EXPECT_FALSE(b.FeatureMesh(fx.line));
 }
 
+// A rebuild fills again the cubes that only the scene maker still holds; a
+// cube of a scene that someone keeps stays as it was. Either way the new
+// scene is the one a new scene maker builds, also after the cubes change
+// their kind of normals.
+TEST(XSceneMaker, ARebuildGivesTheSceneOfANewBuild) {
+    Fixture fx;
+    const long live = IUnknown::LiveObjects();
+    auto cubes = [&](XSceneMaker& maker) {
+        std::vector<std::tuple<float, float, float, float, D3DCOLOR, std::size_t>> all;
+        for (ObjectPoint* op : fx.points) {
+            const auto& g = maker.points.getValueAtKey(op)->d3drmObj->RenderGroups().at(0);
+            for (const D3DRMVERTEX& v : g.vertices)
+                all.emplace_back(v.position.x, v.position.y, v.position.z, v.normal.x, g.color,
+                                 g.indices.size());
+            EXPECT_TRUE(g.material);
+        }
+        return all;
+    };
+    {
+        Preferences::Global().PutString(XSceneMaker::kPointNormalKey, "faceted",
+                                        XSceneMaker::kSection);
+        Built b(fx, false);
+        const auto first = cubes(b.maker);
+        // A new scene of the same maker, with point 2 at height z.
+        auto rebuild = [&](double z) {
+            IDirect3DRMFrame* scene = nullptr;
+            b.maker.lpD3DRM->CreateFrame(nullptr, &scene);
+            fx.points[2]->SetApproximation(scenetest::At(0, 1, z));
+            b.maker.BuildScene(scene);
+            return scene;
+        };
+        IDirect3DRMMesh* kept = b.PointMesh(fx.points[2]);
+        // The first scene is kept: its cubes are not taken.
+        IDirect3DRMFrame* second = rebuild(1);
+        EXPECT_NE(b.PointMesh(fx.points[2]), kept);
+        // Point 2's cube of the first scene is untouched by the rebuild.
+        EXPECT_FLOAT_EQ(Vertices(kept)[0].position.z, std::get<2>(first[2 * 24]));
+        EXPECT_NE(Vertices(b.PointMesh(fx.points[2]))[0].position.z, Vertices(kept)[0].position.z);
+        // Given up, they are filled again by the next build.
+        EXPECT_EQ(second->Release(), 0u);
+        IDirect3DRMMesh* spare = b.PointMesh(fx.points[2]);
+        IDirect3DRMFrame* third = rebuild(0.5);
+        EXPECT_EQ(b.PointMesh(fx.points[2]), spare);
+        Built fresh(fx, false);
+        EXPECT_EQ(cubes(b.maker), cubes(fresh.maker));
+        // The same cubes with the other normals.
+        EXPECT_EQ(third->Release(), 0u);
+        Preferences::Global().PutString(XSceneMaker::kPointNormalKey, "average",
+                                        XSceneMaker::kSection);
+        IDirect3DRMFrame* fourth = rebuild(0.5);
+        Built averaged(fx, false);
+        EXPECT_EQ(Vertices(b.PointMesh(fx.points[0])).size(), 8u);
+        EXPECT_EQ(cubes(b.maker), cubes(averaged.maker));
+        EXPECT_EQ(fourth->Release(), 0u);
+    }
+    // Every cube went with its last holder.
+    EXPECT_EQ(IUnknown::LiveObjects(), live);
+}
+
 TEST(XSceneMaker, StationSymbolIsSizedAndPlaced) {
     Fixture fx;
     Built b(fx);

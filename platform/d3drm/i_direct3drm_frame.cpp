@@ -84,20 +84,24 @@ IDirect3DRMFrame* IDirect3DRMFrame::Scene() {
 // visuals are drawn with a depth test, so their order shows nowhere).
 HRESULT IDirect3DRMFrame::AddVisual(IDirect3DRMVisual* visual) {
     if (!visual) return D3DRMERR_BADOBJECT;
-    if (!visualAt_.emplace(visual, visuals_.size()).second) return D3DRM_OK;
+    if (!visualAt_.insert(visual, visuals_.size())) return D3DRM_OK;
     visual->AddRef();
     visuals_.push_back(visual);
     return D3DRM_OK;
 }
 
+void IDirect3DRMFrame::ReserveVisuals(std::size_t count) {
+    visuals_.reserve(count);
+    visualAt_.reserve(count);
+}
+
 HRESULT IDirect3DRMFrame::DeleteVisual(IDirect3DRMVisual* visual) {
-    auto it = visual ? visualAt_.find(visual) : visualAt_.end();
-    if (it == visualAt_.end()) return D3DRMERR_NOTFOUND;
-    const std::size_t at = it->second;
-    visualAt_.erase(it);
+    const std::size_t at = visual ? visualAt_.find(visual) : visualAt_.kAbsent;
+    if (at == visualAt_.kAbsent) return D3DRMERR_NOTFOUND;
+    visualAt_.erase(visual);
     if (at + 1 != visuals_.size()) {
         visuals_[at] = visuals_.back();
-        visualAt_[visuals_[at]] = at;
+        visualAt_.assign(visuals_[at], at);
     }
     visuals_.pop_back();
     visual->Release();

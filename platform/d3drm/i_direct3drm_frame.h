@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/d3drm/i_direct3drm_visual.h"
+#include "platform/views/pointer_index.h"
 
 class IDirect3DRMFrameArray;
 class IDirect3DRMLight;
@@ -27,6 +27,8 @@ class IDirect3DRMFrame : public IDirect3DRMObject {
 
     // --- contents
     HRESULT AddVisual(IDirect3DRMVisual* visual);
+    // Room for this many visuals in all, without growing.
+    void ReserveVisuals(std::size_t count);
     HRESULT DeleteVisual(IDirect3DRMVisual* visual);
     HRESULT GetVisuals(IDirect3DRMVisualArray** out);
     HRESULT AddLight(IDirect3DRMLight* light);
@@ -64,7 +66,7 @@ class IDirect3DRMFrame : public IDirect3DRMObject {
     std::vector<IDirect3DRMFrame*> children_;
     std::vector<IDirect3DRMVisual*> visuals_;
     // Where each visual sits in visuals_.
-    std::unordered_map<const IDirect3DRMVisual*, std::size_t> visualAt_;
+    PointerIndex<IDirect3DRMVisual> visualAt_;
     std::vector<IDirect3DRMLight*> lights_;
     D3DRMMATRIX4D transform_;
     D3DCOLOR background_ = 0xFF000000;

@@ -25,13 +25,30 @@ D3DRMRenderGroup* IDirect3DRMMesh::Group(D3DRMGROUPINDEX group) {
 
 HRESULT IDirect3DRMMesh::AddGroup(unsigned vertexCount, unsigned faceCount, unsigned vertexPerFace,
                                   const unsigned* faceData, D3DRMGROUPINDEX* group) {
+    return AddGroup(vertexCount, faceCount, vertexPerFace, faceData, nullptr, group);
+}
+
+namespace {
+// The triangles of the group made last: a scene makes thousands of cubes
+// one after another, all with the same triangles, and they share one array.
+thread_local D3DRMIndexList lastIndices;
+}  // namespace
+
+HRESULT IDirect3DRMMesh::AddGroup(unsigned vertexCount, unsigned faceCount, unsigned vertexPerFace,
+                                  const unsigned* faceData, const D3DRMVERTEX* vertices,
+                                  D3DRMGROUPINDEX* group) {
     if (vertexPerFace != 3 || (faceCount && !faceData)) return D3DRMERR_BADVALUE;
-    D3DRMRenderGroup g;
-    g.vertices.resize(vertexCount);
-    g.indices.assign(faceData, faceData + size_t(faceCount) * 3);
-    for (unsigned i : g.indices)
-        if (i >= vertexCount) return D3DRMERR_BADVALUE;
-    groups_.push_back(std::move(g));
+    const unsigned* facesEnd = faceData + size_t(faceCount) * 3;
+    for (const unsigned* i = faceData; i != facesEnd; ++i)
+        if (*i >= vertexCount) return D3DRMERR_BADVALUE;
+    // Made in place: a scene adds thousands of small groups.
+    D3DRMRenderGroup& g = groups_.emplace_back();
+    if (vertices)
+        g.vertices.assign(vertices, vertices + vertexCount);
+    else
+        g.vertices.resize(vertexCount);
+    g.indices.assign(faceData, facesEnd, &lastIndices);
+    lastIndices = g.indices;
     if (group) *group = D3DRMGROUPINDEX(groups_.size() - 1);
     Changed();
     return D3DRM_OK;

@@ -14,6 +14,9 @@ class IDirect3DRMMesh : public IDirect3DRMVisual {
     // faces of vertexPerFace (3) indices each.
     HRESULT AddGroup(unsigned vertexCount, unsigned faceCount, unsigned vertexPerFace,
                      const unsigned* faceData, D3DRMGROUPINDEX* group);
+    // The same group with its vertices, copied in at once.
+    HRESULT AddGroup(unsigned vertexCount, unsigned faceCount, unsigned vertexPerFace,
+                     const unsigned* faceData, const D3DRMVERTEX* vertices, D3DRMGROUPINDEX* group);
     HRESULT SetVertices(D3DRMGROUPINDEX group, unsigned index, unsigned count,
                         const D3DRMVERTEX* values);
     HRESULT GetVertices(D3DRMGROUPINDEX group, unsigned index, unsigned count,

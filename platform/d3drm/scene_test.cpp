@@ -317,6 +317,9 @@ TEST(Scene, BadArgumentsAreRefused) {
     EXPECT_EQ(m->AddGroup(3, 1, 3, outOfRange, nullptr), D3DRMERR_BADVALUE);
     unsigned ok[] = {0, 1, 2};
     EXPECT_EQ(m->AddGroup(3, 1, 4, ok, nullptr), D3DRMERR_BADVALUE);
+    D3DRMVERTEX given[3];
+    EXPECT_EQ(m->AddGroup(3, 1, 3, outOfRange, given, nullptr), D3DRMERR_BADVALUE);
+    EXPECT_EQ(m->GetGroupCount(), 0u);  // a refused group leaves nothing behind
     D3DRMVERTEX v[4];
     EXPECT_EQ(m->SetVertices(0, 0, 1, v), D3DRMERR_BADVALUE);  // no group yet
     m->AddGroup(3, 1, 3, ok, nullptr);
@@ -332,6 +335,36 @@ TEST(Scene, BadArgumentsAreRefused) {
     EXPECT_EQ(f->AddRotation(D3DRMCOMBINE_REPLACE, 0, 0, 0, 1), D3DRMERR_BADVALUE);
     EXPECT_EQ(f->Release(), 0u);
     EXPECT_EQ(m->Release(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Meshes made one after another with the same triangles share one index
+// array, and a change to a shared list leaves the other holders alone.
+TEST(Scene, GroupsOfTheSameTrianglesShareTheirIndices) {
+    Rm r;
+    IDirect3DRMMesh* a = cubeMesh(r.rm, {0, 0, 0}, {1, 1, 1});
+    IDirect3DRMMesh* b = cubeMesh(r.rm, {2, 2, 2}, {3, 3, 3});
+    const D3DRMIndexList& first = a->RenderGroups()[0].indices;
+    EXPECT_TRUE(first.SharesWith(b->RenderGroups()[0].indices));
+    unsigned other[] = {2, 1, 0};
+    D3DRMGROUPINDEX g = 0;
+    b->AddGroup(3, 1, 3, other, &g);
+    EXPECT_FALSE(first.SharesWith(b->RenderGroups()[1].indices));
+    EXPECT_EQ(std::vector<unsigned>(b->RenderGroups()[1].indices.begin(),
+                                    b->RenderGroups()[1].indices.end()),
+              (std::vector<unsigned>{2, 1, 0}));
+
+    D3DRMIndexList copy = first;
+    copy.push_back(7);
+    EXPECT_EQ(copy.size(), 4u);
+    EXPECT_EQ(copy[3], 7u);
+    EXPECT_EQ(first.size(), 3u);
+    EXPECT_EQ(b->RenderGroups()[0].indices.size(), 3u);
+    EXPECT_EQ(a->Release(), 0u);
+    EXPECT_EQ(b->Release(), 0u);
 }
 
 }  // namespace

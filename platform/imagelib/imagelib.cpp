@@ -1,6 +1,7 @@
 #include "platform/imagelib/imagelib.h"
 
 #include <Magick++.h>
+#include <malloc.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -773,6 +774,17 @@ class DecodeAhead {
     bool stopping_ = true;
 };
 
+// While photographs decode ahead, the freed working memory of the decoders
+// and of the windows made meanwhile stays with the allocator, which keeps
+// each thread's arena and the holes between live blocks resident: it goes
+// back to the system as each photograph is taken, so that opening many holds
+// little more than their pixels.
+void giveBackFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 DecodeAhead& decodeAhead() {
     static DecodeAhead ahead;
     return ahead;
@@ -796,6 +808,7 @@ int decodeFile(const std::string& path, int page, bool withSettings) {
     if (withSettings && set.rowCallback) mc::SetImageInfoProgressMonitor(in.info, monitor, &state);
     if (!reduced && page == 0 && pinged(path, 0).type == imagelib::kTypeJpeg) {
         std::unique_ptr<LibImage> out = decodeAhead().take(path);
+        if (out) giveBackFreedMemory();
         if (!out) out = streamJpeg(path, state, withSettings && set.rowCallback);
         if (state.aborted) return imagelib::kAborted;
         if (out) {

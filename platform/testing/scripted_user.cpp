@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QImage>
 #include <QPixmap>
@@ -24,13 +25,17 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QThread>
+#include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/views/gui/detail/gui_private.h"
 #include "platform/views/gui/detail/menu_impl.h"
@@ -354,6 +359,139 @@ bool waitShown(VWindow* w) {
         if (clock.elapsed() > 5000) return false;
         QThread::msleep(5);
     }
+}
+
+bool isOwnedBy(VWindow* w, VWindow* owner) {
+    QWidget* q = w ? widgetOf(w) : nullptr;
+    QWidget* o = owner ? widgetOf(owner) : nullptr;
+    if (!q || !o) return false;
+    const QWindow* native = q->window()->windowHandle();
+    const QWindow* ownerNative = o->window()->windowHandle();
+    for (const QWindow* p = native ? native->transientParent() : nullptr; p;
+         p = p->transientParent())
+        if (p == ownerNative) return true;
+    return false;
+}
+
+namespace {
+// The managed windows from the bottom up, as the window manager stacks them
+// (_NET_CLIENT_LIST_STACKING); empty without an X server or a manager.
+std::vector<unsigned long> managedStacking() {
+    std::vector<unsigned long> ids;
+    if (QGuiApplication::platformName() != "xcb") return ids;
+    FILE* in = popen("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null", "r");
+    if (!in) return ids;
+    std::string text;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, in)) text.append(buf, n);
+    pclose(in);
+    const std::size_t hash = text.find('#');
+    if (hash == std::string::npos) return ids;
+    const char* p = text.c_str() + hash + 1;
+    char* end = nullptr;
+    for (;;) {
+        while (*p == ' ' || *p == ',') ++p;
+        const unsigned long id = std::strtoul(p, &end, 16);
+        if (end == p) break;
+        ids.push_back(id);
+        p = end;
+    }
+    return ids;
+}
+}  // namespace
+
+bool isStackedAbove(VWindow* upper, VWindow* lower) {
+    QWidget* u = upper ? widgetOf(upper) : nullptr;
+    QWidget* l = lower ? widgetOf(lower) : nullptr;
+    if (!u || !l) return false;
+    drain();
+    const std::vector<unsigned long> order = managedStacking();
+    if (order.empty()) return isOwnedBy(upper, lower);
+    const auto at = [&](QWidget* w) {
+        return std::find(order.begin(), order.end(),
+                         static_cast<unsigned long>(w->window()->winId())) -
+               order.begin();
+    };
+    const auto ui = at(u), li = at(l);
+    const auto none = static_cast<std::ptrdiff_t>(order.size());
+    return ui != none && li != none && ui > li;
+}
+
+namespace {
+// The text as drawn: mnemonic marks out, "&&" one "&".
+QString shownText(const QString& text) {
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+// Whether the text of the control fits in it.
+bool captionFits(QWidget* w) {
+    const QFontMetrics fm(w->font());
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        const QString text = l->text();
+        if (text.isEmpty() || !l->pixmap().isNull()) return true;
+        if (!l->wordWrap()) return fm.horizontalAdvance(text) <= l->width();
+        const QRect need = fm.boundingRect(QRect(0, 0, l->width(), 100000),
+                                           int(l->alignment()) | Qt::TextWordWrap, text);
+        return need.width() <= l->width() && need.height() <= l->height();
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        // The title sits on the frame, inset by a few pixels on each side.
+        return g->title().isEmpty() ||
+               fm.horizontalAdvance(shownText(g->title())) + 2 * 4 <= g->width();
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        const QString text = shownText(b->text());
+        if (text.isEmpty()) return true;
+        QStyle* style = b->style();
+        int room = b->width();
+        if (qobject_cast<QCheckBox*>(b))
+            room -= style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) +
+                    style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b);
+        else if (qobject_cast<QRadioButton*>(b))
+            room -= style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, b) +
+                    style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, b);
+        else
+            room -= 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) / 2 +
+                         style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b));
+        return fm.horizontalAdvance(text) <= room;
+    }
+    return true;
+}
+}  // namespace
+
+std::vector<std::string> cutCaptions(VDialog* dialog) {
+    std::vector<std::string> cut;
+    QWidget* d = dialog ? widgetOf(dialog) : nullptr;
+    if (!d) return cut;
+    if (d->isWindow() && d->width() < vantrel::gui::dialogTitleWidth(d->windowTitle()))
+        cut.push_back("title: " + d->windowTitle().toStdString());
+    for (QWidget* w : d->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant id = w->property("vantrelItemId");
+        if (!id.isValid() || captionFits(w)) continue;
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            text = g->title();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            text = b->text();
+        cut.push_back(std::to_string(id.toInt()) + ": " + text.toStdString());
+    }
+    return cut;
+}
+
+void clientOffset(VWindow* w, VWindow* from, int& x, int& y) {
+    x = y = 0;
+    int fx = 0, fy = 0;
+    if (w) w->mapToScreen(x, y);
+    if (from) from->mapToScreen(fx, fy);
+    x -= fx;
+    y -= fy;
 }
 
 namespace realmouse {

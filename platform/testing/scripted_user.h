@@ -122,6 +122,26 @@ void drain();
 // a window some time after it is shown); false after five seconds.
 bool waitShown(VWindow* w);
 
+// Window stacking as the user sees it. A window owned by another (a dialog
+// and its owner, transient for it under an X window manager) is kept above
+// it by the windowing system.
+bool isOwnedBy(VWindow* w, VWindow* owner);
+// Whether the upper window's top-level window lies above the lower one's:
+// read back from the window manager's stacking list on an X server with
+// one, else from the owner relation.
+bool isStackedAbove(VWindow* upper, VWindow* lower);
+// The captions of the dialog that its controls cut: each static text,
+// push button, check box, radio button and group box of the template whose
+// text (wrapped where the control wraps) does not fit in the control, as
+// "item: text", and the window's caption when the dialog is too narrow for
+// it in a title bar ("title: text"). Hidden items count too: they show
+// later.
+std::vector<std::string> cutCaptions(VDialog* dialog);
+
+// Where the window's client area lies from the other window's client
+// origin, in pixels (from the screen when `from` is null).
+void clientOffset(VWindow* w, VWindow* from, int& x, int& y);
+
 // The real mouse of an X server (through the XTEST extension): the events
 // come from the server as a person's hand makes them, with the button held
 // in the server's own state, and the pointer stops at the screen's edge.

@@ -78,6 +78,7 @@ int ScriptedMessageBox::take(Rule& r) {
 }
 
 int ScriptedMessageBox::show(const MessageBoxRequest& request) {
+    if (look_) look_(request);
     int answer = -1;
     if (request.stringId)
         for (Rule& r : rules_)

@@ -7,6 +7,7 @@
 // form that the windows layer installs.
 
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,9 @@ class ScriptedMessageBox : public MessageBoxBackend {
     void answerText(const std::string& textPart, int answer);
     // The answer of boxes that match nothing (0 = the default button).
     void setFallback(int answer) { fallback_ = answer; }
+    // Called with each box as it is shown, before it is answered: a test
+    // looks at the windows behind the box while it is up.
+    void whileShown(std::function<void(const MessageBoxRequest&)> look) { look_ = std::move(look); }
 
     int show(const MessageBoxRequest& request) override;
 
@@ -119,6 +123,7 @@ class ScriptedMessageBox : public MessageBoxBackend {
     std::vector<Rule> rules_;
     std::vector<Shown> shown_;
     int fallback_ = 0;
+    std::function<void(const MessageBoxRequest&)> look_;
 };
 
 // The installed backend (the console form when none was installed).

@@ -10,6 +10,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -160,22 +161,25 @@ void prefetchSpan(const unsigned char* p, std::size_t bytes) {
     __builtin_prefetch(p + bytes - 1);
 }
 
-// Fills the rectangle of the target (in target pixels) from the stretched
-// current rectangle whose destination starts at (x0, y0); rows that sample
-// the same source row are copied from the row above. With a screen, each
-// row goes there too, at the offset, while it is still in the cache.
+// Fills the rectangle r (in window pixels) of the target from the stretched
+// current rectangle whose destination starts at (x0, y0); the target holds
+// window pixel (0, 0) at the offset. Rows that sample the same source row
+// are copied from the row above.
 void fillRect(const LibImage& li, const std::vector<int>& xs, const std::vector<int>& ys,
               const uint32_t* lut, QImage& target, const QRect& r, int x0, int y0,
-              QImage* screen = nullptr, QPoint offset = QPoint()) {
+              QPoint offset = QPoint()) {
     const int* span = xs.data() + (r.left() - x0);
     const std::size_t first = spanStart(li, span[0]);
     const std::size_t bytes = spanBytes(li, span, r.width());
+    const int left = r.left() + offset.x();
     for (int row = r.top(); row <= r.bottom(); ++row) {
-        auto* dst = reinterpret_cast<uint32_t*>(target.scanLine(row)) + r.left();
+        auto* dst = reinterpret_cast<uint32_t*>(target.scanLine(row + offset.y())) + left;
         std::size_t sy = std::size_t(row - y0);
         if (row > r.top() && ys[sy] == ys[sy - 1]) {
-            std::copy_n(reinterpret_cast<const uint32_t*>(target.constScanLine(row - 1)) + r.left(),
-                        r.width(), dst);
+            std::copy_n(
+                reinterpret_cast<const uint32_t*>(target.constScanLine(row - 1 + offset.y())) +
+                    left,
+                r.width(), dst);
         } else {
             for (int next = row + 1; next <= r.bottom(); ++next)
                 if (ys[std::size_t(next - y0)] != ys[sy]) {
@@ -184,12 +188,59 @@ void fillRect(const LibImage& li, const std::vector<int>& xs, const std::vector<
                 }
             sampleRow(li, li.row(ys[sy]), span, r.width(), lut, dst);
         }
-        if (screen)
-            std::copy_n(dst, r.width(),
-                        reinterpret_cast<uint32_t*>(screen->scanLine(row + offset.y())) +
-                            (r.left() + offset.x()));
     }
 }
+
+// The later fill of a window's picture where a draw wrote the screen only:
+// the same samples of the same photograph. A photograph released or made
+// anew meanwhile (another size, other pixels) is not read: that part is
+// white until the window paints it again, which it is asked to.
+class LaterFill {
+  public:
+    LaterFill(int handle, const LibImage& li, std::vector<int> xs, std::vector<int> ys,
+              const uint32_t* lut, int x0, int y0, vantrel::gui::WindowImpl* window)
+        : handle_(handle),
+          image_(&li),
+          block_(li.block.get()),
+          width_(li.width),
+          height_(li.height),
+          bits_(li.bits),
+          xs_(std::make_shared<std::vector<int>>(std::move(xs))),
+          ys_(std::make_shared<std::vector<int>>(std::move(ys))),
+          lut_(std::make_shared<std::array<uint32_t, 256>>()),
+          x0_(x0),
+          y0_(y0),
+          window_(window) {
+        std::copy_n(lut, 256, lut_->begin());
+    }
+
+    void operator()(QImage& target, const QRegion& area) const {
+        const LibImage* li = find(handle_);
+        if (li == image_ && li->block.get() == block_ && li->width == width_ &&
+            li->height == height_ && li->bits == bits_) {
+            for (const QRect& r : area)
+                fillRect(*li, *xs_, *ys_, lut_->data(), target, r, x0_, y0_);
+            return;
+        }
+        const QRegion lost = area & target.rect();
+        for (const QRect& r : lost)
+            for (int row = r.top(); row <= r.bottom(); ++row)
+                std::fill_n(reinterpret_cast<uint32_t*>(target.scanLine(row)) + r.left(), r.width(),
+                            0xFFFFFFFFu);
+        window_->dirty += area;
+        if (window_->widget) window_->widget->update(area);
+    }
+
+  private:
+    int handle_;
+    const LibImage* image_;
+    const unsigned char* block_;
+    int width_, height_, bits_;
+    std::shared_ptr<const std::vector<int>> xs_, ys_;
+    std::shared_ptr<std::array<uint32_t, 256>> lut_;
+    int x0_, y0_;
+    vantrel::gui::WindowImpl* window_;
+};
 
 // The scratch bitmap, kept between draws of one size: the port copies it
 // at once, so one serves every image.
@@ -221,21 +272,28 @@ int draw(int handle, VPort& port, int x, int y, int width, int height) {
     // Straight into the port's picture where nothing stands between: only
     // the pixels inside the port's clip are written.
     const QPainter* painter = vantrel::gui::PortAccess::state(port);
-    auto* target = const_cast<QImage*>(vantrel::gui::portImage(port));
+    QImage* target = vantrel::gui::PortAccess::target(port);
     if (painter && target && target->format() == QImage::Format_RGB32 &&
         painter->worldTransform().isIdentity() && painter->opacity() == 1.0 &&
         port.rop() == VPort::copy) {
         QRegion area = QRegion(x, y, width, height) & QRegion(target->rect());
         if (painter->hasClipping()) area &= painter->clipRegion();
-        // During a paint the rows go to the screen as they are made, so the
-        // paint need not show them again from the backing image.
+        // During a paint the rows go to the screen alone, so that each pixel
+        // is written once; the window's own picture is filled from the
+        // photograph only when something draws over it, reads it or shows
+        // it from there (a redraw that follows replaces them all).
         vantrel::gui::WindowImpl* window = vantrel::gui::PortAccess::window(port);
         QImage* screen = window ? window->screen : nullptr;
         const QRegion shown = screen ? area & window->screenArea : QRegion();
         for (const QRect& r : shown)
-            fillRect(*li, xs, ys, lut, *target, r, x, y, screen, window->screenOffset);
+            fillRect(*li, xs, ys, lut, *screen, r, x, y, window->screenOffset);
         for (const QRect& r : area - shown) fillRect(*li, xs, ys, lut, *target, r, x, y);
-        if (screen) window->mirrored += shown;
+        if (window) {
+            window->replaceUnfilled(
+                area, shown,
+                LaterFill(handle, *li, std::move(xs), std::move(ys), lut, x, y, window));
+            window->mirrored += shown;
+        }
         vantrel::gui::PortAccess::drawn(port, area.boundingRect());
         return 0;
     }

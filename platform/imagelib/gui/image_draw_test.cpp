@@ -82,6 +82,8 @@ int pixelsDiffering(VWindow* window) {
                        ->grabWindow(top->winId(), at.x(), at.y(), kW, kH)
                        .toImage()
                        .convertToFormat(QImage::Format_RGB32);
+    // The window's own picture as a reader of it finds it.
+    window->impl()->settleAll();
     const QImage& backing = window->impl()->backing;
     if (shown.size() != QSize(kW, kH) || backing.size() != QSize(kW, kH)) return -1;
     int differ = 0;
@@ -90,6 +92,25 @@ int pixelsDiffering(VWindow* window) {
             differ += (shown.pixel(x, y) & 0xFFFFFFu) != (backing.pixel(x, y) & 0xFFFFFFu);
     return differ;
 }
+
+// A photograph of the bits, its current rectangle at (x, y), and its window
+// without marks inside a top-level window, shown and painted.
+struct ShownScene {
+    ShownScene(int bits, int x, int y)
+        : handle(makePhoto(bits)), top(VFrame(0, 0, kW + 40, kH + 30), nullptr) {
+        if (handle < 0 || imagelib::setRect(handle, x, y, kW, kH) != 0) return;
+        scene = new PhotoScene(&top, handle);
+        scene->setFrame(VFrame(20, 15, kW, kH));
+        scene->marks = false;
+        top.show();
+        shown = t::waitShown(&top);
+        t::drain();
+    }
+    int handle;
+    VWindow top;
+    PhotoScene* scene = nullptr;
+    bool shown = false;
+};
 
 }  // namespace
 
@@ -139,16 +160,10 @@ TEST(ImageDraw, TheScreenShowsTheBackingImageAfterEachRepaint) {
 // Drawing outside a paint shows what it drew, and only that is shown again:
 // a photograph drawn straight into the window, then marks over it.
 TEST(ImageDraw, DrawingOutsideAPaintIsShown) {
-    int handle = makePhoto(24);
-    ASSERT_GE(handle, 0);
-    ASSERT_EQ(imagelib::setRect(handle, 0, 0, kW, kH), 0);
-    VWindow top(VFrame(0, 0, kW + 40, kH + 30), nullptr);
-    auto* scene = new PhotoScene(&top, handle);
-    scene->setFrame(VFrame(20, 15, kW, kH));
-    scene->marks = false;
-    top.show();
-    ASSERT_TRUE(t::waitShown(&top));
-    t::drain();
+    ShownScene shown(24, 0, 0);
+    ASSERT_TRUE(shown.shown);
+    PhotoScene* scene = shown.scene;
+    const int handle = shown.handle;
     imagelib::setRect(handle, 30, 20, kW, kH);
     {
         VPort p(scene);
@@ -171,5 +186,60 @@ TEST(ImageDraw, DrawingOutsideAPaintIsShown) {
     }
     t::drain();
     EXPECT_EQ(pixelsDiffering(scene), 0) << "marks";
+    imagelib::release(handle);
+}
+
+namespace {
+
+// The photograph as a draw outside any window gives it.
+QImage drawnAlone(int handle) {
+    VBitMap bitmap(kW, kH);
+    VPort p(&bitmap);
+    if (!p.open()) return QImage();
+    imagelib::draw(handle, p, 0, 0, kW, kH);
+    p.close();
+    return bitmap.data()->image.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+// A paint writes the photograph to the screen only; the window's own
+// picture is filled from it when asked for, after the current rectangle
+// moved on, and when the window is shown again without being painted.
+TEST(ImageDraw, TheWindowsPictureIsFilledWithThePhotographWhenAskedFor) {
+    for (int bits : {24, 8}) {
+        SCOPED_TRACE(bits);
+        ShownScene shown(bits, 11, 7);
+        ASSERT_TRUE(shown.shown);
+        PhotoScene* scene = shown.scene;
+        const int handle = shown.handle;
+        const QImage expected = drawnAlone(handle);
+        imagelib::setRect(handle, 40, 30, kW, kH);
+        // Shown again from the window's picture, without a paint of its own.
+        vantrel::gui::widgetOf(scene)->repaint();
+        EXPECT_EQ(pixelsDiffering(scene), 0);
+        QImage backing = scene->impl()->backing.convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(backing, expected);
+        imagelib::release(handle);
+    }
+}
+
+// A photograph let go before the window's picture was filled is not read:
+// that part is white and the window paints itself again.
+TEST(ImageDraw, APhotographReleasedBeforeTheFillIsNotRead) {
+    ShownScene shown(24, 0, 0);
+    ASSERT_TRUE(shown.shown);
+    PhotoScene* scene = shown.scene;
+    const int handle = shown.handle;
+    imagelib::release(handle);
+    ASSERT_EQ(imagelib::createBlank(kW, kH, 24), handle) << "the handle is taken again";
+    {
+        VPort p(scene);
+        ASSERT_TRUE(p.open());
+        EXPECT_EQ(p.pixel(5, 5), VColor(255, 255, 255));
+    }
+    EXPECT_FALSE(scene->impl()->dirty.isEmpty()) << "painted again";
+    scene->updateNow();
+    EXPECT_EQ(pixelsDiffering(scene), 0);
     imagelib::release(handle);
 }

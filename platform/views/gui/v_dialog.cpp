@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -108,6 +111,21 @@ bool hiddenByStyle(const win32::rc::DialogControl& c) {
     return false;
 }
 
+}  // namespace
+
+int vantrel::gui::dialogTitleWidth(const QString& title) {
+    if (title.isEmpty()) return 0;
+    // Title bars draw the caption bold in the desktop's title font, not in
+    // the dialog's; their icon and buttons are about a text line high and
+    // square, five of them with their spacing.
+    QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    return fm.horizontalAdvance(title) + 5 * (fm.height() + 4);
+}
+
+namespace {
+
 class DialogWidget : public WindowWidget {
   public:
     DialogWidget(VDialog* owner, QWidget* parent)
@@ -141,6 +159,7 @@ class DialogWidget : public WindowWidget {
         WindowWidget::keyPressEvent(e);
     }
     bool event(QEvent* e) override {
+        if (e->type() == QEvent::WindowTitleChange) fitTitle();
         if (dialog_ && e->type() == QEvent::WindowActivate && dialog_->data()->modeless)
             VNotifier::instance()->state()->modeless = dialog_;
         else if (dialog_ && e->type() == QEvent::WindowDeactivate &&
@@ -150,6 +169,16 @@ class DialogWidget : public WindowWidget {
     }
 
   private:
+    // The window manager's title bar holds the caption beside its icon and
+    // buttons (which a dialog of the templates' own system does not have: it
+    // shows a close box only). A dialog too narrow for its caption there
+    // grows to the width the caption needs, so that the caption is not cut.
+    void fitTitle() {
+        if (!isWindow() || (windowFlags() & Qt::FramelessWindowHint)) return;
+        const int need = dialogTitleWidth(windowTitle());
+        if (width() < need) resize(need, height());
+    }
+
     QPushButton* defaultButton() const {
         QPushButton* first = nullptr;
         for (auto& [id, item] : dialog_->data()->items) {
@@ -377,14 +406,26 @@ void VDialog::buildFromTemplate(const std::string& name, VWindow* parent) {
     w->setFont(toQFont(d_->font));
     adoptWidget(w, true, true);
     if (parent) parent->addChildWindow(this);
-    w->setWindowTitle(itemText(t->caption));
-
     int cw = t->cx, ch = t->cy;
     dialogUnitsToPixels(cw, ch);
+    // A template's position counts from its owner's client origin, or from
+    // the screen's with DS_ABSALIGN; DS_CENTER centres the dialog in the
+    // working area of the owner's screen.
+    constexpr std::uint32_t kDsAbsAlign = 0x1, kDsCenter = 0x800;
     int dx = t->x, dy = t->y;
     dialogUnitsToPixels(dx, dy);
-    if (parent && !child) parent->mapToScreen(dx, dy);
+    if (parent && !child && !(t->style & kDsAbsAlign)) parent->mapToScreen(dx, dy);
     w->setGeometry(dx, dy, cw, ch);
+    // After the size: a caption too wide for it widens the dialog.
+    w->setWindowTitle(itemText(t->caption));
+    if (!child && (t->style & kDsCenter)) {
+        QWidget* owner = parent ? widgetOf(parent) : nullptr;
+        if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            w->setGeometry(area.x() + (area.width() - w->width()) / 2,
+                           area.y() + (area.height() - w->height()) / 2, w->width(), w->height());
+        }
+    }
 
     ControlMaker make(w, *d_);
     for (const win32::rc::DialogControl& c : t->controls) {

@@ -391,6 +391,7 @@ void NotifierState::windowGone(VWindow* w) {
     if (underMouse == w) underMouse = nullptr;
     if (focus == w) focus = nullptr;
     if (capture == w) capture = nullptr;
+    if (waitCapture == w) waitCapture = nullptr;
     if (modeless == w) modeless = nullptr;
     auto it = std::find(modalStack.begin(), modalStack.end(), w);
     if (it != modalStack.end()) modalStack.erase(it);
@@ -592,12 +593,18 @@ void VNotifier::beginWait() {
 
 void VNotifier::beginWaitOn(VWindow* window) {
     beginWait();
-    if (window) captureMouse(window);
+    if (!window) return;
+    captureMouse(window);
+    state_->waitCapture = window;
 }
 
 VNotifier* VNotifier::endWait() {
     restoreCursor();
-    releaseCapture();
+    // The busy state swallows input by its flag and takes no capture of its
+    // own, unless it was given a window: a view that holds the mouse for a
+    // rubber line or the curve helper keeps it through a short busy spell.
+    if (state_->waitCapture && state_->capture == state_->waitCapture) releaseCapture();
+    state_->waitCapture = nullptr;
     state_->busy = 0;
     return this;
 }

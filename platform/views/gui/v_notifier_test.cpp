@@ -332,6 +332,28 @@ TEST(VNotifier, BusyStateDropsClicksAndEndsOnEveryExit) {
     EXPECT_EQ(top.view->downs, 1);
 }
 
+// A busy spell ends the capture it was given, and only that: a window that
+// holds the mouse of its own keeps it.
+TEST(VNotifier, EndingTheBusyStateReleasesOnlyTheCaptureItTook) {
+    Top top;
+    VWindow other(VFrame(320, 10, 100, 100), nullptr);
+    other.show();
+    t::drain();
+    VNotifier* n = VNotifier::instance();
+    n->captureMouse(top.view);
+    n->beginWait();
+    n->endWait();
+    EXPECT_EQ(n->mouseCapture(), top.view);
+    { VWaitCursor busy; }
+    EXPECT_EQ(n->mouseCapture(), top.view);
+
+    n->beginWaitOn(&other);
+    EXPECT_EQ(n->mouseCapture(), &other);
+    n->endWait();
+    EXPECT_EQ(n->mouseCapture(), nullptr);
+    n->releaseCapture();
+}
+
 TEST(VNotifier, InputHookSwallowsInputWhileItAnswersTrue) {
     Top top;
     VNotifier* n = VNotifier::instance();

@@ -29,13 +29,22 @@ struct PortData {
 using namespace vantrel::gui;
 
 const QImage* PortAccess::image(const VPort& port) {
+    if (!port.isOpen()) return nullptr;
+    if (port.window_) port.window_->impl()->settleAll();
+    return port.d_->target;
+}
+
+QImage* PortAccess::target(const VPort& port) {
     return port.isOpen() ? port.d_->target : nullptr;
 }
 
 QPainter* PortAccess::painter(VPort& port) {
     if (!port.isOpen()) return nullptr;
     port.d_->drawnAll = true;
-    if (port.window_) port.window_->impl()->mirrored = QRegion();
+    if (port.window_) {
+        port.window_->impl()->settleAll();
+        port.window_->impl()->mirrored = QRegion();
+    }
     return &port.d_->painter;
 }
 
@@ -58,6 +67,7 @@ void drawnOver(VWindow* window, PortData& d, const QRect& r) {
     if (!window) return;
     d.drawn |= r;
     WindowImpl* im = window->impl();
+    im->settle(r);
     if (!im->mirrored.isEmpty()) im->mirrored -= r;
 }
 
@@ -346,6 +356,7 @@ void VPort::setPixel(int x, int y, const VColor& c) {
 }
 
 VColor VPort::pixel(int x, int y) const {
+    if (window_) window_->impl()->settle(QRegion(x, y, 1, 1));
     const QImage* img = d_->target;
     if (!img) {
         if (window_)

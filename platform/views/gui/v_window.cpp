@@ -395,6 +395,7 @@ void VWindow::scrollPixels(int dx, int dy) {
     QWidget* w = widgetOf(this);
     if (!w || !impl_->drawable) return;
     impl_->syncBacking();
+    impl_->settleAll();
     QImage copy = impl_->backing.copy();
     {
         QPainter p(&impl_->backing);

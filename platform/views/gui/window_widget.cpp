@@ -87,10 +87,27 @@ void WindowImpl::layoutScrollBars() {
     if (hbar) hbar->setGeometry(0, h - hh, w - vw, hh);
 }
 
+void WindowImpl::settle(const QRegion& area) {
+    if (unfilled.isEmpty()) return;
+    const QRegion now = unfilled & area;
+    if (now.isEmpty()) return;
+    unfilled -= now;
+    Fill f = fill;
+    if (unfilled.isEmpty()) fill = nullptr;
+    if (f) f(backing, now);
+}
+
+void WindowImpl::replaceUnfilled(const QRegion& area, const QRegion& later, Fill f) {
+    settle(unfilled - area);
+    unfilled = later;
+    fill = later.isEmpty() ? nullptr : std::move(f);
+}
+
 void WindowImpl::syncBacking() {
     if (!drawable || !widget) return;
     QSize sz = widget->size().expandedTo(QSize(1, 1));
     if (backing.size() == sz) return;
+    settleAll();
     QImage img(sz, QImage::Format_RGB32);
     img.fill(Qt::white);
     if (!backing.isNull()) {
@@ -161,6 +178,7 @@ void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event) {
     }
     const QRegion rest = event->region() - im->mirrored;
     im->mirrored = QRegion();
+    im->settle(rest);
     for (const QRect& r : rest) p.drawImage(r.topLeft(), im->backing, r);
 }
 

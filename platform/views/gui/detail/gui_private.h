@@ -40,6 +40,8 @@ inline VColor fromQColor(const QColor& c) {
 }
 QFont toQFont(const VFont& f);
 QString toQString(const std::string& s);
+// The width a dialog needs for its caption in a window manager's title bar.
+int dialogTitleWidth(const QString& title);
 std::string fromQString(const QString& s);
 
 // The Qt widget behind a window object, and the object behind a widget.
@@ -94,6 +96,19 @@ struct WindowImpl {
     // What the paint wrote to both images and nothing has drawn over since:
     // the end of the paint shows only the rest of the backing image.
     QRegion mirrored;
+    // What a paint wrote to the screen only (a photograph, row by row): the
+    // part of the backing image still to be filled, and what fills it
+    // (the backing image and the part asked for). It is filled before
+    // anything draws over it, reads it or shows it from the backing image.
+    using Fill = std::function<void(QImage&, const QRegion&)>;
+    QRegion unfilled;
+    Fill fill;
+    // Fills the unfilled part of the backing image within the area.
+    void settle(const QRegion& area);
+    void settleAll() { settle(unfilled); }
+    // A drawing wrote the area; of it, the part later is to be filled by
+    // fill when needed. What it did not write keeps its earlier fill.
+    void replaceUnfilled(const QRegion& area, const QRegion& later, Fill f);
     int openPorts = 0;
     const VBrush* background = nullptr;
     QPointer<QScrollBar> vbar;
@@ -150,7 +165,11 @@ void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event);
 
 // The picture and the painter of an open port; null when it is closed.
 struct PortAccess {
+    // The port's picture, filled throughout, for reading.
     static const QImage* image(const VPort& port);
+    // The port's picture for drawing that replaces its pixels and reports
+    // what it leaves unfilled (replaceUnfilled): not filled first.
+    static QImage* target(const VPort& port);
     // The painter to draw with directly: what it draws is not followed, so
     // the whole window is shown again at the end of the paint.
     static QPainter* painter(VPort& port);

@@ -54,6 +54,9 @@ class NotifierState {
     int busy = 0;
     std::unique_ptr<QWidget> captureWindow;
     VWindow* capture = nullptr;
+    // The window the busy state gave the capture to (beginWaitOn), which
+    // endWait releases; a capture some window held of its own stays.
+    VWindow* waitCapture = nullptr;
     bool mouseMoves = false;
     bool preFilter = false;
     VWindow* underMouse = nullptr;
