@@ -14,7 +14,6 @@
 #include "model/project.h"
 #include "numerics/extents.h"
 #include "numerics/matrix_double.h"
-#include "numerics/parallel_for.h"
 #include "numerics/point_2d_double.h"
 #include "numerics/point_2d_random.h"
 #include "numerics/point_3d_double.h"
@@ -28,6 +27,7 @@
 #include "processing/project_variances.h"
 #include "processing/relative_orientation.h"
 #include "processing/resect.h"
+#include "processing/work_pool.h"
 #include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
@@ -411,7 +411,9 @@ int OverallOrientation::OrientAgainstBase() {
             pairs.push_back(std::move(ro));
         }
         std::vector<char> solved(pairs.size(), 0);
-        ParallelFor(pairs.size(), [&](std::size_t k) { solved[k] = char(pairs[k]->Solve(false)); });
+        WorkPool(0).Run(int(pairs.size()), [&](int k) {
+            solved[std::size_t(k)] = char(pairs[std::size_t(k)]->Solve(false));
+        });
         for (int i = unOrientedPhotos.count() - 1; i >= 0; --i) {
             if (i >= unOrientedPhotos.count()) continue;
             Photograph* photo = PhotoOf(unOrientedPhotos, i);
