@@ -74,7 +74,7 @@ class DisplayPoint : public SelectableObject {
         if (dirty) DrawSelf(port);
     }
     bool IsInRect(const VRect& rect) const;
-    const Point2DDouble& GetViewPosition() const { return viewPos; }
+    Point2DDouble GetViewPosition() const { return {viewPos.x(), viewPos.y()}; }
 
     // Rubber line from the point to the mouse, drawn in XOR.
     void StartRubber();
@@ -86,16 +86,29 @@ class DisplayPoint : public SelectableObject {
     void DrawSymbol(VPort& port, const VColor& colour, DisplayBitmaps::Shape shape, int dx, int dy);
 
   protected:
+    // A view position: two plain doubles, since a display list holds one or
+    // two of these for every mark of the photograph.
+    struct ViewPoint {
+        double px = 0, py = 0;
+        double x() const { return px; }
+        double y() const { return py; }
+        ViewPoint& operator=(const Point2DDouble& p) {
+            px = p.x();
+            py = p.y();
+            return *this;
+        }
+    };
+
     int pixelY = 0;
     int pixelX = 0;
     int rubberShown = 0;
-    Point2DDouble rubberEnd{0, 0};
+    ViewPoint rubberEnd;
     PointConverter converter = nullptr;
     ImageView* converterView = nullptr;
     VColor normalColour;
     VColor selectionColour;
     PhotoPoint* object = nullptr;
-    Point2DDouble viewPos{0, 0};
+    ViewPoint viewPos;
     int shown = 1;
     int dirty = 1;
     int flags = kItemMade;
