@@ -184,3 +184,48 @@ TEST(VPort, BitmapsCopyAtNaturalSizeAndMissingNamesAreEmpty) {
     EXPECT_EQ(dst.pixel(6, 4), VColor(255, 255, 255));
     EXPECT_EQ(dst.pixel(5, 5), VColor(255, 255, 255));
 }
+
+namespace {
+// A window that paints itself green wherever it shows.
+class Green : public VWindow {
+  public:
+    Green() : VWindow(VFrame(0, 0, 120, 80), nullptr) {}
+    int paint() override {
+        VPort p(this);
+        if (!p.open()) return 0;
+        p.fillRect(VRect(0, 0, 120, 80), VColor(0, 160, 0));
+        return 1;
+    }
+};
+}  // namespace
+
+TEST(VPort, AWindowWhollyUnderAChildKeepsNoPictureTillItShowsAgain) {
+    Green top;
+    auto* view = new Scene(&top);
+    top.show();
+    t::drain();
+    // The child's picture is all there is to see.
+    EXPECT_TRUE(top.impl()->backing.isNull());
+    t::PngPixels shown = t::readPng(t::saveWindowPng(&top, "vport_covered"));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.at(20, 20), 0x0000FFu);
+    EXPECT_EQ(shown.at(100, 70), 0xFFFFFFu);
+
+    // Drawing on the window outside a paint makes its picture when needed.
+    {
+        VPort p(&top);
+        ASSERT_TRUE(p.open());
+        EXPECT_EQ(p.pixel(5, 5), VColor(255, 255, 255));
+    }
+
+    // With the child gone from part of it, the window paints there.
+    view->hide();
+    t::drain();
+    view->moveResize(60, 0, 60, 80);
+    view->show();
+    t::drain();
+    ASSERT_FALSE(top.impl()->backing.isNull());
+    shown = t::readPng(t::saveWindowPng(&top, "vport_uncovered"));
+    EXPECT_EQ(shown.at(20, 20), 0x00A000u);
+    EXPECT_EQ(shown.at(70, 20), 0x0000FFu);
+}

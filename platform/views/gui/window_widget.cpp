@@ -119,6 +119,32 @@ void WindowImpl::syncBacking() {
     eraseDirty = true;
 }
 
+bool WindowImpl::coveredByChild() const {
+    if (!widget) return false;
+    const QRect all = widget->rect();
+    for (QObject* o : widget->children()) {
+        auto* c = qobject_cast<QWidget*>(o);
+        if (!c || c->isWindow() || !c->isVisibleTo(widget) || !c->mask().isEmpty()) continue;
+        if (!c->testAttribute(Qt::WA_OpaquePaintEvent) && !c->autoFillBackground()) continue;
+        if (c->geometry().contains(all)) return true;
+    }
+    return false;
+}
+
+void WindowImpl::fitBacking() {
+    if (!drawable || !widget) return;
+    if (openPorts > 0 || !coveredByChild()) {
+        syncBacking();
+        return;
+    }
+    if (backing.isNull()) return;
+    backing = QImage();
+    unfilled = QRegion();
+    fill = nullptr;
+    dirty = QRegion();
+    eraseDirty = true;
+}
+
 namespace {
 // Where the painter on a widget shows its pixels, when that is a plain
 // raster image of 32-bit pixels at one device pixel per pixel, placed by a
@@ -147,7 +173,9 @@ void findScreen(WindowImpl* im, QPainter& p) {
 
 void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event) {
     WindowImpl* im = owner->impl();
-    im->syncBacking();
+    im->fitBacking();
+    // Under a child that covers it, nothing of the window shows.
+    if (im->drawable && im->backing.isNull()) return;
     QPainter p(widget);
     im->mirrored = QRegion();
     if (!im->dirty.isEmpty()) {
@@ -236,9 +264,20 @@ void WindowWidget::paintEvent(QPaintEvent* e) {
     if (owner_) dispatchPaint(owner_, this, e);
 }
 
+namespace {
+// A child that grew or showed may now cover its window.
+void fitParentBacking(QWidget* child) {
+    if (VWindow* parent = boundWindowOf(child->parentWidget())) parent->impl()->fitBacking();
+}
+}  // namespace
+
+void WindowWidget::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    fitParentBacking(this);
+}
+
 void WindowWidget::resizeEvent(QResizeEvent* e) {
     if (!owner_) return;
-    owner_->impl()->syncBacking();
     owner_->impl()->layoutScrollBars();
     // The status line follows the bottom edge at full width, as a frame's
     // does, and the MDI client fits between the bars, before a resize
@@ -254,6 +293,10 @@ void WindowWidget::resizeEvent(QResizeEvent* e) {
     else
         owner_->resized(width(), height());
     layoutChildren(owner_);
+    // After the children have their places (a port opened meanwhile makes
+    // the backing image itself).
+    owner_->impl()->fitBacking();
+    fitParentBacking(this);
 }
 
 void WindowWidget::moveEvent(QMoveEvent* e) {

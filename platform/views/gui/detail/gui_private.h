@@ -122,6 +122,13 @@ struct WindowImpl {
 
     // Makes sure the backing image matches the widget size.
     void syncBacking();
+    // True when one child that paints all its pixels covers the whole
+    // widget, so that nothing of the window's own picture shows.
+    bool coveredByChild() const;
+    // The backing image while anything of it can show; none while a child
+    // covers the window (it is made again when something needs it, and the
+    // whole window is painted then).
+    void fitBacking();
 };
 
 WindowImpl* implOf(const VWindow* w);
