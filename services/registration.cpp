@@ -19,7 +19,9 @@ Registration::~Registration() {
 
 void Registration::Add(RegisteredObject* observer) {
     if (!observer) return;
-    if (!observers_) observers_ = std::make_unique<VOrdCollect>();
+    // Most observed objects (a mark, say) have one observer: room for one
+    // to begin with, since a photograph's marks each have a registration.
+    if (!observers_) observers_ = std::make_unique<VOrdCollect>(1);
     if (observers_->indexOfSame(observer) < 0) observers_->VOrdCollect::add(observer);
 }
 
