@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/camera.h"
 #include "projectui/dialog_test_support.h"
@@ -107,6 +109,16 @@ TEST_F(ProjectInformation, BadFieldsKeepTheDialogOpenWithTheirMessages) {
         d.press(ids::kNewProjectCancel);
     });
     EXPECT_EQ(result, NewProject::kCancelled);
+}
+
+TEST_F(ProjectInformation, ALongCameraNameShowsWholeInTheDefaultCameraBox) {
+    AddCamera("Kodak DCS 460 with 28 mm lens", 28.0);
+    Run([&](t::DialogDriver& d) {
+        d.selectComboEntry(ids::kNewProjectCamera, 0);
+        EXPECT_EQ(t::cutCaptions(d.dialog()), std::vector<std::string>{});
+        if (std::getenv("VANTREL_DIALOG_SHOTS")) d.screenshot("project_information_long_camera");
+        d.press(ids::kNewProjectCancel);
+    });
 }
 
 TEST_F(ProjectInformation, AUnitChangeConvertsTheShownSize) {

@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/camera.h"
@@ -113,6 +115,22 @@ TEST_F(ProjectPhotographs, OpensCollapsedAndTilesFollowTheProject) {
     int fw, fh;
     control.getRel(x, y, fw, fh);
     EXPECT_EQ(h, static_cast<int>(fh * 0.53));
+}
+
+TEST_F(ProjectPhotographs, ALongCameraNameShowsWholeInTheDetails) {
+    camera->SetName("Kodak DCS 460 with 28 mm lens");
+    Photograph* p = Add("a.jpg", true);
+    PhotoControl control(project.get(), main.get(), &owner);
+    control.ToggleDetails();
+    control.GetStrip()->ThumbClicked(
+        static_cast<HighlightButton*>(control.GetStrip()->GetThumbnails()->idAt(0)));
+    ASSERT_EQ(control.CurrentPhotograph(), p);
+    EXPECT_EQ(Text(control, 20), "Kodak DCS 460 with 28 mm lens");
+    EXPECT_EQ(t::cutCaptions(&control), std::vector<std::string>{});
+    if (std::getenv("VANTREL_DIALOG_SHOTS")) {
+        t::waitShown(&control);
+        t::saveWindowPng(&control, "project_photographs_long_camera");
+    }
 }
 
 TEST_F(ProjectPhotographs, ADoubleClickOpensTheSelectionAndHidesTheDialog) {

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -460,6 +461,16 @@ bool captionFits(QWidget* w) {
                          style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b));
         return fm.horizontalAdvance(text) <= room;
     }
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        // The shown entry sits in the field beside the arrow button.
+        if (c->currentText().isEmpty()) return true;
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        option.editable = c->isEditable();
+        const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, c);
+        return fm.horizontalAdvance(c->currentText()) <= field.width();
+    }
     return true;
 }
 }  // namespace
@@ -480,6 +491,8 @@ std::vector<std::string> cutCaptions(VDialog* dialog) {
             text = g->title();
         else if (auto* b = qobject_cast<QAbstractButton*>(w))
             text = b->text();
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            text = c->currentText();
         cut.push_back(std::to_string(id.toInt()) + ": " + text.toStdString());
     }
     return cut;

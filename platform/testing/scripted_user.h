@@ -132,7 +132,8 @@ bool isOwnedBy(VWindow* w, VWindow* owner);
 bool isStackedAbove(VWindow* upper, VWindow* lower);
 // The captions of the dialog that its controls cut: each static text,
 // push button, check box, radio button and group box of the template whose
-// text (wrapped where the control wraps) does not fit in the control, as
+// text (wrapped where the control wraps) does not fit in the control, and
+// each combo box whose shown entry does not fit beside its arrow, as
 // "item: text", and the window's caption when the dialog is too narrow for
 // it in a title bar ("title: text"). Hidden items count too: they show
 // later.
