@@ -27,9 +27,15 @@
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/gui/v_menu_item.h"
 #include "platform/views/gui/v_notifier.h"
+#include "platform/views/gui/v_popup_menu.h"
+#include "platform/views/gui/v_timer.h"
 #include "resources/resource_ids.h"
+#include "services/progress.h"
+#include "services/progress_monitor.h"
 #include "table/edit_table.h"
 #include "windows/button_ribbon.h"
+#include "windows/progress_dialog.h"
+#include "windows/progress_windows.h"
 
 namespace t = vantrel::testing;
 
@@ -211,6 +217,78 @@ TEST_F(HelpMode, AToolDialogsTopicFollowsWhatItShows) {
         d.press(c.help);
         EXPECT_EQ(Showing(), c.topic);
     }
+}
+
+// The items the program fills in itself, the recent projects of the File
+// menu and the open windows of the Window menu, have a topic each.
+TEST_F(HelpMode, F1OnARecentProjectOrAnOpenWindowOpensItsTopic) {
+    XqView& v = Shown();
+    UIManager* ui = v.GetUIManager()->GetUIManager();
+    ui->AddRecentProject((dir / "castle.vtp").c_str());
+    v.SetProject(ProjectWithPoints(3));
+    v.RunCommand(ids::kCmdOpenTableViewer);
+    t::drain();
+    struct Case {
+        int menuPosition;
+        const char* topic;
+    };
+    for (const Case& c : {Case{0, "Open a recent project"}, Case{6, "Activate Window"}}) {
+        VPopupMenu* list = ui->DynamicMenu(c.menuPosition);
+        ASSERT_NE(list, nullptr) << c.menuPosition;
+        ASSERT_EQ(list->itemCount(), 1) << c.menuPosition;
+        VMenuItem* entry = list->itemAt(0);
+        ASSERT_TRUE(entry->isEnabled()) << "a real entry, not the grey placeholder";
+        Reset();
+        ASSERT_TRUE(t::openMenuAt(entry)) << c.menuPosition;
+        t::typeKey(v.Frame(), kVkF1);
+        EXPECT_EQ(Showing(), c.topic) << c.menuPosition;
+        t::closeMenus();
+    }
+    EXPECT_TRUE(fileRequests.empty()) << "the recent project was not opened";
+}
+
+// The progress dialog of a long operation: F1 on it, or a click on it in
+// help mode, opens its topic while the work goes on, and neither pauses nor
+// stops the work.
+TEST_F(HelpMode, F1OrAHelpModeClickOnTheProgressDialogOpensItsTopic) {
+    XqView& v = Shown();
+    VNotifier* n = VNotifier::instance();
+    ProgressWindows windows(v.Frame());
+    ProgressMonitor monitor;
+    monitor.SetAppView(&windows);
+    struct Restore {
+        ProgressMonitor* previous;
+        ~Restore() { ProgressMonitor::Install(previous); }
+    } restore{ProgressMonitor::Install(&monitor)};
+    std::string byF1, byClick;
+    bool inHelpMode = false;
+    int paused = -1;
+    {
+        Progress task("Adjusting", 1, 10, 1);
+        ProgressDialog* dialog = windows.Dialog();
+        ASSERT_NE(dialog, nullptr);
+        // Played from the event loop, that is from inside the step's pump.
+        VTimer during;
+        during.setCallback([&] {
+            Reset();
+            t::typeKey(dialog, kVkF1);
+            byF1 = Showing();
+            Reset();
+            t::typeKey(dialog, kVkF1, t::kShift);
+            inHelpMode = n->helpMode();
+            t::click(dialog, 4, 4);
+            byClick = Showing();
+            paused = dialog->IsPaused();
+        });
+        during.start(0, false);
+        task.Step(1);
+        EXPECT_TRUE(monitor.KeepGoing());
+    }
+    EXPECT_EQ(byF1, "Progress Dialog");
+    EXPECT_TRUE(inHelpMode);
+    EXPECT_EQ(byClick, "Progress Dialog");
+    EXPECT_FALSE(n->helpMode());
+    EXPECT_EQ(paused, 0);
 }
 
 TEST_F(HelpMode, WithoutTheProgramsHelpFileF1DoesNothingAndALostFileIsReported) {

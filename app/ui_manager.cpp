@@ -202,21 +202,26 @@ VPopupMenu* UIManager::DynamicMenu(int menuPosition) const {
 }
 
 void UIManager::RebuildDynamicMenu(int menuPosition, const std::vector<std::string>& texts,
-                                   const std::string& helpText, std::function<void(int)> callback,
+                                   int helpContext, std::function<void(int)> callback,
                                    int firstId) {
     VANTREL_ASSERT(menu);
     VPopupMenu* dyn = DynamicMenu(menuPosition);
     VANTREL_ASSERT(dyn && dyn->isA(&VPopupMenuCls));
     while (dyn->itemCount() > 0) dyn->removeItem(dyn->itemAt(0)->id());
+    const std::string status = win32::loadString(helpContext);
+    auto add = [&](int id, const std::string& text) {
+        VMenuItem* item = dyn->addItem(id, text);
+        item->setStatusText(status);
+        // F1 on the item opens the topic its status text names.
+        item->setHelpContext(helpContext);
+        return item;
+    };
     if (texts.empty()) {
-        VMenuItem* item = dyn->addItem(firstId, win32::loadString(859));
-        item->setStatusText(helpText);
-        item->enable(false);
+        add(firstId, win32::loadString(859))->enable(false);
         return;
     }
     for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
-        VMenuItem* item = dyn->addItem(firstId + i, texts[i]);
-        item->setStatusText(helpText);
+        VMenuItem* item = add(firstId + i, texts[i]);
         // The entry is known by its index, never by parsing its text.
         item->setCallback([callback, i] {
             if (callback) callback(i);
@@ -248,7 +253,7 @@ void UIManager::LoadRecentProjects() {
         texts.push_back(RecentItemText(i, recent.back()));
     }
     RebuildDynamicMenu(
-        0, texts, win32::loadString(968), [this](int i) { OnRecentProject(i); },
+        0, texts, ids::kHelpRecentProject, [this](int i) { OnRecentProject(i); },
         cmd::kFirstRecentId);
 }
 
@@ -299,7 +304,7 @@ void UIManager::SetOpenWindows(const std::vector<std::string>& titles,
     for (int i = 0; i < static_cast<int>(titles.size()); ++i)
         texts.push_back(RecentItemText(i + 1, titles[i]));
     RebuildDynamicMenu(
-        6, texts, win32::loadString(969),
+        6, texts, ids::kHelpActivateWindow,
         [this](int i) {
             if (windowsClient) windowsClient(i);
         },

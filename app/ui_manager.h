@@ -63,10 +63,10 @@ class UIManager : public VObject {
     // --- dynamic menus
     // Refills the first sub-menu of the top-level menu: one item per text
     // (identifiers from firstId), each calling back with its index; with no
-    // texts one grey "-none-".
+    // texts one grey "-none-". Every item has the string helpContext as its
+    // help context and shows it in the status line.
     void RebuildDynamicMenu(int menuPosition, const std::vector<std::string>& texts,
-                            const std::string& helpText, std::function<void(int)> callback,
-                            int firstId);
+                            int helpContext, std::function<void(int)> callback, int firstId);
     VPopupMenu* DynamicMenu(int menuPosition) const;
 
     // --- recent projects (settings section RecentProjects)

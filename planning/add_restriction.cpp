@@ -23,6 +23,8 @@ AddRestriction::AddRestriction(VWindow* planningView, const int enabled[kDirecti
     okButton->uponClick(this, &AddRestriction::Ok);
     cancelButton->uponClick(this, &AddRestriction::Cancel);
     helpButton->uponClick(this, &AddRestriction::Help);
+    // F1 opens the topic of the Help button.
+    setHelpContext(ids::kHelpAddRestriction);
     ApplyBackground();
     runModal();
 }

@@ -34,6 +34,8 @@ CameraTilt::CameraTilt(VWindow* parent, double* tiltValue)
     okButton->uponClick(this, &CameraTilt::Ok);
     cancelButton->uponClick(this, &CameraTilt::Cancel);
     helpButton->uponClick(this, &CameraTilt::Help);
+    // F1 opens the topic of the Help button.
+    setHelpContext(ids::kHelpCameraTilt);
     noneButton->uponClick([this] { SetPreset(0.0); });
     clockwiseButton->uponClick([this] { SetPreset(-90.0); });
     counterButton->uponClick([this] { SetPreset(90.0); });

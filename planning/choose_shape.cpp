@@ -49,6 +49,8 @@ ChooseShape::ChooseShape(VWindow* parent, EditWorldObject** caller, int replaceO
     okButton->uponClick(this, &ChooseShape::Ok);
     cancelButton->uponClick(this, &ChooseShape::Cancel);
     helpButton->uponClick(this, &ChooseShape::Help);
+    // F1 opens the topic of the Help button.
+    setHelpContext(ids::kHelpSampleShape);
     ApplyBackground();
     SetShades(201, 1);
     runModal();

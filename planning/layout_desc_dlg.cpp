@@ -19,6 +19,8 @@ LayoutDescDlg::LayoutDescDlg(VWindow* parent) : OruDialog("LayoutDescDlg", paren
     okButton->uponClick(this, &LayoutDescDlg::Ok);
     cancelButton->uponClick(this, &LayoutDescDlg::Cancel);
     helpButton->uponClick(this, &LayoutDescDlg::Help);
+    // F1 opens the topic of the Help button.
+    setHelpContext(ids::kHelpLayoutDescription);
     ApplyBackground();
     SetShades(201, 1);
     runModal();

@@ -63,6 +63,8 @@ ManualView::ManualView(VMdiAppView* parent, ChangeAgent* agent, Photograph* phot
     photograph = photo;
     photoNumber = photo->GetNumber();
     station = photo->GetCameraStation();
+    // F1 opens the topic of the Help button.
+    setHelpContext(ids::kHelpManualOrientation);
     try {
         char title[256];
         std::snprintf(title, sizeof title, win32::loadString(ids::kManualOrientationTitle).c_str(),

@@ -2,13 +2,18 @@
 // Tilt and Layout Description.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "planning/add_restriction.h"
 #include "planning/camera_tilt.h"
 #include "planning/layout_desc_dlg.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/views/gui/v_key_table.h"
+#include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_window.h"
 #include "resources/resource_ids.h"
 
@@ -146,6 +151,53 @@ TEST_F(PlannerDialogs, LayoutDescriptionOkKeepsTheTextCancelAndCloseBoxDoNot) {
         EXPECT_EQ(std::string(cancelled.GetDescription().c_str()), "");
     }
     EXPECT_EQ(user.pendingHandlers(), 0);
+}
+
+// F1 in each dialog asks for the topic its Help button opens.
+TEST_F(PlannerDialogs, F1AsksForTheTopicOfTheHelpButton) {
+    VNotifier* n = VNotifier::instance();
+    const std::string savedFile = n->helpFile();
+    const std::string file = ::testing::TempDir() + "planner_dialogs.hlp";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("== Topic\ntext\n", f);
+    std::fclose(f);
+    n->setHelpFile(file);
+    std::vector<int> asked;
+    n->setHelpOpener([&](const std::string&, int context) {
+        asked.push_back(context);
+        return true;
+    });
+    struct Case {
+        const char* name;
+        int cancel;
+        int topic;
+        std::function<void()> open;
+    };
+    const int enabled[6] = {1, 1, 1, 1, 1, 1};
+    int choice = 0;
+    double tilt = 0;
+    const Case cases[] = {
+        {"AddRestriction", ids::kRestrictionCancel, ids::kHelpAddRestriction,
+         [&] { AddRestriction(main.get(), enabled, &choice); }},
+        {"NewCameraTilt", ids::kTiltCancel, ids::kHelpCameraTilt,
+         [&] { CameraTilt(main.get(), &tilt); }},
+        {"LayoutDescDlg", ids::kLayoutDescriptionCancel, ids::kHelpLayoutDescription,
+         [&] { LayoutDescDlg(main.get()); }},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        user.onDialog(c.name, [&c](t::DialogDriver& d) {
+            t::typeKey(d.dialog(), kVkF1);
+            d.press(c.cancel);
+        });
+        c.open();
+        EXPECT_EQ(user.pendingHandlers(), 0) << c.name;
+        EXPECT_EQ(asked, std::vector<int>{c.topic}) << c.name;
+    }
+    n->setHelpOpener(nullptr);
+    n->setHelpFile(savedFile);
+    std::remove(file.c_str());
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ EditTableDlg::EditTableDlg(EditTable* owner, const Extents& pointExtents)
         *b.button = std::make_unique<VButton>(b.item, this);
         (*b.button)->uponClick(this, b.action);
     }
+    // F1 in the panel opens the topic of its table viewer.
+    setHelpContext(ids::kHelpTableViewer);
     SetShades(200, 1);
     ApplyBackground();
     ShowUnits();

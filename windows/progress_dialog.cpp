@@ -55,6 +55,8 @@ ProgressDialog::ProgressDialog(VWindow* parent, ProgressMonitor* monitor,
         if (quit_) quit_();
     });
     helpButton_->uponClick(this, &ProgressDialog::Help);
+    // F1, or a click in help mode, opens the topic the Help button opens.
+    setHelpContext(ids::kHelpProgress);
     bgBrush_ = std::make_unique<VBrush>(kLightGrey);
     VANTREL_ASSERT(bgBrush_);
     setBackground(bgBrush_.get());
