@@ -405,17 +405,25 @@ bool isStackedAbove(VWindow* upper, VWindow* lower) {
     QWidget* u = upper ? widgetOf(upper) : nullptr;
     QWidget* l = lower ? widgetOf(lower) : nullptr;
     if (!u || !l) return false;
-    drain();
-    const std::vector<unsigned long> order = managedStacking();
-    if (order.empty()) return isOwnedBy(upper, lower);
-    const auto at = [&](QWidget* w) {
-        return std::find(order.begin(), order.end(),
-                         static_cast<unsigned long>(w->window()->winId())) -
-               order.begin();
-    };
-    const auto ui = at(u), li = at(l);
-    const auto none = static_cast<std::ptrdiff_t>(order.size());
-    return ui != none && li != none && ui > li;
+    // The window manager maps and restacks a window shown a moment ago in
+    // its own time: give it a few seconds to list the two in that order.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        drain();
+        const std::vector<unsigned long> order = managedStacking();
+        if (order.empty()) return isOwnedBy(upper, lower);
+        const auto at = [&](QWidget* w) {
+            return std::find(order.begin(), order.end(),
+                             static_cast<unsigned long>(w->window()->winId())) -
+                   order.begin();
+        };
+        const auto ui = at(u), li = at(l);
+        const auto none = static_cast<std::ptrdiff_t>(order.size());
+        if (ui != none && li != none && ui > li) return true;
+        if (waited.elapsed() > 3000) return false;
+        QThread::msleep(20);
+    }
 }
 
 namespace {

@@ -128,7 +128,8 @@ bool waitShown(VWindow* w);
 bool isOwnedBy(VWindow* w, VWindow* owner);
 // Whether the upper window's top-level window lies above the lower one's:
 // read back from the window manager's stacking list on an X server with
-// one, else from the owner relation.
+// one (waiting a few seconds for it to restack a window just shown), else
+// from the owner relation.
 bool isStackedAbove(VWindow* upper, VWindow* lower);
 // The captions of the dialog that its controls cut: each static text,
 // push button, check box, radio button and group box of the template whose
