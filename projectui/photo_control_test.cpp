@@ -117,15 +117,18 @@ TEST_F(ProjectPhotographs, OpensCollapsedAndTilesFollowTheProject) {
     EXPECT_EQ(h, static_cast<int>(fh * 0.53));
 }
 
-TEST_F(ProjectPhotographs, ALongCameraNameShowsWholeInTheDetails) {
+TEST_F(ProjectPhotographs, ALongCameraNameAndProcessingActionShowWholeInTheDetails) {
     camera->SetName("Kodak DCS 460 with 28 mm lens");
     Photograph* p = Add("a.jpg", true);
+    p->SetUse(Photograph::kUseWithoutAdjusting);
+    agent.Commit();
     PhotoControl control(project.get(), main.get(), &owner);
     control.ToggleDetails();
     control.GetStrip()->ThumbClicked(
         static_cast<HighlightButton*>(control.GetStrip()->GetThumbnails()->idAt(0)));
     ASSERT_EQ(control.CurrentPhotograph(), p);
     EXPECT_EQ(Text(control, 20), "Kodak DCS 460 with 28 mm lens");
+    EXPECT_EQ(Text(control, 12), "Use and no adjust");
     EXPECT_EQ(t::cutCaptions(&control), std::vector<std::string>{});
     if (std::getenv("VANTREL_DIALOG_SHOTS")) {
         t::waitShown(&control);

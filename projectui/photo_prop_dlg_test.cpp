@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "model/camera.h"
 #include "model/camera_layout.h"
@@ -96,6 +99,17 @@ TEST_F(PhotoProperties, APhotographWithoutACameraMustGetOne) {
     });
     EXPECT_EQ(bare->GetInverseFlags(), 0);
     EXPECT_EQ(bare->GetCamera(), nullptr);
+}
+
+TEST_F(PhotoProperties, ALongCameraNameShowsWholeInTheCameraBox) {
+    camera->SetName("Kodak DCS 460 with 28 mm lens");
+    agent.Commit();
+    Run(photos[0], [&](t::DialogDriver& d) {
+        EXPECT_EQ(d.text(107), "Kodak DCS 460 with 28 mm lens");
+        EXPECT_EQ(t::cutCaptions(d.dialog()), std::vector<std::string>{});
+        if (std::getenv("VANTREL_DIALOG_SHOTS")) d.screenshot("photo_properties_long_camera");
+        d.press(ids::kPhotoPropertiesCancel);
+    });
 }
 
 TEST_F(PhotoProperties, AQualityThatIsNoNumberIsRefusedAndNeverStored) {
