@@ -112,14 +112,14 @@ void DisplayMarkedPoint::DrawResidual(VPort& port, const VPen& pen, const VPen& 
     Point2DDouble q;
     if (!op->ProjectOnto(mark->GetPhotograph(), q)) return;
     if (converter) converter(converterView, q);
-    double dx = q.x() - viewPos.x(), dy = q.y() - viewPos.y();
+    double dx = q.x() - viewPos.x, dy = q.y() - viewPos.y;
     if (residualFactor >= 2) {
         dx *= residualFactor;
         dy *= residualFactor;
-        q = Point2DDouble(viewPos.x() + dx, viewPos.y() + dy);
+        q = Point2DDouble(viewPos.x + dx, viewPos.y + dy);
     }
     int length = static_cast<int>(std::sqrt(dx * dx + dy * dy));
-    int x0 = static_cast<int>(viewPos.x()), y0 = static_cast<int>(viewPos.y());
+    int x0 = static_cast<int>(viewPos.x), y0 = static_cast<int>(viewPos.y);
     int x1 = static_cast<int>(q.x()), y1 = static_cast<int>(q.y());
     if (length > 1) {
         VPen wide = outline;

@@ -33,18 +33,18 @@ void DisplayPoint::UpdateFromObject() {
     Point2DDouble view(p.x().Value(), p.y().Value());
     if (converter && converterView) converter(converterView, view);
     viewPos = view;
-    pixelX = Round(viewPos.x());
-    pixelY = Round(viewPos.y());
+    pixelX = Round(viewPos.x);
+    pixelY = Round(viewPos.y);
 }
 
 void DisplayPoint::SetViewPosition(const Point2DDouble& position) {
     viewPos = position;
-    pixelX = Round(viewPos.x());
-    pixelY = Round(viewPos.y());
+    pixelX = Round(viewPos.x);
+    pixelY = Round(viewPos.y);
 }
 
 PhotoPoint* DisplayPoint::HitTest(const Point2DDouble& p) {
-    double dx = p.x() - viewPos.x(), dy = p.y() - viewPos.y();
+    double dx = p.x() - viewPos.x, dy = p.y() - viewPos.y;
     return (dx > -6 && dx < 6 && dy > -6 && dy < 6) ? object : nullptr;
 }
 
@@ -57,7 +57,7 @@ VColor DisplayPoint::GetColour() const {
 }
 
 bool DisplayPoint::IsInRect(const VRect& rect) const {
-    int x = static_cast<int>(viewPos.x()), y = static_cast<int>(viewPos.y());
+    int x = static_cast<int>(viewPos.x), y = static_cast<int>(viewPos.y);
     return rect.contains(x, y);
 }
 
@@ -69,8 +69,8 @@ void DisplayPoint::StartRubber() {
 void DisplayPoint::XorRubber(VPort& port) {
     port.setRop(VPort::xorPen);
     port.setPen(VPen(VColor(255, 255, 255), 1, VPen::solid));
-    port.line(static_cast<int>(viewPos.x()), static_cast<int>(viewPos.y()),
-              static_cast<int>(rubberEnd.x()), static_cast<int>(rubberEnd.y()));
+    port.line(static_cast<int>(viewPos.x), static_cast<int>(viewPos.y),
+              static_cast<int>(rubberEnd.x), static_cast<int>(rubberEnd.y));
 }
 
 void DisplayPoint::MoveRubber(const Point2DDouble& position, VPort& port) {

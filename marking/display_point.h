@@ -74,7 +74,7 @@ class DisplayPoint : public SelectableObject {
         if (dirty) DrawSelf(port);
     }
     bool IsInRect(const VRect& rect) const;
-    Point2DDouble GetViewPosition() const { return {viewPos.x(), viewPos.y()}; }
+    Point2DDouble GetViewPosition() const { return {viewPos.x, viewPos.y}; }
 
     // Rubber line from the point to the mouse, drawn in XOR.
     void StartRubber();
@@ -89,12 +89,10 @@ class DisplayPoint : public SelectableObject {
     // A view position: two plain doubles, since a display list holds one or
     // two of these for every mark of the photograph.
     struct ViewPoint {
-        double px = 0, py = 0;
-        double x() const { return px; }
-        double y() const { return py; }
+        double x = 0, y = 0;
         ViewPoint& operator=(const Point2DDouble& p) {
-            px = p.x();
-            py = p.y();
+            x = p.x();
+            y = p.y();
             return *this;
         }
     };
