@@ -10,6 +10,7 @@
 #include "processing/testdata/synthetic.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
+#include "model/safe_save.h"
 #include "projectui/affinedlg.h"
 #include "projectui/measure.h"
 #include "projectui/photo_control.h"
@@ -161,6 +162,31 @@ TEST_F(ProcessingCommands, ACancelledAuditOrProcessLeavesTheProjectUnmodified) {
     Fire(ids::kCmdExportTextFile);
     EXPECT_EQ(1u, fileRequests.size());
     EXPECT_EQ(files, Files());
+}
+
+// A solution file that cannot be made names the file; one that cannot be
+// written whole says so and leaves the previous file.
+TEST_F(ProcessingCommands, AnExportTextFileThatFailsSaysWhyAndKeepsThePreviousFile) {
+    Open();
+    const std::string missing = (dir / "no" / "such" / "solution.txt").string();
+    fileAnswers.push_back(missing);
+    Fire(ids::kCmdExportTextFile);
+    ASSERT_EQ(1, BoxCount(373));
+    EXPECT_NE(std::string::npos, Boxes().last()->request.text.find(missing));
+    EXPECT_EQ(0, BoxCount(405));
+
+    const std::string path = (dir / "solution.txt").string();
+    { std::ofstream(path) << "previous"; }
+    fileAnswers.push_back(path);
+    Boxes().answerString(360, win32::IDYES);  // replace the file
+    SafeSave::InjectFailure(SafeSave::kWrite);
+    Fire(ids::kCmdExportTextFile);
+    SafeSave::InjectFailure(SafeSave::kNone);
+    EXPECT_EQ(1, BoxCount(405));
+    std::ifstream in(path);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ("previous", kept);
 }
 
 TEST_F(ProcessingCommands, APointAuditHoldsTheModalToolStateUntilItCloses) {
