@@ -189,6 +189,26 @@ TEST_F(ProcessingCommands, AnExportTextFileThatFailsSaysWhyAndKeepsThePreviousFi
     EXPECT_EQ("previous", kept);
 }
 
+// Photographs in use whose camera has fiducials but no usable fiducial
+// marks are counted before the audit and the point audit, which go on.
+TEST_F(ProcessingCommands, TheAuditsCountPhotographsWithoutUsableFiducials) {
+    XqView& v = Open();
+    Project* p = v.GetProject();
+    p->GetDefaultCamera()->SetHasFiducials(1);
+    project_scene::PhotoAt(p, 4)->SetUse(Photograph::kNotUsed);
+    User().onDialog("AuditSummary", [](t::DialogDriver& d) { d.press(104); });
+    Fire(ids::kCmdAudit);
+    EXPECT_EQ(0, User().pendingHandlers());
+    ASSERT_EQ(1, BoxCount(527));
+    EXPECT_EQ(0u, Boxes().last()->request.text.find("This project contains 4 photographs"));
+
+    v.PointAuditAll();
+    EXPECT_EQ(2, BoxCount(527));
+    ASSERT_TRUE(v.GetPointAudit());
+    t::DialogDriver(v.GetPointAudit()).press(101);
+    t::drain();
+}
+
 TEST_F(ProcessingCommands, APointAuditHoldsTheModalToolStateUntilItCloses) {
     XqView& v = Open();
     const std::string before = Bytes();
