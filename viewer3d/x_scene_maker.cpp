@@ -237,11 +237,7 @@ void XSceneMaker::ApplyMaterial(IDirect3DRMMesh* mesh, long group, Material* mat
 // --- points
 
 void XSceneMaker::AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
-    ScenePointAssoc* opa = points.getValueAtKey(op);
-    if (!opa) {
-        opa = new ScenePointAssoc(op);
-        VANTREL_ASSERT(points.atKeyPut(op, opa));
-    }
+    ScenePointAssoc* opa = points.getValueOrPut(op, [op] { return new ScenePointAssoc(op); });
     // Copied: a feature rebuilt from here may change the point's list.
     const std::vector<Feature*> users = opa->features;
     for (Feature* f : users) AddFeature(f, frame);
