@@ -19,6 +19,19 @@ template <class Tag>
 class RecycledBlocks {
   public:
     static constexpr std::size_t kKept = std::size_t{1} << 17;
+    // Whether blocks are kept at all: under the address sanitizer none are,
+    // so that it still sees a freed object used.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kKeeps = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool kKeeps = false;
+#else
+    static constexpr bool kKeeps = true;
+#endif
+#else
+    static constexpr bool kKeeps = true;
+#endif
 
     // A block of `size` bytes, aligned as operator new aligns; throws
     // std::bad_alloc.
@@ -70,7 +83,7 @@ class RecycledBlocks {
 
     // The list of blocks of exactly `size` bytes; null for a size not kept.
     static std::vector<void*>* listOf(std::size_t size) {
-        if (size == 0 || size > kLargest || size % kStep != 0) return nullptr;
+        if (!kKeeps || size == 0 || size > kLargest || size % kStep != 0) return nullptr;
         thread_local Lists lists;
         const std::size_t at = size / kStep - 1;
         if (lists.bySize.size() <= at) lists.bySize.resize(kLargest / kStep);

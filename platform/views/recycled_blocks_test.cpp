@@ -14,6 +14,7 @@ struct OtherTag {};
 // on its own thread; a container over the allocator gets the memory of one
 // of its size that went before.
 TEST(RecycledBlocks, ABlockGivenBackServesItsOwnSizeAndKind) {
+    if (!RecycledBlocks<Tag>::kKeeps) GTEST_SKIP() << "nothing is kept under the address sanitizer";
     void* block = RecycledBlocks<Tag>::take(864);
     RecycledBlocks<Tag>::give(block, 864);
     void* other = RecycledBlocks<OtherTag>::take(864);
