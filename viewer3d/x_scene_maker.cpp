@@ -709,11 +709,8 @@ void XSceneMaker::AddFeature(Feature* feat, IDirect3DRMFrame* frame) {
     VANTREL_ASSERT(!line || feat->Count() == 2);
     VANTREL_ASSERT(!face || feat->Count() == 3);
 
-    SceneFeatureAssoc* fa = features.getValueAtKey(feat);
-    if (!fa) {
-        fa = new SceneFeatureAssoc(feat);
-        VANTREL_ASSERT(features.atKeyPut(feat, fa));
-    }
+    SceneFeatureAssoc* fa =
+        features.getValueOrPut(feat, [feat] { return new SceneFeatureAssoc(feat); });
     UpdateAssociations(feat, fa, frame);
     fa->smoothFace = face && IsSmooth(feat);
 
