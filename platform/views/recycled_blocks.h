@@ -72,19 +72,25 @@ class RecycledBlocks {
 
     struct Lists {
         std::vector<std::vector<void*>> bySize;
-        Lists() = default;
+        bool* gone;
+        explicit Lists(bool* goneFlag) : gone(goneFlag) {}
         Lists(const Lists&) = delete;
         Lists& operator=(const Lists&) = delete;
         ~Lists() {
             for (auto& list : bySize)
                 for (void* p : list) ::operator delete(p);
+            *gone = true;
         }
     };
 
-    // The list of blocks of exactly `size` bytes; null for a size not kept.
+    // The list of blocks of exactly `size` bytes; null for a size not kept,
+    // and once the thread's lists are gone (an object freed late as the
+    // thread or the program ends goes straight to the heap).
     static std::vector<void*>* listOf(std::size_t size) {
         if (!kKeeps || size == 0 || size > kLargest || size % kStep != 0) return nullptr;
-        thread_local Lists lists;
+        thread_local bool gone = false;
+        if (gone) return nullptr;
+        thread_local Lists lists(&gone);
         const std::size_t at = size / kStep - 1;
         if (lists.bySize.size() <= at) lists.bySize.resize(kLargest / kStep);
         return &lists.bySize[at];
