@@ -113,6 +113,10 @@ void BundleEngine::SetThreads(int threads) {
     pool_.reset();
 }
 
+void BundleEngine::UsePool(WorkPool* pool) {
+    sharedPool_ = pool;
+}
+
 int BundleEngine::PartsFor(std::size_t work) const {
     int parts = threads_;
     if (parts == 0) {
@@ -121,15 +125,15 @@ int BundleEngine::PartsFor(std::size_t work) const {
         parts = int(std::min<std::size_t>(std::size_t(parts),
                                           std::max<std::size_t>(work / kMarksPerPart, 1)));
     }
-    if (parts > 1 && !pool_) pool_ = std::make_unique<WorkPool>(threads_);
-    if (pool_) parts = std::min(parts, pool_->Threads());
+    if (parts > 1 && !Pool()) pool_ = std::make_unique<WorkPool>(threads_);
+    if (Pool()) parts = std::min(parts, Pool()->Threads());
     while (parts_.size() < std::size_t(parts)) parts_.push_back(std::make_unique<Part>());
     return parts;
 }
 
 WorkPool* BundleEngine::MatrixPool() const {
     int good = 0;
-    return PartsFor(GoodMarks(&good)) > 1 ? pool_.get() : nullptr;
+    return PartsFor(GoodMarks(&good)) > 1 ? Pool() : nullptr;
 }
 
 void BundleEngine::RunParts(int parts, const std::function<void(int)>& part) const {
@@ -142,8 +146,8 @@ void BundleEngine::RunParts(int parts, const std::function<void(int)>& part) con
             throw;
         }
     };
-    if (parts > 1 && pool_)
-        pool_->Run(parts, guarded);
+    if (parts > 1 && Pool())
+        Pool()->Run(parts, guarded);
     else
         for (int k = 0; k < parts; ++k) guarded(k);
 }
@@ -889,7 +893,7 @@ void BundleEngine::SolveAndUpdate() {
     int goodCount = 0;
     const std::size_t goodMarks = GoodMarks(&goodCount);
     const int parts = PartsFor(goodMarks);
-    nMatrix_.Factor(free, free, parts > 1 ? pool_.get() : nullptr);
+    nMatrix_.Factor(free, free, parts > 1 ? Pool() : nullptr);
     nMatrix_.Solve(b_.data(), delta_.data(), free);
     for (double d : delta_)
         if (!std::isfinite(d)) throw MathException(MathException::kNumeric);
