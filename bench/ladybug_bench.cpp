@@ -13,7 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -32,6 +34,27 @@ struct Figures {
 };
 Figures chain, ceresChain, ceresOwn, plain, ceresPlain;
 std::vector<Eigen::Vector3d> chainStations;
+// The bits of every value and variance of the chain's result, so that a
+// change meant to leave the arithmetic alone shows it did.
+std::uint64_t chainDigest = 0;
+
+std::uint64_t Digest(const BundleData& d) {
+    std::uint64_t h = 14695981039346656037ull;
+    auto add = [&h](const BundleQuantity& q) {
+        for (double x : {q.value, q.variance}) {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &x, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    };
+    for (const BundleStation& s : d.stations)
+        for (const BundleQuantity& q : s.value) add(q);
+    for (const BundleCamera& c : d.cameras)
+        for (const BundleQuantity& q : c.value) add(q);
+    for (const BundlePoint& p : d.points)
+        for (const BundleQuantity& q : p.value) add(q);
+    return h;
+}
 // The chain from marks whose stored variances were set to these (pixels
 // squared) before the orientation.
 constexpr double kStoredVariances[] = {0.0, 0.01, 100.0};
@@ -83,7 +106,11 @@ ladybug::Passes ChainOf(benchmark::State& state, double variance, Figures& f) {
 void BM_Chain(benchmark::State& state) {
     for (auto _ : state) {
         ladybug::Passes r = ChainOf(state, -1, chain);
-        if (r.result) chainStations = ladybug::Stations(ladybug::Data(r.result.get(), 0, 0));
+        if (r.result) {
+            const BundleData d = ladybug::Data(r.result.get(), r.selfCalibration, 1);
+            chainStations = ladybug::Stations(d);
+            chainDigest = Digest(d);
+        }
         // Ceres on the second pass's cost from the given stations: the
         // oriented start has no point coordinates of its own to give it.
         std::unique_ptr<Project> given = ladybug::Load(true);
@@ -175,6 +202,8 @@ int main(int argc, char** argv) {
         std::printf("%-34s %8.3f %8.4f %4d\n", name, f.seconds, f.rms, f.ok);
     };
     row("chain (orientation, two passes)", chain);
+    if (chainDigest)
+        std::printf("%34s digest of its values %016llx\n", "", (unsigned long long)chainDigest);
     for (std::size_t k = 0; k < 3; ++k) {
         char name[64];
         std::snprintf(name, sizeof name, "chain, marks storing %g px2", kStoredVariances[k]);
