@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -29,6 +30,7 @@ double Seconds(Clock::time_point t0) {
 struct Figures {
     double seconds = 0, rms = 0;
     double orientSeconds = 0;  // of the chain's seconds, the orientation's
+    double cpuSeconds = 0;     // processor time of every thread
     int ok = 0;
     double apart = -1;  // of the stations from the chain's, after a similarity
 };
@@ -68,9 +70,11 @@ Figures Ceres(Project* p, int self, int free) {
     ceres::Solver::Options o = ceres_reference::Options(ceres_reference::Solver::kSparseSchur);
     ceres::Solver::Summary summary;
     const auto t0 = Clock::now();
+    const std::clock_t c0 = std::clock();
     ceres::Solve(o, pr.problem.get(), &summary);
     Figures f;
     f.seconds = Seconds(t0);
+    f.cpuSeconds = double(std::clock() - c0) / CLOCKS_PER_SEC;
     f.ok = summary.IsSolutionUsable();
     ceres_reference::CopySolution(pr, d);
     f.rms = ladybug::PixelRms(d);
@@ -84,6 +88,7 @@ ladybug::Passes ChainOf(benchmark::State& state, double variance, Figures& f) {
     if (variance >= 0) ladybug::SetMarkVariances(p.get(), variance);
     ladybug::ClearStations(p.get());
     const auto t0 = Clock::now();
+    const std::clock_t c0 = std::clock();
     int oriented = 0;
     std::unique_ptr<Project> o = ladybug::Orient(p.get(), &oriented);
     f.orientSeconds = Seconds(t0);
@@ -91,6 +96,8 @@ ladybug::Passes ChainOf(benchmark::State& state, double variance, Figures& f) {
     ladybug::Passes r;
     if (o) r = ladybug::Process(o.get());
     f.seconds = Seconds(t0);
+    f.cpuSeconds = double(std::clock() - c0) / CLOCKS_PER_SEC;
+    state.counters["cpu_s"] = f.cpuSeconds;
     f.ok = r.ok;
     f.rms = r.result ? ladybug::PixelRms(r.result.get()) : 0.0;
     state.counters["oriented"] = oriented;
@@ -197,9 +204,9 @@ BENCHMARK(BM_PlainPass)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-34s %8s %8s %4s\n", "", "seconds", "rms px", "ok");
+    std::printf("\n%-34s %8s %8s %8s %4s\n", "", "seconds", "cpu s", "rms px", "ok");
     auto row = [](const char* name, const Figures& f) {
-        std::printf("%-34s %8.3f %8.4f %4d\n", name, f.seconds, f.rms, f.ok);
+        std::printf("%-34s %8.3f %8.3f %8.4f %4d\n", name, f.seconds, f.cpuSeconds, f.rms, f.ok);
     };
     row("chain (orientation, two passes)", chain);
     if (chainDigest)
