@@ -12,9 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -110,8 +112,23 @@ ladybug::Passes ChainOf(benchmark::State& state, double variance, Figures& f) {
     return r;
 }
 
+// Each run of the chain against Ceres beside it, with the load the machine
+// had as it began: one run under load says little.
+struct ChainRun {
+    double load = 0, chain = 0, orient = 0, passes[2] = {0, 0}, ceres = 0;
+    std::uint64_t digest = 0;  // of the chain's result
+};
+std::vector<ChainRun> chainRuns;
+
+double LoadAverage() {
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1.0;
+}
+
 void BM_Chain(benchmark::State& state) {
     for (auto _ : state) {
+        ChainRun run;
+        run.load = LoadAverage();
         ladybug::Passes r = ChainOf(state, -1, chain);
         if (r.result) {
             const BundleData d = ladybug::Data(r.result.get(), r.selfCalibration, 1);
@@ -125,7 +142,24 @@ void BM_Chain(benchmark::State& state) {
         // Ceres from the chain's result: the optimum of the chain's own cost
         // (the given stations lead Ceres to a higher minimum).
         if (r.result) ceresOwn = Ceres(r.result.get(), r.selfCalibration, 1);
+        run.chain = chain.seconds;
+        run.orient = chain.orientSeconds;
+        run.passes[0] = r.seconds[0];
+        run.passes[1] = r.seconds[1];
+        run.ceres = ceresChain.seconds;
+        run.digest = r.result ? chainDigest : 0;
+        chainRuns.push_back(run);
     }
+}
+
+// The least and the median of the runs' values of `of`.
+template <class F>
+void MinAndMedian(F of, double* least, double* median) {
+    std::vector<double> v;
+    for (const ChainRun& run : chainRuns) v.push_back(of(run));
+    std::sort(v.begin(), v.end());
+    *least = v.front();
+    *median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The chain from marks that store other variances: the orientation weighs
@@ -193,7 +227,8 @@ void BM_PlainPass(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Chain)->Iterations(1)->Unit(benchmark::kSecond);
+// Three runs: the ratio's least and median are printed at the end.
+BENCHMARK(BM_Chain)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChainFromStoredVariances)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChainWithOutliers)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChainFromExactMarks)->Iterations(1)->Unit(benchmark::kSecond);
@@ -222,9 +257,23 @@ int main(int argc, char** argv) {
     row("Ceres, second pass, from the chain", ceresOwn);
     row("plain pass from given stations", plain);
     row("Ceres from given stations", ceresPlain);
-    if (ceresChain.seconds > 0) {
-        std::printf("chain / Ceres %.2f (target 0.8)\n", chain.seconds / ceresChain.seconds);
-        std::printf("orientation / Ceres %.2f\n", chain.orientSeconds / ceresChain.seconds);
+    bool measured = !chainRuns.empty();
+    for (const ChainRun& run : chainRuns) measured = measured && run.ceres > 0;
+    if (measured) {
+        std::printf("\n%4s %6s %8s %8s %8s %8s %8s %8s %8s  %s\n", "run", "load", "chain s",
+                    "orient", "pass 1", "pass 2", "Ceres s", "chain/C", "orient/C", "digest");
+        for (std::size_t k = 0; k < chainRuns.size(); ++k) {
+            const ChainRun& run = chainRuns[k];
+            std::printf("%4zu %6.2f %8.3f %8.3f %8.3f %8.3f %8.3f %8.2f %8.2f  %016llx\n", k + 1,
+                        run.load, run.chain, run.orient, run.passes[0], run.passes[1], run.ceres,
+                        run.chain / run.ceres, run.orient / run.ceres,
+                        (unsigned long long)run.digest);
+        }
+        double least = 0, median = 0;
+        MinAndMedian([](const ChainRun& run) { return run.chain / run.ceres; }, &least, &median);
+        std::printf("chain / Ceres min %.2f median %.2f (target 0.8)\n", least, median);
+        MinAndMedian([](const ChainRun& run) { return run.orient / run.ceres; }, &least, &median);
+        std::printf("orientation / Ceres min %.2f median %.2f\n", least, median);
     }
     if (ceresPlain.seconds > 0)
         std::printf("plain pass / Ceres %.2f (target 0.5)\n", plain.seconds / ceresPlain.seconds);
