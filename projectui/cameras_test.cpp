@@ -299,6 +299,12 @@ TEST_F(CameraDialogs, FiducialEditsAndPixelAspectApplyOnlyOnOk) {
         f.selectListEntry(50, 0);
         EXPECT_EQ(user.boxes().countString(484), 1);
         f.setText(52, "2in");
+        // One click on another entry keeps the edits and shows that entry.
+        f.selectListEntry(50, 0);
+        EXPECT_EQ(f.text(51), "Upper");
+        EXPECT_EQ(f.text(52), "0.000000");
+        f.selectListEntry(50, 1);
+        EXPECT_EQ(f.text(52), "50.800000");
         f.setText(54, "1.02");
         f.check(55, false);
         f.press(101);
