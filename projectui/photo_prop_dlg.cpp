@@ -199,9 +199,12 @@ void PhotoPropDlg::CamerasPressed() {
     { Cameras dialog(this, project); }
     updating = 1;
     FillCameras();
+    // A camera the user removed there is gone: only those still in the
+    // project are looked at.
+    VOrdCollect* kept = project->GetCameraList();
     for (std::size_t i = 0; i < records.size(); ++i) {
         records[i].cameraIndex = -1;
-        if (!remembered[i]) continue;
+        if (!remembered[i] || !kept || kept->indexOfSame(remembered[i]) < 0) continue;
         for (int k = cameraCombo->count() - 1; k >= 0; --k)
             if (remembered[i]->GetName() == cameraCombo->textAt(k)) {
                 records[i].cameraIndex = k;
