@@ -10,6 +10,8 @@
 #include "app/app_test_support.h"
 #include "features/feature_collection.h"
 #include "features/marked_point.h"
+#include "features/surface_element.h"
+#include "features/surface_point.h"
 #include "marking/display_list.h"
 #include "marking/image_graphic_view.h"
 #include "marking/mark_photo_view.h"
@@ -47,29 +49,48 @@ std::vector<Placed> MarksOf(Project* project) {
     return out;
 }
 
-class MarkingRoadTest : public AppTest {};
+class MarkingRoadTest : public AppTest {
+  protected:
+    // A new project of the two photographs, made through the dialogs, with
+    // both photographs opened in their windows.
+    void OpenPair(XqView& v, std::vector<MdiPhotoView*>& windows) {
+        fs::create_directories(dir / "pair");
+        for (const char* name : {"100_7101.jpg", "100_7102.jpg"})
+            fs::copy_file(fs::path(VANTREL_APP_TESTDATA) / "sceaux_castle" / name,
+                          dir / "pair" / name);
+        fileAnswers.push_back((dir / "pair" / "100_7101.jpg").string());
+        v.Frame()->resize(1100, 800);
+        v.Frame()->show();
+        apptest::ScriptNewProject(User(), "Sceaux castle", "Castle camera", 2);
+        Fire(ids::kCmdNewProject);
+        ASSERT_NE(v.GetProject(), nullptr);
+        ASSERT_EQ(v.GetProject()->GetPhotoCollection()->GetPhotographs()->count(), 2);
+        if (v.GetPhotographsDialog()) v.GetPhotographsDialog()->hide();
+        Fire(ids::kCmdOpenAllPhotos);
+        t::drain();
+        for (VMdiView* child : v.Frame()->mdiChildren())
+            if (auto* w = dynamic_cast<MdiPhotoView*>(child)) windows.push_back(w);
+        ASSERT_EQ(windows.size(), 2u);
+    }
+    // The first window becomes the reference window with all its marks
+    // selected, and the second is activated by a press, which does nothing
+    // more; it is then ready to reference the first point.
+    void ReferenceEverythingOfTheFirst(const std::vector<MdiPhotoView*>& windows) {
+        Fire(ids::kCmdReferenceMode);
+        t::drain();
+        Fire(ids::kCmdSelectAll);
+        t::drain();
+        view->Frame()->activate(windows[1]);
+        t::drain();
+        t::click(windows[1]->GetMarkPhotoView(), 400, 20);
+        EXPECT_EQ(windows[1]->GetMarkPhotoView()->GetMode(), PhotoViewMode::ReferencePoint);
+    }
+};
 
 TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
-    fs::create_directories(dir / "pair");
-    for (const char* name : {"100_7101.jpg", "100_7102.jpg"})
-        fs::copy_file(fs::path(VANTREL_APP_TESTDATA) / "sceaux_castle" / name, dir / "pair" / name);
-    fileAnswers.push_back((dir / "pair" / "100_7101.jpg").string());
-
     XqView& v = Make();
-    v.Frame()->resize(1100, 800);
-    v.Frame()->show();
-    apptest::ScriptNewProject(User(), "Sceaux castle", "Castle camera", 2);
-    Fire(ids::kCmdNewProject);
-    ASSERT_NE(v.GetProject(), nullptr);
-    ASSERT_EQ(v.GetProject()->GetPhotoCollection()->GetPhotographs()->count(), 2);
-    if (v.GetPhotographsDialog()) v.GetPhotographsDialog()->hide();
-
-    Fire(ids::kCmdOpenAllPhotos);
-    t::drain();
     std::vector<MdiPhotoView*> windows;
-    for (VMdiView* child : v.Frame()->mdiChildren())
-        if (auto* w = dynamic_cast<MdiPhotoView*>(child)) windows.push_back(w);
-    ASSERT_EQ(windows.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(OpenPair(v, windows));
     Fire(ids::kCmdMarkPoints);
     const int spots[8][2] = {{40, 40},   {120, 60}, {200, 90},  {90, 150},
                              {160, 200}, {60, 230}, {230, 170}, {140, 120}};
@@ -143,6 +164,132 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
             EXPECT_EQ(w->GetMarkPhotoView()->GetDisplayList()->LineItems().size(), 1u);
         }
     }
+}
+
+// Marks made on one photograph are referenced on the other through the
+// referencing mode: the reference window selects them, the other window is
+// walked through them, each press references the next one, and one undo
+// takes back one reference.
+TEST_F(MarkingRoadTest, ReferencingWalksTheSelectedPointsAndUndoTakesBackOneAtATime) {
+    XqView& v = Make();
+    std::vector<MdiPhotoView*> windows;
+    ASSERT_NO_FATAL_FAILURE(OpenPair(v, windows));
+    MarkPhotoView* first = windows[0]->GetMarkPhotoView();
+    MarkPhotoView* second = windows[1]->GetMarkPhotoView();
+
+    Fire(ids::kCmdMarkPoints);
+    v.Frame()->activate(windows[0]);
+    t::drain();
+    const int spots[3][2] = {{40, 40}, {120, 60}, {200, 90}};
+    for (const auto& spot : spots) t::click(first, spot[0], spot[1]);
+    ASSERT_EQ(v.GetProject()->GetObjectPoints()->count(), 3);
+
+    ReferenceEverythingOfTheFirst(windows);
+    EXPECT_EQ(second->GetPhotograph()->GetMarkedPoints()->count(), 0);
+    for (const auto& spot : spots) t::click(second, spot[0] + 5, spot[1] + 5);
+    t::drain();
+    EXPECT_EQ(second->GetPhotograph()->GetMarkedPoints()->count(), 3);
+    EXPECT_EQ(v.GetProject()->GetObjectPoints()->count(), 3);
+    EXPECT_EQ(second->GetMode(), PhotoViewMode::None);
+    t::saveWindowPng(v.Frame(), "app-marking-road-referenced");
+
+    Fire(ids::kCmdUndo);
+    t::drain();
+    EXPECT_EQ(second->GetPhotograph()->GetMarkedPoints()->count(), 2);
+    EXPECT_EQ(first->GetPhotograph()->GetMarkedPoints()->count(), 3);
+    EXPECT_EQ(v.GetProject()->GetObjectPoints()->count(), 3);
+}
+
+// A line marked on one photograph is referenced on the other: the second
+// end is referenced with a rubber line from the first, and each reference
+// is its own undo step.
+TEST_F(MarkingRoadTest, ReferencingALineRunsARubberLineAndUndoesOneEndAtATime) {
+    XqView& v = Make();
+    std::vector<MdiPhotoView*> windows;
+    ASSERT_NO_FATAL_FAILURE(OpenPair(v, windows));
+    MarkPhotoView* first = windows[0]->GetMarkPhotoView();
+    MarkPhotoView* second = windows[1]->GetMarkPhotoView();
+
+    Fire(ids::kCmdMarkLines);
+    v.Frame()->activate(windows[0]);
+    t::drain();
+    t::click(first, 60, 300);
+    t::click(first, 250, 280);
+    v.FinishOperation();
+    ASSERT_EQ(v.GetProject()->GetFeatures()->count(), 1);
+
+    ReferenceEverythingOfTheFirst(windows);
+    t::click(second, 70, 305);
+    t::drain();
+    EXPECT_EQ(second->GetMode(), PhotoViewMode::ReferenceLinked);
+    EXPECT_EQ(second->GetDisplayList()->LineItems().size(), 0u);
+    t::click(second, 260, 285);
+    t::drain();
+    EXPECT_EQ(second->GetPhotograph()->GetMarkedPoints()->count(), 2);
+    EXPECT_EQ(v.GetProject()->GetObjectPoints()->count(), 2);
+    EXPECT_EQ(second->GetDisplayList()->LineItems().size(), 1u);
+    t::saveWindowPng(v.Frame(), "app-marking-road-line-referenced");
+
+    Fire(ids::kCmdUndo);
+    t::drain();
+    EXPECT_EQ(second->GetPhotograph()->GetMarkedPoints()->count(), 1);
+    EXPECT_EQ(v.GetProject()->GetObjectPoints()->count(), 2);
+}
+
+// A facet made of three marked points takes surface points marked inside
+// it; they are saved and read back on their facet.
+TEST_F(MarkingRoadTest, SurfacePointsMarkedOnAFacetAreSavedOnIt) {
+    XqView& v = Make();
+    std::vector<MdiPhotoView*> windows;
+    ASSERT_NO_FATAL_FAILURE(OpenPair(v, windows));
+    MdiPhotoView* window = windows[0];
+    MarkPhotoView* photoView = window->GetMarkPhotoView();
+    v.Frame()->activate(window);
+    t::drain();
+
+    Fire(ids::kCmdMarkPoints);
+    const int corners[3][2] = {{30, 30}, {250, 30}, {140, 250}};
+    for (const auto& c : corners) t::click(photoView, c[0], c[1]);
+    Fire(ids::kCmdCreateSurfaces);
+    for (const auto& c : corners) t::click(photoView, c[0], c[1]);
+    t::drain();
+    ASSERT_EQ(v.GetProject()->GetFeatures()->count(), 1);
+    Fire(ids::kCmdMarkSurfacePoints);
+    t::click(photoView, 140, 80);
+    t::click(photoView, 150, 120);
+    // Outside the facet: it joins the facet of the sequence, unplaced.
+    t::click(photoView, 400, 300);
+    v.FinishOperation();
+    t::drain();
+    EXPECT_EQ(BoxCount(ids::kFirstSurfacePointOutside), 0);
+    ASSERT_EQ(v.GetProject()->GetSurfacePoints()->count(), 3);
+    auto* facet = static_cast<SurfaceElement*>(v.GetProject()->GetFeatures()->idAt(0));
+    std::vector<int> placed;
+    for (VObject* o : *v.GetProject()->GetSurfacePoints()) {
+        auto* point = static_cast<SurfacePoint*>(o);
+        EXPECT_EQ(point->GetSurfaceElement(), facet);
+        placed.push_back(point->IsPlaced());
+    }
+    EXPECT_EQ(placed, (std::vector<int>{1, 1, 0}));
+    const int features = v.GetProject()->GetFeatures()->count();
+    t::saveWindowPng(v.Frame(), "app-marking-road-surface-points");
+
+    const std::string file = (dir / "surface.zvr").string();
+    fileAnswers.push_back(file);
+    Fire(ids::kCmdSaveProjectAs);
+    Fire(ids::kCmdExit);
+    ASSERT_TRUE(v.IsClosed());
+    XqView& again = Make();
+    ASSERT_EQ(again.OpenStartupArgument(file.c_str()), 1);
+    ASSERT_EQ(again.GetProject()->GetSurfacePoints()->count(), 3);
+    ASSERT_EQ(again.GetProject()->GetFeatures()->count(), features);
+    std::vector<int> read;
+    for (VObject* o : *again.GetProject()->GetSurfacePoints()) {
+        auto* point = static_cast<SurfacePoint*>(o);
+        EXPECT_EQ(point->GetSurfaceElement(), again.GetProject()->GetFeatures()->idAt(0));
+        read.push_back(point->IsPlaced());
+    }
+    EXPECT_EQ(read, placed);
 }
 
 }  // namespace
