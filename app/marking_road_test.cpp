@@ -9,9 +9,11 @@
 
 #include "app/app_test_support.h"
 #include "features/feature_collection.h"
+#include "fitting/cylinder.h"
 #include "features/marked_point.h"
 #include "features/surface_element.h"
 #include "features/surface_point.h"
+#include "marking/display_cylinder.h"
 #include "marking/display_list.h"
 #include "marking/image_graphic_view.h"
 #include "marking/mark_photo_view.h"
@@ -72,10 +74,23 @@ class MarkingRoadTest : public AppTest {
             if (auto* w = dynamic_cast<MdiPhotoView*>(child)) windows.push_back(w);
         ASSERT_EQ(windows.size(), 2u);
     }
+    // Each window draws one cylinder, the one its photograph's mark belongs to.
+    static void EachWindowDrawsItsCylinder(const std::vector<MdiPhotoView*>& windows) {
+        for (MdiPhotoView* window : windows) {
+            MarkPhotoView* photoView = window->GetMarkPhotoView();
+            ASSERT_EQ(photoView->GetDisplayList()->CylinderItems().size(), 1u);
+            auto* drawn = static_cast<Cylinder*>(
+                photoView->GetDisplayList()->CylinderItems()[0]->GetFeature());
+            EXPECT_NE(photoView->GetPhotograph()->FindCylinderMark(drawn), nullptr);
+        }
+    }
     // The first window becomes the reference window with all its marks
     // selected, and the second is activated by a press, which does nothing
     // more; it is then ready to reference the first point.
-    void ReferenceEverythingOfTheFirst(const std::vector<MdiPhotoView*>& windows) {
+    void ReferenceEverythingOfTheFirst(const std::vector<MdiPhotoView*>& windows,
+                                       PhotoViewMode first = PhotoViewMode::ReferencePoint) {
+        view->Frame()->activate(windows[0]);
+        t::drain();
         Fire(ids::kCmdReferenceMode);
         t::drain();
         Fire(ids::kCmdSelectAll);
@@ -83,7 +98,7 @@ class MarkingRoadTest : public AppTest {
         view->Frame()->activate(windows[1]);
         t::drain();
         t::click(windows[1]->GetMarkPhotoView(), 400, 20);
-        EXPECT_EQ(windows[1]->GetMarkPhotoView()->GetMode(), PhotoViewMode::ReferencePoint);
+        EXPECT_EQ(windows[1]->GetMarkPhotoView()->GetMode(), first);
     }
 };
 
@@ -290,6 +305,98 @@ TEST_F(MarkingRoadTest, SurfacePointsMarkedOnAFacetAreSavedOnIt) {
         read.push_back(point->IsPlaced());
     }
     EXPECT_EQ(read, placed);
+}
+
+// A referenced point is split again from the menu, and a mark deleted from
+// the menu goes with nothing else.
+TEST_F(MarkingRoadTest, UnreferenceAndDeleteFromTheMenusActOnTheSelectedMark) {
+    XqView& v = Make();
+    std::vector<MdiPhotoView*> windows;
+    ASSERT_NO_FATAL_FAILURE(OpenPair(v, windows));
+    MarkPhotoView* first = windows[0]->GetMarkPhotoView();
+    MarkPhotoView* second = windows[1]->GetMarkPhotoView();
+    Fire(ids::kCmdMarkPoints);
+    v.Frame()->activate(windows[0]);
+    t::drain();
+    t::click(first, 40, 40);
+    t::click(first, 120, 60);
+    ReferenceEverythingOfTheFirst(windows);
+    t::click(second, 45, 45);
+    t::click(second, 125, 65);
+    t::drain();
+    ASSERT_EQ(v.GetProject()->GetObjectPoints()->count(), 2);
+
+    Fire(ids::kCmdSelectItems);
+    v.Frame()->activate(windows[1]);
+    t::drain();
+    t::click(second, 45, 45);
+    t::drain();
+    ASSERT_TRUE(second->HasSelection());
+    Fire(ids::kCmdUnreferenceSelected);
+    t::drain();
+    EXPECT_EQ(v.GetProject()->GetObjectPoints()->count(), 3);
+    EXPECT_EQ(second->GetPhotograph()->GetMarkedPoints()->count(), 2);
+
+    t::click(second, 125, 65);
+    t::drain();
+    ASSERT_TRUE(second->HasSelection());
+    Fire(ids::kCmdDelete);
+    t::drain();
+    EXPECT_EQ(second->GetPhotograph()->GetMarkedPoints()->count(), 1);
+    EXPECT_EQ(first->GetPhotograph()->GetMarkedPoints()->count(), 2);
+    EXPECT_EQ(v.GetProject()->GetObjectPoints()->count(), 3);
+    Fire(ids::kCmdUndo);
+    t::drain();
+    EXPECT_EQ(second->GetPhotograph()->GetMarkedPoints()->count(), 2);
+}
+
+// A cylinder marked on each photograph is referenced by a press on its
+// outline in the other window.
+TEST_F(MarkingRoadTest, ACylinderOnEachPhotographIsReferencedByAPressOnIt) {
+    XqView& v = Make();
+    std::vector<MdiPhotoView*> windows;
+    ASSERT_NO_FATAL_FAILURE(OpenPair(v, windows));
+    Fire(ids::kCmdMarkCylinders);
+    for (MdiPhotoView* window : windows) {
+        v.Frame()->activate(window);
+        t::drain();
+        for (auto [x, y] : {std::pair{40, 20}, {40, 100}, {90, 20}, {90, 100}})
+            t::click(window->GetMarkPhotoView(), x, y);
+        t::drain();
+    }
+    ASSERT_EQ(v.GetProject()->GetFeatures()->count(), 2);
+
+    ReferenceEverythingOfTheFirst(windows, PhotoViewMode::ReferenceCylinder);
+    MarkPhotoView* second = windows[1]->GetMarkPhotoView();
+    t::click(second, 40, 60);
+    t::drain();
+    EXPECT_EQ(v.GetProject()->GetFeatures()->count(), 1);
+    EXPECT_EQ(second->GetMode(), PhotoViewMode::None);
+    EachWindowDrawsItsCylinder(windows);
+    t::saveWindowPng(v.Frame(), "app-marking-road-cylinder-referenced");
+
+    // Unreferenced again, and that undone: each window draws its own mark's
+    // cylinder and nothing else.
+    Fire(ids::kCmdSelectItems);
+    v.Frame()->activate(windows[1]);
+    t::drain();
+    t::click(second, 40, 60);
+    t::drain();
+    ASSERT_TRUE(second->SelectionHasCylinder());
+    Fire(ids::kCmdUnreferenceSelected);
+    t::drain();
+    EXPECT_EQ(v.GetProject()->GetFeatures()->count(), 2);
+    EachWindowDrawsItsCylinder(windows);
+    Fire(ids::kCmdUndo);
+    t::drain();
+    EXPECT_EQ(v.GetProject()->GetFeatures()->count(), 1);
+    EachWindowDrawsItsCylinder(windows);
+
+    // Undoing the reference gives each window its own cylinder back.
+    Fire(ids::kCmdUndo);
+    t::drain();
+    EXPECT_EQ(v.GetProject()->GetFeatures()->count(), 2);
+    EachWindowDrawsItsCylinder(windows);
 }
 
 }  // namespace

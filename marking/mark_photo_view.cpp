@@ -237,7 +237,22 @@ void MarkPhotoView::Notified(MarkedPoint* mark) {
 }
 
 void MarkPhotoView::Notified(Cylinder* cylinder) {
-    displayList->UpdateCylinder(cylinder);
+    FollowCylinder(cylinder);
+}
+
+// A cylinder whose marks moved between cylinders (referencing, unreferencing
+// and their undo) gains or loses its outline on this photograph.
+void MarkPhotoView::FollowCylinder(Cylinder* cylinder) {
+    const bool marked = GetPhotograph() && GetPhotograph()->FindCylinderMark(cylinder);
+    const bool drawn = displayList->FindFeatureItem(cylinder) != nullptr;
+    if (marked && !drawn) {
+        displayList->AddFeature(cylinder);
+        displayList->DrawChanged();
+    } else if (!marked && drawn) {
+        GetImagePane()->RepaintRect(displayList->RemoveFeature(cylinder), 0);
+    } else {
+        displayList->UpdateCylinder(cylinder);
+    }
 }
 
 void MarkPhotoView::Noticed(VObject*, CollectionRegChng* change) {
@@ -804,7 +819,7 @@ void MarkPhotoView::ZoomToFlagged(int flag) {
 void MarkPhotoView::RedrawFeature(Feature* feature) {
     if (!displayList || !feature || !GetImagePane()) return;
     if (auto* cylinder = dynamic_cast<Cylinder*>(feature)) {
-        displayList->UpdateCylinder(cylinder);
+        FollowCylinder(cylinder);
         return;
     }
     VRect area = displayList->FeatureChanged(feature);

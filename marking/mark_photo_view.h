@@ -182,6 +182,7 @@ class MarkPhotoView : public PhotoView {
     // An object that notified about itself.
     void Notified(MarkedPoint* mark);
     void Notified(Cylinder* cylinder);
+    void FollowCylinder(Cylinder* cylinder);
     void Noticed(VObject* sender, CollectionRegChng* change);
     void Noticed(VObject* sender, MovementRegChng* change);
     void Noticed(VObject* sender, ObjectPointRegChng* change);
