@@ -383,6 +383,18 @@ TEST_F(MarkingRoadTest, ACylinderOnEachPhotographIsReferencedByAPressOnIt) {
     t::click(second, 40, 60);
     t::drain();
     ASSERT_TRUE(second->SelectionHasCylinder());
+    // Deleted on the second photograph, the cylinder stays on the first;
+    // undo brings its mark back on the second.
+    Fire(ids::kCmdDelete);
+    t::drain();
+    EXPECT_EQ(v.GetProject()->GetFeatures()->count(), 1);
+    EXPECT_TRUE(second->GetDisplayList()->CylinderItems().empty());
+    Fire(ids::kCmdUndo);
+    t::drain();
+    EachWindowDrawsItsCylinder(windows);
+    t::click(second, 40, 60);
+    t::drain();
+    ASSERT_TRUE(second->SelectionHasCylinder());
     Fire(ids::kCmdUnreferenceSelected);
     t::drain();
     EXPECT_EQ(v.GetProject()->GetFeatures()->count(), 2);

@@ -243,7 +243,9 @@ void MarkPhotoView::Notified(Cylinder* cylinder) {
 // A cylinder whose marks moved between cylinders (referencing, unreferencing
 // and their undo) gains or loses its outline on this photograph.
 void MarkPhotoView::FollowCylinder(Cylinder* cylinder) {
-    const bool marked = GetPhotograph() && GetPhotograph()->FindCylinderMark(cylinder);
+    // A mark on its way off the photograph is detached from it first.
+    CylinderMark* mark = GetPhotograph() ? GetPhotograph()->FindCylinderMark(cylinder) : nullptr;
+    const bool marked = mark && mark->GetPhotograph() == GetPhotograph();
     const bool drawn = displayList->FindFeatureItem(cylinder) != nullptr;
     if (marked && !drawn) {
         displayList->AddFeature(cylinder);
