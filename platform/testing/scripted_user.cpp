@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -603,11 +604,11 @@ std::string saveWindowPng(VWindow* w, const std::string& name) {
     return path.toStdString();
 }
 
-PngPixels readPng(const std::string& path) {
+namespace {
+PngPixels pixelsOf(const QImage& image) {
     PngPixels out;
-    QImage img(QString::fromStdString(path));
-    if (img.isNull()) return out;
-    img = img.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) return out;
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
     out.width = img.width();
     out.height = img.height();
     out.rgb.resize(size_t(out.width) * out.height);
@@ -615,6 +616,23 @@ PngPixels readPng(const std::string& path) {
         for (int x = 0; x < out.width; ++x)
             out.rgb[size_t(y) * out.width + x] = img.pixel(x, y) & 0xFFFFFF;
     return out;
+}
+}  // namespace
+
+PngPixels shownPixels(VWindow* w) {
+    QWidget* widget = w ? widgetOf(w) : nullptr;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!widget || !screen) return {};
+    drain();
+    QWidget* top = widget->window();
+    const QPoint at = widget->mapTo(top, QPoint(0, 0));
+    return pixelsOf(
+        screen->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height())
+            .toImage());
+}
+
+PngPixels readPng(const std::string& path) {
+    return pixelsOf(QImage(QString::fromStdString(path)));
 }
 
 }  // namespace vantrel::testing

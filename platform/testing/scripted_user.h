@@ -172,6 +172,9 @@ struct PngPixels {
     }
 };
 PngPixels readPng(const std::string& path);
+// What the screen shows of the window's client area, after the events
+// waiting have been processed: stale pixels that a paint left are there.
+PngPixels shownPixels(VWindow* w);
 
 // Saves the window (as shown, with its children) as a PNG under
 // $VANTREL_TEST_OUTPUT (else the working folder); returns the path.
