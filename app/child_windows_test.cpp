@@ -22,6 +22,7 @@
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
+#include "app/control_points.h"
 #include "numerics/point_2d_double.h"
 #include "numerics/point_2d_random.h"
 #include "numerics/point_3d_random.h"
@@ -31,6 +32,7 @@
 #include "platform/views/gui/v_menu_item.h"
 #include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_popup_menu.h"
+#include "platform/win32/message_box.h"
 #include "resources/resource_ids.h"
 #include "services/changable_collection.h"
 #include "table/edit_table.h"
@@ -307,6 +309,35 @@ TEST_F(ChildWindows, ArrowsMoveThePointerOverAPhotographAndEnterMarksWhereItIs) 
     EXPECT_NEAR(at.x().getValue(), expected.x(), 1e-9);
     EXPECT_NEAR(at.y().getValue(), expected.y(), 1e-9);
     EXPECT_EQ(v.GetProject()->GetObjectPoints()->count(), 4);
+}
+
+// Another project opened while control points are being marked: the
+// photograph windows close one after the other, and the control points
+// are walked no more once the dialog has let the old shape go.
+TEST_F(ChildWindows, OpeningAProjectWhileMarkingControlPointsClosesEverything) {
+    XqView& v = OpenProject();
+    const auto second = dir / "p1.bmp";
+    apptest::WriteBmp(second, 160, 120, 140);
+    auto* photo = new Photograph(second.c_str());
+    v.GetProject()->GetPhotoCollection()->AddPhotograph(photo);
+    photo->SetCamera(static_cast<Camera*>(v.GetProject()->GetCameras()->idAt(0)), 0);
+    v.CommitChanges();
+    Fire(ids::kCmdOpenAllPhotos);
+    t::drain();
+    Fire(ids::kCmdMarkControlPoints);
+    ASSERT_EQ(v.GetUiMode(), Number(UiMode::MarkControlPoints));
+    ASSERT_TRUE(v.GetControlPointsDialog());
+
+    const std::string other = SaveProjectFile("other.zvr", 0, "Another");
+    Boxes().answerString(330, win32::IDNO);
+    fileAnswers.push_back(other);
+    Fire(ids::kCmdOpenProject);
+    t::drain();
+    ASSERT_TRUE(v.GetProject());
+    EXPECT_EQ(v.GetProject()->GetDescription()->str(), "Another");
+    EXPECT_TRUE(v.Frame()->mdiChildren().empty());
+    EXPECT_EQ(v.GetUiMode(), Number(UiMode::Select));
+    EXPECT_TRUE(v.GetControlPointsDialog()->isHidden());
 }
 
 }  // namespace
