@@ -109,7 +109,30 @@ void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int 
                 for (; c < count; ++c, p += 3)
                     dst[c] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
             } else {
-                for (int c = 0; c < count; ++c) {
+                // A reduced view reads every few pixels: one word per pixel,
+                // its fourth byte (the next pixel's or the row's padding)
+                // masked off. The row's last pixel may end the pixel block,
+                // so it is read byte by byte.
+                int safe = count;
+                while (safe > 0 && std::size_t(xs[safe - 1]) + 4 > li.stride()) --safe;
+                int c = 0;
+                for (; c + 4 <= safe; c += 4) {
+                    uint32_t a, b, e, f;
+                    std::memcpy(&a, src + xs[c], 4);
+                    std::memcpy(&b, src + xs[c + 1], 4);
+                    std::memcpy(&e, src + xs[c + 2], 4);
+                    std::memcpy(&f, src + xs[c + 3], 4);
+                    dst[c] = 0xFF000000u | a;
+                    dst[c + 1] = 0xFF000000u | b;
+                    dst[c + 2] = 0xFF000000u | e;
+                    dst[c + 3] = 0xFF000000u | f;
+                }
+                for (; c < safe; ++c) {
+                    uint32_t a;
+                    std::memcpy(&a, src + xs[c], 4);
+                    dst[c] = 0xFF000000u | a;
+                }
+                for (; c < count; ++c) {
                     const unsigned char* p = src + xs[c];
                     dst[c] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
                 }
