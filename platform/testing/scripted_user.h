@@ -172,6 +172,9 @@ struct PngPixels {
     }
 };
 PngPixels readPng(const std::string& path);
+// What the screen shows of the window's client area: on an X server, the
+// server's own pixels there, not a fresh rendering of the window.
+PngPixels shownPixels(VWindow* w);
 
 // Saves the window (as shown, with its children) as a PNG under
 // $VANTREL_TEST_OUTPUT (else the working folder); returns the path.
