@@ -3,9 +3,7 @@
 // the project saved and opened again with every mark where it was put.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -155,22 +153,16 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
 }
 
 // The number of pixels where the screen shows the pane otherwise than a
-// fresh paint of it does: what a rubber line or band left behind, outside
-// the 8 x 8 symbols of the marks at the spots given.
-int TrailPixels(VWindow* pane, const std::vector<std::array<int, 2>>& marks = {}) {
+// fresh paint of it does: what a rubber line or band left behind, or a
+// mark drawn over since.
+int TrailPixels(VWindow* pane) {
     const t::PngPixels shown = t::shownPixels(pane);
     pane->invalidate();
     pane->updateNow();
     const t::PngPixels fresh = t::shownPixels(pane);
     if (shown.empty() || shown.width != fresh.width || shown.height != fresh.height) return -1;
     int differ = 0;
-    for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x) {
-            const bool onMark = std::any_of(marks.begin(), marks.end(), [&](const auto& m) {
-                return std::abs(x - m[0]) <= 4 && std::abs(y - m[1]) <= 4;
-            });
-            differ += !onMark && shown.at(x, y) != fresh.at(x, y);
-        }
+    for (std::size_t i = 0; i < shown.rgb.size(); ++i) differ += shown.rgb[i] != fresh.rgb[i];
     return differ;
 }
 
@@ -204,9 +196,7 @@ TEST_F(MarkingRoadTest, RubberLinesAndTheSelectionBandLeaveNoTrail) {
     v.FinishOperation();
     t::drain();
     EXPECT_EQ(photoView->GetPhotograph()->GetMarkedPoints()->count(), 2);
-    // The press of the second mark leaves one pixel of its symbol inverted
-    // where the first rubber line ended; the lines themselves are gone.
-    EXPECT_EQ(TrailPixels(pane, {{60, 100}, {180, 140}}), 0) << "rubber lines";
+    EXPECT_EQ(TrailPixels(pane), 0) << "rubber lines, and the line under its marks";
 
     Fire(ids::kCmdSelectItems);
     t::mouseDown(photoView, 250, 230);

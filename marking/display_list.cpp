@@ -282,7 +282,7 @@ void DisplayList::AddFeaturesOfPoint(ObjectPoint* point) {
         if (FindFeatureItem(feature)) continue;
         if (DisplayFeature* item = MakeFeatureItem(feature)) {
             AppendFeatureItem(item);
-            DrawFeatureItem(item);
+            DrawNewFeatureItem(item);
         }
     }
 }
@@ -291,8 +291,15 @@ void DisplayList::AddFeature(Feature* feature) {
     if (FindFeatureItem(feature)) return;
     if (DisplayFeature* item = MakeFeatureItem(feature)) {
         AppendFeatureItem(item);
-        DrawFeatureItem(item);
+        DrawNewFeatureItem(item);
     }
+}
+
+void DisplayList::DrawNewFeatureItem(DisplayFeature* item) {
+    DrawFeatureItem(item);
+    // The marks it joins stay drawn over it, as a whole paint draws them.
+    for (DisplayPoint* point : pointItems)
+        if (item->UsesPointItem(point)) DrawItem(point);
 }
 
 void DisplayList::AddFiducial(FiducialPoint* fiducial) {

@@ -159,6 +159,8 @@ class DisplayList : public VObject {
     VOrdCollect* SelectedMarks(const MarkedPoint::Type* only) const;
     bool IsShown(const DisplayPoint* item) const;
     bool IsFeatureShown(const DisplayFeature* item) const;
+    // Draws a feature item just added, and the marks it joins over it.
+    void DrawNewFeatureItem(DisplayFeature* item);
     bool OpenPort();
     void ClosePort();
     void Place(DisplayPoint* item);

@@ -111,6 +111,31 @@ TEST_F(DisplayListDrawTest, RubberLineDrawnTwiceLeavesTheImage) {
     EXPECT_EQ(Pixels(), before);
 }
 
+// A line added between marks already drawn is drawn under them, as a
+// whole repaint draws it, whichever way it comes in.
+TEST_F(DisplayListDrawTest, ALineAddedLeavesItsMarksDrawnOverIt) {
+    for (bool byPoint : {false, true}) {
+        SCOPED_TRACE(byPoint);
+        ObjectPoint *a = Point(byPoint ? 3 : 1), *b = Point(byPoint ? 4 : 2);
+        Mark(a, 30, 40);
+        Mark(b, 170, 90);
+        DisplayList& dl = Show();
+        Line* line = NewLine(a, b);
+        if (byPoint)
+            dl.AddFeaturesOfPoint(b);
+        else
+            dl.AddFeature(line);
+        const std::vector<unsigned> added = Pixels();
+        view->GetImagePane()->RepaintAll();
+        t::drain();
+        EXPECT_EQ(added, Pixels());
+        view->GetImagePane()->SetDisplayList(nullptr);
+        list.reset();
+        window.reset();
+        view = nullptr;
+    }
+}
+
 TEST_F(DisplayListDrawTest, EpipolarLineDrawnTwiceLeavesTheImage) {
     Show();
     std::vector<unsigned> before = Pixels();
