@@ -161,6 +161,45 @@ TEST_F(DisplayListDrawTest, EpipolarLineDrawnTwiceLeavesTheImage) {
     EXPECT_EQ(Pixels(), before);
 }
 
+// A mark drawn again while the epipolar line or a rubber line runs through
+// it: taking the line off leaves the mark as a whole repaint draws it.
+TEST_F(DisplayListDrawTest, AMarkRedrawnUnderAnInvertedLineKeepsItsPixels) {
+    for (bool epipolar : {true, false}) {
+        SCOPED_TRACE(epipolar);
+        ObjectPoint* op = Point(epipolar ? 1 : 2);
+        Mark(op, 60, 60);
+        MarkedPoint* anchor = Mark(Point(epipolar ? 3 : 4), 10, 10);
+        DisplayList& dl = Show();
+        ImageGraphicView* pane = view->GetImagePane();
+        std::unique_ptr<EpipolarLine> line;
+        if (epipolar) {
+            line = std::make_unique<EpipolarLine>(pane, Point2DDouble(10, 10),
+                                                  Point2DDouble(110, 110), nullptr);
+            pane->SetEpipolarLine(line.get());
+            pane->SetShowEpipolar(1);
+        } else {
+            dl.StartRubberLine(anchor);
+            dl.MoveRubberLines(Point2DDouble(110, 110));
+        }
+        dl.SetMarkFlag(op, kItemSelected);
+        if (epipolar) {
+            line->Draw();
+            pane->SetShowEpipolar(0);
+            pane->SetEpipolarLine(nullptr);
+        } else {
+            dl.EndRubberLines();
+        }
+        const std::vector<unsigned> shown = Pixels();
+        pane->RepaintAll();
+        t::drain();
+        EXPECT_EQ(shown, Pixels());
+        pane->SetDisplayList(nullptr);
+        list.reset();
+        window.reset();
+        view = nullptr;
+    }
+}
+
 // The golden picture: marks of each kind and colour, both kinds of line and
 // a tinted surface. VANTREL_WRITE_GOLDEN=1 writes it anew.
 TEST_F(DisplayListDrawTest, DrawsTheGoldenPicture) {
