@@ -388,8 +388,10 @@ int XqView::ExportTextFile() {
         EndBusy();
         if (!written) ShowStringMessage(405);
     } catch (const CFileException&) {
+        // The file could not be made at all (a missing or read-only
+        // folder): say which, not that the disk is full.
         EndBusy();
-        ShowStringMessage(405);
+        ShowStringMessage(373, path.c_str());
     } catch (const CMemoryException&) {
         EndBusy();
         ShowLowMemory();
