@@ -353,6 +353,8 @@ int XqView::ProjectInformation() {
     }
     if (result != NewProject::kCancelled) {
         GiveWeights(openProject);
+        // Bound again, it shows its point in the project's unit as it is now.
+        if (controlPointsDialog) controlPointsDialog->SetProject(openProject);
         changeAgent->SetModified();
         if (result == NewProject::kPhotoImport) RunCommand(ids::kCmdPhotographImport);
     }
