@@ -605,10 +605,10 @@ std::string saveWindowPng(VWindow* w, const std::string& name) {
 }
 
 namespace {
-PngPixels pixelsOf(const QImage& image) {
+PngPixels pixelsOf(QImage img) {
     PngPixels out;
-    if (image.isNull()) return out;
-    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    if (img.isNull()) return out;
+    img = img.convertToFormat(QImage::Format_RGB32);
     out.width = img.width();
     out.height = img.height();
     out.rgb.resize(size_t(out.width) * out.height);
@@ -619,20 +619,20 @@ PngPixels pixelsOf(const QImage& image) {
 }
 }  // namespace
 
-PngPixels shownPixels(VWindow* w) {
-    QWidget* widget = w ? widgetOf(w) : nullptr;
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!widget || !screen) return {};
-    drain();
-    QWidget* top = widget->window();
-    const QPoint at = widget->mapTo(top, QPoint(0, 0));
-    return pixelsOf(
-        screen->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height())
-            .toImage());
-}
-
 PngPixels readPng(const std::string& path) {
     return pixelsOf(QImage(QString::fromStdString(path)));
+}
+
+PngPixels shownPixels(VWindow* w) {
+    QWidget* q = w ? widgetOf(w) : nullptr;
+    if (!q) return {};
+    drain();
+    QWidget* top = q->window();
+    const QPoint at = q->mapTo(top, QPoint(0, 0));
+    QScreen* screen = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    return pixelsOf(
+        screen->grabWindow(top->winId(), at.x(), at.y(), q->width(), q->height()).toImage());
 }
 
 }  // namespace vantrel::testing
