@@ -9,10 +9,10 @@
 
 #include "app/app_test_support.h"
 #include "features/feature_collection.h"
-#include "fitting/cylinder.h"
 #include "features/marked_point.h"
 #include "features/surface_element.h"
 #include "features/surface_point.h"
+#include "fitting/cylinder.h"
 #include "marking/display_cylinder.h"
 #include "marking/display_list.h"
 #include "marking/image_graphic_view.h"
@@ -53,20 +53,23 @@ std::vector<Placed> MarksOf(Project* project) {
 
 class MarkingRoadTest : public AppTest {
   protected:
-    // A new project of the two photographs, made through the dialogs, with
-    // both photographs opened in their windows.
-    void OpenPair(XqView& v, std::vector<MdiPhotoView*>& windows) {
+    // A new project of the real pair of photographs, in a frame on the screen.
+    XqView& NewProjectOfThePair() {
         fs::create_directories(dir / "pair");
         for (const char* name : {"100_7101.jpg", "100_7102.jpg"})
             fs::copy_file(fs::path(VANTREL_APP_TESTDATA) / "sceaux_castle" / name,
                           dir / "pair" / name);
         fileAnswers.push_back((dir / "pair" / "100_7101.jpg").string());
+        XqView& v = Make();
         v.Frame()->resize(1100, 800);
         v.Frame()->show();
         apptest::ScriptNewProject(User(), "Sceaux castle", "Castle camera", 2);
         Fire(ids::kCmdNewProject);
+        return v;
+    }
+    // Both photographs of the new project opened in their windows.
+    void OpenBoth(XqView& v, std::vector<MdiPhotoView*>& windows) {
         ASSERT_NE(v.GetProject(), nullptr);
-        ASSERT_EQ(v.GetProject()->GetPhotoCollection()->GetPhotographs()->count(), 2);
         if (v.GetPhotographsDialog()) v.GetPhotographsDialog()->hide();
         Fire(ids::kCmdOpenAllPhotos);
         t::drain();
@@ -103,9 +106,17 @@ class MarkingRoadTest : public AppTest {
 };
 
 TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
-    XqView& v = Make();
+    XqView& v = NewProjectOfThePair();
+    ASSERT_NE(v.GetProject(), nullptr);
+    ASSERT_EQ(v.GetProject()->GetPhotoCollection()->GetPhotographs()->count(), 2);
+    if (v.GetPhotographsDialog()) v.GetPhotographsDialog()->hide();
+
+    Fire(ids::kCmdOpenAllPhotos);
+    t::drain();
     std::vector<MdiPhotoView*> windows;
-    ASSERT_NO_FATAL_FAILURE(OpenPair(v, windows));
+    for (VMdiView* child : v.Frame()->mdiChildren())
+        if (auto* w = dynamic_cast<MdiPhotoView*>(child)) windows.push_back(w);
+    ASSERT_EQ(windows.size(), 2u);
     Fire(ids::kCmdMarkPoints);
     const int spots[8][2] = {{40, 40},   {120, 60}, {200, 90},  {90, 150},
                              {160, 200}, {60, 230}, {230, 170}, {140, 120}};
@@ -181,14 +192,70 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
     }
 }
 
+// The number of pixels where the screen shows the pane otherwise than a
+// fresh paint of it does: what a rubber line or band left behind, or a
+// mark drawn over since.
+int TrailPixels(VWindow* pane) {
+    const t::PngPixels shown = t::shownPixels(pane);
+    pane->invalidate();
+    pane->updateNow();
+    const t::PngPixels fresh = t::shownPixels(pane);
+    if (shown.empty() || shown.width != fresh.width || shown.height != fresh.height) return -1;
+    int differ = 0;
+    for (std::size_t i = 0; i < shown.rgb.size(); ++i) differ += shown.rgb[i] != fresh.rgb[i];
+    return differ;
+}
+
+// A line marked with its rubber line following the pointer, then a band
+// dragged out in Select mode: both are drawn by inverting pixels and go
+// away without a repaint, leaving no trail on the screen.
+TEST_F(MarkingRoadTest, RubberLinesAndTheSelectionBandLeaveNoTrail) {
+    XqView& v = NewProjectOfThePair();
+    ASSERT_NE(v.GetProject(), nullptr);
+    if (v.GetPhotographsDialog()) v.GetPhotographsDialog()->hide();
+    Fire(ids::kCmdOpenAllPhotos);
+    ASSERT_TRUE(t::waitShown(v.Frame()));
+    t::drain();
+    MdiPhotoView* window = nullptr;
+    for (VMdiView* child : v.Frame()->mdiChildren())
+        if (auto* w = dynamic_cast<MdiPhotoView*>(child)) window = w;
+    ASSERT_NE(window, nullptr);
+    v.Frame()->activate(window);
+    t::drain();
+    MarkPhotoView* photoView = window->GetMarkPhotoView();
+    VWindow* pane = photoView->GetImagePane();
+    ASSERT_EQ(TrailPixels(pane), 0) << "before anything is drawn";
+
+    Fire(ids::kCmdMarkLines);
+    const int path[][2] = {{90, 120}, {140, 90}, {200, 160}, {230, 60}, {120, 200}};
+    t::click(photoView, 60, 100);
+    for (const auto& p : path) t::mouseMove(photoView, p[0], p[1]);
+    t::saveWindowPng(window, "app-marking-rubber-line");
+    t::click(photoView, 180, 140);
+    for (const auto& p : path) t::mouseMove(photoView, p[1] + 40, p[0]);
+    v.FinishOperation();
+    t::drain();
+    EXPECT_EQ(photoView->GetPhotograph()->GetMarkedPoints()->count(), 2);
+    EXPECT_EQ(TrailPixels(pane), 0) << "rubber lines, and the line under its marks";
+
+    Fire(ids::kCmdSelectItems);
+    t::mouseDown(photoView, 250, 230);
+    for (const auto& p : path) t::mouseMove(photoView, p[0], p[1], true);
+    t::mouseMove(photoView, 40, 50, true);
+    t::saveWindowPng(window, "app-marking-selection-band");
+    t::mouseUp(photoView, 40, 50);
+    t::drain();
+    EXPECT_EQ(TrailPixels(pane), 0) << "selection band";
+}
+
 // Marks made on one photograph are referenced on the other through the
 // referencing mode: the reference window selects them, the other window is
 // walked through them, each press references the next one, and one undo
 // takes back one reference.
 TEST_F(MarkingRoadTest, ReferencingWalksTheSelectedPointsAndUndoTakesBackOneAtATime) {
-    XqView& v = Make();
+    XqView& v = NewProjectOfThePair();
     std::vector<MdiPhotoView*> windows;
-    ASSERT_NO_FATAL_FAILURE(OpenPair(v, windows));
+    ASSERT_NO_FATAL_FAILURE(OpenBoth(v, windows));
     MarkPhotoView* first = windows[0]->GetMarkPhotoView();
     MarkPhotoView* second = windows[1]->GetMarkPhotoView();
 
@@ -219,9 +286,9 @@ TEST_F(MarkingRoadTest, ReferencingWalksTheSelectedPointsAndUndoTakesBackOneAtAT
 // end is referenced with a rubber line from the first, and each reference
 // is its own undo step.
 TEST_F(MarkingRoadTest, ReferencingALineRunsARubberLineAndUndoesOneEndAtATime) {
-    XqView& v = Make();
+    XqView& v = NewProjectOfThePair();
     std::vector<MdiPhotoView*> windows;
-    ASSERT_NO_FATAL_FAILURE(OpenPair(v, windows));
+    ASSERT_NO_FATAL_FAILURE(OpenBoth(v, windows));
     MarkPhotoView* first = windows[0]->GetMarkPhotoView();
     MarkPhotoView* second = windows[1]->GetMarkPhotoView();
 
@@ -254,9 +321,9 @@ TEST_F(MarkingRoadTest, ReferencingALineRunsARubberLineAndUndoesOneEndAtATime) {
 // A facet made of three marked points takes surface points marked inside
 // it; they are saved and read back on their facet.
 TEST_F(MarkingRoadTest, SurfacePointsMarkedOnAFacetAreSavedOnIt) {
-    XqView& v = Make();
+    XqView& v = NewProjectOfThePair();
     std::vector<MdiPhotoView*> windows;
-    ASSERT_NO_FATAL_FAILURE(OpenPair(v, windows));
+    ASSERT_NO_FATAL_FAILURE(OpenBoth(v, windows));
     MdiPhotoView* window = windows[0];
     MarkPhotoView* photoView = window->GetMarkPhotoView();
     v.Frame()->activate(window);
@@ -310,9 +377,9 @@ TEST_F(MarkingRoadTest, SurfacePointsMarkedOnAFacetAreSavedOnIt) {
 // A referenced point is split again from the menu, and a mark deleted from
 // the menu goes with nothing else.
 TEST_F(MarkingRoadTest, UnreferenceAndDeleteFromTheMenusActOnTheSelectedMark) {
-    XqView& v = Make();
+    XqView& v = NewProjectOfThePair();
     std::vector<MdiPhotoView*> windows;
-    ASSERT_NO_FATAL_FAILURE(OpenPair(v, windows));
+    ASSERT_NO_FATAL_FAILURE(OpenBoth(v, windows));
     MarkPhotoView* first = windows[0]->GetMarkPhotoView();
     MarkPhotoView* second = windows[1]->GetMarkPhotoView();
     Fire(ids::kCmdMarkPoints);
@@ -353,9 +420,9 @@ TEST_F(MarkingRoadTest, UnreferenceAndDeleteFromTheMenusActOnTheSelectedMark) {
 // A cylinder marked on each photograph is referenced by a press on its
 // outline in the other window.
 TEST_F(MarkingRoadTest, ACylinderOnEachPhotographIsReferencedByAPressOnIt) {
-    XqView& v = Make();
+    XqView& v = NewProjectOfThePair();
     std::vector<MdiPhotoView*> windows;
-    ASSERT_NO_FATAL_FAILURE(OpenPair(v, windows));
+    ASSERT_NO_FATAL_FAILURE(OpenBoth(v, windows));
     Fire(ids::kCmdMarkCylinders);
     for (MdiPhotoView* window : windows) {
         v.Frame()->activate(window);
