@@ -513,6 +513,18 @@ TEST_F(MarkPhotoViewTest, ThreeSelectedPointsMakeASurfaceAndAFourthIsTooMany) {
     t::drain();
     EXPECT_EQ(user.boxes().countString(ids::kThreePointsForSurface), 1);
     EXPECT_FALSE(view->HasSelection());
+
+    // A line counts with both its ends: a line and a point make a surface.
+    view->SetMode(PhotoViewMode::MarkLines);
+    t::click(view, 30, 110);
+    t::click(view, 150, 110);
+    view->FinishOperation();
+    view->SetMode(PhotoViewMode::CreateSurfaces);
+    t::click(view, 90, 110);
+    EXPECT_EQ(FeaturesOf<SurfaceElement>(), 0);
+    t::click(view, 70, 100);
+    t::drain();
+    EXPECT_EQ(FeaturesOf<SurfaceElement>(), 1);
 }
 
 // Puts every surface point on the project's only facet, or refuses.
