@@ -19,6 +19,7 @@
 #include "features/surface_point.h"
 #include "fitting/cylinder.h"
 #include "fitting/cylinder_mark.h"
+#include "fitting/cylinder_point.h"
 #include "marking/cylinder_status_bar.h"
 #include "marking/display_list.h"
 #include "marking/display_sel.h"
@@ -711,6 +712,37 @@ TEST_F(MarkPhotoViewTest, FourPressesMarkACylinderThatTheStatusLineDescribes) {
     t::drain();
     EXPECT_EQ(FeaturesOf<Cylinder>(), 0);
     EXPECT_EQ(photo->GetCylinderMarks()->count(), 0);
+
+    // An edge point dragged in Select mode moves, and the outline with it;
+    // the move is one undo step.
+    for (auto [x, y] : {std::pair{40, 20}, {40, 100}, {90, 20}, {90, 100}}) t::click(view, x, y);
+    t::drain();
+    ASSERT_EQ(FeaturesOf<Cylinder>(), 1);
+    mark = photo->FindCylinderMark(static_cast<Cylinder*>(project.GetFeatures()->idAt(0)));
+    ASSERT_NE(mark, nullptr);
+    view->SetMode(PhotoViewMode::Select);
+    CylinderPoint* corner = mark->GetPoints()[0];
+    Point2DRandom before;
+    corner->GetPosition(before);
+    t::mouseDown(view, 40, 20);
+    t::mouseMove(view, 46, 26, true);
+    EXPECT_TRUE(view->IsMovingMark());
+    t::mouseMove(view, 30, 30, true);
+    t::mouseUp(view, 30, 30);
+    t::drain();
+    EXPECT_FALSE(view->IsMovingMark());
+    Point2DRandom after;
+    corner->GetPosition(after);
+    EXPECT_NEAR(after.x().getValue(), PhotoAt(30, 30).x(), 1e-9);
+    EXPECT_NEAR(after.y().getValue(), PhotoAt(30, 30).y(), 1e-9);
+    EXPECT_EQ(view->GetDisplayList()->CylinderItems().size(), 1u);
+    t::click(view, 30, 30);
+    t::drain();
+    EXPECT_TRUE(view->HasSelection()) << "the point is where it was dragged to";
+    agent.Undo();
+    t::drain();
+    corner->GetPosition(after);
+    EXPECT_NEAR(after.x().getValue(), before.x().getValue(), 1e-9);
 }
 
 TEST_F(MarkPhotoViewTest, APressedMarkShowsItsPointInTheStatusLine) {
