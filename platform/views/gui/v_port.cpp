@@ -160,6 +160,8 @@ bool VPort::open() {
         im = window_->impl();
         if (!im->widget || !im->drawable) return false;
         im->syncBacking();
+        // What is drawn outside a paint is kept in the backing image.
+        if (!im->inPaint) im->backgroundOnly = false;
         target = &im->backing;
     } else if (bitmap_) {
         if (bitmap_->isEmpty()) return false;

@@ -109,14 +109,22 @@ void WindowImpl::syncBacking() {
     if (backing.size() == sz) return;
     settleAll();
     QImage img(sz, QImage::Format_RGB32);
-    img.fill(Qt::white);
+    // A window of its background alone is all background, painted or not.
+    const bool whole = backgroundOnly && backing.isNull();
+    img.fill(whole ? backgroundColour() : QColor(Qt::white));
     if (!backing.isNull()) {
         QPainter p(&img);
         p.drawImage(0, 0, backing);
     }
     backing = img;
+    if (whole) return;
     dirty = QRegion(0, 0, sz.width(), sz.height());
     eraseDirty = true;
+}
+
+QColor WindowImpl::backgroundColour() const {
+    if (background) return toQColor(background->color());
+    return widget ? widget->palette().color(QPalette::Base) : QColor(Qt::white);
 }
 
 bool WindowImpl::coveredByChild() const {
@@ -133,7 +141,7 @@ bool WindowImpl::coveredByChild() const {
 
 void WindowImpl::fitBacking() {
     if (!drawable || !widget) return;
-    if (openPorts > 0 || !coveredByChild()) {
+    if (openPorts > 0 || (!backgroundOnly && !coveredByChild())) {
         syncBacking();
         return;
     }
@@ -174,8 +182,17 @@ void findScreen(WindowImpl* im, QPainter& p) {
 void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event) {
     WindowImpl* im = owner->impl();
     im->fitBacking();
-    // Under a child that covers it, nothing of the window shows.
-    if (im->drawable && im->backing.isNull()) return;
+    // Under a child that covers it, nothing of the window shows; one that
+    // shows only its background has it filled where the paint asks.
+    if (im->drawable && im->backing.isNull()) {
+        if (!im->backgroundOnly) return;
+        im->dirty = QRegion();
+        im->eraseDirty = false;
+        QPainter p(widget);
+        const QColor colour = im->backgroundColour();
+        for (const QRect& r : event->region()) p.fillRect(r, colour);
+        return;
+    }
     QPainter p(widget);
     im->mirrored = QRegion();
     if (!im->dirty.isEmpty()) {
