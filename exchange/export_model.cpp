@@ -1,6 +1,7 @@
 #include "exchange/export_model.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -182,10 +183,15 @@ void ExportModel(Project* project, Export3D& dialog, VWindow* parent, const std:
         const std::string extension = Export3D::ExtensionOf(type);
         const std::string title =
             TextFileWriter::Format(win32::loadString(kChooseTitle).c_str(), extension.c_str());
-        std::string proposed = "*." + extension;
+        // Linux names are case-sensitive and their extensions lower case: the
+        // chooser filters with, and adds to a bare name, the extension in
+        // lower case (site.dxf, not site.DXF).
+        std::string suffix = extension;
+        for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string proposed = "*." + suffix;
         if (!folder.empty()) proposed = (std::filesystem::path(folder) / proposed).string();
         VString path(proposed);
-        if (!chooseFileName(1, path, title.c_str(), parent, extension.c_str(),
+        if (!chooseFileName(1, path, title.c_str(), parent, suffix.c_str(),
                             win32::loadString(kAppTitle).c_str(), ""))
             return;
         const std::string target = path.str();

@@ -73,6 +73,26 @@ TEST_F(ExportModelTest, WritesTheChosenTypeWhereThePersonChose) {
     EXPECT_TRUE(user.boxes().shown().empty());
 }
 
+// A name typed without an extension takes the type's extension in lower
+// case, as Linux names are written and as the chooser's filter shows it.
+TEST_F(ExportModelTest, ABareNameTakesTheExtensionOfItsTypeInLowerCase) {
+    const std::pair<int, const char*> cases[] = {
+        {Export3D::kDxf3D, "dxf"},     {Export3D::kDxf2D, "dxf"}, {Export3D::kStudio, "3ds"},
+        {Export3D::kDirectX, "x"},     {Export3D::kVrml1, "wrl"}, {Export3D::kVrml2, "wrl"},
+        {Export3D::kWavefront, "obj"}, {Export3D::kRaw, "raw"},
+    };
+    for (const auto& [type, extension] : cases) {
+        const std::string bare = fx.Path("bare" + std::to_string(type));
+        files.requests.clear();
+        Export(type, bare, [](t::DialogDriver& d) { d.check(103, true); });
+        ASSERT_EQ(files.requests.size(), 1u) << extension;
+        EXPECT_NE(files.requests[0].filter.find(std::string("*.") + extension), std::string::npos)
+            << files.requests[0].filter;
+        EXPECT_TRUE(fs::exists(bare + "." + extension)) << bare << "." << extension;
+    }
+    EXPECT_TRUE(user.boxes().shown().empty());
+}
+
 TEST_F(ExportModelTest, APhotographIsNeverTheExportedFile) {
     const std::string photograph = fx.photos[0]->GetFileName().str();
     const std::string before = exptest::ReadFile(photograph);

@@ -64,6 +64,33 @@ class SceneDictionary {
         VANTREL_ASSERT(atKeyPut(key, made.get()));
         return *made.release();
     }
+    // The value under the key; when absent, the one that make() gives is
+    // put in, found and added with one search of the index.
+    template <class Make>
+    Value* getValueOrPut(Key* key, Make&& make) {
+        entries_.emplace_back(key, nullptr);
+        std::size_t known = PointerIndex<Key>::kAbsent;
+        try {
+            known = index_.findOrInsert(key, entries_.size() - 1);
+        } catch (...) {
+            entries_.pop_back();
+            throw;
+        }
+        if (known != PointerIndex<Key>::kAbsent) {
+            entries_.pop_back();
+            return entries_[known].second;
+        }
+        try {
+            Value* made = make();
+            VANTREL_ASSERT(made);
+            entries_.back().second = made;
+            return made;
+        } catch (...) {
+            index_.erase(key);
+            entries_.pop_back();
+            throw;
+        }
+    }
     Value* getValueAtKey(const Key* key) const {
         const std::size_t at = index_.find(key);
         return at == PointerIndex<Key>::kAbsent ? nullptr : entries_[at].second;

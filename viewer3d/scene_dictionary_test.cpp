@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -60,6 +61,37 @@ TEST(SceneDictionary, RemovalsKeepTheOrderAndTheLookups) {
         EXPECT_EQ(Walk(d).front(), 4);
         EXPECT_EQ(d.count(), 98);
         EXPECT_EQ(live, 98);
+    }
+    EXPECT_EQ(live, 0);
+}
+
+// A lookup that adds what it misses makes the value only for a new key; a
+// value that cannot be made leaves the dictionary as it was.
+TEST(SceneDictionary, ALookupThatAddsMakesOnlyWhatIsMissing) {
+    int live = 0;
+    std::vector<int> keys(40);
+    {
+        ObjectDictionary<int, Counted> d;
+        int made = 0;
+        auto make = [&](int v) {
+            return [&, v] {
+                ++made;
+                return new Counted(v, &live);
+            };
+        };
+        for (int i = 0; i < 40; ++i) EXPECT_EQ(d.getValueOrPut(&keys[i], make(i))->value, i);
+        for (int i = 0; i < 40; ++i) EXPECT_EQ(d.getValueOrPut(&keys[i], make(-1))->value, i);
+        EXPECT_EQ(made, 40);
+        delete d.removeKey(&keys[7]);
+        EXPECT_THROW(
+            d.getValueOrPut(&keys[7], [&]() -> Counted* { throw std::runtime_error("no"); }),
+            std::runtime_error);
+        EXPECT_EQ(d.getValueAtKey(&keys[7]), nullptr);
+        EXPECT_EQ(d.count(), 39);
+        EXPECT_EQ(Walk(d).size(), 39u);
+        EXPECT_EQ(d.getValueOrPut(&keys[7], make(70))->value, 70);
+        EXPECT_EQ(Walk(d).back(), 70);
+        EXPECT_EQ(live, 40);
     }
     EXPECT_EQ(live, 0);
 }

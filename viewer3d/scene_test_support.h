@@ -144,7 +144,7 @@ inline void TextureTheFace(Fixture& fx, const std::string& file, int width, int 
 }
 
 // The vertices of a visual's only group.
-inline const std::vector<D3DRMVERTEX>& Vertices(IDirect3DRMVisual* visual) {
+inline const D3DRMVertexList& Vertices(IDirect3DRMVisual* visual) {
     return visual->RenderGroups().at(0).vertices;
 }
 

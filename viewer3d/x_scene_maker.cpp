@@ -237,11 +237,7 @@ void XSceneMaker::ApplyMaterial(IDirect3DRMMesh* mesh, long group, Material* mat
 // --- points
 
 void XSceneMaker::AddPoint(ObjectPoint* op, IDirect3DRMFrame* frame) {
-    ScenePointAssoc* opa = points.getValueAtKey(op);
-    if (!opa) {
-        opa = new ScenePointAssoc(op);
-        VANTREL_ASSERT(points.atKeyPut(op, opa));
-    }
+    ScenePointAssoc* opa = points.getValueOrPut(op, [op] { return new ScenePointAssoc(op); });
     // Copied: a feature rebuilt from here may change the point's list.
     const std::vector<Feature*> users = opa->features;
     for (Feature* f : users) AddFeature(f, frame);
@@ -713,11 +709,8 @@ void XSceneMaker::AddFeature(Feature* feat, IDirect3DRMFrame* frame) {
     VANTREL_ASSERT(!line || feat->Count() == 2);
     VANTREL_ASSERT(!face || feat->Count() == 3);
 
-    SceneFeatureAssoc* fa = features.getValueAtKey(feat);
-    if (!fa) {
-        fa = new SceneFeatureAssoc(feat);
-        VANTREL_ASSERT(features.atKeyPut(feat, fa));
-    }
+    SceneFeatureAssoc* fa =
+        features.getValueOrPut(feat, [feat] { return new SceneFeatureAssoc(feat); });
     UpdateAssociations(feat, fa, frame);
     fa->smoothFace = face && IsSmooth(feat);
 

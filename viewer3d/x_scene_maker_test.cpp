@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -498,6 +499,41 @@ TEST(XSceneMakerTextures, AMissingPhotographFailsItsTextureWithoutAnImage) {
     XSceneMaker maker(&fx.project);
     EXPECT_THROW(maker.GetTexturePath(fx.photo, nullptr), CFileException);
     EXPECT_FALSE(std::filesystem::exists(XSceneMaker::TextureFileOf(fx.photo)));
+}
+
+// A photo-textured face whose photographs are not on disk (a project moved
+// without them) has no best photograph: the viewer and the export still show
+// it, untextured, and it follows its corners like any other face.
+TEST(XSceneMakerTextures, AFaceThatNoPhotographShowsIsDrawnUntextured) {
+    for (const int exporting : {0, 1}) {
+        SCOPED_TRACE(exporting ? "export" : "viewer");
+        Fixture fx;
+        const std::string file = fx.scratch.Path("moved.bmp");
+        scenetest::TextureTheFace(fx, file, 64, 64, {{1, 60}, {60, 60}, {1, 1}});
+        std::filesystem::remove(file);
+        ASSERT_FALSE(fx.project.GetPhotoCollection()->BestPhotoForFace(fx.face));
+        XSceneMaker maker(&fx.project);
+        maker.export_ = exporting;
+        maker.exportPath = fx.scratch.Path("model.x");
+        maker.showSurfaces = maker.showTextures = 1;
+        IDirect3DRMFrame* scene = nullptr;
+        ASSERT_EQ(maker.lpD3DRM->CreateFrame(nullptr, &scene), D3DRM_OK);
+        maker.BuildScene(scene);
+        SceneFeatureAssoc* fa = maker.features.getValueAtKey(fx.face);
+        ASSERT_TRUE(fa && fa->d3drmObj);
+        EXPECT_FALSE(fa->d3drmObj->RenderGroups().at(0).texture);
+        for (const auto& v : Vertices(fa->d3drmObj)) EXPECT_TRUE(v.tu == 0 && v.tv == 0);
+        EXPECT_EQ(maker.textures.count(), 0);
+        EXPECT_FALSE(std::filesystem::exists(XSceneMaker::TextureFileOf(fx.photo)));
+        const auto& users = maker.points.getValueAtKey(fx.points[0])->features;
+        EXPECT_EQ(std::count(users.begin(), users.end(), fx.face), 1);
+        // A moved corner moves the face.
+        fx.points[0]->SetApproximation(scenetest::At(0, 0, 2));
+        maker.AddPoint(fx.points[0], scene);
+        ASSERT_TRUE(fa->d3drmObj);
+        EXPECT_FLOAT_EQ(Vertices(fa->d3drmObj)[0].position.z, exporting ? -2.0f : -5.0f);
+        EXPECT_EQ(scene->Release(), 0u);
+    }
 }
 
 TEST(XSceneMakerExport, TexturesAreCropsBesideTheFileNamedByItsStemAndNumber) {

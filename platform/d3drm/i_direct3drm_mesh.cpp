@@ -1,12 +1,30 @@
 #include "platform/d3drm/i_direct3drm_mesh.h"
 
 #include <limits>
+#include <new>
 
 #include "platform/d3drm/detail/matrix_math.h"
 #include "platform/d3drm/i_direct3drm_material.h"
 #include "platform/d3drm/i_direct3drm_texture.h"
+#include "platform/views/recycled_blocks.h"
 
 using namespace vantrel::d3drm;
+
+void* IDirect3DRMMesh::operator new(std::size_t size) {
+    return RecycledBlocks<IDirect3DRMMesh>::take(size);
+}
+
+void* IDirect3DRMMesh::operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+    return RecycledBlocks<IDirect3DRMMesh>::takeOrNull(size);
+}
+
+void IDirect3DRMMesh::operator delete(void* p, std::size_t size) noexcept {
+    RecycledBlocks<IDirect3DRMMesh>::give(p, size);
+}
+
+void IDirect3DRMMesh::operator delete(void* p, const std::nothrow_t& /*tag*/) noexcept {
+    RecycledBlocks<IDirect3DRMMesh>::give(p, sizeof(IDirect3DRMMesh));
+}
 
 IDirect3DRMMesh::~IDirect3DRMMesh() {
     for (D3DRMRenderGroup& g : groups_) {

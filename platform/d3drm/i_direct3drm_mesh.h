@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <new>
 #include <vector>
 
 #include "platform/d3drm/i_direct3drm_visual.h"
@@ -32,7 +34,13 @@ class IDirect3DRMMesh : public IDirect3DRMVisual {
     // zeros for a mesh without vertices.
     HRESULT GetBox(D3DRMBOX* box) const;
 
-    const std::vector<D3DRMRenderGroup>& RenderGroups() override { return groups_; }
+    const D3DRMRenderGroups& RenderGroups() override { return groups_; }
+
+    // A scene makes its cubes by the thousand: their memory is recycled.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept;
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p, const std::nothrow_t& /*tag*/) noexcept;
 
   private:
     friend class IDirect3DRM;
@@ -42,5 +50,5 @@ class IDirect3DRMMesh : public IDirect3DRMVisual {
     void* Interface(REFIID iid) override;
     D3DRMRenderGroup* Group(D3DRMGROUPINDEX group);
 
-    std::vector<D3DRMRenderGroup> groups_;
+    D3DRMRenderGroups groups_;
 };

@@ -54,8 +54,7 @@ void IDirect3DRMMeshBuilder::AddFace(Face face) {
     Changed();
 }
 
-void IDirect3DRMMeshBuilder::AddGroups(const std::vector<D3DRMRenderGroup>& groups,
-                                       const D3DRMMATRIX4D m) {
+void IDirect3DRMMeshBuilder::AddGroups(const D3DRMRenderGroups& groups, const D3DRMMATRIX4D m) {
     float nm[3][3];
     normalMatrix(nm, m);
     for (const D3DRMRenderGroup& g : groups) {
@@ -127,7 +126,7 @@ HRESULT IDirect3DRMMeshBuilder::GenerateNormals() {
     return D3DRM_OK;
 }
 
-const std::vector<D3DRMRenderGroup>& IDirect3DRMMeshBuilder::RenderGroups() {
+const D3DRMRenderGroups& IDirect3DRMMeshBuilder::RenderGroups() {
     if (cacheVersion_ == Version()) return groupCache_;
     groupCache_.clear();
     using Key = std::tuple<D3DCOLOR, IDirect3DRMMaterial*, IDirect3DRMTexture*>;

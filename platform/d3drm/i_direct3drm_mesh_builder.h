@@ -55,7 +55,7 @@ class IDirect3DRMMeshBuilder : public IDirect3DRMVisual {
     const std::vector<std::pair<D3DVALUE, D3DVALUE>>& TextureCoordinates() const { return uvs_; }
     const std::vector<Face>& Faces() const { return faces_; }
 
-    const std::vector<D3DRMRenderGroup>& RenderGroups() override;
+    const D3DRMRenderGroups& RenderGroups() override;
 
   private:
     friend class IDirect3DRM;
@@ -64,13 +64,13 @@ class IDirect3DRMMeshBuilder : public IDirect3DRMVisual {
     void* Interface(REFIID iid) override;
     void Clear();
     void AddFrameAt(IDirect3DRMFrame* frame, const D3DRMMATRIX4D toTop);
-    void AddGroups(const std::vector<D3DRMRenderGroup>& groups, const D3DRMMATRIX4D m);
+    void AddGroups(const D3DRMRenderGroups& groups, const D3DRMMATRIX4D m);
 
     std::vector<D3DVECTOR> positions_;
     std::vector<std::pair<D3DVALUE, D3DVALUE>> uvs_;
     std::vector<D3DVECTOR> normals_;
     std::vector<Face> faces_;
     D3DRMRENDERQUALITY quality_ = D3DRMRENDER_GOURAUD;
-    std::vector<D3DRMRenderGroup> groupCache_;
+    D3DRMRenderGroups groupCache_;
     std::uint64_t cacheVersion_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3drm/i_direct3drm_object.h"
+#include "platform/views/recycled_blocks.h"
 
 class IDirect3DRMMaterial;
 class IDirect3DRMTexture;
@@ -44,10 +45,15 @@ class D3DRMIndexList {
     std::shared_ptr<std::vector<unsigned>> list_;
 };
 
+// The vertices of one group. A scene has thousands of small groups (its
+// cubes), made and freed together: their memory is recycled.
+struct D3DRMVertexMemory;
+using D3DRMVertexList = std::vector<D3DRMVERTEX, RecycledAllocator<D3DRMVERTEX, D3DRMVertexMemory>>;
+
 // What a visual gives the renderer: triangles in the visual's own
 // coordinates with one colour, material, texture and quality.
 struct D3DRMRenderGroup {
-    std::vector<D3DRMVERTEX> vertices;
+    D3DRMVertexList vertices;
     D3DRMIndexList indices;
     D3DCOLOR color = 0xFFFFFFFF;
     IDirect3DRMMaterial* material = nullptr;  // not held
@@ -55,11 +61,17 @@ struct D3DRMRenderGroup {
     D3DRMRENDERQUALITY quality = D3DRMRENDER_GOURAUD;
 };
 
+// The groups of one visual; a cube has one, and their memory is recycled
+// as the vertices' is.
+struct D3DRMGroupMemory;
+using D3DRMRenderGroups =
+    std::vector<D3DRMRenderGroup, RecycledAllocator<D3DRMRenderGroup, D3DRMGroupMemory>>;
+
 // The base of what a frame can show (meshes and mesh builders).
 class IDirect3DRMVisual : public IDirect3DRMObject {
   public:
     // The groups to draw; valid until the visual next changes.
-    virtual const std::vector<D3DRMRenderGroup>& RenderGroups() = 0;
+    virtual const D3DRMRenderGroups& RenderGroups() = 0;
     // Grows with every change of the geometry or its looks.
     std::uint64_t Version() const { return version_; }
 

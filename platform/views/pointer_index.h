@@ -27,15 +27,20 @@ class PointerIndex {
         const std::size_t at = slotOf(key);
         return at == kAbsent ? kAbsent : slots_[at].position;
     }
-    // Puts key at position; false, and nothing changed, when key is present.
-    bool insert(const T* key, std::size_t position) {
+    // The position of a present key; else puts key at position and gives
+    // kAbsent. One search for a lookup that adds what it misses.
+    std::size_t findOrInsert(const T* key, std::size_t position) {
         if ((size_ + 1) * 2 > slots_.size()) grow((size_ + 1) * 2);
         std::size_t at = home(key);
         for (; slots_[at].position != kAbsent; at = next(at))
-            if (slots_[at].key == key) return false;
+            if (slots_[at].key == key) return slots_[at].position;
         slots_[at] = Slot{key, position};
         ++size_;
-        return true;
+        return kAbsent;
+    }
+    // Puts key at position; false, and nothing changed, when key is present.
+    bool insert(const T* key, std::size_t position) {
+        return findOrInsert(key, position) == kAbsent;
     }
     // Moves a present key to another position; false when key is absent.
     bool assign(const T* key, std::size_t position) {

@@ -10,7 +10,7 @@
 namespace {
 
 // Every answer of the index against a standard map, through a long run of
-// adds, moves and removals over few keys (null among them), so that runs
+// adds (plain and with a lookup), moves and removals over few keys (null among them), so that runs
 // of neighbouring keys form, wrap round the table's end and are closed up
 // again by removals.
 TEST(PointerIndex, AgreesWithAMapThroughAddsMovesAndRemovals) {
@@ -25,9 +25,15 @@ TEST(PointerIndex, AgreesWithAMapThroughAddsMovesAndRemovals) {
         const std::size_t position = random() % 1000;
         switch (random() % 4) {
             case 0:
-            case 1:
                 EXPECT_EQ(index.insert(key, position), model.emplace(key, position).second);
                 break;
+            case 1: {
+                // The position a present key has, else the key put in.
+                const auto [it, added] = model.emplace(key, position);
+                EXPECT_EQ(index.findOrInsert(key, position),
+                          added ? PointerIndex<int>::kAbsent : it->second);
+                break;
+            }
             case 2:
                 EXPECT_EQ(index.erase(key), model.erase(key) == 1);
                 break;

@@ -5,11 +5,13 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QScreen>
 #include <QFileInfo>
 #include <QStringList>
@@ -193,11 +195,36 @@ void addHelpButton(QFileDialog& dialog, const VFileDialogRequest& r) {
     QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog, [help] { help(); });
 }
 
+// Tells a file's type and icon by its name only. The stock provider reads
+// the first bytes of every file listed, and a file whose read never ends
+// (/proc/kmsg, opened by root) then holds the dialog and the program.
+class NameOnlyIconProvider : public QFileIconProvider {
+  public:
+    QIcon icon(const QFileInfo& info) const override {
+        if (!info.isFile()) return QFileIconProvider::icon(info);
+        return QIcon::fromTheme(byName(info).iconName(), QFileIconProvider::icon(File));
+    }
+    QString type(const QFileInfo& info) const override {
+        if (!info.isFile()) return QFileIconProvider::type(info);
+        const QMimeType mime = byName(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+  private:
+    QMimeType byName(const QFileInfo& info) const {
+        return mimes_.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    }
+    QMimeDatabase mimes_;
+};
+
 class WindowedFileDialog : public VFileDialogBackend {
   public:
     VFileDialogAnswer run(const VFileDialogRequest& r) override {
         VNotifier::instance();
+        // Outlives the dialog, whose file list asks it until the end.
+        NameOnlyIconProvider icons;
         QFileDialog dialog(widgetOf(r.parent), toQString(r.title));
+        dialog.setIconProvider(&icons);
         dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);

@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileIconProvider>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTreeView>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QTimer>
 #include <cctype>
 #include <cstdlib>
@@ -375,5 +377,39 @@ TEST(VFileDialog, TheCheckBoxAndTheHelpButtonOfARequest) {
     });
     EXPECT_TRUE(none);
     EXPECT_TRUE(a.checkBoxState);
+    fs::remove_all(dir);
+}
+
+// The list tells each file's type by its name and never reads the file: a
+// file whose read does not return (/proc/kmsg for root) would otherwise
+// hold the dialog, and the program, for ever.
+TEST(VFileDialog, FileTypesAreToldByNameWithoutReadingTheFiles) {
+    VNotifier::instance();
+    const fs::path dir = fs::temp_directory_path() / ("vfiledlg_type_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    // The bytes of a PNG image, under a name without an extension and under
+    // the name of an image.
+    const char png[] = "\x89PNG\r\n\x1a\n";
+    std::ofstream(dir / "kmsg", std::ios::binary) << png;
+    std::ofstream(dir / "plain.png", std::ios::binary) << "just text\n";
+    VFileDialogRequest r;
+    r.title = "Open";
+    r.path = dir.string() + "/";
+    const auto info = [&](const char* name) {
+        return QFileInfo(QString::fromStdString((dir / name).string()));
+    };
+    QString unnamed, image, folder;
+    runAndAct(r, [&](QFileDialog* d) {
+        if (const QAbstractFileIconProvider* icons = d->iconProvider()) {
+            unnamed = icons->type(info("kmsg"));
+            image = icons->type(info("plain.png"));
+            folder = icons->type(QFileInfo(QString::fromStdString(dir.string())));
+        }
+        d->reject();
+    });
+    QMimeDatabase mimes;
+    EXPECT_EQ(unnamed, mimes.mimeTypeForName("application/octet-stream").comment());
+    EXPECT_EQ(image, mimes.mimeTypeForName("image/png").comment());
+    EXPECT_FALSE(folder.isEmpty());
     fs::remove_all(dir);
 }
