@@ -109,12 +109,15 @@ void WindowImpl::syncBacking() {
     if (backing.size() == sz) return;
     settleAll();
     QImage img(sz, QImage::Format_RGB32);
-    // A window of its background alone is all background, painted or not.
+    img.fill(Qt::white);
+    // A window of its background alone is the same picture, painted or not.
     const bool whole = backgroundOnly && backing.isNull();
-    img.fill(whole ? backgroundColour() : QColor(Qt::white));
-    if (!backing.isNull()) {
+    if (whole || !backing.isNull()) {
         QPainter p(&img);
-        p.drawImage(0, 0, backing);
+        if (whole)
+            fillBackgroundOnly(p, img.rect());
+        else
+            p.drawImage(0, 0, backing);
     }
     backing = img;
     if (whole) return;
@@ -122,9 +125,17 @@ void WindowImpl::syncBacking() {
     eraseDirty = true;
 }
 
-QColor WindowImpl::backgroundColour() const {
-    if (background) return toQColor(background->color());
-    return widget ? widget->palette().color(QPalette::Base) : QColor(Qt::white);
+void WindowImpl::fillBackgroundOnly(QPainter& p, const QRegion& area) const {
+    QColor colour = widget ? widget->palette().color(QPalette::Base) : QColor(Qt::white);
+    if (background) colour = toQColor(background->color());
+    // The client area; where the scroll bars meet, the picture's first white.
+    QRect client = widget ? widget->rect() : QRect();
+    if (vbar && !vbar->isHidden()) client.setRight(client.right() - vbar->sizeHint().width());
+    if (hbar && !hbar->isHidden()) client.setBottom(client.bottom() - hbar->sizeHint().height());
+    for (const QRect& r : area) {
+        p.fillRect(r, Qt::white);
+        p.fillRect(r & client, colour);
+    }
 }
 
 bool WindowImpl::coveredByChild() const {
@@ -189,8 +200,7 @@ void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event) {
         im->dirty = QRegion();
         im->eraseDirty = false;
         QPainter p(widget);
-        const QColor colour = im->backgroundColour();
-        for (const QRect& r : event->region()) p.fillRect(r, colour);
+        im->fillBackgroundOnly(p, event->region());
         return;
     }
     QPainter p(widget);

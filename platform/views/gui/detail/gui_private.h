@@ -114,8 +114,9 @@ struct WindowImpl {
     // A window that shows only its background keeps no backing image while
     // nothing draws on it outside a paint (setShowsBackgroundOnly).
     bool backgroundOnly = false;
-    // The colour the window's default erase fills with.
-    QColor backgroundColour() const;
+    // Such a window's picture over the area: the colour of its background
+    // brush (else the palette's base) over the client area, white elsewhere.
+    void fillBackgroundOnly(QPainter& p, const QRegion& area) const;
     QPointer<QScrollBar> vbar;
     QPointer<QScrollBar> hbar;
     // Places the scroll bars at the edges of the widget.
