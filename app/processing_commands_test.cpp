@@ -10,6 +10,7 @@
 #include "processing/testdata/synthetic.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
+#include "model/safe_save.h"
 #include "projectui/affinedlg.h"
 #include "projectui/measure.h"
 #include "projectui/photo_control.h"
@@ -161,6 +162,51 @@ TEST_F(ProcessingCommands, ACancelledAuditOrProcessLeavesTheProjectUnmodified) {
     Fire(ids::kCmdExportTextFile);
     EXPECT_EQ(1u, fileRequests.size());
     EXPECT_EQ(files, Files());
+}
+
+// A solution file that cannot be made names the file; one that cannot be
+// written whole says so and leaves the previous file.
+TEST_F(ProcessingCommands, AnExportTextFileThatFailsSaysWhyAndKeepsThePreviousFile) {
+    Open();
+    const std::string missing = (dir / "no" / "such" / "solution.txt").string();
+    fileAnswers.push_back(missing);
+    Fire(ids::kCmdExportTextFile);
+    ASSERT_EQ(1, BoxCount(373));
+    EXPECT_NE(std::string::npos, Boxes().last()->request.text.find(missing));
+    EXPECT_EQ(0, BoxCount(405));
+
+    const std::string path = (dir / "solution.txt").string();
+    { std::ofstream(path) << "previous"; }
+    fileAnswers.push_back(path);
+    Boxes().answerString(360, win32::IDYES);  // replace the file
+    SafeSave::InjectFailure(SafeSave::kWrite);
+    Fire(ids::kCmdExportTextFile);
+    SafeSave::InjectFailure(SafeSave::kNone);
+    EXPECT_EQ(1, BoxCount(405));
+    std::ifstream in(path);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ("previous", kept);
+}
+
+// Photographs in use whose camera has fiducials but no usable fiducial
+// marks are counted before the audit and the point audit, which go on.
+TEST_F(ProcessingCommands, TheAuditsCountPhotographsWithoutUsableFiducials) {
+    XqView& v = Open();
+    Project* p = v.GetProject();
+    p->GetDefaultCamera()->SetHasFiducials(1);
+    project_scene::PhotoAt(p, 4)->SetUse(Photograph::kNotUsed);
+    User().onDialog("AuditSummary", [](t::DialogDriver& d) { d.press(104); });
+    Fire(ids::kCmdAudit);
+    EXPECT_EQ(0, User().pendingHandlers());
+    ASSERT_EQ(1, BoxCount(527));
+    EXPECT_EQ(0u, Boxes().last()->request.text.find("This project contains 4 photographs"));
+
+    v.PointAuditAll();
+    EXPECT_EQ(2, BoxCount(527));
+    ASSERT_TRUE(v.GetPointAudit());
+    t::DialogDriver(v.GetPointAudit()).press(101);
+    t::drain();
 }
 
 TEST_F(ProcessingCommands, APointAuditHoldsTheModalToolStateUntilItCloses) {

@@ -353,6 +353,8 @@ int XqView::ProjectInformation() {
     }
     if (result != NewProject::kCancelled) {
         GiveWeights(openProject);
+        // Bound again, it shows its point in the project's unit as it is now.
+        if (controlPointsDialog) controlPointsDialog->SetProject(openProject);
         changeAgent->SetModified();
         if (result == NewProject::kPhotoImport) RunCommand(ids::kCmdPhotographImport);
     }
@@ -388,8 +390,10 @@ int XqView::ExportTextFile() {
         EndBusy();
         if (!written) ShowStringMessage(405);
     } catch (const CFileException&) {
+        // The file could not be made at all (a missing or read-only
+        // folder): say which, not that the disk is full.
         EndBusy();
-        ShowStringMessage(405);
+        ShowStringMessage(373, path.c_str());
     } catch (const CMemoryException&) {
         EndBusy();
         ShowLowMemory();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "app/control_points.h"
 #include "app/splash.h"
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
@@ -514,6 +515,29 @@ TEST_F(ProjectFilesTest, ProjectInformationMarksModifiedOnlyWhenAccepted) {
     EXPECT_TRUE(v.IsModified());
     // The dialog's changes are committed: Undo is not offered for them.
     EXPECT_FALSE(ui.FindItem(ids::kCmdUndo)->isEnabled());
+}
+
+// The open Control Points dialog shows the point's coordinates in the unit
+// that Project Information gave the project.
+TEST_F(ProjectFilesTest, ControlPointCoordinatesFollowAUnitChangedInProjectInformation) {
+    std::string project = SaveProjectFile("units.zvr");
+    XqView& v = Make();
+    ASSERT_EQ(v.OpenStartupArgument(project.c_str()), 1);
+    v.MarkControlPointsMode();
+    ASSERT_NE(v.GetControlPointsDialog(), nullptr);
+    t::DialogDriver points(v.GetControlPointsDialog());
+    ASSERT_NE(points.text(34), "");
+    const std::string inMetres = points.text(34);
+    User().onDialog("NEWPROJECT", [](t::DialogDriver& d) {
+        d.selectComboEntry(112, 3);  // mm - millimeters
+        d.press(105);
+        d.press(109);
+    });
+    apptest::ScriptNewCamera(User(), "Test camera");
+    v.GetUIManager()->GetUIManager()->FindItem(ids::kCmdProjectInformation)->fire();
+    EXPECT_EQ(User().pendingHandlers(), 0);
+    EXPECT_NE(points.text(34), inMetres);
+    EXPECT_NE(points.text(34).find("mm"), std::string::npos) << points.text(34);
 }
 
 }  // namespace

@@ -100,6 +100,23 @@ struct BundleEngine::PointBlocks {
     }
 };
 
+namespace {
+
+// Two doubles, carried out as one SSE2 operation.
+using Pair = double __attribute__((vector_size(16)));
+
+Pair LoadPair(const double* p) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StorePair(double* p, const Pair& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+}  // namespace
+
 // The scratch of one part of a loop shared out among threads.
 struct BundleEngine::Part {
     PointBlocks pb;
@@ -113,6 +130,10 @@ void BundleEngine::SetThreads(int threads) {
     pool_.reset();
 }
 
+void BundleEngine::UsePool(WorkPool* pool) {
+    sharedPool_ = pool;
+}
+
 int BundleEngine::PartsFor(std::size_t work) const {
     int parts = threads_;
     if (parts == 0) {
@@ -121,15 +142,15 @@ int BundleEngine::PartsFor(std::size_t work) const {
         parts = int(std::min<std::size_t>(std::size_t(parts),
                                           std::max<std::size_t>(work / kMarksPerPart, 1)));
     }
-    if (parts > 1 && !pool_) pool_ = std::make_unique<WorkPool>(threads_);
-    if (pool_) parts = std::min(parts, pool_->Threads());
+    if (parts > 1 && !Pool()) pool_ = std::make_unique<WorkPool>(threads_);
+    if (Pool()) parts = std::min(parts, Pool()->Threads());
     while (parts_.size() < std::size_t(parts)) parts_.push_back(std::make_unique<Part>());
     return parts;
 }
 
 WorkPool* BundleEngine::MatrixPool() const {
     int good = 0;
-    return PartsFor(GoodMarks(&good)) > 1 ? pool_.get() : nullptr;
+    return PartsFor(GoodMarks(&good)) > 1 ? Pool() : nullptr;
 }
 
 void BundleEngine::RunParts(int parts, const std::function<void(int)>& part) const {
@@ -142,8 +163,8 @@ void BundleEngine::RunParts(int parts, const std::function<void(int)>& part) con
             throw;
         }
     };
-    if (parts > 1 && pool_)
-        pool_->Run(parts, guarded);
+    if (parts > 1 && Pool())
+        Pool()->Run(parts, guarded);
     else
         for (int k = 0; k < parts; ++k) guarded(k);
 }
@@ -754,33 +775,41 @@ void BundleEngine::AddPoint(std::size_t p, const PointBlocks& pb, int k, double*
             const double* t0 = pb.n1pT.data() + pb.n1pStart[c];
             const double* t1 = t0 + rc;
             const double* t2 = t1 + rc;
-            double dac[15 * 15];
+            bool transposed = false;
+            double* d = nMatrix_.Stored(pb.block[a], pb.block[c], &transposed);
+            // Element (i, j) of D_ac is added to the stored block at once,
+            // two columns at a time: each element is formed by the same
+            // operations in the same order as one by one, a sum on zero
+            // where the point has no block of its own (which keeps the sign
+            // of a zero as a plain sum would).
             for (std::ptrdiff_t i = 0; i < ra; ++i) {
                 const double y0 = ya[3 * i], y1 = ya[3 * i + 1], y2 = ya[3 * i + 2];
-                double* di = dac + i * rc;
-                for (std::ptrdiff_t j = 0; j < rc; ++j) {
+                const double* oi = own ? own + i * rowStep : nullptr;
+                std::ptrdiff_t j = 0;
+                for (; j + 2 <= rc; j += 2) {
+                    Pair sum = {0.0, 0.0};
+                    sum += y0 * LoadPair(t0 + j);
+                    sum += y1 * LoadPair(t1 + j);
+                    sum += y2 * LoadPair(t2 + j);
+                    const Pair o =
+                        oi ? Pair{oi[j * colStep], oi[(j + 1) * colStep]} : Pair{0.0, 0.0};
+                    const Pair v = o + -1.0 * sum;
+                    if (!transposed) {
+                        double* di = d + i * rc + j;
+                        StorePair(di, LoadPair(di) + v);
+                    } else {
+                        d[j * ra + i] += v[0];
+                        d[(j + 1) * ra + i] += v[1];
+                    }
+                }
+                for (; j < rc; ++j) {
                     double sum = 0.0;
                     sum += y0 * t0[j];
                     sum += y1 * t1[j];
                     sum += y2 * t2[j];
-                    di[j] = -1.0 * sum;
+                    const double v = (oi ? oi[j * colStep] : 0.0) + -1.0 * sum;
+                    (transposed ? d[j * ra + i] : d[i * rc + j]) += v;
                 }
-                // (as a sum on zero where the point has no block of its own,
-                // which keeps the sign of a zero as a plain sum would)
-                if (own)
-                    for (std::ptrdiff_t j = 0; j < rc; ++j)
-                        di[j] = own[i * rowStep + j * colStep] + di[j];
-                else
-                    for (std::ptrdiff_t j = 0; j < rc; ++j) di[j] = 0.0 + di[j];
-            }
-            bool transposed = false;
-            double* d = nMatrix_.Stored(pb.block[a], pb.block[c], &transposed);
-            const std::ptrdiff_t size = std::ptrdiff_t(ra) * rc;
-            if (!transposed) {
-                for (std::ptrdiff_t i = 0; i < size; ++i) d[i] += dac[i];
-            } else {
-                for (std::ptrdiff_t i = 0; i < ra; ++i)
-                    for (std::ptrdiff_t j = 0; j < rc; ++j) d[j * ra + i] += dac[i * rc + j];
             }
         }
     }
@@ -889,7 +918,7 @@ void BundleEngine::SolveAndUpdate() {
     int goodCount = 0;
     const std::size_t goodMarks = GoodMarks(&goodCount);
     const int parts = PartsFor(goodMarks);
-    nMatrix_.Factor(free, free, parts > 1 ? pool_.get() : nullptr);
+    nMatrix_.Factor(free, free, parts > 1 ? Pool() : nullptr);
     nMatrix_.Solve(b_.data(), delta_.data(), free);
     for (double d : delta_)
         if (!std::isfinite(d)) throw MathException(MathException::kNumeric);

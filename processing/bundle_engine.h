@@ -72,6 +72,11 @@ class BundleEngine {
     // of threads. Progress is reported and a Quit noticed on the calling
     // thread.
     void SetThreads(int threads);
+    // Shares the loops out on `pool` (kept by the caller, who outlives the
+    // engine) instead of threads of the engine's own: a caller that runs
+    // many engines in turn starts its threads once. With the threads
+    // SetThreads would have chosen, the results are the same.
+    void UsePool(WorkPool* pool);
 
     // Called after each iteration with (iteration, E); 0 aborts the pass.
     std::function<int(int, double)> callback;
@@ -221,6 +226,9 @@ class BundleEngine {
     int threads_ = 0;  // as SetThreads: 0 automatic
     // scratch of the loops shared out in parts, kept from call to call
     mutable std::unique_ptr<WorkPool> pool_;
+    WorkPool* sharedPool_ = nullptr;  // the caller's, as UsePool
+    // The pool the loops run on: the caller's, else the engine's own.
+    WorkPool* Pool() const { return sharedPool_ ? sharedPool_ : pool_.get(); }
     mutable std::vector<std::unique_ptr<Part>> parts_;
     mutable std::atomic<bool> stopParts_{false};
     mutable std::vector<StationRotation> rotations_;

@@ -2,6 +2,7 @@
 
 #include "processing/testdata/ceres_reference.h"
 #include "processing/testdata/synthetic.h"
+#include "processing/work_pool.h"
 #include "services/math_exception.h"
 
 #include <gtest/gtest.h>
@@ -240,43 +241,60 @@ TEST(BundleEngine, ReducedSystemEqualsTheDenseElimination) {
 
 // Shared out among threads, the reduced system, the total error, the
 // corrections and the variances are those of one thread to the last digit:
-// every sum keeps the order of a single loop.
+// every sum keeps the order of a single loop. So on a pool the caller keeps
+// for several engines in turn, with fewer threads than the engine asks for.
 TEST(BundleEngine, ThreadsGiveTheOneThreadResult) {
+    WorkPool pool(3);
     for (const Variant& v : kVariants) {
         SCOPED_TRACE(v.name);
         synthetic::Options o = Perturbed();
         o.stations = 16;  // every one sees every point: the factorisation is shared
         o.points = 100;
         const synthetic::Scene sc = SceneOf(v, o);
-        BundleData one = sc.data, four = sc.data;
-        BundleEngine e1(one), e4(four);
+        BundleData one = sc.data;
+        BundleEngine e1(one);
         e1.SetThreads(1);
-        e4.SetThreads(4);
         e1.BuildReducedSystem();
-        e4.BuildReducedSystem();
         const int n = e1.Size();
+        std::vector<double> matrix, rhs;
         for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < n; ++j)
-                ASSERT_EQ(e1.ReducedMatrix().At(i, j), e4.ReducedMatrix().At(i, j))
-                    << i << "," << j;
-            ASSERT_EQ(e1.ReducedRightSide()[i], e4.ReducedRightSide()[i]) << i;
+            for (int j = 0; j < n; ++j) matrix.push_back(e1.ReducedMatrix().At(i, j));
+            rhs.push_back(e1.ReducedRightSide()[i]);
         }
-        EXPECT_EQ(e1.TotalError(), e4.TotalError());
-        ASSERT_EQ(e1.Iterate(), e4.Iterate());
-        EXPECT_EQ(e1.IterationsDone(), e4.IterationsDone());
-        EXPECT_EQ(e1.LastError(), e4.LastError());
+        const double error = e1.TotalError();
+        const int converged = e1.Iterate();
         e1.ComputeVariances();
-        e4.ComputeVariances();
-        for (std::size_t p = 0; p < one.points.size(); ++p)
-            for (int j = 0; j < 3; ++j) {
-                ASSERT_EQ(one.points[p].value[j].value, four.points[p].value[j].value);
-                ASSERT_EQ(one.points[p].value[j].posterior, four.points[p].value[j].posterior);
+        for (int shared = 0; shared < 2; ++shared) {
+            SCOPED_TRACE(shared ? "on the caller's pool" : "on threads of its own");
+            BundleData four = sc.data;
+            BundleEngine e4(four);
+            e4.SetThreads(4);
+            if (shared) e4.UsePool(&pool);
+            e4.BuildReducedSystem();
+            ASSERT_EQ(n, e4.Size());
+            for (int i = 0; i < n; ++i) {
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ(matrix[std::size_t(i * n + j)], e4.ReducedMatrix().At(i, j))
+                        << i << "," << j;
+                ASSERT_EQ(rhs[std::size_t(i)], e4.ReducedRightSide()[i]) << i;
             }
-        for (std::size_t k = 0; k < one.stations.size(); ++k)
-            for (int j = 0; j < 6; ++j) {
-                ASSERT_EQ(one.stations[k].value[j].value, four.stations[k].value[j].value);
-                ASSERT_EQ(one.stations[k].value[j].posterior, four.stations[k].value[j].posterior);
-            }
+            EXPECT_EQ(error, e4.TotalError());
+            ASSERT_EQ(converged, e4.Iterate());
+            EXPECT_EQ(e1.IterationsDone(), e4.IterationsDone());
+            EXPECT_EQ(e1.LastError(), e4.LastError());
+            e4.ComputeVariances();
+            for (std::size_t p = 0; p < one.points.size(); ++p)
+                for (int j = 0; j < 3; ++j) {
+                    ASSERT_EQ(one.points[p].value[j].value, four.points[p].value[j].value);
+                    ASSERT_EQ(one.points[p].value[j].posterior, four.points[p].value[j].posterior);
+                }
+            for (std::size_t k = 0; k < one.stations.size(); ++k)
+                for (int j = 0; j < 6; ++j) {
+                    ASSERT_EQ(one.stations[k].value[j].value, four.stations[k].value[j].value);
+                    ASSERT_EQ(one.stations[k].value[j].posterior,
+                              four.stations[k].value[j].posterior);
+                }
+        }
     }
 }
 

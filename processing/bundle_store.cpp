@@ -35,7 +35,8 @@ double SignedDeviation(const RandomVariable& v) {
 
 // The nine calibration values of a camera in the order of the file: focal
 // length, principal point x and y, format width and height in millimetres,
-// then K1, K2, P1, P2 as stored.
+// then K1, K2, P1, P2 as the camera keeps them (the millimetre form), not
+// scaled to metres.
 std::vector<RandomVariable> CameraValues(const Camera* camera) {
     std::vector<RandomVariable> values(9);
     if (!camera) return values;
@@ -45,7 +46,7 @@ std::vector<RandomVariable> CameraValues(const Camera* camera) {
     camera->GetFocalLength(focal, 1);
     camera->GetPrincipalPoint(principal, 1);
     camera->GetFormatSize(format, 1);
-    camera->GetLensDistortion(lens, 0);
+    camera->GetLensDistortion(lens, 1);
     values[0] = focal;
     values[1] = principal.x();
     values[2] = principal.y();

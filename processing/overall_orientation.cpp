@@ -167,6 +167,7 @@ int OverallOrientation::Run() {
     }
     workProject->UpdateCylinders(0);
     result = workProject;
+    pool = std::make_unique<WorkPool>();
     int ok = 0;
     try {
         Setup();
@@ -187,10 +188,12 @@ int OverallOrientation::Run() {
     } catch (...) {
         // Not handled here, but the copy is not left behind.
         progress.reset();
+        pool.reset();
         DiscardCopy();
         throw;
     }
     progress.reset();
+    pool.reset();
     if (ok) {
         workProject->SetProcessed(1, 0);
         return 1;
@@ -411,7 +414,7 @@ int OverallOrientation::OrientAgainstBase() {
             pairs.push_back(std::move(ro));
         }
         std::vector<char> solved(pairs.size(), 0);
-        WorkPool(0).Run(int(pairs.size()), [&](int k) {
+        pool->Run(int(pairs.size()), [&](int k) {
             solved[std::size_t(k)] = char(pairs[std::size_t(k)]->Solve(false));
         });
         for (int i = unOrientedPhotos.count() - 1; i >= 0; --i) {
@@ -704,7 +707,7 @@ void OverallOrientation::RefineOriented(bool again) {
     r.data.freeNetwork = 0;
     r.data.iterations = kIterations;
     r.data.tolerance = 1e-3;
-    if (!RefinementStations(r) || !RefinementPoints(r) || !AdjustRefinement(r)) return;
+    if (!RefinementStations(r) || !RefinementPoints(r) || !AdjustRefinement(r, pool.get())) return;
     StoreRefinement(r);
     // A photograph the refined points do not fit was oriented wrongly (a
     // relative orientation or scale that a few wrong marks led astray): it
@@ -797,7 +800,7 @@ bool OverallOrientation::RefinementPoints(Refinement& r) const {
     return r.points.size() >= 3;
 }
 
-bool OverallOrientation::AdjustRefinement(Refinement& r) {
+bool OverallOrientation::AdjustRefinement(Refinement& r, WorkPool* pool) {
     BundleData& data = r.data;
     try {
         // Rounds of iterations; after each, the marks far off the fit are
@@ -806,6 +809,7 @@ bool OverallOrientation::AdjustRefinement(Refinement& r) {
         constexpr int kRounds = 3;
         for (int round = 0; round < kRounds; ++round) {
             BundleEngine engine(data);
+            engine.UsePool(pool);
             if (round == 0) {
                 // A point new to the refinement starts where its marks fit best.
                 std::vector<ObjectPoint::RayPair> pairs;

@@ -28,6 +28,7 @@ class ObjectPoint;
 class Photograph;
 class Progress;
 class Project;
+class WorkPool;
 
 class OverallOrientation : public Transform {
     VANTREL_CLASS(OverallOrientation)
@@ -143,7 +144,7 @@ class OverallOrientation : public Transform {
     // one moved).
     bool RefinementStations(Refinement& r) const;
     bool RefinementPoints(Refinement& r) const;
-    static bool AdjustRefinement(Refinement& r);
+    static bool AdjustRefinement(Refinement& r, WorkPool* pool);
     void StoreRefinement(const Refinement& r);
     bool ResectUnfitted();
     // Leaves out of the data the marks far off the engine's fit, and the
@@ -159,6 +160,9 @@ class OverallOrientation : public Transform {
 
     int orientAll = 0;
     std::unique_ptr<Progress> progress;
+    // The threads of a run, started once for all its relative orientations
+    // and refinements.
+    std::unique_ptr<WorkPool> pool;
     Photograph* basePhoto = nullptr;
     Project* workProject = nullptr;
     Project* sourceProject = nullptr;

@@ -22,11 +22,15 @@
 #include "services/change_agent.h"
 #include "services/messages.h"
 #include "services/version_exception.h"
+#include "platform/win32/current_directory.h"
 #include "windows/ext_file_selector.h"
+#include "windows/file_select_desc.h"
 
 VANTREL_DEFINE_CLASS(Cameras, OruDialog)
 
 namespace {
+
+constexpr const char* kDescriptionLabel = "Description:";
 
 std::string fileNameOf(const std::string& path) {
     std::size_t cut = path.find_last_of("/\\:");
@@ -131,10 +135,20 @@ void Cameras::SelectCamera(Camera* camera) {
 
 void Cameras::Load() {
     try {
-        VString path(win32::loadString(ids::kCameraFilePattern).c_str());
-        if (!chooseFileName(0, path, win32::loadString(ids::kChooseCameraTitle).c_str(), this,
-                            nullptr, nullptr))
-            return;
+        // The field under the files names the camera each file holds.
+        auto describe = [](const std::string& file, const std::string&) {
+            // What the field showed belonged to the file highlighted before.
+            std::string text;
+            PreviewCameraFile(file.c_str(), text);
+            return text;
+        };
+        std::unique_ptr<VString> chosen(chooseFileNameWithDescription(
+            describe, kDescriptionLabel, nullptr, win32::loadString(ids::kCameraFileFilter).c_str(),
+            win32::loadString(ids::kChooseCameraTitle).c_str(), this));
+        if (!chosen || chosen->str().empty()) return;
+        const VString path = *chosen;
+        // The next chooser starts where this file was found.
+        win32::setCurrentDirectoryOf(path.str());
         CameraFile::Result result;
         Camera* camera = CameraFile::Load(path.c_str(), result);
         const std::string file = fileNameOf(path.str());
@@ -175,6 +189,7 @@ void Cameras::Save() {
     if (!chooseFileName(1, path, win32::loadString(ids::kSaveCameraTitle).c_str(), this,
                         win32::loadString(ids::kCameraExtension).c_str(), nullptr))
         return;
+    win32::setCurrentDirectoryOf(path.str());
     switch (CameraFile::Save(camera, path.c_str())) {
         case CameraFile::kOk:
             break;
@@ -281,18 +296,27 @@ void Cameras::Help() {
     ShowHelpKey(ids::kHelpProjectCameras);
 }
 
-int Cameras::PreviewCameraFile(const char* fileName, VDialog* fileDialog) {
+int Cameras::PreviewCameraFile(const char* fileName, std::string& description) {
     try {
         std::string name;
-        if (fileName && VPathString(fileName).exists() && CameraFile::ReadName(fileName, name) &&
-            fileDialog)
-            if (VWindow* field = fileDialog->itemWindow(ids::kFileDescriptionItem))
-                if (auto* control = dynamic_cast<VControl*>(field)) control->setText(name);
+        if (fileName && VPathString(fileName).exists() && CameraFile::ReadName(fileName, name))
+            description = name;
     } catch (const CMemoryException&) {
         ShowLowMemory();
     } catch (const VersionException& e) {
         showVersion(e);
     } catch (const CException&) {
     }
+    return 1;
+}
+
+int Cameras::PreviewCameraFile(const char* fileName, VDialog* fileDialog) {
+    auto* field = fileDialog
+                      ? dynamic_cast<VControl*>(fileDialog->itemWindow(ids::kFileDescriptionItem))
+                      : nullptr;
+    if (!field) return 1;
+    std::string text = field->getText();
+    PreviewCameraFile(fileName, text);
+    field->setText(text);
     return 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "windows/oru_dialog.h"
 
@@ -26,6 +27,9 @@ class Cameras : public OruDialog {
     // camera's name into item 1154 of the file dialog when it has one.
     // Answers 1.
     int PreviewCameraFile(const char* fileName, VDialog* fileDialog);
+    // The same for a text: the camera's name of the file, or the text as it
+    // was when the file holds none. Answers 1.
+    static int PreviewCameraFile(const char* fileName, std::string& description);
 
     // The camera selected when the dialog closed (the Project Information
     // dialog selects it), or null.

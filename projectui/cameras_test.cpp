@@ -83,6 +83,12 @@ class CameraDialogs : public project_test::ProjectDialogTest {
     Preferences* previousStore = nullptr;
 };
 
+// A chooser's starting folder, without the separator that may end it.
+std::string folder(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 double focalOf(const Camera* c) {
     RandomVariable f;
     c->GetFocalLength(f, 1);
@@ -164,7 +170,36 @@ TEST_F(CameraDialogs, ACameraSavedAndLoadedAgainHasItsValuesWithoutMarksOrPhotog
     // Both choosers started in the current directory, the pattern only a
     // filter.
     ASSERT_EQ(files.requests.size(), 2u);
-    for (const VFileDialogRequest& r : files.requests) EXPECT_EQ(r.path, dir.string());
+    for (const VFileDialogRequest& r : files.requests) EXPECT_EQ(folder(r.path), dir.string());
+    win32::setCurrentDirectory(before);
+}
+
+TEST_F(CameraDialogs, TheLoadChooserStartsWhereACameraFileWentAndNamesEachFilesCamera) {
+    NewCamera("Tripod body");
+    const fs::path sub = dir / "calibrations";
+    fs::create_directories(sub);
+    const std::string saved = (sub / "tripod.cam").string();
+    const std::string before = win32::currentDirectory();
+    ASSERT_TRUE(win32::setCurrentDirectory(dir.string()));
+    t::ScriptedFileAnswers files;
+    files.answers = {saved, ""};
+    user.onDialog("Cameras", [&](t::DialogDriver& d) {
+        d.selectListEntry(20, 0);
+        d.press(102);  // Save...
+        d.press(101);  // Load..., cancelled
+        d.press(106);
+    });
+    Cameras cameras(main.get(), project.get());
+    ASSERT_EQ(files.requests.size(), 2u);
+    const VFileDialogRequest& load = files.requests[1];
+    EXPECT_EQ(folder(load.path), sub.string());
+    EXPECT_EQ(load.filter, "*.cam|*.cam");
+    ASSERT_TRUE(load.describe);
+    EXPECT_EQ(load.describe(saved, ""), "Tripod body");
+    // A file that holds no camera shows nothing, not the name shown before.
+    EXPECT_EQ(load.describe(ini, "Tripod body"), "");
+    EXPECT_EQ(load.describe((sub / "none.cam").string(), "Tripod body"), "");
+    EXPECT_EQ(project->GetCameras()->count(), 1);
     win32::setCurrentDirectory(before);
 }
 
@@ -264,6 +299,12 @@ TEST_F(CameraDialogs, FiducialEditsAndPixelAspectApplyOnlyOnOk) {
         f.selectListEntry(50, 0);
         EXPECT_EQ(user.boxes().countString(484), 1);
         f.setText(52, "2in");
+        // One click on another entry keeps the edits and shows that entry.
+        f.selectListEntry(50, 0);
+        EXPECT_EQ(f.text(51), "Upper");
+        EXPECT_EQ(f.text(52), "0.000000");
+        f.selectListEntry(50, 1);
+        EXPECT_EQ(f.text(52), "50.800000");
         f.setText(54, "1.02");
         f.check(55, false);
         f.press(101);

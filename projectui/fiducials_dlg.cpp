@@ -163,9 +163,12 @@ int FiducialsDlg::ApplyEdits() {
     fid->GetName() = VString(nameEdit->getText().c_str());
     fid->SetPosition(Point2DDouble(x, y));
     loading = 1;
+    // The entry the user has just clicked stays selected: the edits belong
+    // to the one shown before it.
+    const int selected = list->selectedIndex();
     list->setRedraw(false);
     list->replaceAt(currentIndex, EntryText(fid));
-    list->select(currentIndex);
+    list->select(selected >= 0 ? selected : currentIndex);
     list->setRedraw(true);
     loading = 0;
     fieldsModified = 0;

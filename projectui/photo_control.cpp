@@ -95,6 +95,7 @@ void PhotoControl::SetProject(Project* p) {
 }
 
 void PhotoControl::Notice(VObject* sender, RegisteredChange* notice) {
+    bool removed = false;
     if (auto* change = dynamic_cast<CollectionRegChng*>(notice))
         if (auto* photo = dynamic_cast<Photograph*>(change->GetObject())) {
             if (change->GetKind() == CollectionRegChng::kAdded && watcher)
@@ -102,11 +103,17 @@ void PhotoControl::Notice(VObject* sender, RegisteredChange* notice) {
             if (change->GetKind() == CollectionRegChng::kRemoved) {
                 if (watcher) watcher->Unregister(&photo->GetMarkedPoints()->GetRegistration());
                 if (photo == currentPhoto) currentPhoto = nullptr;
+                removed = true;
             }
         }
     PhotoSelector::Notice(sender, notice);
     if (strip) strip->SetClickCallback(this, &PhotoControl::ThumbnailClick);
-    if (!isHidden()) ShowDetails();
+    // A removed photograph's tile left the selection with it: the buttons
+    // follow what is still selected.
+    if (removed && strip)
+        ThumbnailClick(nullptr);
+    else if (!isHidden())
+        ShowDetails();
 }
 
 void PhotoControl::ThumbnailClick(HighlightButton* tile) {

@@ -106,9 +106,13 @@ TEST_F(ProjectPhotographs, OpensCollapsedAndTilesFollowTheProject) {
     EXPECT_EQ(control.CurrentPhotograph(), c);
     EXPECT_EQ(Text(control, 2), "3");
     EXPECT_EQ(Text(control, 20), "Digital");
+    EXPECT_TRUE(control.itemWindow(107)->isEnabled());
     project->GetPhotoCollection()->RemovePhotograph(c);
     EXPECT_EQ(control.CurrentPhotograph(), nullptr);
     EXPECT_EQ(Text(control, 2), "");
+    // Nothing is selected any more: the buttons of a selection are grey.
+    EXPECT_FALSE(control.itemWindow(107)->isEnabled());
+    EXPECT_FALSE(control.itemWindow(101)->isEnabled());
     EXPECT_EQ(Numbers(control), (std::vector<int>{1, 2, 4}));
     control.ToggleDetails();
     EXPECT_EQ(Text(control, 103), "<<");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "features/material.h"
 #include "model/camera.h"
@@ -190,20 +191,20 @@ void PhotoPropDlg::ListSelected() {
 
 void PhotoPropDlg::CamerasPressed() {
     VANTREL_ASSERT(project);
-    std::vector<Camera*> remembered;
-    VOrdCollect* cameras = project->GetCameraList();
+    // By name: the dialog may free a camera (Remove, and the old camera of
+    // Modify, whose copy keeps its name and takes its place).
+    std::vector<std::string> remembered;
     for (const Record& r : records)
-        remembered.push_back(cameras && r.cameraIndex >= 0
-                                 ? static_cast<Camera*>(cameras->idAt(r.cameraIndex))
-                                 : nullptr);
+        remembered.push_back(r.cameraIndex >= 0 ? cameraCombo->textAt(r.cameraIndex)
+                                                : std::string());
     { Cameras dialog(this, project); }
     updating = 1;
     FillCameras();
     for (std::size_t i = 0; i < records.size(); ++i) {
         records[i].cameraIndex = -1;
-        if (!remembered[i]) continue;
+        if (remembered[i].empty()) continue;
         for (int k = cameraCombo->count() - 1; k >= 0; --k)
-            if (remembered[i]->GetName() == cameraCombo->textAt(k)) {
+            if (remembered[i] == cameraCombo->textAt(k)) {
                 records[i].cameraIndex = k;
                 break;
             }

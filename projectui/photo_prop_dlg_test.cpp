@@ -17,6 +17,7 @@
 #include "numerics/point_2d_random.h"
 #include "numerics/random_variable.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/win32/message_box.h"
 #include "platform/views/gui/v_window.h"
 #include "resources/resource_ids.h"
 #include "services/change_agent.h"
@@ -99,6 +100,40 @@ TEST_F(PhotoProperties, APhotographWithoutACameraMustGetOne) {
     });
     EXPECT_EQ(bare->GetInverseFlags(), 0);
     EXPECT_EQ(bare->GetCamera(), nullptr);
+}
+
+TEST_F(PhotoProperties, RecordsFollowTheirCamerasByNameThroughRemoveAndModifyInCameras) {
+    auto* spare = new Camera();
+    spare->SetName("Spare");
+    project->AddProjectCamera(spare);
+    project->SetDefaultCamera(camera);
+    agent.Commit();
+    user.boxes().answerString(555, win32::IDYES);
+    Run(photos[0], [&](t::DialogDriver& d) {
+        d.selectComboEntry(107, 1);
+        user.onDialog("Cameras", [&](t::DialogDriver& c) {
+            // Modify puts a copy in the place of the camera both use.
+            user.onDialog("NewCameraInfo", [&](t::DialogDriver& i) {
+                i.setText(103, "9");
+                i.press(ids::kCameraInfoOk);
+            });
+            c.selectListEntry(20, 0);
+            c.press(105);
+            c.selectListEntry(20, 1);
+            c.press(104);  // Remove..., the spare camera nothing uses yet
+            c.press(106);
+        });
+        d.press(102);  // Cameras...
+        EXPECT_EQ(project->GetCameras()->count(), 1);
+        EXPECT_EQ(d.text(107), "");
+        d.selectListEntry(ids::kPhotoPropertiesTable, 3);
+        EXPECT_EQ(d.text(107), "Digital");
+        d.selectListEntry(ids::kPhotoPropertiesTable, 2);
+        d.press(ids::kPhotoPropertiesOk);
+        EXPECT_EQ(user.boxes().countString(901), 1);
+        d.press(ids::kPhotoPropertiesCancel);
+    });
+    EXPECT_EQ(photos[0]->GetCamera(), project->GetCameras()->idAt(0));
 }
 
 TEST_F(PhotoProperties, ALongCameraNameShowsWholeInTheCameraBox) {

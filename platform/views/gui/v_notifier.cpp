@@ -606,11 +606,16 @@ VNotifier* VNotifier::endWait() {
     if (state_->waitCapture && state_->capture == state_->waitCapture) releaseCapture();
     state_->waitCapture = nullptr;
     state_->busy = 0;
+    ++state_->waitEnds;
     return this;
 }
 
 bool VNotifier::isBusy() const {
     return state_->busy != 0;
+}
+
+unsigned VNotifier::waitEnds() const {
+    return state_->waitEnds;
 }
 
 void VNotifier::setCursor(int kind) {

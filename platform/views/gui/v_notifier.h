@@ -63,6 +63,9 @@ class VNotifier {
     void beginWaitOn(VWindow* window);
     VNotifier* endWait();
     bool isBusy() const;
+    // Counts the ends of busy states: one who suspends a busy state knows by
+    // it whether its owner ended it meanwhile.
+    unsigned waitEnds() const;
 
     // --- cursor and mouse
     void setCursor(int kind);

@@ -76,10 +76,14 @@ int WindowedMessageBox::show(const win32::MessageBoxRequest& request) {
     // The busy state's capture must not swallow the answer.
     bool busy = n->isBusy();
     if (busy) n->endWait();
+    const unsigned ends = n->waitEnds();
     // As when a box comes up: the window that held the mouse loses it.
     if (n->mouseCapture()) n->releaseCapture();
     box.exec();
-    if (busy) n->beginWait();
+    // The busy state comes back unless its owner ended it while the box was
+    // up (a progress dialog that showed meanwhile): begun again, nobody
+    // would end it and every mouse click would be swallowed from then on.
+    if (busy && n->waitEnds() == ends) n->beginWait();
     returnTo.restore();
     auto it = answers.find(box.clickedButton());
     if (it != answers.end()) return it->second;

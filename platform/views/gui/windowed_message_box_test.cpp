@@ -99,3 +99,27 @@ TEST(WindowedMessageBox, RegisteredKeysDoNotActInsideABox) {
     n->UnregisterKey(kVkEscape);
     n->UnregisterKey(kVkDelete);
 }
+
+// A box suspends the busy state while it is up. When the owner of that
+// state ends it meanwhile (a progress dialog that comes up and gives the
+// mouse back), the box must not begin it again: nobody would end it, and
+// every click of the program would be swallowed from then on.
+TEST(WindowedMessageBox, GivesTheBusyStateBackOnlyWhenNobodyEndedIt) {
+    VWindow owner(VFrame(0, 0, 200, 100), nullptr);
+    owner.show();
+    VNotifier* n = VNotifier::instance();
+    win32::ScopedMessageBoxBackend scope(std::make_unique<WindowedMessageBox>());
+    for (bool endedMeanwhile : {false, true}) {
+        n->beginWait();
+        QTimer::singleShot(0, [n, endedMeanwhile] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_FALSE(n->isBusy()) << "the box takes clicks";
+            if (endedMeanwhile) n->endWait();
+            for (QAbstractButton* b : box->buttons()) b->click();
+        });
+        win32::MessageBoxA(&owner, "Unable to complete orientation.", "Warning", win32::MB_OK);
+        EXPECT_EQ(n->isBusy(), !endedMeanwhile) << endedMeanwhile;
+        if (n->isBusy()) n->endWait();
+    }
+}

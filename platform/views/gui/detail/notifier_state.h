@@ -52,6 +52,8 @@ class NotifierState {
     VAccelerators* accelerators = nullptr;
     int overrideKind = -1;
     int busy = 0;
+    // How many times a busy state has ended (endWait).
+    unsigned waitEnds = 0;
     std::unique_ptr<QWidget> captureWindow;
     VWindow* capture = nullptr;
     // The window the busy state gave the capture to (beginWaitOn), which
