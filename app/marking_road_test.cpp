@@ -478,4 +478,34 @@ TEST_F(MarkingRoadTest, ACylinderOnEachPhotographIsReferencedByAPressOnIt) {
     EachWindowDrawsItsCylinder(windows);
 }
 
+// Undo in the middle of a line takes back the line so far; the next press
+// starts afresh and joins nothing that is gone.
+TEST_F(MarkingRoadTest, UndoWhileALineIsDrawnTakesItBackAndTheNextPressStartsAfresh) {
+    XqView& v = NewProjectOfThePair();
+    std::vector<MdiPhotoView*> windows;
+    ASSERT_NO_FATAL_FAILURE(OpenBoth(v, windows));
+    MarkPhotoView* photoView = windows[0]->GetMarkPhotoView();
+    v.Frame()->activate(windows[0]);
+    t::drain();
+    Fire(ids::kCmdMarkLines);
+    t::click(photoView, 60, 300);
+    t::click(photoView, 250, 280);
+    t::mouseMove(photoView, 200, 200);
+    ASSERT_EQ(v.GetProject()->GetFeatures()->count(), 1);
+    Fire(ids::kCmdUndo);
+    t::drain();
+    EXPECT_EQ(v.GetProject()->GetFeatures()->count(), 0);
+    EXPECT_EQ(photoView->GetPhotograph()->GetMarkedPoints()->count(), 0);
+    t::mouseMove(photoView, 210, 210);
+    t::click(photoView, 100, 100);
+    t::drain();
+    EXPECT_EQ(photoView->GetPhotograph()->GetMarkedPoints()->count(), 1);
+    EXPECT_EQ(v.GetProject()->GetFeatures()->count(), 0);
+    t::click(photoView, 150, 150);
+    v.FinishOperation();
+    t::drain();
+    EXPECT_EQ(photoView->GetPhotograph()->GetMarkedPoints()->count(), 2);
+    EXPECT_EQ(v.GetProject()->GetFeatures()->count(), 1);
+}
+
 }  // namespace
