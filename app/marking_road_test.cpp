@@ -336,6 +336,11 @@ TEST_F(MarkingRoadTest, SurfacePointsMarkedOnAFacetAreSavedOnIt) {
     for (const auto& c : corners) t::click(photoView, c[0], c[1]);
     t::drain();
     ASSERT_EQ(v.GetProject()->GetFeatures()->count(), 1);
+    // The same three corners again, in another order, make no second facet.
+    for (const auto& c : {corners[2], corners[0], corners[1]}) t::click(photoView, c[0], c[1]);
+    t::drain();
+    ASSERT_EQ(v.GetProject()->GetFeatures()->count(), 1);
+    EXPECT_EQ(photoView->GetDisplayList()->SurfaceItems().size(), 1u);
     Fire(ids::kCmdMarkSurfacePoints);
     t::click(photoView, 140, 80);
     t::click(photoView, 150, 120);
