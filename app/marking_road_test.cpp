@@ -77,6 +77,28 @@ class MarkingRoadTest : public AppTest {
             if (auto* w = dynamic_cast<MdiPhotoView*>(child)) windows.push_back(w);
         ASSERT_EQ(windows.size(), 2u);
     }
+    // The project saved under the name, the program left, and started again
+    // with the file.
+    void SaveExitAndOpen(XqView& v, const char* name, XqView*& again) {
+        const std::string file = (dir / name).string();
+        fileAnswers.push_back(file);
+        Fire(ids::kCmdSaveProjectAs);
+        Fire(ids::kCmdExit);
+        ASSERT_TRUE(v.IsClosed());
+        again = &Make();
+        ASSERT_EQ(again->OpenStartupArgument(file.c_str()), 1);
+    }
+    // The same four presses in Mark Cylinders on each photograph.
+    void MarkACylinderOnEach(const std::vector<MdiPhotoView*>& windows) {
+        Fire(ids::kCmdMarkCylinders);
+        for (MdiPhotoView* window : windows) {
+            view->Frame()->activate(window);
+            t::drain();
+            for (auto [x, y] : {std::pair{40, 20}, {40, 100}, {90, 20}, {90, 100}})
+                t::click(window->GetMarkPhotoView(), x, y);
+            t::drain();
+        }
+    }
     // Each window draws one cylinder, the one its photograph's mark belongs to.
     static void EachWindowDrawsItsCylinder(const std::vector<MdiPhotoView*>& windows) {
         for (MdiPhotoView* window : windows) {
@@ -361,13 +383,9 @@ TEST_F(MarkingRoadTest, SurfacePointsMarkedOnAFacetAreSavedOnIt) {
     const int features = v.GetProject()->GetFeatures()->count();
     t::saveWindowPng(v.Frame(), "app-marking-road-surface-points");
 
-    const std::string file = (dir / "surface.zvr").string();
-    fileAnswers.push_back(file);
-    Fire(ids::kCmdSaveProjectAs);
-    Fire(ids::kCmdExit);
-    ASSERT_TRUE(v.IsClosed());
-    XqView& again = Make();
-    ASSERT_EQ(again.OpenStartupArgument(file.c_str()), 1);
+    XqView* reopened = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SaveExitAndOpen(v, "surface.zvr", reopened));
+    XqView& again = *reopened;
     ASSERT_EQ(again.GetProject()->GetSurfacePoints()->count(), 3);
     ASSERT_EQ(again.GetProject()->GetFeatures()->count(), features);
     std::vector<int> read;
@@ -428,14 +446,7 @@ TEST_F(MarkingRoadTest, ACylinderOnEachPhotographIsReferencedByAPressOnIt) {
     XqView& v = NewProjectOfThePair();
     std::vector<MdiPhotoView*> windows;
     ASSERT_NO_FATAL_FAILURE(OpenBoth(v, windows));
-    Fire(ids::kCmdMarkCylinders);
-    for (MdiPhotoView* window : windows) {
-        v.Frame()->activate(window);
-        t::drain();
-        for (auto [x, y] : {std::pair{40, 20}, {40, 100}, {90, 20}, {90, 100}})
-            t::click(window->GetMarkPhotoView(), x, y);
-        t::drain();
-    }
+    MarkACylinderOnEach(windows);
     ASSERT_EQ(v.GetProject()->GetFeatures()->count(), 2);
 
     ReferenceEverythingOfTheFirst(windows, PhotoViewMode::ReferenceCylinder);
@@ -511,6 +522,35 @@ TEST_F(MarkingRoadTest, UndoWhileALineIsDrawnTakesItBackAndTheNextPressStartsAfr
     t::drain();
     EXPECT_EQ(photoView->GetPhotograph()->GetMarkedPoints()->count(), 2);
     EXPECT_EQ(v.GetProject()->GetFeatures()->count(), 1);
+}
+
+// A referenced cylinder is saved with both its marks and drawn in both
+// windows when the project is opened again.
+TEST_F(MarkingRoadTest, AReferencedCylinderIsReadBackOnBothPhotographs) {
+    XqView& v = NewProjectOfThePair();
+    std::vector<MdiPhotoView*> windows;
+    ASSERT_NO_FATAL_FAILURE(OpenBoth(v, windows));
+    MarkACylinderOnEach(windows);
+    ReferenceEverythingOfTheFirst(windows, PhotoViewMode::ReferenceCylinder);
+    t::click(windows[1]->GetMarkPhotoView(), 40, 60);
+    t::drain();
+    ASSERT_EQ(v.GetProject()->GetFeatures()->count(), 1);
+    XqView* reopened = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SaveExitAndOpen(v, "cylinder.zvr", reopened));
+    XqView& again = *reopened;
+    ASSERT_EQ(again.GetProject()->GetFeatures()->count(), 1);
+    auto* cylinder = static_cast<Cylinder*>(again.GetProject()->GetFeatures()->idAt(0));
+    ASSERT_NE(cylinder->GetMarks(), nullptr);
+    EXPECT_EQ(cylinder->GetMarks()->count(), 2);
+    again.Frame()->resize(1100, 800);
+    again.Frame()->show();
+    again.RunCommand(ids::kCmdOpenAllPhotos);
+    t::drain();
+    std::vector<MdiPhotoView*> windowsAgain;
+    for (VMdiView* child : again.Frame()->mdiChildren())
+        if (auto* w = dynamic_cast<MdiPhotoView*>(child)) windowsAgain.push_back(w);
+    ASSERT_EQ(windowsAgain.size(), 2u);
+    EachWindowDrawsItsCylinder(windowsAgain);
 }
 
 }  // namespace
