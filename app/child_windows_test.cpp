@@ -13,17 +13,26 @@
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
 #include "features/object_point.h"
+#include "features/marked_point.h"
+#include "marking/image_graphic_view.h"
+#include "marking/mark_photo_view.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/photo_view.h"
 #include "model/camera.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
 #include "model/project.h"
+#include "app/control_points.h"
+#include "numerics/point_2d_double.h"
+#include "numerics/point_2d_random.h"
 #include "numerics/point_3d_random.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/views/gui/v_key_table.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "platform/views/gui/v_menu_item.h"
+#include "platform/views/gui/v_notifier.h"
 #include "platform/views/gui/v_popup_menu.h"
+#include "platform/win32/message_box.h"
 #include "resources/resource_ids.h"
 #include "services/changable_collection.h"
 #include "table/edit_table.h"
@@ -263,6 +272,72 @@ TEST_F(ChildWindows, EachModesRibbonButtonEntersItAndShowsItPressed) {
     EXPECT_EQ(v.GetUiMode(), Number(UiMode::Select));
     EXPECT_EQ(PhotoView::ModeForUiMode(7, true), PhotoViewMode::None);
     EXPECT_EQ(cmd::ModeButton(7), -1);
+}
+
+// The mouse from the keyboard over a photograph: the arrows take the
+// pointer along a pixel at a time and Enter clicks where it is, which in
+// Mark Points makes a mark there.
+TEST_F(ChildWindows, ArrowsMoveThePointerOverAPhotographAndEnterMarksWhereItIs) {
+    XqView& v = OpenProject();
+    Fire(ids::kCmdOpenAllPhotos);
+    t::drain();
+    auto* window = Find<MdiPhotoView>();
+    ASSERT_TRUE(window);
+    Fire(ids::kCmdMarkPoints);
+    MarkPhotoView* photoView = window->GetMarkPhotoView();
+    ASSERT_TRUE(photoView);
+    VWindow* pane = photoView->GetImagePane();
+    int x = 20, y = 15;
+    pane->mapToScreen(x, y);
+    VNotifier::instance()->setCursorPos(x, y);
+    for (int i = 0; i < 3; ++i) t::typeKey(pane, kVkRight);
+    t::typeKey(pane, kVkDown);
+    t::drain();
+    int px = 0, py = 0;
+    VNotifier::instance()->getCursorPos(px, py);
+    EXPECT_EQ(px, x + 3);
+    EXPECT_EQ(py, y + 1);
+    ASSERT_EQ(photoView->GetPhotograph()->GetMarkedPoints()->count(), 0);
+    t::typeKey(pane, kVkReturn);
+    t::drain();
+    ASSERT_EQ(photoView->GetPhotograph()->GetMarkedPoints()->count(), 1);
+    Point2DDouble expected(0, 0);
+    photoView->GetImagePane()->ViewToPhoto(Point2DDouble(23, 16), expected);
+    Point2DRandom at;
+    static_cast<MarkedPoint*>(photoView->GetPhotograph()->GetMarkedPoints()->idAt(0))
+        ->GetPosition(at);
+    EXPECT_NEAR(at.x().getValue(), expected.x(), 1e-9);
+    EXPECT_NEAR(at.y().getValue(), expected.y(), 1e-9);
+    EXPECT_EQ(v.GetProject()->GetObjectPoints()->count(), 4);
+}
+
+// Another project opened while control points are being marked: the
+// photograph windows close one after the other, and the control points
+// are walked no more once the dialog has let the old shape go.
+TEST_F(ChildWindows, OpeningAProjectWhileMarkingControlPointsClosesEverything) {
+    XqView& v = OpenProject();
+    const auto second = dir / "p1.bmp";
+    apptest::WriteBmp(second, 160, 120, 140);
+    auto* photo = new Photograph(second.c_str());
+    v.GetProject()->GetPhotoCollection()->AddPhotograph(photo);
+    photo->SetCamera(static_cast<Camera*>(v.GetProject()->GetCameras()->idAt(0)), 0);
+    v.CommitChanges();
+    Fire(ids::kCmdOpenAllPhotos);
+    t::drain();
+    Fire(ids::kCmdMarkControlPoints);
+    ASSERT_EQ(v.GetUiMode(), Number(UiMode::MarkControlPoints));
+    ASSERT_TRUE(v.GetControlPointsDialog());
+
+    const std::string other = SaveProjectFile("other.zvr", 0, "Another");
+    Boxes().answerString(330, win32::IDNO);
+    fileAnswers.push_back(other);
+    Fire(ids::kCmdOpenProject);
+    t::drain();
+    ASSERT_TRUE(v.GetProject());
+    EXPECT_EQ(v.GetProject()->GetDescription()->str(), "Another");
+    EXPECT_TRUE(v.Frame()->mdiChildren().empty());
+    EXPECT_EQ(v.GetUiMode(), Number(UiMode::Select));
+    EXPECT_TRUE(v.GetControlPointsDialog()->isHidden());
 }
 
 }  // namespace

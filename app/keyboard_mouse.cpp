@@ -74,6 +74,10 @@ void KeyboardMouse::MoveCursor(XqMdiView* active, int dx, int dy, int shift) {
     if (!shift && keyDragWindow) EndKeyDrag();
     cursorX += dx;
     cursorY += dy;
+    // The pointer shows where the cursor is; where the windowing system
+    // refuses to move it, the cursor goes on by itself.
+    VNotifier::instance()->setCursorPos(cursorX, cursorY);
+    VNotifier::instance()->getCursorPos(pointerX, pointerY);
     if (keyDragWindow)
         Send(keyDragWindow, kDragMove);
     else if (VWindow* under = ChildAtCursor(active))

@@ -3,12 +3,12 @@
 class VWindow;
 class XqMdiView;
 
-// The mouse worked from the keyboard: the arrows move a cursor of its own
-// one screen pixel at a time, Shift with an arrow drags, Enter clicks. The
-// system pointer is never moved (a windowing system may refuse it): the
-// pane under this cursor gets the presses, moves and releases it would
-// have got from the mouse. Touching the real mouse puts the cursor where
-// the pointer is.
+// The mouse worked from the keyboard: the arrows move the cursor one
+// screen pixel at a time, Shift with an arrow drags, Enter clicks. The
+// system pointer is moved along; where the windowing system refuses that,
+// the cursor goes on by itself. The pane under the cursor gets the presses,
+// moves and releases it would have got from the mouse. Touching the real
+// mouse puts the cursor where the pointer is.
 class KeyboardMouse {
   public:
     KeyboardMouse() = default;

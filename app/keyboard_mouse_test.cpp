@@ -75,10 +75,10 @@ TEST_F(KeyboardMouseTest, ShiftArrowsDragThePaneAndThePlainArrowReleases) {
     const std::vector<std::string> expected = {"down 10,20", "drag 11,20", "drag 12,20",
                                                "drag 13,20", "up 13,20",   "move 14,20"};
     EXPECT_EQ(Events(), expected);
-    // The system pointer stayed where the person left it.
+    // The system pointer went along.
     int x = 0, y = 0;
     VNotifier::instance()->getCursorPos(x, y);
-    EXPECT_EQ(x, px);
+    EXPECT_EQ(x, px + 4);
     EXPECT_EQ(y, py);
 }
 

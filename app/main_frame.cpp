@@ -1,6 +1,7 @@
 #include "app/main_frame.h"
 
 #include "app/xq_view.h"
+#include "platform/views/gui/v_key_table.h"
 #include "platform/views/gui/v_notifier.h"
 #include "services/messages.h"
 
@@ -20,6 +21,14 @@ int MainFrame::queryEnd() {
 int MainFrame::resized(int w, int h) {
     if (view_) view_->Resized(w, h);
     return 0;
+}
+
+int MainFrame::key(int keyCode, char character) {
+    if (view_ && (keyCode & 0xFF) == kVkReturn && !(keyCode & (kKeyCtrl | kKeyAlt))) {
+        view_->EnterKey();
+        return 1;
+    }
+    return VMdiAppView::key(keyCode, character);
 }
 
 int MainFrame::menuSelected(const char* statusText) {

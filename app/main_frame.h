@@ -22,6 +22,9 @@ class MainFrame : public VMdiAppView, public WorkReporter {
     int queryEnd() override;
     int resized(int w, int h) override;
     int menuSelected(const char* statusText) override;
+    // Enter, when no window or control below took it, clicks where the
+    // keyboard's mouse cursor is.
+    int key(int keyCode, char character) override;
 
     void BeginBusy() override;
     void EndBusy() override;

@@ -47,19 +47,26 @@ std::vector<Placed> MarksOf(Project* project) {
     return out;
 }
 
-class MarkingRoadTest : public AppTest {};
+class MarkingRoadTest : public AppTest {
+  protected:
+    // A new project of the real pair of photographs, in a frame on the screen.
+    XqView& NewProjectOfThePair() {
+        fs::create_directories(dir / "pair");
+        for (const char* name : {"100_7101.jpg", "100_7102.jpg"})
+            fs::copy_file(fs::path(VANTREL_APP_TESTDATA) / "sceaux_castle" / name,
+                          dir / "pair" / name);
+        fileAnswers.push_back((dir / "pair" / "100_7101.jpg").string());
+        XqView& v = Make();
+        v.Frame()->resize(1100, 800);
+        v.Frame()->show();
+        apptest::ScriptNewProject(User(), "Sceaux castle", "Castle camera", 2);
+        Fire(ids::kCmdNewProject);
+        return v;
+    }
+};
 
 TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
-    fs::create_directories(dir / "pair");
-    for (const char* name : {"100_7101.jpg", "100_7102.jpg"})
-        fs::copy_file(fs::path(VANTREL_APP_TESTDATA) / "sceaux_castle" / name, dir / "pair" / name);
-    fileAnswers.push_back((dir / "pair" / "100_7101.jpg").string());
-
-    XqView& v = Make();
-    v.Frame()->resize(1100, 800);
-    v.Frame()->show();
-    apptest::ScriptNewProject(User(), "Sceaux castle", "Castle camera", 2);
-    Fire(ids::kCmdNewProject);
+    XqView& v = NewProjectOfThePair();
     ASSERT_NE(v.GetProject(), nullptr);
     ASSERT_EQ(v.GetProject()->GetPhotoCollection()->GetPhotographs()->count(), 2);
     if (v.GetPhotographsDialog()) v.GetPhotographsDialog()->hide();
@@ -143,6 +150,62 @@ TEST_F(MarkingRoadTest, MarkARealPairSaveAndOpenAgainWithEveryMarkInPlace) {
             EXPECT_EQ(w->GetMarkPhotoView()->GetDisplayList()->LineItems().size(), 1u);
         }
     }
+}
+
+// The number of pixels where the screen shows the pane otherwise than a
+// fresh paint of it does: what a rubber line or band left behind, or a
+// mark drawn over since.
+int TrailPixels(VWindow* pane) {
+    const t::PngPixels shown = t::shownPixels(pane);
+    pane->invalidate();
+    pane->updateNow();
+    const t::PngPixels fresh = t::shownPixels(pane);
+    if (shown.empty() || shown.width != fresh.width || shown.height != fresh.height) return -1;
+    int differ = 0;
+    for (std::size_t i = 0; i < shown.rgb.size(); ++i) differ += shown.rgb[i] != fresh.rgb[i];
+    return differ;
+}
+
+// A line marked with its rubber line following the pointer, then a band
+// dragged out in Select mode: both are drawn by inverting pixels and go
+// away without a repaint, leaving no trail on the screen.
+TEST_F(MarkingRoadTest, RubberLinesAndTheSelectionBandLeaveNoTrail) {
+    XqView& v = NewProjectOfThePair();
+    ASSERT_NE(v.GetProject(), nullptr);
+    if (v.GetPhotographsDialog()) v.GetPhotographsDialog()->hide();
+    Fire(ids::kCmdOpenAllPhotos);
+    ASSERT_TRUE(t::waitShown(v.Frame()));
+    t::drain();
+    MdiPhotoView* window = nullptr;
+    for (VMdiView* child : v.Frame()->mdiChildren())
+        if (auto* w = dynamic_cast<MdiPhotoView*>(child)) window = w;
+    ASSERT_NE(window, nullptr);
+    v.Frame()->activate(window);
+    t::drain();
+    MarkPhotoView* photoView = window->GetMarkPhotoView();
+    VWindow* pane = photoView->GetImagePane();
+    ASSERT_EQ(TrailPixels(pane), 0) << "before anything is drawn";
+
+    Fire(ids::kCmdMarkLines);
+    const int path[][2] = {{90, 120}, {140, 90}, {200, 160}, {230, 60}, {120, 200}};
+    t::click(photoView, 60, 100);
+    for (const auto& p : path) t::mouseMove(photoView, p[0], p[1]);
+    t::saveWindowPng(window, "app-marking-rubber-line");
+    t::click(photoView, 180, 140);
+    for (const auto& p : path) t::mouseMove(photoView, p[1] + 40, p[0]);
+    v.FinishOperation();
+    t::drain();
+    EXPECT_EQ(photoView->GetPhotograph()->GetMarkedPoints()->count(), 2);
+    EXPECT_EQ(TrailPixels(pane), 0) << "rubber lines, and the line under its marks";
+
+    Fire(ids::kCmdSelectItems);
+    t::mouseDown(photoView, 250, 230);
+    for (const auto& p : path) t::mouseMove(photoView, p[0], p[1], true);
+    t::mouseMove(photoView, 40, 50, true);
+    t::saveWindowPng(window, "app-marking-selection-band");
+    t::mouseUp(photoView, 40, 50);
+    t::drain();
+    EXPECT_EQ(TrailPixels(pane), 0) << "selection band";
 }
 
 }  // namespace

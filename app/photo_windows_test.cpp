@@ -3,6 +3,7 @@
 // and the swap of the project after processing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,6 +166,28 @@ TEST_F(PhotoWindowsTest, WindowsOpenedOneByOneStepDownTheClientAndStartAgainAtTh
     v.OpenPhotoWindow(missing);
     EXPECT_EQ(Windows().size(), 1u);
     EXPECT_TRUE(Boxes().shown().empty());
+}
+
+// A window made smaller, as by dragging its corner, leaves nothing of
+// itself on the screen: the part of the client it left shows the client.
+TEST_F(PhotoWindowsTest, AWindowMadeSmallerLeavesNothingOfItselfOnTheScreen) {
+    XqView& v = Open(1);
+    v.OpenPhotoWindow(Photo(0));
+    t::drain();
+    ASSERT_EQ(Windows().size(), 1u);
+    MdiPhotoView* window = Windows().front();
+    int cx = 0, cy = 0, w = 0, h = 0;
+    v.Frame()->getMdiClientRect(cx, cy, w, h);
+    ASSERT_GT(Place(window).width(), 500);
+    for (const auto& size : {std::array<int, 2>{500, 400}, {400, 300}, {200, 150}}) {
+        window->moveResize(0, 0, size[0], size[1]);
+        t::drain();
+    }
+    const t::PngPixels shown = t::shownPixels(v.Frame());
+    ASSERT_FALSE(shown.empty());
+    const unsigned client = shown.at(cx + w - 5, cy + h - 5);  // never covered
+    for (const auto& p : {std::array<int, 2>{450, 350}, {300, 100}, {100, 250}})
+        EXPECT_EQ(shown.at(cx + p[0], cy + p[1]), client) << p[0] << "," << p[1];
 }
 
 TEST_F(PhotoWindowsTest, MarksSelectedInTheWindowsAreTheSelectionOfTheProgram) {

@@ -12,6 +12,7 @@
 #include "exchange/export_model.h"
 #include "exchange/export_vrml.h"
 #include "exchange/export_vrml_file.h"
+#include "marking/control_point_manager.h"
 #include "marking/mdi_photo_view.h"
 #include "marking/photo_view_manager.h"
 #include "marking/unref_weld.h"
@@ -102,7 +103,9 @@ void XqView::CloseProject() {
     }
     if (controlPointsDialog) {
         controlPointsDialog->hide();
-        // Its shape goes with the project.
+        // Its shape goes with the project: the photograph windows activated
+        // while the others close must not walk it any more.
+        if (uiMode == UiMode::MarkControlPoints) controlManager->SetState(0);
         controlPointsDialog->SetProject(nullptr);
     }
     vrmlExportDialog.reset();

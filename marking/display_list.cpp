@@ -282,7 +282,7 @@ void DisplayList::AddFeaturesOfPoint(ObjectPoint* point) {
         if (FindFeatureItem(feature)) continue;
         if (DisplayFeature* item = MakeFeatureItem(feature)) {
             AppendFeatureItem(item);
-            DrawFeatureItem(item);
+            DrawNewFeatureItem(item);
         }
     }
 }
@@ -291,8 +291,15 @@ void DisplayList::AddFeature(Feature* feature) {
     if (FindFeatureItem(feature)) return;
     if (DisplayFeature* item = MakeFeatureItem(feature)) {
         AppendFeatureItem(item);
-        DrawFeatureItem(item);
+        DrawNewFeatureItem(item);
     }
+}
+
+void DisplayList::DrawNewFeatureItem(DisplayFeature* item) {
+    DrawFeatureItem(item);
+    // The marks it joins stay drawn over it, as a whole paint draws them.
+    for (DisplayPoint* point : pointItems)
+        if (item->UsesPointItem(point)) DrawItem(point);
 }
 
 void DisplayList::AddFiducial(FiducialPoint* fiducial) {
@@ -566,23 +573,39 @@ void DisplayList::DrawPoints(bool dirtyOnly) {
         if (IsShown(item) && (!dirtyOnly || item->IsDirty())) DrawPointItem(*port, item);
 }
 
+void DisplayList::XorOverlays() {
+    XorRubberLines();
+    if (view) view->XorEpipolarLine();
+}
+
 void DisplayList::DrawChanged() {
-    if (!OpenPort()) return;
-    DrawFeatures(true);
-    DrawPoints(true);
-    ClosePort();
+    XorOverlays();
+    if (OpenPort()) {
+        DrawFeatures(true);
+        DrawPoints(true);
+        ClosePort();
+    }
+    XorOverlays();
 }
 
 void DisplayList::DrawItem(DisplayPoint* item) {
-    if (!IsShown(item) || !OpenPort()) return;
-    DrawPointItem(*port, item);
-    ClosePort();
+    if (!IsShown(item)) return;
+    XorOverlays();
+    if (OpenPort()) {
+        DrawPointItem(*port, item);
+        ClosePort();
+    }
+    XorOverlays();
 }
 
 void DisplayList::DrawFeatureItem(DisplayFeature* item) {
-    if (!IsFeatureShown(item) || !OpenPort()) return;
-    item->DrawSelf(*port);
-    ClosePort();
+    if (!IsFeatureShown(item)) return;
+    XorOverlays();
+    if (OpenPort()) {
+        item->DrawSelf(*port);
+        ClosePort();
+    }
+    XorOverlays();
 }
 
 void DisplayList::RedrawItemAndFeatures(DisplayPoint* item) {

@@ -159,6 +159,13 @@ class DisplayList : public VObject {
     VOrdCollect* SelectedMarks(const MarkedPoint::Type* only) const;
     bool IsShown(const DisplayPoint* item) const;
     bool IsFeatureShown(const DisplayFeature* item) const;
+    // Draws the lines that go over everything by inverting pixels once more
+    // (the rubber lines and the pane's epipolar line): around an item drawn
+    // outside a paint, so that the item lies under them as a whole paint
+    // draws it, and drawing them again to take them off leaves it whole.
+    void XorOverlays();
+    // Draws a feature item just added, and the marks it joins over it.
+    void DrawNewFeatureItem(DisplayFeature* item);
     bool OpenPort();
     void ClosePort();
     void Place(DisplayPoint* item);

@@ -111,6 +111,31 @@ TEST_F(DisplayListDrawTest, RubberLineDrawnTwiceLeavesTheImage) {
     EXPECT_EQ(Pixels(), before);
 }
 
+// A line added between marks already drawn is drawn under them, as a
+// whole repaint draws it, whichever way it comes in.
+TEST_F(DisplayListDrawTest, ALineAddedLeavesItsMarksDrawnOverIt) {
+    for (bool byPoint : {false, true}) {
+        SCOPED_TRACE(byPoint);
+        ObjectPoint *a = Point(byPoint ? 3 : 1), *b = Point(byPoint ? 4 : 2);
+        Mark(a, 30, 40);
+        Mark(b, 170, 90);
+        DisplayList& dl = Show();
+        Line* line = NewLine(a, b);
+        if (byPoint)
+            dl.AddFeaturesOfPoint(b);
+        else
+            dl.AddFeature(line);
+        const std::vector<unsigned> added = Pixels();
+        view->GetImagePane()->RepaintAll();
+        t::drain();
+        EXPECT_EQ(added, Pixels());
+        view->GetImagePane()->SetDisplayList(nullptr);
+        list.reset();
+        window.reset();
+        view = nullptr;
+    }
+}
+
 TEST_F(DisplayListDrawTest, EpipolarLineDrawnTwiceLeavesTheImage) {
     Show();
     std::vector<unsigned> before = Pixels();
@@ -134,6 +159,45 @@ TEST_F(DisplayListDrawTest, EpipolarLineDrawnTwiceLeavesTheImage) {
     EpipolarLine dot(view->GetImagePane(), Point2DDouble(40, 40), Point2DDouble(40, 40), &tick);
     dot.Draw();
     EXPECT_EQ(Pixels(), before);
+}
+
+// A mark drawn again while the epipolar line or a rubber line runs through
+// it: taking the line off leaves the mark as a whole repaint draws it.
+TEST_F(DisplayListDrawTest, AMarkRedrawnUnderAnInvertedLineKeepsItsPixels) {
+    for (bool epipolar : {true, false}) {
+        SCOPED_TRACE(epipolar);
+        ObjectPoint* op = Point(epipolar ? 1 : 2);
+        Mark(op, 60, 60);
+        MarkedPoint* anchor = Mark(Point(epipolar ? 3 : 4), 10, 10);
+        DisplayList& dl = Show();
+        ImageGraphicView* pane = view->GetImagePane();
+        std::unique_ptr<EpipolarLine> line;
+        if (epipolar) {
+            line = std::make_unique<EpipolarLine>(pane, Point2DDouble(10, 10),
+                                                  Point2DDouble(110, 110), nullptr);
+            pane->SetEpipolarLine(line.get());
+            pane->SetShowEpipolar(1);
+        } else {
+            dl.StartRubberLine(anchor);
+            dl.MoveRubberLines(Point2DDouble(110, 110));
+        }
+        dl.SetMarkFlag(op, kItemSelected);
+        if (epipolar) {
+            line->Draw();
+            pane->SetShowEpipolar(0);
+            pane->SetEpipolarLine(nullptr);
+        } else {
+            dl.EndRubberLines();
+        }
+        const std::vector<unsigned> shown = Pixels();
+        pane->RepaintAll();
+        t::drain();
+        EXPECT_EQ(shown, Pixels());
+        pane->SetDisplayList(nullptr);
+        list.reset();
+        window.reset();
+        view = nullptr;
+    }
 }
 
 // The golden picture: marks of each kind and colour, both kinds of line and

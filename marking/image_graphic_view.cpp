@@ -20,11 +20,15 @@ int ImageGraphicView::paint() {
             // The image has covered the rubber lines; show them again.
             displayList->XorRubberLines();
         }
-        if (epipolarLine && showEpipolar) epipolarLine->Draw();
+        XorEpipolarLine();
     } catch (...) {
         VNotifier::instance()->endWait();
     }
     return 1;
+}
+
+void ImageGraphicView::XorEpipolarLine() {
+    if (epipolarLine && showEpipolar) epipolarLine->Draw();
 }
 
 void ImageGraphicView::SyncPositions() {

@@ -30,6 +30,9 @@ class ImageGraphicView : public ImageView {
     void SetEpipolarLine(EpipolarLine* line) { epipolarLine = line; }
     void SetShowEpipolar(int flag) { showEpipolar = flag; }
     int IsEpipolarShown() const { return showEpipolar; }
+    // Draws the shown epipolar line once more, which takes it off or puts
+    // it back.
+    void XorEpipolarLine();
     // The display list's items take their view places again when the zoom
     // or the scroll position changed since they last did; the listener is
     // told then, to place what else it draws over the pane.

@@ -773,6 +773,11 @@ int PhotoView::resized(int, int) {
     if (!imagePane) return 0;
     FitPaneToImage();
     invalidate();
-    RepaintPane();
+    // Painted with the rest of the resize, not at once: a paint in the
+    // middle of it kept the part of the client that a shrinking window left
+    // from being painted again, and the old window stayed on the screen.
+    int pw = 0, ph = 0;
+    imagePane->getClientSize(pw, ph);
+    imagePane->RepaintRect(VRect::fromSize(0, 0, pw, ph), 0);
     return 1;
 }

@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -603,9 +604,9 @@ std::string saveWindowPng(VWindow* w, const std::string& name) {
     return path.toStdString();
 }
 
-PngPixels readPng(const std::string& path) {
+namespace {
+PngPixels pixelsOf(QImage img) {
     PngPixels out;
-    QImage img(QString::fromStdString(path));
     if (img.isNull()) return out;
     img = img.convertToFormat(QImage::Format_RGB32);
     out.width = img.width();
@@ -615,6 +616,23 @@ PngPixels readPng(const std::string& path) {
         for (int x = 0; x < out.width; ++x)
             out.rgb[size_t(y) * out.width + x] = img.pixel(x, y) & 0xFFFFFF;
     return out;
+}
+}  // namespace
+
+PngPixels readPng(const std::string& path) {
+    return pixelsOf(QImage(QString::fromStdString(path)));
+}
+
+PngPixels shownPixels(VWindow* w) {
+    QWidget* q = w ? widgetOf(w) : nullptr;
+    if (!q) return {};
+    drain();
+    QWidget* top = q->window();
+    const QPoint at = q->mapTo(top, QPoint(0, 0));
+    QScreen* screen = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    return pixelsOf(
+        screen->grabWindow(top->winId(), at.x(), at.y(), q->width(), q->height()).toImage());
 }
 
 }  // namespace vantrel::testing

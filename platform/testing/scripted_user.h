@@ -172,6 +172,10 @@ struct PngPixels {
     }
 };
 PngPixels readPng(const std::string& path);
+// What the screen shows of the window's client area, after the events
+// waiting have been processed: on an X server, the server's own pixels
+// there (stale pixels a paint left included), not a fresh rendering.
+PngPixels shownPixels(VWindow* w);
 
 // Saves the window (as shown, with its children) as a PNG under
 // $VANTREL_TEST_OUTPUT (else the working folder); returns the path.

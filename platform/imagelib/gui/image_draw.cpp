@@ -50,13 +50,17 @@ namespace {
 #if defined(__x86_64__)
 // Sixteen 24-bit pixels at a time with byte shuffles, where the processor
 // has them: a photograph at 1:1 is drawn from contiguous rows, and this is
-// then most of the work of a redraw. Returns the pixels done.
+// then most of the work of a redraw. Asks for the bytes of the next row
+// (ahead, when given) as it goes, one line in step with each 48 bytes read:
+// all at once, the requests queue behind each other. Returns the pixels
+// done.
 __attribute__((target("ssse3"))) int expandRow24Ssse3(const unsigned char* p, int count,
-                                                      uint32_t* dst) {
+                                                      uint32_t* dst, const unsigned char* ahead) {
     const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
     int c = 0;
     for (; c + 16 <= count; c += 16, p += 48, dst += 16) {
+        if (ahead) __builtin_prefetch(ahead + 3 * std::size_t(c));
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
@@ -79,10 +83,21 @@ bool hasSsse3() {
 }
 #endif
 
+// Whether a destination span of 24-bit pixels reads its source row
+// contiguously with byte shuffles, which then ask for the next row as they go.
+bool streamsRow(const LibImage& li, const int* xs, int count) {
+#if defined(__x86_64__)
+    return li.bits == 24 && count >= 16 && xs[count - 1] - xs[0] == 3 * (count - 1) && hasSsse3();
+#else
+    return false;
+#endif
+}
+
 // One destination row of the current rectangle: count pixels from the
-// sampled columns xs (byte offsets for 24 bits).
+// sampled columns xs (byte offsets for 24 bits); ahead, the start of the
+// next source row that streamsRow reads on the way.
 void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int count,
-               const uint32_t* lut, uint32_t* dst) {
+               const uint32_t* lut, uint32_t* dst, const unsigned char* ahead) {
     switch (li.bits) {
         case 24: {
             const bool contiguous = count > 1 && xs[count - 1] - xs[0] == 3 * (count - 1);
@@ -92,7 +107,7 @@ void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int 
                 int c = 0;
 #if defined(__x86_64__)
                 if (hasSsse3()) {
-                    c = expandRow24Ssse3(p, count, dst);
+                    c = expandRow24Ssse3(p, count, dst, ahead);
                     p += 3 * std::size_t(c);
                 }
 #endif
@@ -109,7 +124,30 @@ void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int 
                 for (; c < count; ++c, p += 3)
                     dst[c] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
             } else {
-                for (int c = 0; c < count; ++c) {
+                // A reduced view reads every few pixels: one word per pixel,
+                // its fourth byte (the next pixel's or the row's padding)
+                // masked off. The row's last pixel may end the pixel block,
+                // so it is read byte by byte.
+                int safe = count;
+                while (safe > 0 && std::size_t(xs[safe - 1]) + 4 > li.stride()) --safe;
+                int c = 0;
+                for (; c + 4 <= safe; c += 4) {
+                    uint32_t a, b, e, f;
+                    std::memcpy(&a, src + xs[c], 4);
+                    std::memcpy(&b, src + xs[c + 1], 4);
+                    std::memcpy(&e, src + xs[c + 2], 4);
+                    std::memcpy(&f, src + xs[c + 3], 4);
+                    dst[c] = 0xFF000000u | a;
+                    dst[c + 1] = 0xFF000000u | b;
+                    dst[c + 2] = 0xFF000000u | e;
+                    dst[c + 3] = 0xFF000000u | f;
+                }
+                for (; c < safe; ++c) {
+                    uint32_t a;
+                    std::memcpy(&a, src + xs[c], 4);
+                    dst[c] = 0xFF000000u | a;
+                }
+                for (; c < count; ++c) {
                     const unsigned char* p = src + xs[c];
                     dst[c] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
                 }
@@ -172,6 +210,7 @@ void fillRect(const LibImage& li, const std::vector<int>& xs, const std::vector<
     const std::size_t first = spanStart(li, span[0]);
     const std::size_t bytes = spanBytes(li, span, r.width());
     const int left = r.left() + offset.x();
+    const bool streams = streamsRow(li, span, r.width());
     for (int row = r.top(); row <= r.bottom(); ++row) {
         auto* dst = reinterpret_cast<uint32_t*>(target.scanLine(row + offset.y())) + left;
         std::size_t sy = std::size_t(row - y0);
@@ -181,12 +220,17 @@ void fillRect(const LibImage& li, const std::vector<int>& xs, const std::vector<
                     left,
                 r.width(), dst);
         } else {
+            const unsigned char* ahead = nullptr;
             for (int next = row + 1; next <= r.bottom(); ++next)
                 if (ys[std::size_t(next - y0)] != ys[sy]) {
-                    prefetchSpan(li.row(ys[std::size_t(next - y0)]) + first, bytes);
+                    ahead = li.row(ys[std::size_t(next - y0)]) + first;
+                    if (!streams) {
+                        prefetchSpan(ahead, bytes);
+                        ahead = nullptr;
+                    }
                     break;
                 }
-            sampleRow(li, li.row(ys[sy]), span, r.width(), lut, dst);
+            sampleRow(li, li.row(ys[sy]), span, r.width(), lut, dst, ahead);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -241,5 +242,59 @@ TEST(ImageDraw, APhotographReleasedBeforeTheFillIsNotRead) {
     EXPECT_FALSE(scene->impl()->dirty.isEmpty()) << "painted again";
     scene->updateNow();
     EXPECT_EQ(pixelsDiffering(scene), 0);
+    imagelib::release(handle);
+}
+
+namespace {
+
+// The photograph's pixels as a plain QImage, for a bare Qt draw of them.
+QImage asQImage(int handle) {
+    int w = 0, h = 0, bits = 0;
+    const unsigned char* block = imagelib::bitmapBlock(handle, w, h, bits);
+    QImage out(w, h, QImage::Format_RGB32);
+    if (!block || bits != 24) return QImage();
+    const std::size_t stride = ((std::size_t(w) * 24 + 31) / 32) * 4;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = block + 40 + std::size_t(h - 1 - y) * stride;
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = row + 3 * std::size_t(x);
+            out.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Reduced and magnified, the photograph is drawn pixel for pixel as a bare
+// Qt draw of the same rectangle, also where the rectangle ends at the right
+// edge of the top row, the last bytes of the photograph's pixels (400 pixels
+// of 24 bits fill their rows without padding).
+TEST(ImageDraw, ZoomedDrawsEqualABareQtDraw) {
+    const int handle = makePhoto(24);
+    ASSERT_GE(handle, 0);
+    const QImage photo = asQImage(handle);
+    ASSERT_FALSE(photo.isNull());
+    struct Case {
+        int x, y, w, h;  // the current rectangle, drawn into kW x kH
+    } cases[] = {{0, 0, 240, 180}, {160, 0, 240, 180}, {0, 0, 320, 240},   {80, 60, 320, 240},
+                 {0, 0, 400, 300}, {240, 0, 160, 120}, {317, 0, 83, 61},   {360, 0, 40, 30},
+                 {379, 0, 21, 15}, {0, 240, 20, 15},   {200, 100, 80, 60}, {398, 0, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(c.w) +
+                     "x" + std::to_string(c.h));
+        ASSERT_EQ(imagelib::setRect(handle, c.x, c.y, c.w, c.h), 0);
+        QImage bare(kW, kH, QImage::Format_RGB32);
+        {
+            QPainter p(&bare);
+            p.drawImage(QRect(0, 0, kW, kH), photo, QRect(c.x, c.y, c.w, c.h));
+        }
+        const QImage ours = drawnAlone(handle);
+        int differ = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                differ += (ours.pixel(x, y) & 0xFFFFFFu) != (bare.pixel(x, y) & 0xFFFFFFu);
+        EXPECT_EQ(differ, 0);
+    }
     imagelib::release(handle);
 }

@@ -160,6 +160,8 @@ bool VPort::open() {
         im = window_->impl();
         if (!im->widget || !im->drawable) return false;
         im->syncBacking();
+        // What is drawn outside a paint lands on the window's own picture.
+        if (!im->inPaint) paintBeforeShown(window_);
         target = &im->backing;
     } else if (bitmap_) {
         if (bitmap_->isEmpty()) return false;
@@ -356,7 +358,10 @@ void VPort::setPixel(int x, int y, const VColor& c) {
 }
 
 VColor VPort::pixel(int x, int y) const {
-    if (window_) window_->impl()->settle(QRegion(x, y, 1, 1));
+    if (window_) {
+        if (!isOpen()) paintBeforeShown(window_);
+        window_->impl()->settle(QRegion(x, y, 1, 1));
+    }
     const QImage* img = d_->target;
     if (!img) {
         if (window_)

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <QPainter>
 
 #include "platform/views/gui/detail/gui_private.h"
@@ -41,10 +44,26 @@ struct Fixture {
             for (int x = 0; x < 120; ++x) out.push_back(p.pixel(x, y));
         return out;
     }
+    // What the screen shows of the view (the X server's own pixels there).
+    std::vector<VColor> shown() {
+        QWidget* widget = vantrel::gui::widgetOf(view);
+        QWidget* window = widget->window();
+        const QPoint at = widget->mapTo(window, QPoint(0, 0));
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(window->winId(), at.x(), at.y(), 120, 80)
+                                .toImage();
+        std::vector<VColor> out;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                out.push_back(vantrel::gui::fromQColor(shot.pixelColor(x, y)));
+        return out;
+    }
 };
 
 }  // namespace
 
+// Drawn at once after the window is shown: a real X server exposes the
+// window later, and its first paint must not replace what was drawn.
 TEST(VPort, XorDrawingTwiceRestoresThePixelsOutsideAPaint) {
     Fixture f;
     auto before = f.pixels();
@@ -72,6 +91,10 @@ TEST(VPort, XorDrawingTwiceRestoresThePixelsOutsideAPaint) {
         }
     }
     EXPECT_EQ(f.pixels(), before);
+    ASSERT_TRUE(t::waitShown(&f.top));
+    t::drain();
+    EXPECT_EQ(f.pixels(), before);
+    EXPECT_EQ(f.shown(), before) << "no trail on the screen";
     // The window shows what the port drew, and a repaint of the window
     // comes from paint again.
     std::string path = t::saveWindowPng(&f.top, "vport_xor");

@@ -6,6 +6,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -171,6 +172,39 @@ void findScreen(WindowImpl* im, QPainter& p) {
 }
 }  // namespace
 
+namespace {
+// Runs the erase and paint operations for the dirty area into the backing
+// image; with a painter on the screen, photograph rows may go there.
+void paintDirty(VWindow* owner, QWidget* widget, QPainter* onScreen) {
+    WindowImpl* im = owner->impl();
+    if (im->dirty.isEmpty()) return;
+    NotifierState* s = VNotifier::instance()->state();
+    QRegion area = im->dirty;
+    bool erase = im->eraseDirty;
+    im->dirty = QRegion();
+    im->eraseDirty = false;
+    QRect b = area.boundingRect();
+    bool wasPainting = s->painting;
+    VRect wasRect = s->paintRect;
+    s->painting = true;
+    s->paintRect = VRect(b.left(), b.top(), b.right() + 1, b.bottom() + 1);
+    im->inPaint = true;
+    im->paintClip = area;
+    if (onScreen) findScreen(im, *onScreen);
+    if (erase) owner->erase();
+    int handled = owner->paint();
+    im->inPaint = false;
+    im->screen = nullptr;
+    s->painting = wasPainting;
+    s->paintRect = wasRect;
+    if (!handled) {
+        // Painted again later, without erasing.
+        im->dirty += area;
+        widget->update(b);
+    }
+}
+}  // namespace
+
 void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event) {
     WindowImpl* im = owner->impl();
     im->fitBacking();
@@ -178,36 +212,22 @@ void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event) {
     if (im->drawable && im->backing.isNull()) return;
     QPainter p(widget);
     im->mirrored = QRegion();
-    if (!im->dirty.isEmpty()) {
-        NotifierState* s = VNotifier::instance()->state();
-        QRegion area = im->dirty;
-        bool erase = im->eraseDirty;
-        im->dirty = QRegion();
-        im->eraseDirty = false;
-        QRect b = area.boundingRect();
-        bool wasPainting = s->painting;
-        VRect wasRect = s->paintRect;
-        s->painting = true;
-        s->paintRect = VRect(b.left(), b.top(), b.right() + 1, b.bottom() + 1);
-        im->inPaint = true;
-        im->paintClip = area;
-        findScreen(im, p);
-        if (erase) owner->erase();
-        int handled = owner->paint();
-        im->inPaint = false;
-        im->screen = nullptr;
-        s->painting = wasPainting;
-        s->paintRect = wasRect;
-        if (!handled) {
-            // Painted again later, without erasing.
-            im->dirty += area;
-            widget->update(b);
-        }
-    }
+    paintDirty(owner, widget, &p);
     const QRegion rest = event->region() - im->mirrored;
     im->mirrored = QRegion();
     im->settle(rest);
     for (const QRect& r : rest) p.drawImage(r.topLeft(), im->backing, r);
+}
+
+void paintBeforeShown(VWindow* owner) {
+    WindowImpl* im = owner->impl();
+    QWidget* widget = im->widget;
+    if (!im->drawable || !widget || im->inPaint || im->openPorts > 0 || im->dirty.isEmpty()) return;
+    // Under a child that covers it, nothing of the window would show.
+    if (!widget->isVisible() || im->backing.isNull() || im->coveredByChild()) return;
+    const QWindow* native = widget->window()->windowHandle();
+    if (native && native->isExposed()) return;
+    paintDirty(owner, widget, nullptr);
 }
 
 int eraseBackground(VWindow* w, QPalette::ColorRole role) {

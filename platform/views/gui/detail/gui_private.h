@@ -170,6 +170,14 @@ void layoutMdiClient(WindowImpl* frame);
 // backing image. Called from the paint event of every drawable window.
 void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event);
 
+// Runs a visible window's pending paint into its backing image at once
+// while the windowing system has not exposed it, so that nothing paints it
+// yet: a real X server exposes a window some time after it is shown, and a
+// minimised window not at all. Drawing outside a paint (XOR outlines that
+// are drawn twice to go away) and reading pixels then meet the picture the
+// window will show, not one that its first paint replaces.
+void paintBeforeShown(VWindow* owner);
+
 // The picture and the painter of an open port; null when it is closed.
 struct PortAccess {
     // The port's picture, filled throughout, for reading.
