@@ -4,13 +4,16 @@
 // the same run (the ratio counter; target: within 2). The photographs are
 // written as JPEGs first, at the project's own size and at 8 megapixels.
 // The memory counter is the growth of the peak resident set over the open
-// against the decoded pixels (24 bits each; target: within 1.1). Run it
+// against the decoded pixels (24 bits each; target: within 1.1), from the
+// main window already on the screen. Run it
 // under Xvfb, with --benchmark_repetitions for the spread.
 
 #include <benchmark/benchmark.h>
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -54,6 +57,22 @@ double statusBytes(const char* field) {
         if (line.compare(0, key.size(), key) == 0)
             return std::atof(line.c_str() + key.size()) * 1024;
     return 0;
+}
+
+// Until the windows shown are on the screen and drawn, as a person's main
+// window is before the photographs open: what the toolkit keeps for a
+// window it shows the first time is no part of the open.
+void settleShown() {
+    const auto t0 = Clock::now();
+    for (;;) {
+        drain();
+        bool exposed = true;
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->isVisible() && !window->isExposed()) exposed = false;
+        if (exposed || since(t0) > 5) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    drain();
 }
 
 void resetPeak() {
@@ -114,7 +133,7 @@ void BM_OpenAllPhotos(benchmark::State& state) {
         view->Frame()->show();
         view->SetProject(project.release());
         view->CommitChanges();
-        drain();
+        settleShown();
 
         const double before = statusBytes("VmRSS");
         resetPeak();
@@ -143,9 +162,10 @@ void BM_OpenAllPhotos(benchmark::State& state) {
     state.counters["memory"] = grown / pixels;
     std::printf(
         "Open All Photos %dx%d: %.0f ms, QImage %.0f ms, ratio %.2f, memory %.2f of the "
-        "decoded pixels\n",
+        "decoded pixels (%+.1f MB)\n",
         w, h, 1000 * ours / double(state.iterations()),
-        1000 * reference / double(state.iterations()), ours / reference, grown / pixels);
+        1000 * reference / double(state.iterations()), ours / reference, grown / pixels,
+        (grown - pixels) / 1e6);
 }
 BENCHMARK(BM_OpenAllPhotos)
     ->Args({1198, 1198})

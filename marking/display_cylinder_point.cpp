@@ -11,5 +11,5 @@ void DisplayCylinderPoint::DrawSelf(VPort& port) {
     if (!shown) return;
     port.setRop(VPort::copy);
     DrawSymbol(port, GetColour(), DisplayBitmaps::cylinder, 4, 4);
-    dirty = 0;
+    dirty = false;
 }

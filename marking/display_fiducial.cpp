@@ -10,7 +10,7 @@ DisplayFiducial::DisplayFiducial(FiducialPoint* fiducial) : DisplayPoint(fiducia
 void DisplayFiducial::DrawWith(VPort& port, const VPen& pen, const VPen&, const VBrush&) {
     if (!shown) return;
     DrawSymbol(port, pen.color(), DisplayBitmaps::fiducial, 4, 4);
-    dirty = 0;
+    dirty = false;
 }
 
 void DisplayFiducial::DrawSelf(VPort& port) {

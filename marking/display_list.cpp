@@ -178,6 +178,14 @@ void DisplayList::Rebuild() {
             pointItems.push_back(item);
         }
     };
+    // The list is made to its size: a photograph may hold thousands of marks.
+    ChangableCollection* fiducialMarks = photograph->GetFiducialMarks();
+    std::size_t items = 0;
+    for (ChangableCollection* marks :
+         {photograph->GetMarkedPoints(), photograph->GetEpipolarMarks(),
+          photograph->GetSurfaceMarks(), fiducialMarks})
+        if (marks) items += std::size_t(marks->count());
+    pointItems.reserve(items);
     addMarks(photograph->GetMarkedPoints());
     addMarks(photograph->GetEpipolarMarks());
     addMarks(photograph->GetSurfaceMarks());
@@ -191,7 +199,7 @@ void DisplayList::Rebuild() {
             if (++made % 40 == 0) task.Step(made);
         }
     }
-    if (ChangableCollection* fiducials = photograph->GetFiducialMarks()) {
+    if (ChangableCollection* fiducials = fiducialMarks) {
         VIterator it(fiducials);
         while (VObject* o = it++) {
             auto* item = new DisplayFiducial(static_cast<FiducialPoint*>(o));

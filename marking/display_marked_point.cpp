@@ -25,13 +25,13 @@ bool DisplayMarkedPoint::IsOfObjectPoint(const ObjectPoint* op) const {
 }
 
 void DisplayMarkedPoint::UpdateFromObject() {
-    labelValid = 0;
-    residualValid = 0;
+    labelValid = false;
+    residualValid = false;
     DisplayPoint::UpdateFromObject();
 }
 
 void DisplayMarkedPoint::SetViewPosition(const Point2DDouble& position) {
-    labelValid = 0;
+    labelValid = false;
     DisplayPoint::SetViewPosition(position);
 }
 
@@ -96,7 +96,7 @@ std::string DisplayMarkedPoint::BuildLabel(VRect& out, const VPort* port) {
 
 void DisplayMarkedPoint::DrawLabel(VPort& port, const VBrush& brush) {
     std::string text = BuildLabel(labelRect, &port);
-    labelValid = 1;
+    labelValid = true;
     if (text.empty()) return;
     port.setBrush(brush);
     port.setBackColor(brush.color());
@@ -133,7 +133,7 @@ void DisplayMarkedPoint::DrawResidual(VPort& port, const VPen& pen, const VPen& 
     int w = std::abs(x1 - x0) + 2, h = std::abs(y1 - y0) + 2;
     int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     residualRect = VRect::fromSize(cx - w / 2, cy - h / 2, w, h);
-    residualValid = 1;
+    residualValid = true;
 }
 
 void DisplayMarkedPoint::DrawMark(VPort& port, const VPen& pen, const VBrush& brush,
@@ -142,7 +142,7 @@ void DisplayMarkedPoint::DrawMark(VPort& port, const VPen& pen, const VBrush& br
     DrawSymbol(port, pen.color(), shape, offset, offset);
     DrawLabel(port, brush);
     if (showResidual) DrawResidual(port, pen, outline);
-    dirty = 0;
+    dirty = false;
 }
 
 void DisplayMarkedPoint::DrawWith(VPort& port, const VPen& pen, const VPen& outline,

@@ -17,12 +17,12 @@ class DisplayMarkedPoint : public DisplayPoint {
     explicit DisplayMarkedPoint(MarkedPoint* mark);
 
     void SetResidual(int show, int factor) override {
-        showResidual = show;
+        showResidual = show != 0;
         residualFactor = factor;
     }
     void UpdateFromObject() override;
-    void SetShowTag(int show) override { showTag = show; }
-    void SetShowId(int show) override { showId = show; }
+    void SetShowTag(int show) override { showTag = show != 0; }
+    void SetShowId(int show) override { showId = show != 0; }
     void SetViewPosition(const Point2DDouble& position) override;
     PhotoPoint* HitTest(const Point2DDouble& position) override;
     void GetBounds(VRect& out, VPort* port) override;
@@ -46,17 +46,18 @@ class DisplayMarkedPoint : public DisplayPoint {
     void DrawMark(VPort& port, const VPen& pen, const VBrush& brush, const VPen& outline,
                   DisplayBitmaps::Shape shape, int offset);
 
-    int lastControl = 0;
-    int residualValid = 0;
-    VRect residualRect;
-    int residualFactor = 1;
-    int showTag = 0;
-    VRect labelRect;
-    int labelValid = 0;
-    int showId = 0;
+    // Bytes first, filling what the base leaves after its own.
     VColor scaleColour;
     VColor referenceColour;
-    int showResidual = 0;
+    bool lastControl = false;
+    bool residualValid = false;
+    bool labelValid = false;
+    bool showTag = false;
+    bool showId = false;
+    bool showResidual = false;
+    int residualFactor = 1;
+    VRect residualRect;
+    VRect labelRect;
 };
 
 VANTREL_CLASS_RECORD(DisplayMarkedPoint);

@@ -10,7 +10,7 @@
 VANTREL_DEFINE_CLASS(DisplayPoint, SelectableObject)
 
 DisplayPoint::DisplayPoint(PhotoPoint* o)
-    : normalColour(NormalColour()), selectionColour(SelectionColour()), object(o) {}
+    : object(o), normalColour(NormalColour()), selectionColour(SelectionColour()) {}
 
 int DisplayPoint::Round(double value) {
     int whole = static_cast<int>(value);
@@ -62,21 +62,22 @@ bool DisplayPoint::IsInRect(const VRect& rect) const {
 }
 
 void DisplayPoint::StartRubber() {
-    rubberEnd = viewPos;
-    rubberShown = 1;
+    rubberEnd = std::make_unique<ViewPoint>(viewPos);
 }
 
 void DisplayPoint::XorRubber(VPort& port) {
+    if (!rubberEnd) return;
     port.setRop(VPort::xorPen);
     port.setPen(VPen(VColor(255, 255, 255), 1, VPen::solid));
     port.line(static_cast<int>(viewPos.x), static_cast<int>(viewPos.y),
-              static_cast<int>(rubberEnd.x), static_cast<int>(rubberEnd.y));
+              static_cast<int>(rubberEnd->x), static_cast<int>(rubberEnd->y));
 }
 
 void DisplayPoint::MoveRubber(const Point2DDouble& position, VPort& port) {
     try {
         XorRubber(port);
-        rubberEnd = position;
+        if (!rubberEnd) rubberEnd = std::make_unique<ViewPoint>(viewPos);
+        *rubberEnd = position;
         XorRubber(port);
     } catch (...) {
         // A stray number from the mouse must not end the drag.
@@ -85,7 +86,7 @@ void DisplayPoint::MoveRubber(const Point2DDouble& position, VPort& port) {
 
 void DisplayPoint::EndRubber(VPort& port) {
     XorRubber(port);
-    rubberShown = 0;
+    rubberEnd.reset();
 }
 
 void DisplayPoint::DrawSymbol(VPort& port, const VColor& colour, DisplayBitmaps::Shape shape,

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "marking/display_bitmaps.h"
 #include "marking/selectable_object.h"
 #include "numerics/point_2d_double.h"
@@ -54,20 +57,20 @@ class DisplayPoint : public SelectableObject {
         converter = c;
         converterView = view;
     }
-    void SetShown(int s) { shown = s; }
+    void SetShown(int s) { shown = s != 0; }
     int GetShown() const { return shown; }
     void SetFlag(int bits) {
-        flags |= bits;
-        dirty = 1;
+        flags = std::uint8_t(flags | bits);
+        dirty = true;
     }
     void ClearFlag(int bits) {
-        if (flags & bits) dirty = 1;
-        flags &= ~bits;
+        if (flags & bits) dirty = true;
+        flags = std::uint8_t(flags & ~bits);
     }
     bool HasFlag(int bits) const { return (flags & bits) != 0; }
     void ToggleSelected() {
-        flags ^= kItemSelected;
-        dirty = 1;
+        flags = std::uint8_t(flags ^ kItemSelected);
+        dirty = true;
     }
     int IsDirty() const { return dirty; }
     void DrawIfDirty(VPort& port) {
@@ -81,13 +84,12 @@ class DisplayPoint : public SelectableObject {
     void MoveRubber(const Point2DDouble& position, VPort& port);
     void XorRubber(VPort& port);
     void EndRubber(VPort& port);
-    int IsRubberShown() const { return rubberShown; }
+    int IsRubberShown() const { return rubberEnd != nullptr; }
 
     void DrawSymbol(VPort& port, const VColor& colour, DisplayBitmaps::Shape shape, int dx, int dy);
 
   protected:
-    // A view position: two plain doubles, since a display list holds one or
-    // two of these for every mark of the photograph.
+    // A view position: two plain doubles.
     struct ViewPoint {
         double x = 0, y = 0;
         ViewPoint& operator=(const Point2DDouble& p) {
@@ -97,19 +99,21 @@ class DisplayPoint : public SelectableObject {
         }
     };
 
-    int pixelY = 0;
-    int pixelX = 0;
-    int rubberShown = 0;
-    ViewPoint rubberEnd;
+    // A display list holds an item for every mark of its photograph, so the
+    // fields are laid out without holes and the small ones are a byte each.
+    PhotoPoint* object = nullptr;
     PointConverter converter = nullptr;
     ImageView* converterView = nullptr;
+    ViewPoint viewPos;
+    // Where the rubber line ends while one is shown.
+    std::unique_ptr<ViewPoint> rubberEnd;
+    int pixelX = 0;
+    int pixelY = 0;
     VColor normalColour;
     VColor selectionColour;
-    PhotoPoint* object = nullptr;
-    ViewPoint viewPos;
-    int shown = 1;
-    int dirty = 1;
-    int flags = kItemMade;
+    bool shown = true;
+    bool dirty = true;
+    std::uint8_t flags = kItemMade;
 };
 
 VANTREL_CLASS_RECORD(DisplayPoint);

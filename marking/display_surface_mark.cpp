@@ -7,5 +7,5 @@ VANTREL_DEFINE_CLASS(DisplaySurfaceMark, DisplayMarkedPoint)
 void DisplaySurfaceMark::DrawWith(VPort& port, const VPen& pen, const VPen&, const VBrush&) {
     if (!shown) return;
     DrawSymbol(port, pen.color(), DisplayBitmaps::surface, 4, 4);
-    dirty = 0;
+    dirty = false;
 }

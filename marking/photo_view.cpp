@@ -113,6 +113,8 @@ PhotoView::PhotoView(Photograph* photo, VWindow* parent, int style, int useReduc
     : VView(VFrame::proportional(0, 0, 1, 1), parent, style), paneMaker(std::move(makePane)) {
     static const VBrush background(VColor(kBackground[0], kBackground[1], kBackground[2]));
     setBackground(&background);
+    // Around the photograph there is only the grey of the background.
+    setShowsBackgroundOnly();
     setScrollBars(true, true);
     for (bool vertical : {true, false}) {
         setScrollRange(vertical, 0, 0);

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 namespace {
 
@@ -178,14 +179,23 @@ void Project::getFrom(VArchiver& archive) {
     for (VObject* orphan : orphans) delete orphan;
 
     // A stale count leaves null slots for the consistency check to find.
+    long highestId = 0;
     for (VObject* p : objectPoints) {
         if (!p) continue;
         AsPoint(p)->SetOwnerCollection(&objectPoints);
         if (v < 1.2) AsPoint(p)->SetId(NextPointId());
+        highestId = std::max(highestId, AsPoint(p)->GetId());
     }
     for (ChangableCollection* points : {&epipolarPoints, &surfacePoints})
         for (VObject* p : *points)
-            if (p) AsPoint(p)->SetOwnerCollection(points);
+            if (p) {
+                AsPoint(p)->SetOwnerCollection(points);
+                highestId = std::max(highestId, AsPoint(p)->GetId());
+            }
+    // A damaged file can keep a last id below ids already given: new points
+    // would then take ids that are in use.
+    if (highestId > lastPointId && highestId <= std::numeric_limits<int>::max())
+        lastPointId = static_cast<int>(highestId);
     ForgetFacetsThatDoNotListTheirPoints({&objectPoints, &epipolarPoints, &surfacePoints});
     for (VObject* f : *features)
         if (f && f->isA(CylinderCls)) static_cast<Cylinder*>(f)->ForgetMarksOfOthers();

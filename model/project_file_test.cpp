@@ -611,6 +611,21 @@ TEST(ProjectFile, ARichProjectReadsBackAndWritesTheSameBytes) {
               p->GetPhotoCollection()->GetPhotographs()->idAt(0));
 }
 
+TEST(ProjectFile, ALastPointIdBelowTheIdsInUseIsRaisedOnReading) {
+    auto p = RichProject();
+    long highest = 0;
+    for (VOrdCollect* points : {static_cast<VOrdCollect*>(p->GetObjectPoints()),
+                                static_cast<VOrdCollect*>(p->GetEpipolarPoints())})
+        for (VObject* point : *points)
+            highest = std::max(highest, static_cast<ObjectPoint*>(point)->GetId());
+    ASSERT_GT(highest, 0);
+    p->SetLastPointId(0);
+    auto q = ReadProject(project_test::WriteBytes(p.get()));
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->GetLastPointId(), highest);
+    EXPECT_EQ(q->NextPointId(), highest + 1);
+}
+
 TEST(ProjectFile, ARichProjectPassesItsOwnConsistencyCheck) {
     auto p = RichProject();
     VOrdCollect report;

@@ -1,6 +1,8 @@
 #include "services/registered_object.h"
 
-#include "platform/views/v_ord_collect.h"
+#include <algorithm>
+#include <functional>
+
 #include "services/assertion.h"
 #include "services/registration.h"
 
@@ -17,28 +19,48 @@ RegisteredObject::RegisteredObject(Registration* registration, Method callback, 
 }
 
 RegisteredObject::~RegisteredObject() {
-    if (!registrations_) return;
-    std::unique_ptr<VOrdCollect> registrations = std::move(registrations_);
-    registered_.clear();
-    for (VObject* member : *registrations) static_cast<Registration*>(member)->Remove(this);
+    const std::vector<Registration*> registrations = std::move(registrations_);
+    registrations_.clear();
+    sorted_ = 0;
+    for (Registration* registration : registrations) registration->Remove(this);
+}
+
+std::ptrdiff_t RegisteredObject::IndexOf(const Registration* registration) const {
+    const auto first = registrations_.begin();
+    const auto sortedEnd = first + std::ptrdiff_t(sorted_);
+    const auto at =
+        std::lower_bound(first, sortedEnd, registration, std::less<const Registration*>());
+    if (at != sortedEnd && *at == registration) return at - first;
+    const auto latest = std::find(sortedEnd, registrations_.end(), registration);
+    return latest == registrations_.end() ? -1 : latest - first;
 }
 
 void RegisteredObject::AddRegistration(Registration* registration) {
     if (!registration) return;
-    if (!registrations_) registrations_ = std::make_unique<VOrdCollect>();
-    if (registered_.count(registration)) return;
+    registered_ = true;
+    if (IndexOf(registration) >= 0) return;
+    registrations_.push_back(registration);
+    const std::size_t latest = registrations_.size() - sorted_;
+    if (latest >= 32 && latest * latest >= registrations_.size()) {
+        const auto sortedEnd = registrations_.begin() + std::ptrdiff_t(sorted_);
+        std::sort(sortedEnd, registrations_.end(), std::less<const Registration*>());
+        std::inplace_merge(registrations_.begin(), sortedEnd, registrations_.end(),
+                           std::less<const Registration*>());
+        sorted_ = registrations_.size();
+    }
     registration->Add(this);
-    registrations_->add(registration);
-    registered_.insert(registration);
 }
 
 void RegisteredObject::RemoveRegistration(Registration* registration) {
-    if (!registrations_) AssertionFailure("registrations", __FILE__, __LINE__);
+    if (!registered_) AssertionFailure("registrations", __FILE__, __LINE__);
     DropRegistration(registration);
 }
 
 void RegisteredObject::DropRegistration(Registration* registration) {
-    if (registrations_ && registered_.erase(registration)) registrations_->removeSame(registration);
+    const std::ptrdiff_t at = IndexOf(registration);
+    if (at < 0) return;
+    registrations_.erase(registrations_.begin() + at);
+    if (std::size_t(at) < sorted_) --sorted_;
 }
 
 void RegisteredObject::Unregister(Registration* registration) {
@@ -52,9 +74,9 @@ void RegisteredObject::Callback(VObject* sender, RegisteredChange* notice) {
 }
 
 int RegisteredObject::RegistrationCount() const {
-    return registrations_ ? registrations_->count() : 0;
+    return int(registrations_.size());
 }
 
 bool RegisteredObject::IsRegisteredWith(const Registration* registration) const {
-    return registered_.count(registration) != 0;
+    return IndexOf(registration) >= 0;
 }

@@ -7,12 +7,10 @@
 
 #include "platform/views/v_object.h"
 
-#include <memory>
-#include <unordered_set>
+#include <vector>
 
 class RegisteredChange;
 class Registration;
-class VOrdCollect;
 
 class RegisteredObject : public VObject {
     VANTREL_CLASS(RegisteredObject)
@@ -63,12 +61,20 @@ class RegisteredObject : public VObject {
     // without checks.
     void DropRegistration(Registration* registration);
 
+    // The registration's place in the list; -1 when it is not there.
+    std::ptrdiff_t IndexOf(const Registration* registration) const;
+
     Method callback_ = nullptr;
     VObject* client_ = nullptr;
-    std::unique_ptr<VOrdCollect> registrations_;
-    // The same registrations, for the check of AddRegistration and
-    // IsRegisteredWith: a photo window watches every mark of its photograph.
-    std::unordered_set<const Registration*> registered_;
+    // The registrations, one flat array, since a photo window watches every
+    // mark of its photograph: the first sorted_ by address, for the check of
+    // AddRegistration and IsRegisteredWith, then the latest few as they came,
+    // merged into the sorted part once they are about the square root of
+    // the whole.
+    std::vector<Registration*> registrations_;
+    std::size_t sorted_ = 0;
+    // Whether the observer has registered anywhere yet.
+    bool registered_ = false;
 };
 
 VANTREL_CLASS_RECORD(RegisteredObject);

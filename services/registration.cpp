@@ -1,6 +1,7 @@
 #include "services/registration.h"
 
-#include "platform/views/v_ord_collect.h"
+#include <algorithm>
+
 #include "services/registered_object.h"
 
 VANTREL_DEFINE_CLASS(Registration, VObject)
@@ -11,22 +12,40 @@ Registration::Registration(const Registration& other) : VObject(other) {}
 
 Registration::~Registration() {
     for (Pass* pass = passes_; pass; pass = pass->outer) pass->registrationGone = true;
-    if (!observers_) return;
-    std::unique_ptr<VOrdCollect> observers = std::move(observers_);
-    for (VObject* member : *observers)
-        static_cast<RegisteredObject*>(member)->DropRegistration(this);
+    RegisteredObject* single = single_;
+    single_ = nullptr;
+    std::unique_ptr<std::vector<RegisteredObject*>> several = std::move(several_);
+    if (single) single->DropRegistration(this);
+    if (several)
+        for (RegisteredObject* observer : *several) observer->DropRegistration(this);
+}
+
+std::span<RegisteredObject* const> Registration::Observers() const {
+    if (several_) return *several_;
+    if (single_) return {&single_, 1};
+    return {};
 }
 
 void Registration::Add(RegisteredObject* observer) {
-    if (!observer) return;
-    // Most observed objects (a mark, say) have one observer: room for one
-    // to begin with, since a photograph's marks each have a registration.
-    if (!observers_) observers_ = std::make_unique<VOrdCollect>(1);
-    if (observers_->indexOfSame(observer) < 0) observers_->VOrdCollect::add(observer);
+    if (!observer || Contains(observer)) return;
+    if (!several_ && !single_) {
+        single_ = observer;
+        return;
+    }
+    if (!several_) {
+        several_ = std::make_unique<std::vector<RegisteredObject*>>(1, single_);
+        single_ = nullptr;
+    }
+    several_->push_back(observer);
 }
 
 void Registration::Remove(RegisteredObject* observer) {
-    if (observers_) observers_->VOrdCollect::removeSame(observer);
+    if (single_ == observer)
+        single_ = nullptr;
+    else if (several_) {
+        auto at = std::find(several_->begin(), several_->end(), observer);
+        if (at != several_->end()) several_->erase(at);
+    }
     Forget(observer);
 }
 
@@ -46,11 +65,10 @@ void Registration::Notify(VObject* sender) {
 }
 
 void Registration::NotifyChange(VObject* sender, RegisteredChange* notice) {
-    if (!observers_ || observers_->count() == 0) return;
+    const std::span<RegisteredObject* const> observers = Observers();
+    if (observers.empty()) return;
     Pass pass;
-    pass.observers.reserve(std::size_t(observers_->count()));
-    for (VObject* member : *observers_)
-        pass.observers.push_back(static_cast<RegisteredObject*>(member));
+    pass.observers.assign(observers.begin(), observers.end());
     pass.outer = passes_;
     passes_ = &pass;
     // Unlinks the pass on every way out, a callback's exception included,
@@ -71,9 +89,10 @@ void Registration::NotifyChange(VObject* sender, RegisteredChange* notice) {
 }
 
 int Registration::Count() const {
-    return observers_ ? observers_->count() : 0;
+    return int(Observers().size());
 }
 
 bool Registration::Contains(const RegisteredObject* observer) const {
-    return observers_ && observers_->indexOfSame(observer) >= 0;
+    const std::span<RegisteredObject* const> observers = Observers();
+    return std::find(observers.begin(), observers.end(), observer) != observers.end();
 }

@@ -8,11 +8,11 @@
 #include "platform/views/v_object.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 class RegisteredChange;
 class RegisteredObject;
-class VOrdCollect;
 
 class Registration : public VObject {
     VANTREL_CLASS(Registration)
@@ -58,8 +58,16 @@ class Registration : public VObject {
         bool registrationGone = false;
     };
     void Forget(RegisteredObject* observer);
+    // The observers in registration order.
+    std::span<RegisteredObject* const> Observers() const;
 
-    std::unique_ptr<VOrdCollect> observers_;
+    // Most observed objects (a mark, say) have one observer, and a
+    // photograph's marks each have a registration: that one observer is held
+    // here, and a list of their own is made only for a second.
+    RegisteredObject* single_ = nullptr;
+    // Every observer in order, once there have been two (then single_ is
+    // null).
+    std::unique_ptr<std::vector<RegisteredObject*>> several_;
     Pass* passes_ = nullptr;
 };
 

@@ -172,6 +172,54 @@ TEST(Registration, CallbackMayNotifyAgainOrDestroyTheSender) {
     EXPECT_EQ(b.observer.RegistrationCount(), 0);
 }
 
+TEST(Registration, OrderKeptAsObserversComeAndGo) {
+    Log log;
+    Thing thing;
+    Watcher a("a", &log), b("b", &log), c("c", &log);
+    a.observer.AddRegistration(&thing.registration);
+    a.observer.Unregister(&thing.registration);
+    EXPECT_EQ(thing.registration.Count(), 0);
+    b.observer.AddRegistration(&thing.registration);
+    a.observer.AddRegistration(&thing.registration);
+    c.observer.AddRegistration(&thing.registration);
+    b.observer.Unregister(&thing.registration);
+    b.observer.AddRegistration(&thing.registration);
+    thing.SetValue(1);
+    EXPECT_EQ(log, (Log{"a=1", "c=1", "b=1"}));
+}
+
+// A photo window watches thousands of marks, made in any order.
+TEST(Registration, WatcherOfManyRegistrations) {
+    Log log;
+    std::vector<std::unique_ptr<Thing>> things;
+    for (int i = 0; i < 3000; ++i) things.push_back(std::make_unique<Thing>());
+    std::vector<Thing*> order;
+    for (int i = 0; i < 3000; ++i) order.push_back(things[std::size_t(i * 1237 % 3000)].get());
+    auto watcher = std::make_unique<Watcher>("w", &log);
+    for (Thing* t : order) {
+        watcher->observer.AddRegistration(&t->registration);
+        watcher->observer.AddRegistration(&order.front()->registration);  // held once
+    }
+    EXPECT_EQ(watcher->observer.RegistrationCount(), 3000);
+    for (std::size_t i = 0; i < things.size(); i += 3) {
+        watcher->observer.Unregister(&things[i]->registration);
+        things[i + 1].reset();  // the other side goes
+    }
+    EXPECT_EQ(watcher->observer.RegistrationCount(), 1000);
+    for (std::size_t i = 0; i < things.size(); ++i) {
+        if (!things[i]) continue;
+        EXPECT_EQ(watcher->observer.IsRegisteredWith(&things[i]->registration), i % 3 == 2) << i;
+        EXPECT_EQ(things[i]->registration.Count(), i % 3 == 2 ? 1 : 0) << i;
+    }
+    things[2]->SetValue(7);
+    EXPECT_EQ(log, (Log{"w=7"}));
+    watcher.reset();
+    for (const auto& t : things) {
+        if (!t) continue;
+        EXPECT_EQ(t->registration.Count(), 0);
+    }
+}
+
 TEST(Registration, CopyOfObservedObjectStartsWithoutObservers) {
     Log log;
     Thing thing;

@@ -6,7 +6,8 @@
 class VColor {
   public:
     VColor() = default;
-    VColor(int r, int g, int b) : r_(r & 255), g_(g & 255), b_(b & 255) {}
+    VColor(int r, int g, int b)
+        : r_(std::uint8_t(r & 255)), g_(std::uint8_t(g & 255)), b_(std::uint8_t(b & 255)) {}
 
     // Standard colour by number: 0 black, 7 light grey (192), 8 dark grey
     // (128), 9 grey (110), 16 white; other numbers out of range are black.
@@ -19,7 +20,8 @@ class VColor {
     bool operator==(const VColor&) const = default;
 
   private:
-    int r_ = 0, g_ = 0, b_ = 0;
+    // A byte each: every mark drawn over a photograph holds a few colours.
+    std::uint8_t r_ = 0, g_ = 0, b_ = 0;
 };
 
 // Standard colour numbers used by name.

@@ -160,8 +160,12 @@ bool VPort::open() {
         im = window_->impl();
         if (!im->widget || !im->drawable) return false;
         im->syncBacking();
-        // What is drawn outside a paint lands on the window's own picture.
-        if (!im->inPaint) paintBeforeShown(window_);
+        // What is drawn outside a paint is kept in the window's own picture,
+        // with whatever paint was waiting run into it first.
+        if (!im->inPaint) {
+            im->backgroundOnly = false;
+            paintBeforeShown(window_);
+        }
         target = &im->backing;
     } else if (bitmap_) {
         if (bitmap_->isEmpty()) return false;

@@ -222,6 +222,43 @@ class Green : public VWindow {
 };
 }  // namespace
 
+// A window of nothing but its background, with a child over its left half.
+TEST(VPort, AWindowOfItsBackgroundAloneKeepsNoPicture) {
+    static const VBrush grey(VColor(128, 128, 128));
+    Green top;  // its paint is not needed: it shows its background only
+    top.setBackground(&grey);
+    top.setShowsBackgroundOnly();
+    auto* view = new Scene(&top);
+    view->moveResize(0, 0, 60, 80);
+    top.show();
+    t::drain();
+    EXPECT_TRUE(top.impl()->backing.isNull());
+    t::PngPixels shown = t::readPng(t::saveWindowPng(&top, "vport_background"));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.at(20, 20), 0x0000FFu);
+    EXPECT_EQ(shown.at(100, 40), 0x808080u);
+
+    top.resize(160, 100);
+    t::drain();
+    EXPECT_TRUE(top.impl()->backing.isNull());
+    shown = t::readPng(t::saveWindowPng(&top, "vport_background_grown"));
+    EXPECT_EQ(shown.at(150, 90), 0x808080u);
+
+    // Drawing on it outside a paint is kept, over the background.
+    {
+        VPort p(&top);
+        ASSERT_TRUE(p.open());
+        EXPECT_EQ(p.pixel(100, 60), VColor(128, 128, 128));
+        p.fillRect(VRect(70, 10, 90, 30), VColor(255, 0, 0));
+    }
+    t::drain();
+    EXPECT_FALSE(top.impl()->backing.isNull());
+    shown = t::readPng(t::saveWindowPng(&top, "vport_background_drawn"));
+    EXPECT_EQ(shown.at(80, 20), 0xFF0000u);
+    EXPECT_EQ(shown.at(100, 60), 0x808080u);
+    EXPECT_EQ(shown.at(20, 20), 0x0000FFu);
+}
+
 TEST(VPort, AWindowWhollyUnderAChildKeepsNoPictureTillItShowsAgain) {
     Green top;
     auto* view = new Scene(&top);

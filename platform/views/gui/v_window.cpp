@@ -420,6 +420,13 @@ const VBrush* VWindow::getBackground() const {
     return impl_->background;
 }
 
+void VWindow::setShowsBackgroundOnly() {
+    if (!impl_->drawable) return;
+    impl_->backgroundOnly = true;
+    impl_->fitBacking();
+    if (QWidget* w = widgetOf(this)) w->update();
+}
+
 void VWindow::setCursor(const VMouseCursor* cursor) {
     cursor_ = cursor;
     if (QWidget* w = widgetOf(this)) {

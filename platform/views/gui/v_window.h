@@ -96,6 +96,12 @@ class VWindow : public VObject {
     // system's window colour.
     void setBackground(const VBrush* brush);
     const VBrush* getBackground() const;
+    // The window shows nothing but its background brush over its client
+    // area where its children leave it (its paint draws no more): it keeps
+    // no picture of its own, and each paint fills the background onto the
+    // screen. Drawing on it outside a paint makes it an ordinary window
+    // again.
+    void setShowsBackgroundOnly();
     // The cursor shown while the mouse is over the window (not owned);
     // null gives the arrow.
     void setCursor(const VMouseCursor* cursor);

@@ -111,13 +111,32 @@ void WindowImpl::syncBacking() {
     settleAll();
     QImage img(sz, QImage::Format_RGB32);
     img.fill(Qt::white);
-    if (!backing.isNull()) {
+    // A window of its background alone is the same picture, painted or not.
+    const bool whole = backgroundOnly && backing.isNull();
+    if (whole || !backing.isNull()) {
         QPainter p(&img);
-        p.drawImage(0, 0, backing);
+        if (whole)
+            fillBackgroundOnly(p, img.rect());
+        else
+            p.drawImage(0, 0, backing);
     }
     backing = img;
+    if (whole) return;
     dirty = QRegion(0, 0, sz.width(), sz.height());
     eraseDirty = true;
+}
+
+void WindowImpl::fillBackgroundOnly(QPainter& p, const QRegion& area) const {
+    QColor colour = widget ? widget->palette().color(QPalette::Base) : QColor(Qt::white);
+    if (background) colour = toQColor(background->color());
+    // The client area; where the scroll bars meet, the picture's first white.
+    QRect client = widget ? widget->rect() : QRect();
+    if (vbar && !vbar->isHidden()) client.setRight(client.right() - vbar->sizeHint().width());
+    if (hbar && !hbar->isHidden()) client.setBottom(client.bottom() - hbar->sizeHint().height());
+    for (const QRect& r : area) {
+        p.fillRect(r, Qt::white);
+        p.fillRect(r & client, colour);
+    }
 }
 
 bool WindowImpl::coveredByChild() const {
@@ -134,7 +153,7 @@ bool WindowImpl::coveredByChild() const {
 
 void WindowImpl::fitBacking() {
     if (!drawable || !widget) return;
-    if (openPorts > 0 || !coveredByChild()) {
+    if (openPorts > 0 || (!backgroundOnly && !coveredByChild())) {
         syncBacking();
         return;
     }
@@ -208,8 +227,16 @@ void paintDirty(VWindow* owner, QWidget* widget, QPainter* onScreen) {
 void dispatchPaint(VWindow* owner, QWidget* widget, QPaintEvent* event) {
     WindowImpl* im = owner->impl();
     im->fitBacking();
-    // Under a child that covers it, nothing of the window shows.
-    if (im->drawable && im->backing.isNull()) return;
+    // Under a child that covers it, nothing of the window shows; one that
+    // shows only its background has it filled where the paint asks.
+    if (im->drawable && im->backing.isNull()) {
+        if (!im->backgroundOnly) return;
+        im->dirty = QRegion();
+        im->eraseDirty = false;
+        QPainter p(widget);
+        im->fillBackgroundOnly(p, event->region());
+        return;
+    }
     QPainter p(widget);
     im->mirrored = QRegion();
     paintDirty(owner, widget, &p);

@@ -111,6 +111,12 @@ struct WindowImpl {
     void replaceUnfilled(const QRegion& area, const QRegion& later, Fill f);
     int openPorts = 0;
     const VBrush* background = nullptr;
+    // A window that shows only its background keeps no backing image while
+    // nothing draws on it outside a paint (setShowsBackgroundOnly).
+    bool backgroundOnly = false;
+    // Such a window's picture over the area: the colour of its background
+    // brush (else the palette's base) over the client area, white elsewhere.
+    void fillBackgroundOnly(QPainter& p, const QRegion& area) const;
     QPointer<QScrollBar> vbar;
     QPointer<QScrollBar> hbar;
     // Places the scroll bars at the edges of the widget.
@@ -126,8 +132,8 @@ struct WindowImpl {
     // widget, so that nothing of the window's own picture shows.
     bool coveredByChild() const;
     // The backing image while anything of it can show; none while a child
-    // covers the window (it is made again when something needs it, and the
-    // whole window is painted then).
+    // covers the window or it shows only its background (it is made again
+    // when something needs it, and the whole window is painted then).
     void fitBacking();
 };
 
