@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <deque>
@@ -42,7 +43,9 @@ class VDdeServer::Adaptor : public QDBusVirtualObject {
         // Order is kept: a request never overtakes one that waits.
         if (!waiting.empty() || !canAnswer()) {
             message.setDelayedReply(true);
-            waiting.push_back({message, connection});
+            QElapsedTimer since;
+            since.start();
+            waiting.push_back({message, connection, since});
             if (!retry.isActive()) retry.start();
             return true;
         }
@@ -60,10 +63,13 @@ class VDdeServer::Adaptor : public QDBusVirtualObject {
 
     int waitingCount() const { return static_cast<int>(waiting.size()); }
 
+    int waitLimitMs = kDefaultWaitLimitMs;
+
   private:
     struct Waiting {
         QDBusMessage message;
         QDBusConnection connection;
+        QElapsedTimer since;
     };
 
     // Nested event loops (modal dialogs, message boxes) hold requests back
@@ -73,12 +79,25 @@ class VDdeServer::Adaptor : public QDBusVirtualObject {
     }
 
     void answerWaiting() {
+        refuseExpired();
         while (!waiting.empty() && canAnswer()) {
             Waiting next = waiting.front();
             waiting.pop_front();
             answer(next.message, next.connection);
         }
         if (waiting.empty()) retry.stop();
+    }
+
+    // The caller of a request that waited this long has had its time-out:
+    // running the request now would do what it was told had failed. Runs
+    // during modal dialogs too, so callers hear of it at once.
+    void refuseExpired() {
+        while (!waiting.empty() && waiting.front().since.hasExpired(waitLimitMs)) {
+            const Waiting& w = waiting.front();
+            w.connection.send(w.message.createErrorReply(QString::fromLatin1(kRefused),
+                                                         QStringLiteral("The program was busy")));
+            waiting.pop_front();
+        }
     }
 
     // A handler that pumps events may see further requests arrive: they wait.
@@ -149,4 +168,8 @@ bool VDdeServer::isRunning() const {
 
 int VDdeServer::pendingCount() const {
     return adaptor->waitingCount();
+}
+
+void VDdeServer::setWaitLimit(int milliseconds) {
+    adaptor->waitLimitMs = milliseconds;
 }

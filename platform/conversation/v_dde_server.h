@@ -9,7 +9,9 @@
 // (item, data) back. Requests are answered on the GUI thread, one at a
 // time and in order; while the program is not idle (a long operation
 // pumping events, a modal dialog or tool) they wait and are answered once
-// it is.
+// it is. A request that has waited nearly as long as a caller waits for its
+// answer is refused and never runs: its caller would already have been told
+// that it failed.
 class VDdeServer {
   public:
     struct Reply {
@@ -24,6 +26,9 @@ class VDdeServer {
     static constexpr const char* kObject = "/Data";
     static constexpr const char* kInterface = "com.oru.Vantrel.Data";
     static constexpr const char* kRefused = "com.oru.Vantrel.Error.Refused";
+    // Short of the 25 s a caller of the bus waits by default, so that a
+    // request that runs is answered before its caller gives up.
+    static constexpr int kDefaultWaitLimitMs = 20000;
 
     VDdeServer(RequestHandler handler, IdleTest idle);
     VDdeServer(const VDdeServer&) = delete;
@@ -39,6 +44,8 @@ class VDdeServer {
     bool isRunning() const;
     // Requests waiting for the program to become idle.
     int pendingCount() const;
+    // How long a request may wait before it is refused unrun.
+    void setWaitLimit(int milliseconds);
 
   private:
     class Adaptor;

@@ -91,6 +91,26 @@ TEST(VDdeServer, RequestsWaitInOrderUntilTheProgramIsIdle) {
     EXPECT_EQ(s.server.pendingCount(), 0);
 }
 
+// A caller that has had its time-out was told the request failed: it must
+// not run once the program is idle again.
+TEST(VDdeServer, ARequestThatWaitedPastItsTimeOutIsRefusedAndNeverRuns) {
+    Server s;
+    s.server.setWaitLimit(400);
+    ASSERT_TRUE(s.server.start());
+    s.idle = false;
+    Client late("MP 1 7 10 20");
+    ASSERT_TRUE(late.wait(3000));
+    EXPECT_NE(late.exitCode(), 0);
+    EXPECT_NE(late.errors().find(VDdeServer::kRefused), std::string::npos) << late.errors();
+    EXPECT_EQ(s.server.pendingCount(), 0);
+    s.idle = true;
+    Spin(200);
+    EXPECT_TRUE(s.lines.empty());
+    Client next("GETPOINT 7");
+    ASSERT_TRUE(next.wait());
+    EXPECT_EQ(next.output(), "('GETPOINT', '1 1')");
+}
+
 TEST(VDdeServer, ASecondServerLeavesTheNameWithTheFirst) {
     QDBusConnection holder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "holder");
     ASSERT_TRUE(holder.registerService(VDdeServer::kService));
