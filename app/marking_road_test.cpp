@@ -242,8 +242,17 @@ TEST_F(MarkingRoadTest, RubberLinesAndTheSelectionBandLeaveNoTrail) {
     for (VMdiView* child : v.Frame()->mdiChildren())
         if (auto* w = dynamic_cast<MdiPhotoView*>(child)) window = w;
     ASSERT_NE(window, nullptr);
-    v.Frame()->activate(window);
-    t::drain();
+    // As a person clicks on the photo window before each command: under a
+    // window manager the main window is made active some time after it is
+    // shown, and may lose it again to the manager's own moves meanwhile.
+    auto activate = [&] {
+        v.Frame()->bringToTop();
+        return t::waitUntil([&] {
+            if (v.Frame()->activeChild() != window) v.Frame()->activate(window);
+            return v.Frame()->activeChild() == window && Enabled(ids::kCmdSelectItems);
+        });
+    };
+    ASSERT_TRUE(activate());
     MarkPhotoView* photoView = window->GetMarkPhotoView();
     VWindow* pane = photoView->GetImagePane();
     ASSERT_EQ(TrailPixels(pane), 0) << "before anything is drawn";
@@ -260,6 +269,7 @@ TEST_F(MarkingRoadTest, RubberLinesAndTheSelectionBandLeaveNoTrail) {
     EXPECT_EQ(photoView->GetPhotograph()->GetMarkedPoints()->count(), 2);
     EXPECT_EQ(TrailPixels(pane), 0) << "rubber lines, and the line under its marks";
 
+    ASSERT_TRUE(activate());
     Fire(ids::kCmdSelectItems);
     t::mouseDown(photoView, 250, 230);
     for (const auto& p : path) t::mouseMove(photoView, p[0], p[1], true);

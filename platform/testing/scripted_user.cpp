@@ -363,6 +363,17 @@ bool waitShown(VWindow* w) {
     }
 }
 
+bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        drain();
+        if (condition()) return true;
+        if (clock.elapsed() > milliseconds) return false;
+        QThread::msleep(5);
+    }
+}
+
 bool isOwnedBy(VWindow* w, VWindow* owner) {
     QWidget* q = w ? widgetOf(w) : nullptr;
     QWidget* o = owner ? widgetOf(owner) : nullptr;

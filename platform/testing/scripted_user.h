@@ -121,6 +121,10 @@ void drain();
 // Processes events until the window is on the screen (a real X server maps
 // a window some time after it is shown); false after five seconds.
 bool waitShown(VWindow* w);
+// Processes events until the condition holds, as a person waits for the
+// windowing system to catch up (activation under a window manager comes
+// late); false after the given milliseconds.
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 3000);
 
 // Window stacking as the user sees it. A window owned by another (a dialog
 // and its owner, transient for it under an X window manager) is kept above
