@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <iterator>
-#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -59,10 +58,7 @@ class SceneDictionary {
     // dictionary that owns its values.
     Value& At(Key* key) {
         static_assert(std::is_same_v<Drop, DeleteSceneValue>);
-        if (Value* known = getValueAtKey(key)) return *known;
-        auto made = std::make_unique<Value>();
-        VANTREL_ASSERT(atKeyPut(key, made.get()));
-        return *made.release();
+        return *getValueOrPut(key, [] { return new Value(); });
     }
     // The value under the key; when absent, the one that make() gives is
     // put in, found and added with one search of the index.
