@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <optional>
 #include <map>
@@ -668,7 +669,7 @@ class PageToucher {
         madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
         try {
             thread_ = std::thread([this, first, end] { touch(first, end); });
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
             // The decoder touches the pages itself.
         }
 #else
@@ -733,7 +734,8 @@ std::size_t takeRow(const mc::Image* im, const void* pixels, const std::size_t c
             s.refused = true;
             return 0;
         }
-        s.toucher = std::make_unique<PageToucher>(s.out->block.get(), s.out->size);
+        // Nothing may be thrown back through ImageMagick.
+        s.toucher.reset(new (std::nothrow) PageToucher(s.out->block.get(), s.out->size));
     }
     if (s.rows >= s.out->height || columns != std::size_t(s.out->width)) {
         s.refused = true;
