@@ -200,7 +200,7 @@ struct FileFacts {
 constexpr off_t kMaxKeptJpeg = off_t(1) << 28;
 constexpr std::size_t kKeptJpegs = 2;
 
-FileFacts readFacts(const std::string& path) {
+FileFacts readFacts(const std::string& path, bool withBytes) {
     FileFacts f;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return f;
@@ -212,8 +212,9 @@ FileFacts readFacts(const std::string& path) {
     f.photoCD = pread(fd, magic, 7, 2048) == 7 && std::memcmp(magic, "PCD_IPI", 7) == 0;
     struct stat st {};
     unsigned char soi[3] = {};
-    if (f.photoCD || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxKeptJpeg ||
-        pread(fd, soi, 3, 0) != 3 || soi[0] != 0xFF || soi[1] != 0xD8 || soi[2] != 0xFF)
+    if (!withBytes || f.photoCD || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > kMaxKeptJpeg || pread(fd, soi, 3, 0) != 3 || soi[0] != 0xFF ||
+        soi[1] != 0xD8 || soi[2] != 0xFF)
         return f;
     auto bytes = std::make_shared<Bytes>();
     try {
@@ -273,9 +274,12 @@ FileFacts facts(const std::string& path) {
             return it->second.facts;
         }
     }
-    FileFacts f = readFacts(path);
+    // The bytes of a file that changed too recently to be kept serve only
+    // the decode that holds them: a header read alone reads the header.
+    const bool recent = stamp->isRecent();
+    FileFacts f = readFacts(path, held || !recent);
     if (held) held->facts = f;
-    if (stamp->isRecent()) return f;
+    if (recent) return f;
     std::lock_guard<std::mutex> lock(factsMutex);
     if (kept.size() >= 4096) kept.clear();
     Kept& k = kept[path];
