@@ -151,12 +151,95 @@ void initialize() {
     }
 }
 
+// Makes the pages of a large new block resident on a thread of its own, in
+// the order in which they are about to be written (a decoder fills a bitmap
+// from its top row, at the block's end; a read fills a buffer from its
+// start), so that the writer does not stop at the first touch of every
+// page. The kernel leaves the pages already there as they are: the two
+// never write the same bytes. Blocks of a mapping of their own (the size at
+// which the allocator gives every block one) are also put in large pages
+// where the system offers them for the asking: fewer pages to touch, and
+// fewer to let go when the block is freed.
+class PageToucher {
+  public:
+    PageToucher(unsigned char* begin, std::size_t size, bool fromTheEnd) {
+#if defined(MADV_POPULATE_WRITE)
+        if (size < kMinSize) return;
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        if (page == 0 || kChunk % page != 0) return;
+        const std::uintptr_t first = (std::uintptr_t(begin) + page - 1) / page * page;
+        const std::uintptr_t end = (std::uintptr_t(begin) + size) / page * page;
+        if (end <= first) return;
+        if (size >= kOwnMapping)
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+        try {
+            thread_ =
+                std::thread([this, first, end, fromTheEnd] { touch(first, end, fromTheEnd); });
+        } catch (const std::exception&) {
+            // The writer touches the pages itself.
+        }
+#else
+        (void)begin;
+        (void)size;
+        (void)fromTheEnd;
+#endif
+    }
+    ~PageToucher() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    PageToucher(const PageToucher&) = delete;
+    PageToucher& operator=(const PageToucher&) = delete;
+
+  private:
+    static constexpr std::size_t kMinSize = std::size_t(8) << 20;
+    static constexpr std::size_t kOwnMapping = std::size_t(32) << 20;
+    static constexpr std::uintptr_t kChunk = std::uintptr_t(1) << 20;
+
+    void touch(std::uintptr_t first, std::uintptr_t end, bool fromTheEnd) {
+#if defined(MADV_POPULATE_WRITE)
+        for (std::uintptr_t done = 0; done < end - first && !stop_;) {
+            const std::uintptr_t n = std::min(kChunk, end - first - done);
+            const std::uintptr_t at = fromTheEnd ? end - done - n : first + done;
+            // A kernel without it refuses; the writer then touches the rest.
+            if (madvise(reinterpret_cast<void*>(at), n, MADV_POPULATE_WRITE) != 0) return;
+            done += n;
+        }
+#else
+        (void)first;
+        (void)end;
+        (void)fromTheEnd;
+#endif
+    }
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A file's bytes, read into a block that is not cleared first.
+class Bytes {
+  public:
+    // False when the memory cannot be had.
+    bool allocate(std::size_t size) {
+        data_.reset(new (std::nothrow) unsigned char[size]);
+        size_ = data_ ? size : 0;
+        return data_ != nullptr;
+    }
+    unsigned char* data() { return data_.get(); }
+    const unsigned char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::unique_ptr<unsigned char[]> data_;
+    std::size_t size_ = 0;
+};
+
 // ImageMagick's objects, freed on every way out.
 struct Info {
     mc::ImageInfo* info = mc::CloneImageInfo(nullptr);
     mc::ExceptionInfo* ex = mc::AcquireExceptionInfo();
     // The file's bytes when ImageMagick reads them from memory.
-    std::shared_ptr<const std::vector<unsigned char>> bytes;
+    std::shared_ptr<const Bytes> bytes;
     ~Info() {
         mc::DestroyImageInfo(info);
         mc::DestroyExceptionInfo(ex);
@@ -191,7 +274,6 @@ bool setFileName(mc::ImageInfo* info, const std::string& path) {
 // photograph asks for its type, its header and its pixels one after another:
 // the answers are kept while the file's stamp stays the same, so that the
 // file is opened once; the bytes only for the few files read last.
-using Bytes = std::vector<unsigned char>;
 struct FileFacts {
     bool photoCD = false;
     std::shared_ptr<const Bytes> jpeg;
@@ -217,11 +299,8 @@ FileFacts readFacts(const std::string& path, bool withBytes) {
         soi[1] != 0xD8 || soi[2] != 0xFF)
         return f;
     auto bytes = std::make_shared<Bytes>();
-    try {
-        bytes->resize(std::size_t(st.st_size));
-    } catch (const std::bad_alloc&) {
-        return f;
-    }
+    if (!bytes->allocate(std::size_t(st.st_size))) return f;
+    PageToucher toucher(bytes->data(), bytes->size(), false);
     std::size_t done = 0;
     while (done < bytes->size()) {
         const ssize_t n = pread(fd, bytes->data() + done, bytes->size() - done, off_t(done));
@@ -653,63 +732,6 @@ void packetsToBgr(unsigned char* dst, const mc::PixelPacket* p, std::size_t w) {
     }
 }
 
-// Makes the pages of a large new bitmap resident on a thread of its own,
-// from the top row down as a decoder fills it, so that the decoder does not
-// stop at the first touch of every page. The kernel leaves the pages already
-// there as they are: the two never write the same bytes. Blocks this large
-// are mappings of their own, which the advice given here does not outlive.
-class PageToucher {
-  public:
-    PageToucher(unsigned char* begin, std::size_t size) {
-#if defined(MADV_POPULATE_WRITE)
-        if (size < kMinSize) return;
-        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-        if (page == 0 || kChunk % page != 0) return;
-        const std::uintptr_t first = (std::uintptr_t(begin) + page - 1) / page * page;
-        const std::uintptr_t end = (std::uintptr_t(begin) + size) / page * page;
-        if (end <= first) return;
-        // In large pages where the system offers them for the asking: fewer
-        // pages to touch, and fewer to let go when the image is freed.
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-        try {
-            thread_ = std::thread([this, first, end] { touch(first, end); });
-        } catch (const std::exception&) {
-            // The decoder touches the pages itself.
-        }
-#else
-        (void)begin;
-        (void)size;
-#endif
-    }
-    ~PageToucher() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    PageToucher(const PageToucher&) = delete;
-    PageToucher& operator=(const PageToucher&) = delete;
-
-  private:
-    static constexpr std::size_t kMinSize = std::size_t(32) << 20;
-    static constexpr std::uintptr_t kChunk = std::uintptr_t(1) << 20;
-
-    void touch(std::uintptr_t first, std::uintptr_t end) {
-#if defined(MADV_POPULATE_WRITE)
-        for (std::uintptr_t at = end; at > first && !stop_;) {
-            const std::uintptr_t from = at - first > kChunk ? at - kChunk : first;
-            // A kernel without it refuses; the decoder then touches the rest.
-            if (madvise(reinterpret_cast<void*>(from), at - from, MADV_POPULATE_WRITE) != 0) return;
-            at = from;
-        }
-#else
-        (void)first;
-        (void)end;
-#endif
-    }
-
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 // A JPEG photograph read row by row straight into the bitmap: ImageMagick
 // hands each row over as the decoder makes it, so that the whole picture is
 // never held in its 16-bit pixel cache as well. The bytes are those the
@@ -739,7 +761,7 @@ std::size_t takeRow(const mc::Image* im, const void* pixels, const std::size_t c
             return 0;
         }
         // Nothing may be thrown back through ImageMagick.
-        s.toucher.reset(new (std::nothrow) PageToucher(s.out->block.get(), s.out->size));
+        s.toucher.reset(new (std::nothrow) PageToucher(s.out->block.get(), s.out->size, true));
     }
     if (s.rows >= s.out->height || columns != std::size_t(s.out->width)) {
         s.refused = true;
