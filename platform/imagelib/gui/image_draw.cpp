@@ -29,9 +29,9 @@ namespace {
 
 // The source pixel of each destination pixel: the one under the middle of
 // the destination pixel, the left (upper) one where the middle falls on a
-// boundary, as ImageMagick's -sample takes it.
-// Pixel i takes ((2i + 1) srcSize - 1) / (2 dstSize), stepped here as a
-// quotient and its remainder rather than divided for each pixel.
+// boundary, as ImageMagick's -sample takes it: pixel i takes
+// ((2i + 1) srcSize - 1) / (2 dstSize), stepped as a quotient and its
+// remainder rather than divided for each pixel.
 void sampleOffsets(std::vector<int>& out, int srcStart, int srcSize, int dstSize) {
     out.resize(std::size_t(dstSize));
     const int64_t den = 2 * int64_t(dstSize), step = 2 * int64_t(srcSize);
