@@ -1,6 +1,8 @@
 // The image pane's redraw of a window-sized region at each zoom step against
 // a bare QImage stretched draw of the same pixels in a plain Qt window of the
-// same size, each repainted at once, the two alternating (target: within 1.3
+// same size, each repainted at once, the two alternating, for a colour
+// photograph and a grey one (the grey levels in Qt's own grey format for the
+// reference), (target: within 1.3
 // at every step, of the medians and of the minima: a redraw takes about a
 // millisecond, so the means carry the preemptions of a shared machine), and
 // one pan step of a photo window on a 50-megapixel photograph against the
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/image.h"
@@ -95,6 +98,24 @@ void timeAgainst(benchmark::State& state, Ours ours, Reference reference, const 
                 state.counters["min_ratio"].value);
 }
 
+// A grey photograph of the levels x ^ y, its table the grey ramp as the grey
+// photographs read from files have it, and the same levels in Qt's grey
+// format.
+void fillGrey(Image& image, QImage& bare, int w, int h) {
+    std::vector<unsigned char> row(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) row[std::size_t(x)] = (unsigned char)(x ^ y);
+        image.SetRow(y, -1, row.data());
+        std::copy(row.begin(), row.end(), bare.scanLine(y));
+    }
+    unsigned char ramp[1024];
+    for (int i = 0; i < 256; ++i) {
+        ramp[4 * i] = ramp[4 * i + 1] = ramp[4 * i + 2] = (unsigned char)i;
+        ramp[4 * i + 3] = 0;
+    }
+    imagelib::setColorTable(image.GetHandle(), ramp);
+}
+
 // The reference: a native window that paints the source rectangle of a
 // QImage stretched over itself.
 class BareWindow : public QWidget {
@@ -116,11 +137,21 @@ class BareWindow : public QWidget {
 
 void BM_PaneRedrawAtZoom(benchmark::State& state) {
     const int n = int(state.range(0)), d = int(state.range(1));
+    const bool grey = state.range(2) == 8;
     const int iw = 4000, ih = 3000, vw = 1000, vh = 750;
     VView top(VFrame(0, 0, vw, vh), nullptr);
     top.show();
-    Image source(iw, ih, 0);
-    fill(source, iw, ih);
+    Image source(iw, ih, grey ? 1 : 0);
+    QImage bare(iw, ih, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (grey) {
+        fillGrey(source, bare, iw, ih);
+    } else {
+        fill(source, iw, ih);
+        for (int y = 0; y < ih; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bare.scanLine(y));
+            for (int x = 0; x < iw; ++x) line[x] = qRgb(x ^ y, y & 255, x & 255);
+        }
+    }
     auto* pane = new ImageGraphicView(VFrame(0, 0, vw, vh), &top, 0, &source);
     pane->SetZoom(n, d, vw, vh);
     pane->CenterOn(iw / 2, ih / 2);
@@ -128,11 +159,6 @@ void BM_PaneRedrawAtZoom(benchmark::State& state) {
     VNotifier::instance()->drainMessages();
     const VRect r = *pane->GetSourceRect();
 
-    QImage bare(iw, ih, QImage::Format_RGB32);
-    for (int y = 0; y < ih; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(bare.scanLine(y));
-        for (int x = 0; x < iw; ++x) line[x] = qRgb(x ^ y, y & 255, x & 255);
-    }
     BareWindow bareWindow(bare, QRect(r.left, r.top, r.width(), r.height()));
     bareWindow.setGeometry(0, 0, vw, vh);
     bareWindow.show();
@@ -147,15 +173,17 @@ void BM_PaneRedrawAtZoom(benchmark::State& state) {
             bareWindow.repaint();
             VNotifier::instance()->drainMessages();
         },
-        "Redraw at " + std::to_string(n) + ":" + std::to_string(d), "QImage");
+        std::string(grey ? "Grey redraw" : "Redraw") + " at " + std::to_string(n) + ":" +
+            std::to_string(d),
+        "QImage");
 }
 BENCHMARK(BM_PaneRedrawAtZoom)
-    ->Args({2, 2})
-    ->Args({2, 4})
-    ->Args({2, 8})
-    ->Args({3, 2})
-    ->Args({4, 2})
-    ->Args({8, 2})
+    ->ArgNames({"n", "d", "bits"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int bits : {24, 8})
+            for (auto [n, d] : {std::pair{2, 2}, {2, 4}, {2, 8}, {3, 2}, {4, 2}, {8, 2}})
+                b->Args({n, d, bits});
+    })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     // A redraw takes about a millisecond: over fewer, one preemption on a

@@ -54,19 +54,28 @@ namespace imagelib {
 
 namespace {
 
-// Whether a destination span of 24-bit pixels reads its source row
-// contiguously with vector instructions, which then ask for the next row as
-// they go.
-bool streamsRow(const LibImage& li, const int* xs, int count) {
-    return li.bits == 24 && count >= 16 && xs[count - 1] - xs[0] == 3 * (count - 1) &&
-           widestRowKit() != RowKit::plain;
+// Whether the table of an 8-bit image is the grey ramp, whose levels are
+// expanded without looking them up.
+bool isGreyRamp(const uint32_t* lut) {
+    for (uint32_t i = 0; i < 256; ++i)
+        if (lut[i] != (0xFF000000u | i * 0x010101u)) return false;
+    return true;
+}
+
+// Whether a destination span reads its source row contiguously with vector
+// instructions, which then ask for the next row as they go: 24-bit pixels,
+// and grey levels (greyRamp, for an 8-bit image of the grey ramp).
+bool streamsRow(const LibImage& li, const int* xs, int count, bool greyRamp) {
+    if (count < 16 || widestRowKit() == RowKit::plain) return false;
+    if (li.bits == 24) return xs[count - 1] - xs[0] == 3 * (count - 1);
+    return greyRamp && xs[count - 1] - xs[0] == count - 1;
 }
 
 // One destination row of the current rectangle: count pixels from the
 // sampled columns xs (byte offsets for 24 bits); ahead, the start of the
 // next source row that streamsRow reads on the way.
 void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int count,
-               const uint32_t* lut, uint32_t* dst, const unsigned char* ahead) {
+               const uint32_t* lut, bool greyRamp, uint32_t* dst, const unsigned char* ahead) {
     switch (li.bits) {
         case 24: {
             const bool contiguous = count > 1 && xs[count - 1] - xs[0] == 3 * (count - 1);
@@ -104,7 +113,10 @@ void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int 
             break;
         }
         case 8:
-            for (int c = 0; c < count; ++c) dst[c] = lut[src[xs[c]]];
+            if (greyRamp && count > 1 && xs[count - 1] - xs[0] == count - 1)
+                expandGreyRow(src + xs[0], count, dst, ahead, widestRowKit());
+            else
+                for (int c = 0; c < count; ++c) dst[c] = lut[src[xs[c]]];
             break;
         case 4:
             for (int c = 0; c < count; ++c) {
@@ -159,7 +171,8 @@ void fillRect(const LibImage& li, const std::vector<int>& xs, const std::vector<
     const std::size_t first = spanStart(li, span[0]);
     const std::size_t bytes = spanBytes(li, span, r.width());
     const int left = r.left() + offset.x();
-    const bool streams = streamsRow(li, span, r.width());
+    const bool greyRamp = li.bits == 8 && isGreyRamp(lut);
+    const bool streams = streamsRow(li, span, r.width(), greyRamp);
     // The target's rows from one detach of it, not one per row.
     unsigned char* const bits = target.bits();
     const std::size_t pitch = std::size_t(target.bytesPerLine());
@@ -182,7 +195,7 @@ void fillRect(const LibImage& li, const std::vector<int>& xs, const std::vector<
                     }
                     break;
                 }
-            sampleRow(li, li.row(ys[sy]), span, r.width(), lut, dst, ahead);
+            sampleRow(li, li.row(ys[sy]), span, r.width(), lut, greyRamp, dst, ahead);
         }
     }
 }

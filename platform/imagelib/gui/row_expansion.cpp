@@ -67,6 +67,54 @@ __attribute__((target("avx2"))) int expandAvx2(const unsigned char* p, int count
     }
     return c;
 }
+
+// Sixteen grey levels at a time: each shuffle spreads four of them over the
+// three colour bytes of four pixels.
+__attribute__((target("ssse3"))) int expandGreySsse3(const unsigned char* p, int count,
+                                                     std::uint32_t* dst,
+                                                     const unsigned char* ahead) {
+    const __m128i spread[4] = {
+        _mm_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1),
+        _mm_setr_epi8(4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1),
+        _mm_setr_epi8(8, 8, 8, -1, 9, 9, 9, -1, 10, 10, 10, -1, 11, 11, 11, -1),
+        _mm_setr_epi8(12, 12, 12, -1, 13, 13, 13, -1, 14, 14, 14, -1, 15, 15, 15, -1)};
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    int c = 0;
+    for (; c + 16 <= count; c += 16, dst += 16) {
+        if (ahead) __builtin_prefetch(ahead + c);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c));
+        auto* out = reinterpret_cast<__m128i*>(dst);
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_si128(out + k, _mm_or_si128(_mm_shuffle_epi8(v, spread[k]), opaque));
+    }
+    return c;
+}
+
+// Thirty-two grey levels at a time: sixteen in both halves of a register,
+// each shuffle spreading eight of them over eight pixels.
+__attribute__((target("avx2"))) int expandGreyAvx2(const unsigned char* p, int count,
+                                                   std::uint32_t* dst, const unsigned char* ahead) {
+    const __m256i low = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1, 4, 4,
+                                         4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
+    const __m256i high =
+        _mm256_setr_epi8(8, 8, 8, -1, 9, 9, 9, -1, 10, 10, 10, -1, 11, 11, 11, -1, 12, 12, 12, -1,
+                         13, 13, 13, -1, 14, 14, 14, -1, 15, 15, 15, -1);
+    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    int c = 0;
+    for (; c + 32 <= count; c += 32, dst += 32) {
+        if (ahead) __builtin_prefetch(ahead + c);
+        auto* out = reinterpret_cast<__m256i*>(dst);
+        for (int half = 0; half < 2; ++half) {
+            const __m256i v = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c + 16 * half)));
+            _mm256_storeu_si256(out + 2 * half,
+                                _mm256_or_si256(_mm256_shuffle_epi8(v, low), opaque));
+            _mm256_storeu_si256(out + 2 * half + 1,
+                                _mm256_or_si256(_mm256_shuffle_epi8(v, high), opaque));
+        }
+    }
+    return c;
+}
 #endif
 
 }  // namespace
@@ -109,6 +157,20 @@ void expandRow24(const unsigned char* p, int count, std::uint32_t* dst, const un
     }
     for (; c < count; ++c, p += 3)
         dst[c] = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+}
+
+void expandGreyRow(const unsigned char* p, int count, std::uint32_t* dst,
+                   const unsigned char* ahead, RowKit kit) {
+    int c = 0;
+#if defined(__x86_64__)
+    if (kit == RowKit::avx2) c = expandGreyAvx2(p, count, dst, ahead);
+    if (kit != RowKit::plain)
+        c += expandGreySsse3(p + c, count - c, dst + c, ahead ? ahead + c : nullptr);
+#else
+    (void)ahead;
+    (void)kit;
+#endif
+    for (; c < count; ++c) dst[c] = 0xFF000000u | std::uint32_t(p[c]) * 0x010101u;
 }
 
 }  // namespace imagelib

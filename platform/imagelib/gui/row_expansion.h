@@ -1,8 +1,8 @@
 #pragma once
 
-// Expanding rows of 24-bit pixels (blue, green, red) into opaque 32-bit
-// pixels, with the widest vector instructions the processor has: at 1:1 a
-// photograph's redraw is mostly this.
+// Expanding rows of 24-bit pixels (blue, green, red) and of grey levels into
+// opaque 32-bit pixels, with the widest vector instructions the processor
+// has: at 1:1 a photograph's redraw is mostly this.
 
 #include <cstdint>
 
@@ -20,5 +20,10 @@ RowKit widestRowKit();
 // with the reading of this one, a line for each 48 bytes read.
 void expandRow24(const unsigned char* p, int count, std::uint32_t* dst, const unsigned char* ahead,
                  RowKit kit);
+
+// The same for count grey levels (one byte each), as the grey ramp shows
+// them: level v is the pixel of red, green and blue v.
+void expandGreyRow(const unsigned char* p, int count, std::uint32_t* dst,
+                   const unsigned char* ahead, RowKit kit);
 
 }  // namespace imagelib
