@@ -1,19 +1,20 @@
 // The image pane's redraw of a window-sized region at each zoom step against
 // a bare QImage stretched draw of the same pixels in a plain Qt window of the
-// same size, each repainted at once, the two alternating, for a colour
-// photograph and a grey one (the grey levels in Qt's own grey format for the
-// reference), (target: within 1.3
+// same size, each repainted at once, the two alternating (target: within 1.3
 // at every step, of the medians and of the minima: a redraw takes about a
-// millisecond, so the means carry the preemptions of a shared machine), and
-// one pan step of a photo window on a 50-megapixel photograph against the
-// 16 ms of one frame at 60 Hz (target: below 1). Each benchmark times ours as
-// the iteration time and reports the reference (ref_ms) and the ratio. The
+// millisecond, so the means carry the preemptions of a shared machine), for
+// a colour photograph, a grey one and one of 8 bits with a table of colours
+// (the reference's pixels in Qt's own format of the kind), and one pan step
+// of a photo window on a 50-megapixel photograph against the 16 ms of one
+// frame at 60 Hz (target: below 1). Each benchmark times ours as the
+// iteration time and reports the reference (ref_ms) and the ratio. The
 // expansion of a window of 24-bit rows at 1:1 by each kit of instructions the
 // processor runs is timed against copying the same window of 32-bit rows.
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QList>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
@@ -98,22 +99,28 @@ void timeAgainst(benchmark::State& state, Ours ours, Reference reference, const 
                 state.counters["min_ratio"].value);
 }
 
-// A grey photograph of the levels x ^ y, its table the grey ramp as the grey
-// photographs read from files have it, and the same levels in Qt's grey
-// format.
-void fillGrey(Image& image, QImage& bare, int w, int h) {
+// An 8-bit photograph of the levels x ^ y, its table the grey ramp as the
+// grey photographs read from files have it, or one of colours, and the same
+// pixels in Qt's grey or indexed format.
+void fillEightBit(Image& image, QImage& bare, int w, int h, bool greyRamp) {
     std::vector<unsigned char> row(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) row[std::size_t(x)] = (unsigned char)(x ^ y);
         image.SetRow(y, -1, row.data());
         std::copy(row.begin(), row.end(), bare.scanLine(y));
     }
-    unsigned char ramp[1024];
+    unsigned char table[1024];
+    QList<QRgb> colours;
     for (int i = 0; i < 256; ++i) {
-        ramp[4 * i] = ramp[4 * i + 1] = ramp[4 * i + 2] = (unsigned char)i;
-        ramp[4 * i + 3] = 0;
+        const int red = i, green = greyRamp ? i : 255 - i, blue = greyRamp ? i : (3 * i) & 255;
+        table[4 * i] = (unsigned char)blue;
+        table[4 * i + 1] = (unsigned char)green;
+        table[4 * i + 2] = (unsigned char)red;
+        table[4 * i + 3] = 0;
+        colours.append(qRgb(red, green, blue));
     }
-    imagelib::setColorTable(image.GetHandle(), ramp);
+    imagelib::setColorTable(image.GetHandle(), table);
+    if (!greyRamp) bare.setColorTable(colours);
 }
 
 // The reference: a native window that paints the source rectangle of a
@@ -135,16 +142,22 @@ class BareWindow : public QWidget {
     QRect source_;
 };
 
+// The photographs of the redraw: 24-bit, 8-bit grey, 8-bit of a colour table.
+enum Kind { colour, grey, colourTable };
+
 void BM_PaneRedrawAtZoom(benchmark::State& state) {
     const int n = int(state.range(0)), d = int(state.range(1));
-    const bool grey = state.range(2) == 8;
+    const auto kind = Kind(state.range(2));
     const int iw = 4000, ih = 3000, vw = 1000, vh = 750;
     VView top(VFrame(0, 0, vw, vh), nullptr);
     top.show();
-    Image source(iw, ih, grey ? 1 : 0);
-    QImage bare(iw, ih, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    if (grey) {
-        fillGrey(source, bare, iw, ih);
+    Image source(iw, ih, kind == colour ? 0 : 1);
+    QImage bare(iw, ih,
+                kind == colour ? QImage::Format_RGB32
+                : kind == grey ? QImage::Format_Grayscale8
+                               : QImage::Format_Indexed8);
+    if (kind != colour) {
+        fillEightBit(source, bare, iw, ih, kind == grey);
     } else {
         fill(source, iw, ih);
         for (int y = 0; y < ih; ++y) {
@@ -173,16 +186,18 @@ void BM_PaneRedrawAtZoom(benchmark::State& state) {
             bareWindow.repaint();
             VNotifier::instance()->drainMessages();
         },
-        std::string(grey ? "Grey redraw" : "Redraw") + " at " + std::to_string(n) + ":" +
-            std::to_string(d),
+        std::string(kind == colour ? "Redraw"
+                    : kind == grey ? "Grey redraw"
+                                   : "Table redraw") +
+            " at " + std::to_string(n) + ":" + std::to_string(d),
         "QImage");
 }
 BENCHMARK(BM_PaneRedrawAtZoom)
-    ->ArgNames({"n", "d", "bits"})
+    ->ArgNames({"n", "d", "kind"})
     ->Apply([](benchmark::internal::Benchmark* b) {
-        for (int bits : {24, 8})
+        for (Kind kind : {colour, grey, colourTable})
             for (auto [n, d] : {std::pair{2, 2}, {2, 4}, {2, 8}, {3, 2}, {4, 2}, {8, 2}})
-                b->Args({n, d, bits});
+                b->Args({n, d, kind});
     })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

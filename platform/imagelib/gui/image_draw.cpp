@@ -112,12 +112,20 @@ void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int 
             }
             break;
         }
-        case 8:
-            if (greyRamp && count > 1 && xs[count - 1] - xs[0] == count - 1)
+        case 8: {
+            // At 1:1 the levels lie side by side: the grey ramp's are
+            // expanded, a table's looked up without the sampled columns.
+            const bool contiguous = count > 1 && xs[count - 1] - xs[0] == count - 1;
+            if (contiguous && greyRamp) {
                 expandGreyRow(src + xs[0], count, dst, ahead, widestRowKit());
-            else
+            } else if (contiguous) {
+                const unsigned char* p = src + xs[0];
+                for (int c = 0; c < count; ++c) dst[c] = lut[p[c]];
+            } else {
                 for (int c = 0; c < count; ++c) dst[c] = lut[src[xs[c]]];
+            }
             break;
+        }
         case 4:
             for (int c = 0; c < count; ++c) {
                 int sx = xs[c];
