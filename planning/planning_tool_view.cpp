@@ -437,6 +437,14 @@ void PlanningToolView::LayoutChanged(VObject* object, RegisteredChange* change) 
                         observer->AddRegistration(&station->GetRegistration());
                         renderStore->AddStationSymbol(station);
                     }
+                } else if (auto* plane = dynamic_cast<RestrictionPlane*>(member)) {
+                    // The change agent deletes the plane when the action is
+                    // committed: its flag must not outlive it.
+                    renderStore->RemoveRestrictionFlag(plane);
+                    if (restrictionStatus && restrictionStatus->GetRestriction() == plane) {
+                        if (statusCallback) statusCallback(restrictionStatus.get(), 0);
+                        restrictionStatus.reset();
+                    }
                 } else if (auto* station = dynamic_cast<CameraStation*>(member)) {
                     CloseViewFinder();
                     renderStore->DeleteTargetMarker();

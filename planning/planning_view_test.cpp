@@ -29,7 +29,9 @@
 #include "planning/three_d_shape_render_object.h"
 #include "features/three_d_shape.h"
 #include "services/unsigned32_array.h"
+#include "planning/restriction_status_bar.h"
 #include "planning/view_finder.h"
+#include "windows/status_contents.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_button.h"
 #include "platform/views/gui/v_mdi_app_view.h"
@@ -358,6 +360,41 @@ TEST_F(PlanningViewTest, TheCycleButtonTurnsTheTopViewToTheBottomAndBack) {
     cycle->press();
     EXPECT_EQ(static_cast<int>(Top()->GetViewPoint()->GetElevation()), 90);
     EXPECT_EQ(Top()->getTitle(), "Top View");
+}
+
+// A restriction plane deleted with the window's Delete goes from the views
+// and the status line before the change agent deletes it, and its Undo
+// brings it back to both.
+TEST_F(PlanningViewTest, ADeletedRestrictionLeavesTheViewsAndTheStatusLine) {
+    Open();
+    std::vector<std::pair<StatusContents*, int>> shown;
+    window->SetStatusCallback([&](StatusContents* c, int on) { shown.emplace_back(c, on); });
+    CameraLayoutEditView* front = window->GetEditViews()[1];
+    int x = 0, y = 0;
+    At(front, plane->GetPoint(), x, y);
+    t::click(front, x + 30, y);
+    std::unique_ptr<VOrdCollect> picked(window->GetRenderStore()->GetSelectedRestrictions());
+    ASSERT_EQ(picked->count(), 1);
+    ASSERT_FALSE(shown.empty());
+    StatusContents* depth = shown.back().first;
+    ASSERT_TRUE(depth && depth->isA(RestrictionStatusBarCls));
+
+    window->DeleteSelection();
+    agent.Commit();  // the plane is deleted here
+    EXPECT_EQ(layout->GetRestrictionPlanes()->count(), 0);
+    EXPECT_TRUE(window->GetRenderStore()->GetRestrictionTable()->empty());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(depth, 0)), shown.end());
+    t::saveWindowPng(window, "planning_restriction_deleted");  // paints every pane
+
+    RestrictionPlane* again = layout->NewRestrictionPlane(Point3DDouble(0, 0, 1));
+    agent.Commit();
+    window->GetRenderStore()->SelectRestriction(again);
+    window->DeleteSelection();
+    agent.Undo();
+    ASSERT_EQ(layout->GetRestrictionPlanes()->count(), 1);
+    ASSERT_EQ(window->GetRenderStore()->GetRestrictionTable()->size(), 1U);
+    EXPECT_EQ(window->GetRenderStore()->GetRestrictionTable()->front().plane, again);
+    t::drain();
 }
 
 }  // namespace
