@@ -502,10 +502,8 @@ void PlanningToolView::SetProject(Project* newProject) {
     DeleteStatusContents();
     project = newProject;
     cameraLayout = project->GetCameraLayout();
-    if (viewFinder) {
-        delete viewFinder;
-        viewFinder = nullptr;
-    }
+    // The perspective view takes its whole pane again.
+    CloseViewFinder();
     observer.reset();
     auto store = std::make_unique<LayoutRenderStore>(cameraLayout);
     if (perspectiveView) perspectiveView->SetRenderStore(store.get());

@@ -397,4 +397,28 @@ TEST_F(PlanningViewTest, ADeletedRestrictionLeavesTheViewsAndTheStatusLine) {
     t::drain();
 }
 
+// The solved project handed to an open window: the view finder goes with
+// the old layout and the perspective view takes its whole pane again.
+TEST_F(PlanningViewTest, ANewProjectClosesTheViewFinderAndWidensThePerspectiveView) {
+    Open();
+    window->SelectAllStations();
+    ASSERT_NE(window->GetViewFinder(), nullptr);
+    std::unique_ptr<Project> solved(project.DeepCopy());
+    ASSERT_TRUE(solved);
+    window->SetProject(solved.get());
+    t::drain();
+    EXPECT_EQ(window->GetViewFinder(), nullptr);
+    int px = 0, py = 0, pw = 0, ph = 0, cw = 0, ch = 0;
+    window->GetPerspectiveView()->getRel(px, py, pw, ph);
+    window->getClientSize(cw, ch);
+    EXPECT_NEAR(pw, cw * 0.5, 2);
+    // Its stations are the window's now.
+    window->SelectAllStations();
+    std::unique_ptr<VOrdCollect> stations(window->GetSelectedStations());
+    ASSERT_EQ(stations->count(), 2);
+    EXPECT_EQ(solved->GetCameraLayout()->GetStations()->indexOfSame(stations->idAt(0)), 0);
+    delete window;  // before the project it shows
+    window = nullptr;
+}
+
 }  // namespace
