@@ -12,9 +12,11 @@
 #include "planning/edit_world_object.h"
 #include "planning/planner_test_support.h"
 #include "planning/thumb_nail_view.h"
+#include "platform/mfc/c_file_exception.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_window.h"
 #include "platform/views/v_ord_collect.h"
+#include "platform/win32/current_directory.h"
 #include "resources/resource_ids.h"
 #include "windows/thumb_group.h"
 
@@ -95,6 +97,21 @@ TEST_F(ChooseShapeTest, CancelLeavesTheCallersObjectUntouched) {
     user.onDialog("ChooseShape", [](t::DialogDriver& d) { d.press(ids::kShapeCancel); });
     ChooseShape dialog(&main, &made, 1);
     EXPECT_EQ(dialog.WasCancelled(), 1);
+    EXPECT_EQ(made, nullptr);
+}
+
+// A listed shape file that is not a PLG object: the reader's message, the
+// failure passes out of the dialog, and the working directory is the one
+// the program had.
+TEST_F(ChooseShapeTest, AnUnreadableListedFileIsReportedAndLeavesTheWorkingDirectory) {
+    std::ofstream(folder.file("slab.plg")) << "not a shape\n";
+    const std::string before = win32::currentDirectory();
+    ASSERT_NE(before, folder.path());
+    EditWorldObject* made = nullptr;
+    user.onDialog("ChooseShape", [](t::DialogDriver& d) { d.press(ids::kShapeOk); });
+    EXPECT_THROW(ChooseShape(&main, &made, 1), CFileException);
+    EXPECT_EQ(user.boxes().countString(404), 1);
+    EXPECT_EQ(win32::currentDirectory(), before);
     EXPECT_EQ(made, nullptr);
 }
 
