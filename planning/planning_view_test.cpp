@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -419,6 +420,28 @@ TEST_F(PlanningViewTest, ANewProjectClosesTheViewFinderAndWidensThePerspectiveVi
     EXPECT_EQ(solved->GetCameraLayout()->GetStations()->indexOfSame(stations->idAt(0)), 0);
     delete window;  // before the project it shows
     window = nullptr;
+}
+
+// Zoom In clicked again and again stops at the nearest zoom, where the
+// view still draws and Zoom Out still takes it back; the same far out.
+TEST_F(PlanningViewTest, ZoomClicksStopAtTheNearestAndFarthestZoom) {
+    Open();
+    auto clicks = [&](int mode, int n) {
+        window->SetViewMode(mode);
+        for (int i = 0; i < n; ++i) t::click(Top(), 100, 100);
+        t::drain();  // paints
+        return Top()->GetZoom();
+    };
+    const double nearest = clicks(1, 60);
+    EXPECT_TRUE(std::isfinite(nearest));
+    EXPECT_GT(nearest, 0);
+    EXPECT_EQ(clicks(1, 1), nearest);
+    const double out = clicks(2, 1);
+    EXPECT_LT(out, nearest);
+    const double farthest = clicks(2, 200);
+    EXPECT_GT(farthest, 0);
+    EXPECT_LT(farthest, out);
+    EXPECT_GT(clicks(1, 1), farthest);
 }
 
 }  // namespace
