@@ -110,6 +110,9 @@ class PlanningViewTest : public ::testing::Test {
     CameraLayout* layout = nullptr;
     Camera* camera = nullptr;
     RestrictionPlane* plane = nullptr;
+    // What the window's status callback was told, in order; the window
+    // tells it as it closes too.
+    std::vector<std::pair<StatusContents*, int>> shown;
     PlanningView* window = nullptr;
     t::ScriptedUser user;
 };
@@ -368,7 +371,6 @@ TEST_F(PlanningViewTest, TheCycleButtonTurnsTheTopViewToTheBottomAndBack) {
 // brings it back to both.
 TEST_F(PlanningViewTest, ADeletedRestrictionLeavesTheViewsAndTheStatusLine) {
     Open();
-    std::vector<std::pair<StatusContents*, int>> shown;
     window->SetStatusCallback([&](StatusContents* c, int on) { shown.emplace_back(c, on); });
     CameraLayoutEditView* front = window->GetEditViews()[1];
     int x = 0, y = 0;
