@@ -460,6 +460,11 @@ void PlanningToolView::LayoutChanged(VObject* object, RegisteredChange* change) 
                 RebuildStore();
             }
         } else if (!UpdatesSuspended()) {
+            // A world object the layout was given is watched as the first
+            // was, so that its dragged faces are redrawn.
+            if (object == cameraLayout && observer)
+                if (WorldObject* world = cameraLayout->GetWorldObject())
+                    observer->AddRegistration(&world->GetRegistration());
             RebuildStore();
         }
     } catch (const CException&) {

@@ -19,6 +19,7 @@
 #include "model/camera_station.h"
 #include "model/project.h"
 #include "model/restriction_plane.h"
+#include "numerics/extents.h"
 #include "numerics/point_3d_random.h"
 #include "planning/camera_layout_edit_view.h"
 #include "planning/control_view.h"
@@ -444,6 +445,48 @@ TEST_F(PlanningViewTest, ZoomClicksStopAtTheNearestAndFarthestZoom) {
     EXPECT_GT(farthest, 0);
     EXPECT_LT(farthest, out);
     EXPECT_GT(clicks(1, 1), farthest);
+}
+
+// The pixels of a pane that are neither white nor grey: the world object's
+// coloured faces.
+int ColouredPixels(const std::string& png) {
+    int n = 0;
+    for (unsigned rgb : t::readPng(png).rgb) {
+        const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        if (r != g || g != b) ++n;
+    }
+    return n;
+}
+
+// The layout given another world object, as the shape chooser makes them
+// (fitted into a unit cube), while the window is open: the views show it
+// as large as the first, and a face dragged on it moves and is redrawn.
+TEST_F(PlanningViewTest, AnotherWorldObjectIsShownAndItsFacesAreDragged) {
+    while (StationCount() > 0) layout->RemoveStation(layout->GetStation(0));
+    agent.Commit();
+    Open();
+    CameraLayoutEditView* front = window->GetEditViews()[1];
+    const int before = ColouredPixels(t::saveWindowPng(front, "planning_world_first"));
+    ASSERT_GT(before, 100);
+
+    Extents unit(Point3DDouble(-0.5, -0.5, -0.5));
+    unit.Add(Point3DDouble(0.5, 0.5, 0.5));
+    auto* cube = new EditWorldObject(VANTREL_PLANNING_TESTDATA "/block.plg", &agent,
+                                     Point3DDouble(0, 0, 0), unit);
+    layout->SetWorldObject(cube);
+    agent.Commit();
+    const std::string shown = t::saveWindowPng(front, "planning_world_other");
+    EXPECT_NEAR(ColouredPixels(shown), before, before / 4);
+
+    const double top = TopOf(cube->GetShape());
+    int x = 0, y = 0;
+    At(front, Point3DDouble(0, 0, top), x, y);
+    t::mouseDown(front, x, y);
+    for (int step = 1; step <= 10; ++step) t::mouseMove(front, x, y - 3 * step, true);
+    t::mouseUp(front, x, y - 30);
+    EXPECT_GT(TopOf(cube->GetShape()), top);
+    const std::string dragged = t::saveWindowPng(front, "planning_world_other_dragged");
+    EXPECT_GT(ColouredPixels(dragged), ColouredPixels(shown));
 }
 
 }  // namespace
