@@ -476,7 +476,7 @@ TEST_F(PlanningViewTest, AnotherWorldObjectIsShownAndItsFacesAreDragged) {
     layout->SetWorldObject(cube);
     agent.Commit();
     const std::string shown = t::saveWindowPng(front, "planning_world_other");
-    EXPECT_NEAR(ColouredPixels(shown), before, before / 4);
+    EXPECT_NEAR(ColouredPixels(shown), before, before / 4.0);
 
     const double top = TopOf(cube->GetShape());
     int x = 0, y = 0;
