@@ -290,6 +290,40 @@ TEST(XSceneMaker, StationSymbolIsSizedAndPlaced) {
     EXPECT_TRUE(b.scene->Children().empty());
 }
 
+// The symbol reaches out from the station along its viewing direction: the
+// pyramid in front is longer than the body behind, so the middle of the
+// symbol's box lies ahead of the projection centre.
+TEST(XSceneMaker, StationSymbolLooksWhereTheStationLooks) {
+    struct Case {
+        Point3DDouble from, target;
+    };
+    for (const Case& c : {Case{{1, 1, 5}, {1, 1, 0}}, Case{{-3, 1, 1}, {1, 1, 1}},
+                          Case{{4, -2, 3}, {1, 0.5, 0.5}}}) {
+        SCOPED_TRACE(c.from.x());
+        Fixture fx;
+        fx.station->SetPositionAndTarget(scenetest::At(c.from.x(), c.from.y(), c.from.z()),
+                                         c.target);
+        Built b(fx);
+        IDirect3DRMFrame* symbol = b.maker.cameras.getValueAtKey(fx.station);
+        ASSERT_TRUE(symbol);
+        const D3DRMBOX box = GetSceneBox(symbol);
+        D3DVECTOR origin{0, 0, 0}, centre;
+        symbol->Transform(&centre, &origin);
+        // Back in the project's axes (the scene's z is negated).
+        double ahead[3] = {(box.min.x + box.max.x) / 2 - centre.x,
+                           (box.min.y + box.max.y) / 2 - centre.y,
+                           -((box.min.z + box.max.z) / 2 - centre.z)};
+        double view[3] = {c.target.x() - c.from.x(), c.target.y() - c.from.y(),
+                          c.target.z() - c.from.z()};
+        const double la = std::hypot(ahead[0], ahead[1], ahead[2]);
+        const double lv = std::hypot(view[0], view[1], view[2]);
+        ASSERT_GT(la, 0);
+        const double cosine =
+            (ahead[0] * view[0] + ahead[1] * view[1] + ahead[2] * view[2]) / (la * lv);
+        EXPECT_GT(cosine, 0.9999);
+    }
+}
+
 TEST(XSceneMaker, MissingSymbolWarnsOncePerBuild) {
     Fixture fx;
     fx.project.GetCameraLayout()->AddStation(new CameraStation(*fx.station));
