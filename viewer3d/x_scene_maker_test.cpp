@@ -417,6 +417,58 @@ TEST(XSceneMakerNormals, SmoothFacesAverageAndOppositeOnesShadeFlat) {
     EXPECT_FLOAT_EQ(other[0].normal.z, 1.0f);
 }
 
+// A smooth face that is made flat, or moved to other corners, gives its
+// share of its old corners' normals back: its smooth neighbour then shades
+// as a new build of the scene shades it.
+TEST(XSceneMakerNormals, AFaceThatLeavesSmoothingGivesItsCornersNormalsBack) {
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved to other corners" : "made flat");
+        Fixture fx;
+        auto* smooth = new ObjectName(VString("Smooth"));
+        smooth->SetSmooth(1);
+        auto* flat = new ObjectName(VString("Flat"));
+        flat->SetSmooth(0);
+        fx.project.GetObjectNames()->add(smooth);
+        fx.project.GetObjectNames()->add(flat);
+        fx.face->SetObjectName(smooth);
+        // A second smooth face over the edge from point 1 to point 2, bent
+        // up out of the first one's plane.
+        VOrdCollect corners;
+        for (int i : {1, 4, 2}) corners.add(fx.points[static_cast<std::size_t>(i)]);
+        auto* bent = new SurfaceElement(&corners, fx.photo);
+        bent->SetObjectName(smooth);
+        fx.project.GetFeatures()->add(bent);
+        Built b(fx, false);
+        const D3DVECTOR shared = b.maker.points.getValueAtKey(fx.points[1])->normal;
+        EXPECT_NE(shared.x, 0.0f);
+
+        if (moved) {
+            // Its corners become 3, 4, 0: points 1 and 2 lose it.
+            bent->ReplaceObjectPointAt(fx.points[3], 0);
+            bent->ReplaceObjectPointAt(fx.points[0], 2);
+        } else {
+            bent->SetObjectName(flat);
+        }
+        b.maker.AddFeature(bent, b.scene);
+        Built fresh(fx, false);
+        for (int i : {1, 2}) {
+            const D3DVECTOR kept =
+                b.maker.points.getValueAtKey(fx.points[static_cast<std::size_t>(i)])->normal;
+            const D3DVECTOR built =
+                fresh.maker.points.getValueAtKey(fx.points[static_cast<std::size_t>(i)])->normal;
+            EXPECT_FLOAT_EQ(kept.x, built.x) << i;
+            EXPECT_FLOAT_EQ(kept.y, built.y) << i;
+            EXPECT_FLOAT_EQ(kept.z, built.z) << i;
+        }
+        const auto& shown = Vertices(b.FeatureMesh(fx.face));
+        const auto& rebuilt = Vertices(fresh.FeatureMesh(fx.face));
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(shown[k].normal.x, rebuilt[k].normal.x) << k;
+            EXPECT_FLOAT_EQ(shown[k].normal.z, rebuilt[k].normal.z) << k;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
