@@ -835,8 +835,17 @@ long XSceneMaker::BuildFace(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFra
         const TextureMapping* mapping = nullptr;
         Point2DDouble factors;
         if (!export_) {
-            const std::string path = GetTexturePath(best, nullptr);
+            int made = 0;
+            const std::string path = GetTexturePath(best, &made);
             texture = textures.getValueAtKey(best);
+            // An image made again is of another picture or another size
+            // (the photograph's file changed, or a new photograph took a
+            // deleted one's place): the texture loaded before is not its.
+            if (texture && made) {
+                textures.removeKey(best);
+                texture->Release();
+                texture = nullptr;
+            }
             if (!texture) {
                 Progress wait(40, 1, 1);
                 CHECK_D3D(lpD3DRM->LoadTexture(path, &texture));

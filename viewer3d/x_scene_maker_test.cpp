@@ -36,10 +36,11 @@ using scenetest::Vertices;
 
 // A viewer's scene maker with everything shown, and its built scene.
 struct Built {
-    explicit Built(Fixture& fx, bool stations = true) : maker(&fx.project) {
+    explicit Built(Fixture& fx, bool stations = true, bool textures = false) : maker(&fx.project) {
         maker.export_ = 0;
         maker.modelSize = 5.0;
         maker.showSurfaces = maker.showCylinders = 1;
+        maker.showTextures = textures ? 1 : 0;
         maker.showStations = stations ? 1 : 0;
         EXPECT_EQ(maker.lpD3DRM->CreateFrame(nullptr, &scene), D3DRM_OK);
         maker.BuildScene(scene);
@@ -515,6 +516,41 @@ TEST(XSceneMakerTextures, ViewerTextureOfTheWholePhotograph) {
     EXPECT_EQ(made, 1);
     EXPECT_EQ(Identify(texture), "256 256");
     EXPECT_EQ(scene->Release(), 0u);
+}
+
+// A photograph that comes to stand for another image (given another file,
+// or a new photograph made where a deleted one was) has its texture image
+// made again, and its faces show that image, not the one loaded before.
+TEST(XSceneMakerTextures, ATextureImageMadeAgainIsLoadedAgain) {
+    Fixture fx;
+    scenetest::TextureTheFace(fx, fx.scratch.Path("wall.bmp"), 256, 256,
+                              {{20, 236}, {236, 236}, {20, 20}});
+    Built b(fx, false, true);
+    XSceneMaker& maker = b.maker;
+    auto shown = [&] { return b.FeatureMesh(fx.face)->RenderGroups().at(0).texture; };
+    ASSERT_TRUE(shown());
+    EXPECT_NE(shown()->Pixels().at(0), 0x0000ffu);
+
+    // The same photograph, now of an all-blue image of another size.
+    const std::string blue = fx.scratch.Path("blue.bmp");
+    {
+        Image image(128, 128, 0);
+        std::vector<unsigned char> full(128, 255), none(128, 0);
+        for (int y = 0; y < 128; ++y) {
+            image.SetRow(y, 0, full.data());
+            image.SetRow(y, 1, none.data());
+            image.SetRow(y, 2, none.data());
+        }
+        image.SetFileName(VString(blue.c_str()));
+        ASSERT_EQ(image.Save(1, 95), 0);
+    }
+    fx.photo->SetFileName(blue.c_str());
+    fx.photo->SetImageSize(128, 128);
+    maker.AddFeature(fx.face, b.scene);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->Width(), 128);
+    EXPECT_EQ(shown()->Pixels().at(0), 0x0000ffu);
+    EXPECT_EQ(maker.textures.getValueAtKey(fx.photo), shown());
 }
 
 // Photographs of one name in two folders that take no file both fall back
