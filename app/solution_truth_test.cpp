@@ -234,6 +234,23 @@ TEST_F(SolutionTruth, ProcessFromTheMarksAloneFindsTheTruth) {
              solved->GetDefaultCamera()->GetFocalLength(f, 1);
              EXPECT_NEAR(50.0, f.Value(), 0.3);
          }},
+        // The photograph the user set aside takes no part: its station,
+        // left where a new one is made, stays there, and the others solve.
+        {"a photograph marked Do not use, its station nowhere near", ring, true, nullptr,
+         [](Project* p) {
+             PhotoAt(p, 7)->SetUse(Photograph::kNotUsed);
+             PhotoAt(p, 7)->GetCameraStation()->SetPosition(Point3DRandom(), 0);
+         },
+         0.006, 0, 0.002, 0.004,
+         [](Project* solved) {
+             Photograph* aside = PhotoAt(solved, 7);
+             EXPECT_EQ(Photograph::kNotOriented, aside->GetOrientationState());
+             EXPECT_EQ(0, aside->GetCameraStation()->IsOriented());
+             const Point3DRandom at = aside->GetCameraStation()->GetPosition();
+             EXPECT_EQ(0.0, at.x().Value());
+             EXPECT_EQ(0.0, at.y().Value());
+             EXPECT_EQ(0.0, at.z().Value());
+         }},
     };
     for (const Scenario& c : scenarios) {
         SCOPED_TRACE(c.name);

@@ -328,7 +328,8 @@ void Project::MarkUnusablePhotos() {
     for (VObject* o : *photoCollection.GetPhotographs()) {
         auto* photo = static_cast<Photograph*>(o);
         if (!photo) continue;
-        if (!photo->GetCamera() || (photo->HasFiducials() && !photo->FiducialTransformReady()))
+        if (!photo->GetCamera() || photo->GetUse() == Photograph::kNotUsed ||
+            (photo->HasFiducials() && !photo->FiducialTransformReady()))
             photo->SetOrientationState(Photograph::kNotOriented);
     }
 }
