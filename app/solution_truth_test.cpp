@@ -15,11 +15,17 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "features/feature_collection.h"
 #include "features/object_point.h"
+#include "fitting/cylinder.h"
+#include "fitting/cylinder_mark.h"
+#include "fitting/cylinder_point.h"
 #include "model/camera.h"
 #include "model/camera_station.h"
 #include "model/photo_collection.h"
 #include "model/photograph.h"
+#include "numerics/point_2d_random.h"
+#include "numerics/point_3d_double.h"
 #include "numerics/point_3d_random.h"
 #include "numerics/vector_random.h"
 #include "processing/testdata/project_scene.h"
@@ -143,6 +149,11 @@ std::function<void(synthetic::Scene&)> Scaled(double k) {
     };
 }
 
+// Eight photographs round a box of 60 points, six of them control points.
+synthetic::Options Ring() {
+    return {.stations = 8, .points = 60, .control = 6, .pixelNoise = 0.5};
+}
+
 struct Scenario {
     const char* name;
     synthetic::Options options;
@@ -183,11 +194,7 @@ class SolutionTruth : public apptest::AppTest {
 };
 
 TEST_F(SolutionTruth, ProcessFromTheMarksAloneFindsTheTruth) {
-    synthetic::Options ring;
-    ring.stations = 8;
-    ring.points = 60;
-    ring.control = 6;
-    ring.pixelNoise = 0.5;
+    const synthetic::Options ring = Ring();
     auto with = [&ring](auto change) {
         synthetic::Options o = ring;
         change(o);
@@ -280,6 +287,82 @@ TEST_F(SolutionTruth, ProcessFromTheMarksAloneFindsTheTruth) {
         EXPECT_EQ(c.options.points, solvedPoints);
         if (c.check) c.check(solved);
         ResetUser();
+    }
+}
+
+// A cylinder marked on every photograph of the ring, its edges computed from
+// the true stations: before Process no station is oriented and it cannot be
+// fitted; Process fits it to the solved stations, onto its true axis and
+// radius.
+TEST_F(SolutionTruth, ACylinderMarkedOnThePhotographsIsFittedByProcess) {
+    const synthetic::Options ring = Ring();
+    const double base[3] = {0.5, -0.3, 0.0};
+    double axis[3] = {0.1, 0.05, 1.0};
+    const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    for (double& a : axis) a /= length;
+    const double radius = 0.25;
+    Scenario c{"a cylinder on the ring", ring, true, nullptr, nullptr, 0, 0, 0, 0};
+    c.project = [&](Project* p) {
+        const synthetic::Scene sc = synthetic::Make(ring);
+        auto* cylinder = new Cylinder(p, nullptr);
+        p->GetFeatures()->add(cylinder);
+        cylinder->SetOwner(p->GetFeatures());
+        for (int k = 0; k < ring.stations; ++k) {
+            const BundleStation& s = sc.truth.stations[k];
+            // The two generators that the station sees as the edges.
+            double h[3], along = 0;
+            for (int i = 0; i < 3; ++i) h[i] = s.value[kBundleX + i].value - base[i];
+            for (int i = 0; i < 3; ++i) along += h[i] * axis[i];
+            for (int i = 0; i < 3; ++i) h[i] -= along * axis[i];
+            const double d = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+            const double u[3] = {h[0] / d, h[1] / d, h[2] / d};
+            const double w[3] = {axis[1] * u[2] - axis[2] * u[1], axis[2] * u[0] - axis[0] * u[2],
+                                 axis[0] * u[1] - axis[1] * u[0]};
+            const double a = std::acos(radius / d);
+            auto* mark = new CylinderMark;
+            PhotoAt(p, k)->AddCylinderMark(mark);
+            mark->SetCylinder(cylinder);
+            const double at[4] = {0.2, 1.6, 0.2, 1.6};
+            for (int slot = 0; slot < 4; ++slot) {
+                const double side = slot < 2 ? 1.0 : -1.0;
+                BundlePoint edge;
+                for (int i = 0; i < 3; ++i)
+                    edge.value[i].value = base[i] + at[slot] * axis[i] +
+                                          radius * (std::cos(a) * u[i] + side * std::sin(a) * w[i]);
+                BundleMark m;
+                ASSERT_TRUE(synthetic::MakeMark(s, sc.truth.cameras[0], edge, 0, &m));
+                mark->SetPoint(slot,
+                               new CylinderPoint(
+                                   Point2DRandom(RandomVariable(m.a * project_scene::kImageW, 1.0),
+                                                 RandomVariable(m.b * project_scene::kImageH, 1.0)),
+                                   nullptr));
+            }
+        }
+        EXPECT_FALSE(cylinder->IsSolved());
+    };
+    synthetic::Scene sc;
+    Project* solved = Process(c, sc);
+    ASSERT_TRUE(solved);
+    ASSERT_EQ(1, solved->GetFeatures()->count());
+    auto* cylinder = static_cast<Cylinder*>(solved->GetFeatures()->idAt(0));
+    ASSERT_TRUE(cylinder->IsSolved());
+    EXPECT_NEAR(radius, cylinder->GetRadius(), 0.002);
+    Point3DDouble ends[2];
+    cylinder->GetAxis(ends);
+    double dir[3], n = 0;
+    for (int i = 1; i <= 3; ++i) dir[i - 1] = ends[1](i) - ends[0](i), n += dir[i - 1] * dir[i - 1];
+    double cosine = 0;
+    for (int i = 0; i < 3; ++i) cosine += dir[i] / std::sqrt(n) * axis[i];
+    EXPECT_GT(std::fabs(cosine), std::cos(0.002));
+    // Both ends on the true axis, at the marked heights.
+    for (const Point3DDouble& end : ends) {
+        double h[3], along = 0;
+        for (int i = 0; i < 3; ++i) h[i] = end(i + 1) - base[i];
+        for (int i = 0; i < 3; ++i) along += h[i] * axis[i];
+        double off = 0;
+        for (int i = 0; i < 3; ++i) off += (h[i] - along * axis[i]) * (h[i] - along * axis[i]);
+        EXPECT_LT(std::sqrt(off), 0.005);
+        EXPECT_TRUE(std::fabs(along - 0.2) < 0.02 || std::fabs(along - 1.6) < 0.02) << along;
     }
 }
 
