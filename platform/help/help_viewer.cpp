@@ -100,14 +100,16 @@ struct ViewerImpl {
     void placeBeside(VWindow* owner);
 };
 
+// A file without a single topic is not a help file (a wrong file named by
+// the settings, say): it is refused as unreadable, and the file shown
+// before stays.
 bool ViewerImpl::load(const std::string& p) {
     QFile f(QString::fromStdString(p));
     if (!f.open(QIODevice::ReadOnly)) return false;
     QString all = QString::fromUtf8(f.readAll());
-    topics.clear();
-    preface.clear();
-    history.clear();
-    hasIndex = false;
+    std::vector<Topic> read;
+    QString readPreface;
+    bool readIndex = false;
     Topic* cur = nullptr;
     for (const QString& rawLine : all.split('\n')) {
         QString line = rawLine;
@@ -121,15 +123,20 @@ bool ViewerImpl::load(const std::string& p) {
             if (bar >= 0)
                 for (const QString& k : head.mid(bar + 1).split(';'))
                     if (!k.trimmed().isEmpty()) t.keywords << k.trimmed();
-            hasIndex = hasIndex || t.keywords.size() > 1;
-            topics.push_back(t);
-            cur = &topics.back();
+            readIndex = readIndex || t.keywords.size() > 1;
+            read.push_back(t);
+            cur = &read.back();
         } else if (cur) {
             cur->text += line + "\n";
         } else {
-            preface += line + "\n";
+            readPreface += line + "\n";
         }
     }
+    if (read.empty()) return false;
+    topics = std::move(read);
+    preface = readPreface;
+    hasIndex = readIndex;
+    history.clear();
     path = p;
     return true;
 }
