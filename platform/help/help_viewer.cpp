@@ -79,6 +79,9 @@ struct ViewerImpl {
     QTextBrowser* text = nullptr;
     QLabel* heading = nullptr;
     std::string path;
+    // The bytes the topics were read from: a file changed on disk since is
+    // read again, one that is the same keeps the reader's place and history.
+    QByteArray contents;
     QString preface;
     std::vector<Topic> topics;
     // Keywords besides the titles: the file's index.
@@ -106,7 +109,9 @@ struct ViewerImpl {
 bool ViewerImpl::load(const std::string& p) {
     QFile f(QString::fromStdString(p));
     if (!f.open(QIODevice::ReadOnly)) return false;
-    QString all = QString::fromUtf8(f.readAll());
+    QByteArray bytes = f.readAll();
+    if (p == path && bytes == contents) return true;
+    QString all = QString::fromUtf8(bytes);
     std::vector<Topic> read;
     QString readPreface;
     bool readIndex = false;
@@ -136,8 +141,11 @@ bool ViewerImpl::load(const std::string& p) {
     topics = std::move(read);
     preface = readPreface;
     hasIndex = readIndex;
+    // Places in the file read before mean nothing in this one.
     history.clear();
+    here = Place{};
     path = p;
+    contents = std::move(bytes);
     return true;
 }
 
@@ -358,7 +366,7 @@ bool HelpViewer::show(VWindow* owner, const std::string& file, Command command,
     auto& v = viewer();
     if (!v) v.reset(new HelpViewer());
     ViewerImpl& d = *v->d_;
-    if (d.path != p && !d.load(p)) return false;
+    if (!d.load(p)) return false;
     d.build();
     d.window->setWindowTitle("Help - " + QFileInfo(QString::fromStdString(p)).fileName());
     QString k = QString::fromStdString(keyword);
