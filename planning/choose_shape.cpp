@@ -1,5 +1,6 @@
 #include "planning/choose_shape.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "features/three_d_shape.h"
@@ -60,7 +61,7 @@ ChooseShape::~ChooseShape() = default;
 
 std::vector<std::string> ChooseShape::ListedShapes() {
     Preferences& settings = Preferences::Global();
-    const int count = settings.GetInt("NumShapes", 1, "General");
+    const int count = std::min(settings.GetInt("NumShapes", 1, "General"), kMostListedShapes);
     // Names are taken from the shape folder, [General] path, else the
     // current directory; the working directory itself is left alone, so a
     // shape file that cannot be read leaves it as it was.

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "features/three_d_shape.h"
 #include "planning/edit_world_object.h"
@@ -47,6 +49,17 @@ class ChooseShapeTest : public ::testing::Test {
     VWindow main{VFrame(0, 0, 640, 480), nullptr};
     t::ScriptedUser user;
 };
+
+// A damaged count in the settings is no endless search.
+TEST_F(ChooseShapeTest, AHugeShapeCountListsTheShapesThatAreThere) {
+    settings.Get().PutInt("NumShapes", 2000000000, "General");
+    const std::string before = win32::currentDirectory();
+    win32::setCurrentDirectory(folder.path());
+    const std::vector<std::string> names = ChooseShape::ListedShapes();
+    win32::setCurrentDirectory(before);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[1].find("slab.plg"), std::string::npos);
+}
 
 TEST_F(ChooseShapeTest, MissingFilesAreLeftOutAndOkMakesTheChosenOrientation) {
     EditWorldObject* made = nullptr;
