@@ -14,6 +14,11 @@
 #include "platform/win32/message_box.h"
 #include "resources/resource_ids.h"
 #include "services/change_agent.h"
+#include "table/edit_table.h"
+#include "table/edit_table_model.h"
+#include "table/table_view.h"
+#include "table/v_table_sub_view.h"
+#include "viewer3d/mdi_project_view.h"
 #include "windows/thumb_group.h"
 
 namespace t = vantrel::testing;
@@ -34,6 +39,55 @@ class PhotographImport : public apptest::AppTest {
         }
         return point;
     }
+    // Photograph Import: the tile of the project's strip at that place,
+    // Remove, OK, and yes to removing a marked photograph.
+    void RemoveThroughTheDialog(int tileIndex) {
+        Boxes().answerString(ids::kRemoveMarkedPhoto, win32::IDYES);
+        User().onDialog("ChoosePhotos", [tileIndex](t::DialogDriver& d) {
+            // The project's strip, on the right, fills as the loop comes round.
+            VWindow* tile = nullptr;
+            for (int i = 0; i < 100 && !tile; ++i) {
+                for (VWindow* w : d.dialog()->children())
+                    if (auto* strip = dynamic_cast<ThumbGroup*>(w)) {
+                        int x, y, width, height;
+                        strip->getRel(x, y, width, height);
+                        if (x > 200 && strip->GetThumbnails() &&
+                            strip->GetThumbnails()->count() > tileIndex)
+                            tile = static_cast<VWindow*>(strip->GetThumbnails()->idAt(tileIndex));
+                    }
+                if (!tile) t::drain();
+            }
+            ASSERT_TRUE(tile);
+            int x, y, width, height;
+            tile->getRel(x, y, width, height);
+            t::click(tile, width / 2, height / 2);
+            t::drain();
+            EXPECT_TRUE(d.isEnabled(ids::kPhotoImportRemove));
+            d.press(ids::kPhotoImportRemove);
+            d.press(ids::kPhotoImportOk);
+        });
+        Fire(ids::kCmdPhotographImport);
+        t::drain();
+        EXPECT_EQ(User().pendingHandlers(), 0);
+    }
+    std::vector<Photograph*> AddPhotographs(Project* project, int count) {
+        std::vector<Photograph*> photos;
+        for (int i = 0; i < count; ++i) {
+            const auto image = dir / ("p" + std::to_string(i) + ".bmp");
+            apptest::WriteBmp(image, 160, 120, static_cast<unsigned char>(60 + 40 * i));
+            photos.push_back(new Photograph(image.c_str()));
+            project->GetPhotoCollection()->AddPhotograph(photos.back());
+            photos.back()->SetCamera(static_cast<Camera*>(project->GetCameras()->idAt(0)), 0);
+        }
+        return photos;
+    }
+    template <class Window>
+    std::vector<Window*> Children() const {
+        std::vector<Window*> found;
+        for (VMdiView* child : view->Frame()->mdiChildren())
+            if (auto* w = dynamic_cast<Window*>(child)) found.push_back(w);
+        return found;
+    }
     static Line* LineOf(ObjectPoint* a, ObjectPoint* b) {
         auto* line = new Line(nullptr, 0);
         line->AddObjectPoint(a);
@@ -49,14 +103,7 @@ TEST_F(PhotographImport, RemovingAPhotographTakesTheFeaturesThatStoodOnlyOnIt) {
     v.Frame()->resize(1000, 700);
     v.Frame()->show();
     Project* project = NewProjectWithCamera();
-    Photograph* photos[2];
-    for (int i = 0; i < 2; ++i) {
-        const auto image = dir / ("p" + std::to_string(i) + ".bmp");
-        apptest::WriteBmp(image, 160, 120, static_cast<unsigned char>(60 + 60 * i));
-        photos[i] = new Photograph(image.c_str());
-        project->GetPhotoCollection()->AddPhotograph(photos[i]);
-        photos[i]->SetCamera(static_cast<Camera*>(project->GetCameras()->idAt(0)), 0);
-    }
+    std::vector<Photograph*> photos = AddPhotographs(project, 2);
     VOrdCollect corners;
     for (int i = 0; i < 3; ++i) corners.add(MarkedOn(project, {photos[0]}));
     ObjectPoint* a = MarkedOn(project, {photos[0], photos[1]});
@@ -70,34 +117,7 @@ TEST_F(PhotographImport, RemovingAPhotographTakesTheFeaturesThatStoodOnlyOnIt) {
     v.CommitChanges();
     ASSERT_EQ(project->GetFeatures()->count(), 3);
 
-    // The first tile of the project's strip, Remove, OK; yes to removing a
-    // marked photograph.
-    Boxes().answerString(ids::kRemoveMarkedPhoto, win32::IDYES);
-    User().onDialog("ChoosePhotos", [](t::DialogDriver& d) {
-        // The project's strip, on the right, fills as the loop comes round.
-        VWindow* tile = nullptr;
-        for (int i = 0; i < 100 && !tile; ++i) {
-            for (VWindow* w : d.dialog()->children())
-                if (auto* strip = dynamic_cast<ThumbGroup*>(w)) {
-                    int x, y, width, height;
-                    strip->getRel(x, y, width, height);
-                    if (x > 200 && strip->GetThumbnails() && strip->GetThumbnails()->count())
-                        tile = static_cast<VWindow*>(strip->GetThumbnails()->idAt(0));
-                }
-            if (!tile) t::drain();
-        }
-        ASSERT_TRUE(tile);
-        int x, y, width, height;
-        tile->getRel(x, y, width, height);
-        t::click(tile, width / 2, height / 2);
-        t::drain();
-        EXPECT_TRUE(d.isEnabled(ids::kPhotoImportRemove));
-        d.press(ids::kPhotoImportRemove);
-        d.press(ids::kPhotoImportOk);
-    });
-    Fire(ids::kCmdPhotographImport);
-    t::drain();
-    EXPECT_EQ(User().pendingHandlers(), 0);
+    RemoveThroughTheDialog(0);
     ASSERT_EQ(BoxCount(ids::kRemoveMarkedPhoto), 1);
     for (const auto& box : Boxes().shown())
         if (box.request.stringId == ids::kRemoveMarkedPhoto) {
@@ -112,6 +132,62 @@ TEST_F(PhotographImport, RemovingAPhotographTakesTheFeaturesThatStoodOnlyOnIt) {
     EXPECT_EQ(v.GetChangeAgent()->PendingCount(), 0);
     EXPECT_FALSE(Enabled(ids::kCmdUndo));
     EXPECT_TRUE(v.IsModified());
+}
+
+// Points marked on the removed photograph and on others keep their rows in
+// an open table viewer, and every row shows its photographs without the
+// removed one at once, with the photograph windows and a 3D viewer open.
+TEST_F(PhotographImport, AnOpenTableShowsThePhotographsLeftOnEveryRow) {
+    XqView& v = Make();
+    v.Frame()->resize(1000, 700);
+    v.Frame()->show();
+    Project* project = NewProjectWithCamera();
+    std::vector<Photograph*> photos = AddPhotographs(project, 4);
+    std::vector<ObjectPoint*> points = {
+        MarkedOn(project, {photos[0], photos[1], photos[2], photos[3]}),
+        MarkedOn(project, {photos[0], photos[3]}), MarkedOn(project, {photos[1], photos[2]})};
+    v.SetProject(project);
+    v.CommitChanges();
+    Fire(ids::kCmdOpenAllPhotos);
+    User().onDialog("PROJECTVIEWEROPTIONS", [](t::DialogDriver& d) { d.press(301); });
+    Fire(ids::kCmdOpen3DViewer);
+    for (ObjectPoint* point : points) {
+        const double i = double(point->GetId());
+        point->SetApproximation(
+            Point3DRandom(RandomVariable(i), RandomVariable(2 * i), RandomVariable(1)));
+        point->SetProcessed(1);
+    }
+    Fire(ids::kCmdOpenTableViewer);
+    t::drain();
+    ASSERT_EQ(Children<EditTable>().size(), 1u);
+    ASSERT_EQ(Children<MdiProjectView>().size(), 1u);
+    EditTable* table = Children<EditTable>().front();
+    EditTableModel* model = table->GetModel();
+    VTableSubView* body = table->GetTable()->GetBody();
+    const auto photosOf = [model](int row) {
+        std::string text;
+        model->CellText(row, 4, text);
+        return text;
+    };
+    ASSERT_EQ(model->Rows(), 3);
+    EXPECT_EQ(photosOf(0), "1,2,3,4");
+    body->updateNow();
+
+    RemoveThroughTheDialog(3);
+    ASSERT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 3);
+    ASSERT_EQ(model->Rows(), 3);
+    EXPECT_EQ(photosOf(0), "1,2,3");
+    EXPECT_EQ(photosOf(1), "1");
+    EXPECT_EQ(photosOf(2), "2,3");
+    // What the screen shows is what a full repaint draws.
+    body->updateNow();
+    const std::string followed = t::saveWindowPng(body, "table_after_removal");
+    body->invalidate();
+    body->updateNow();
+    const std::string repainted = t::saveWindowPng(body, "table_repainted");
+    const t::PngPixels a = t::readPng(followed), b = t::readPng(repainted);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a.rgb == b.rgb) << "the table still shows the removed photograph";
 }
 
 }  // namespace

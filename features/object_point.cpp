@@ -34,7 +34,25 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
+
+namespace {
+
+// The points told when the last hold ends, in the order they changed; a
+// point deleted meanwhile leaves a null in its place.
+struct HeldMarkNotices {
+    int depth = 0;
+    std::vector<ObjectPoint*> order;
+    std::unordered_map<const ObjectPoint*, std::size_t> place;
+};
+
+HeldMarkNotices& heldMarkNotices() {
+    static HeldMarkNotices held;
+    return held;
+}
+
+}  // namespace
 
 VANTREL_DEFINE_CLASS(ObjectPoint, VObject)
 VANTREL_DEFINE_POOLED_STORAGE(ObjectPoint)
@@ -161,6 +179,11 @@ ObjectPoint::~ObjectPoint() {
         delete markedPoints;
     }
     allObjectPoints().removeSame(this, registryPlace);
+    HeldMarkNotices& held = heldMarkNotices();
+    if (auto at = held.place.find(this); at != held.place.end()) {
+        held.order[at->second] = nullptr;
+        held.place.erase(at);
+    }
 }
 
 LiveRegistry* ObjectPoint::AllInstances() {
@@ -561,7 +584,33 @@ bool ObjectPoint::HasMark(const MarkedPoint* mark) const {
 
 void ObjectPoint::AddMark(MarkedPoint* mark) {
     if (!markedPoints) markedPoints = new VOrdCollect;
-    if (!HasMark(mark)) markedPoints->add(mark);
+    if (HasMark(mark)) return;
+    markedPoints->add(mark);
+    MarksChanged();
+}
+
+ObjectPoint::MarkNoticeHold::MarkNoticeHold() {
+    ++heldMarkNotices().depth;
+}
+
+ObjectPoint::MarkNoticeHold::~MarkNoticeHold() {
+    HeldMarkNotices& held = heldMarkNotices();
+    if (--held.depth > 0) return;
+    std::vector<ObjectPoint*> points = std::move(held.order);
+    held.order.clear();
+    held.place.clear();
+    // An observer told here may change marks again: that is told at once.
+    for (ObjectPoint* point : points)
+        if (point) point->NotifyChanged();
+}
+
+void ObjectPoint::MarksChanged() {
+    HeldMarkNotices& held = heldMarkNotices();
+    if (held.depth == 0) {
+        NotifyChanged();
+        return;
+    }
+    if (held.place.emplace(this, held.order.size()).second) held.order.push_back(this);
 }
 
 void ObjectPoint::LeaveOwnerCollection() {
@@ -573,7 +622,10 @@ void ObjectPoint::LeaveOwnerCollection() {
 void ObjectPoint::RemoveMark(MarkedPoint* mark) {
     // Only a mark the point held can leave it without marks.
     if (!markedPoints || !markedPoints->removeSame(mark)) return;
-    if (markedPoints->count() == 0) LeaveOwnerCollection();
+    if (markedPoints->count() == 0)
+        LeaveOwnerCollection();
+    else
+        MarksChanged();
 }
 
 MarkedPoint* ObjectPoint::GetMarkOn(const Photograph* photo) const {

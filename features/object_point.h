@@ -160,6 +160,19 @@ class ObjectPoint : public VObject {
     void RecordApproximationChange();
     void NotifyChanged();
 
+    // While one lives, a point whose list of marks changes tells its
+    // observers once, when the last hold ends, instead of at each change: a
+    // photograph that lets go of all its marks holds the notices so that no
+    // observer reads its marks while they are being freed. A point deleted
+    // meanwhile is not told.
+    class MarkNoticeHold {
+      public:
+        MarkNoticeHold();
+        ~MarkNoticeHold();
+        MarkNoticeHold(const MarkNoticeHold&) = delete;
+        MarkNoticeHold& operator=(const MarkNoticeHold&) = delete;
+    };
+
     // Orderings: -10 when other is not an object point, else 0 for equal
     // keys, 1 when other's key is smaller, -1 otherwise.
     int CompareById(const VObject* other) const;
@@ -186,6 +199,9 @@ class ObjectPoint : public VObject {
   protected:
     // Removes the point from its owner collection (recorded) when it has one.
     void LeaveOwnerCollection();
+    // Tells the observers that the list of marks changed (the photographs
+    // the point is marked on), or holds the notice.
+    void MarksChanged();
     // A usable photograph for intersections (station oriented, in use,
     // enough fiducial marks).
     static bool TakesPartInIntersection(Photograph* photo);

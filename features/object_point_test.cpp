@@ -396,6 +396,46 @@ TEST_F(Scene, RemovingTheLastMarkTakesThePointOutOfItsCollectionUndoably) {
     delete point;
 }
 
+// A point that loses a mark and keeps others tells its observers: at once,
+// or once when a hold ends; a point deleted during the hold is not told.
+TEST_F(Scene, LosingAMarkIsToldAtOnceOrWhenTheHoldEnds) {
+    View a = LookAt({0, -10, 0}, {0, 0, 0}), b = LookAt({1, -10, 0}, {0, 0, 0}),
+         c = LookAt({-1, -10, 0}, {0, 0, 0});
+    ObjectPoint& point = NewPoint();
+    MarkedPoint* marks[3] = {Mark(point, a, Point2DDouble(10, 10)),
+                             Mark(point, b, Point2DDouble(12, 10)),
+                             Mark(point, c, Point2DDouble(14, 10))};
+    auto* other = new ObjectPoint();
+    MarkedPoint* otherMarks[2] = {Mark(*other, a, Point2DDouble(30, 10)),
+                                  Mark(*other, b, Point2DDouble(32, 10))};
+    // A control point: the reset of a mark that leaves its photograph tells
+    // nothing of it.
+    GeomPoint control(new Point3DDouble(1, 2, 3));
+    point.SetControl(1, &control);
+    Watcher watcher;
+    RegisteredObject observer(&point.GetRegistration(), &Watcher::Changed, &watcher);
+    // Without an agent the photograph deletes the mark it lets go of.
+    a.photo->RemovePhotoPoint(marks[0]);
+    EXPECT_EQ(watcher.seen, std::vector<std::string>{"point 0"});
+    watcher.seen.clear();
+    {
+        ObjectPoint::MarkNoticeHold hold;
+        {
+            ObjectPoint::MarkNoticeHold inner;
+            b.photo->RemovePhotoPoint(marks[1]);
+            a.photo->RemovePhotoPoint(otherMarks[0]);
+            delete other;
+        }
+        EXPECT_TRUE(watcher.seen.empty());
+    }
+    EXPECT_EQ(watcher.seen, std::vector<std::string>{"point 0"});
+    ASSERT_EQ(point.GetMarks()->count(), 1);
+    EXPECT_EQ(point.GetMarks()->idAt(0), marks[2]);
+    EXPECT_EQ(otherMarks[1]->GetObjectPoint(), nullptr);
+    b.photo->RemovePhotoPoint(otherMarks[1]);
+    point.SetControl(0, nullptr);
+}
+
 // A point whose lists can be damaged the way a bad file or a fault leaves them.
 class DamagedPoint : public ObjectPoint {
   public:

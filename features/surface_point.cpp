@@ -100,7 +100,10 @@ void SurfacePoint::ComputeApproximation() {
 
 void SurfacePoint::RemoveMark(MarkedPoint* mark) {
     if (!markedPoints || !markedPoints->removeSame(mark)) return;
-    if (markedPoints->count() != 0) return;
+    if (markedPoints->count() != 0) {
+        MarksChanged();
+        return;
+    }
     if (surfaceElement) SetSurfaceElement(nullptr);
     LeaveOwnerCollection();
 }
@@ -118,6 +121,7 @@ void SurfacePoint::AddMark(MarkedPoint* mark) {
         auto* old = static_cast<MarkedPoint*>(m);
         if (old && old->GetPhotograph()) old->GetPhotograph()->RemovePhotoPoint(old);
     }
+    MarksChanged();
 }
 
 bool SurfacePoint::HasApproximation(int requireOriented) {

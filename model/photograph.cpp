@@ -100,9 +100,14 @@ Photograph::~Photograph() {
     DeleteImage();
     VArchiver::letGo(fileName);
     fileName.reset();
-    DeleteMembers(&markedPoints);
-    DeleteMembers(&epipolarMarks);
-    DeleteMembers(&surfaceMarks);
+    {
+        // The points that keep other marks are told once every mark of this
+        // photograph is gone.
+        ObjectPoint::MarkNoticeHold hold;
+        DeleteMembers(&markedPoints);
+        DeleteMembers(&epipolarMarks);
+        DeleteMembers(&surfaceMarks);
+    }
     DeleteMembers(&cylinderMarks);
     VArchiver::letGo(fiducialMarks);
     DeleteMembers(fiducialMarks.get());

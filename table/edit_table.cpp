@@ -297,7 +297,7 @@ void EditTable::PointChanged(ObjectPoint* point) {
     const long id = point->GetId();
     switch (model->Classify(point)) {
         case EditTableModel::kCellsChanged: {
-            const int row = model->RowOf(id);
+            const int row = model->RowOfPoint(point);
             for (int col = 0; col < model->Cols(); ++col) table->RedrawCell(row, col);
             UpdatePanel();
             break;

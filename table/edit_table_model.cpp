@@ -219,6 +219,23 @@ long EditTableModel::IdAt(int row) const {
     return point ? point->GetId() : -1;
 }
 
+int EditTableModel::RowOfPoint(const ObjectPoint* point) const {
+    auto at = rowIndex.find(point);
+    return at == rowIndex.end() ? -1 : static_cast<int>(at->second);
+}
+
+void EditTableModel::IndexRows(std::size_t from) {
+    if (from == 0) rowIndex.clear();
+    for (std::size_t row = from; row < rows.size(); ++row) rowIndex[rows[row]] = row;
+}
+
+void EditTableModel::EraseRow(std::size_t row) {
+    rowIndex.erase(rows[row]);
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(row));
+    rowHeights.assign(rows.size(), -1);
+    IndexRows(row);
+}
+
 int EditTableModel::RowOf(long id) const {
     for (std::size_t row = 0; row < rows.size(); ++row)
         if (rows[row]->GetId() == id) return static_cast<int>(row);
@@ -291,6 +308,7 @@ void EditTableModel::SortByColumn(int col) {
     for (std::size_t i = 0; i < keys.size(); ++i) points[i] = keys[i].point;
     rows = std::move(points);
     rowHeights.assign(rows.size(), -1);
+    IndexRows(0);
     sortColumn = col;
     ascending = nextAscending;
 }
@@ -315,7 +333,7 @@ void EditTableModel::SetProject(Project* newProject) {
 }
 
 int EditTableModel::Classify(ObjectPoint* point) {
-    const bool isRow = std::find(rows.begin(), rows.end(), point) != rows.end();
+    const bool isRow = RowOfPoint(point) >= 0;
     const bool hasCoordinates = point->HasApproximation(0);
     if (isRow && hasCoordinates) return kCellsChanged;
     if (isRow) {
@@ -329,27 +347,26 @@ int EditTableModel::Classify(ObjectPoint* point) {
 
 int EditTableModel::AddPoint(ObjectPoint* point) {
     if (!point || !point->HasApproximation(0)) return 0;
-    if (std::find(rows.begin(), rows.end(), point) != rows.end()) return 0;
+    if (RowOfPoint(point) >= 0) return 0;
     rows.push_back(point);
     rowHeights.assign(rows.size(), -1);
+    IndexRows(rows.size() - 1);
     ResortInPlace();
     return 1;
 }
 
 int EditTableModel::RemovePoint(ObjectPoint* point) {
     if (!point || point->HasApproximation(0)) return 0;
-    auto at = std::find(rows.begin(), rows.end(), point);
-    if (at == rows.end()) return 0;
-    rows.erase(at);
-    rowHeights.assign(rows.size(), -1);
+    const int row = RowOfPoint(point);
+    if (row < 0) return 0;
+    EraseRow(static_cast<std::size_t>(row));
     return 1;
 }
 
 int EditTableModel::RemoveRow(const ObjectPoint* point) {
-    auto at = std::find(rows.begin(), rows.end(), point);
-    if (!point || at == rows.end()) return 0;
-    rows.erase(at);
-    rowHeights.assign(rows.size(), -1);
+    const int row = RowOfPoint(point);
+    if (!point || row < 0) return 0;
+    EraseRow(static_cast<std::size_t>(row));
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "numerics/point_3d_double.h"
@@ -73,6 +74,8 @@ class EditTableModel : public VTableModel {
 
     long IdAt(int row) const;
     int RowOf(long id) const;
+    // The point's row, -1 when it has none; at once, however many rows.
+    int RowOfPoint(const ObjectPoint* point) const;
     ObjectPoint* PointAt(int row) const;
 
     // The same column again reverses the order, another starts ascending.
@@ -125,12 +128,18 @@ class EditTableModel : public VTableModel {
     std::string RealText(const ObjectPoint* point, int axis);
     std::vector<ObjectPoint*> PointsWithCoordinates() const;
     void ResortInPlace();
+    // The rows changed order or count: the index follows.
+    void IndexRows(std::size_t from);
+    void EraseRow(std::size_t row);
 
     ChangeAgent* changeAgent;
     Project* project;
     BasicAffine* activeTransform = nullptr;
     Units units;
     std::vector<ObjectPoint*> rows;
+    // Each row's place: a notice names a point, and a large change (a
+    // photograph removed with its marks) sends one per point.
+    std::unordered_map<const ObjectPoint*, std::size_t> rowIndex;
     int ascending = 1;
     int sortColumn = -1;
     std::vector<std::string> titles;
