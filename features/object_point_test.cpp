@@ -410,7 +410,7 @@ TEST_F(Scene, LosingAMarkIsToldAtOnceOrWhenTheHoldEnds) {
                                   Mark(*other, b, Point2DDouble(32, 10))};
     // A control point: the reset of a mark that leaves its photograph tells
     // nothing of it.
-    GeomPoint control(new Point3DDouble(1, 2, 3));
+    GeomPoint control;
     point.SetControl(1, &control);
     Watcher watcher;
     RegisteredObject observer(&point.GetRegistration(), &Watcher::Changed, &watcher);
