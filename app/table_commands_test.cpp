@@ -21,6 +21,19 @@
 #include "table/edit_table.h"
 #include "table/edit_table_model.h"
 #include "table/table_view.h"
+#include "table/v_table_sub_view.h"
+#include "features/geom_point.h"
+#include "features/marked_point.h"
+#include "features/three_d_shape.h"
+#include "features/world_object.h"
+#include "model/camera_layout.h"
+#include "marking/image_graphic_view.h"
+#include "numerics/point_2d_double.h"
+#include "numerics/point_2d_random.h"
+#include "numerics/point_3d_double.h"
+#include "platform/testing/scripted_user.h"
+
+#include <cmath>
 
 namespace {
 
@@ -34,6 +47,18 @@ class TableCommands : public apptest::AppTest {
     }
     bool Enabled(int command) {
         return view->GetUIManager()->GetUIManager()->IsItemEnabled(command);
+    }
+    // Whether the table's body shows what a full repaint of it draws.
+    static bool ShowsAFullRepaint(EditTable* table, const std::string& name) {
+        namespace t = vantrel::testing;
+        VTableSubView* body = table->GetTable()->GetBody();
+        t::drain();
+        body->updateNow();
+        const t::PngPixels shown = t::readPng(t::saveWindowPng(body, name));
+        body->invalidate();
+        body->updateNow();
+        const t::PngPixels repainted = t::readPng(t::saveWindowPng(body, name + "_repainted"));
+        return !shown.empty() && shown.rgb == repainted.rgb;
     }
 };
 
@@ -141,6 +166,76 @@ TEST_F(TableCommands, ATableFollowsTheSolvedProjectWithItsSelection) {
     EditTable* table = Tables().front();
     EXPECT_EQ(table->GetModel()->Rows(), 3);
     EXPECT_EQ(table->GetTable()->SelectedIds(), (std::vector<long>{1, 2, 3}));
+}
+
+// A control point keeps its row when one of its marks is deleted in a
+// photograph window and when that is undone: its Photos cell follows both.
+TEST_F(TableCommands, AControlPointsPhotosFollowAMarkDeletedAndUndone) {
+    namespace t = vantrel::testing;
+    XqView& v = Make();
+    v.Frame()->resize(1000, 700);
+    v.Frame()->show();
+    Project* project = NewProjectWithCamera();
+    auto* point = new ObjectPoint(project->GetObjectPoints(), project->NextPointId(), nullptr);
+    project->GetObjectPoints()->add(point);
+    for (int i = 0; i < 2; ++i) {
+        const auto image = dir / ("p" + std::to_string(i) + ".bmp");
+        apptest::WriteBmp(image, 160, 120, static_cast<unsigned char>(60 + 60 * i));
+        auto* photo = new Photograph(image.c_str());
+        project->GetPhotoCollection()->AddPhotograph(photo);
+        photo->SetCamera(static_cast<Camera*>(project->GetCameras()->idAt(0)), 0);
+        auto* mark = new MarkedPoint(Point2DRandom(RandomVariable(40), RandomVariable(40)), nullptr,
+                                     MarkedPoint::NormalMark);
+        photo->AddMarkedPoint(mark);
+        mark->SetObjectPoint(point);
+    }
+    auto* control = new GeomPoint(new Point3DDouble(1, 2, 3));
+    auto* shape = new ThreeDShape();
+    shape->AddPoint(control);
+    auto* world = new WorldObject();
+    world->SetShape(shape);
+    project->GetCameraLayout()->SetWorldObject(world);
+    point->SetControl(1, control);
+    v.SetProject(project);
+    v.CommitChanges();
+    v.RunCommand(ids::kCmdOpenAllPhotos);
+    v.RunCommand(ids::kCmdOpenTableViewer);
+    t::drain();
+    std::vector<MdiPhotoView*> windows;
+    for (VMdiView* child : v.Frame()->mdiChildren())
+        if (auto* w = dynamic_cast<MdiPhotoView*>(child)) windows.push_back(w);
+    ASSERT_EQ(windows.size(), 2u);
+    ASSERT_EQ(Tables().size(), 1u);
+    EditTable* table = Tables().front();
+    const auto photos = [table] {
+        std::string text;
+        table->GetModel()->CellText(0, 4, text);
+        return text;
+    };
+    ASSERT_EQ(table->GetModel()->Rows(), 1);
+    EXPECT_EQ(photos(), "1,2");
+    EXPECT_TRUE(ShowsAFullRepaint(table, "control_opened"));
+
+    MdiPhotoView* second =
+        windows[0]->GetMarkPhotoView()->GetPhotograph()->GetNumber() == 2 ? windows[0] : windows[1];
+    v.RunCommand(ids::kCmdSelectItems);
+    v.Frame()->activate(second);
+    t::drain();
+    Point2DDouble at(40, 40);
+    second->GetMarkPhotoView()->GetImagePane()->PhotoToView(at);
+    t::click(second->GetMarkPhotoView(), static_cast<int>(std::lround(at.x())),
+             static_cast<int>(std::lround(at.y())));
+    t::drain();
+    ASSERT_TRUE(second->GetMarkPhotoView()->HasSelection());
+    Fire(ids::kCmdDelete);
+    t::drain();
+    ASSERT_EQ(table->GetModel()->Rows(), 1);
+    EXPECT_EQ(photos(), "1");
+    EXPECT_TRUE(ShowsAFullRepaint(table, "control_mark_deleted"));
+    Fire(ids::kCmdUndo);
+    t::drain();
+    EXPECT_EQ(photos(), "1,2");
+    EXPECT_TRUE(ShowsAFullRepaint(table, "control_mark_undone"));
 }
 
 }  // namespace

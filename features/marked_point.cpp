@@ -89,6 +89,9 @@ void MarkedPoint::SetPhotograph(Photograph* photo) {
         objectPoint->RecordApproximationChange();
     PhotoPoint::SetPhotograph(photo);
     InvalidateRay(1);
+    // A control point keeps its coordinates through the reset, and so its
+    // observers hear nothing of it: the photographs it is marked on changed.
+    if (objectPoint && objectPoint->IsControl()) objectPoint->MarksChanged();
 }
 
 void MarkedPoint::ApplyChange(ChangeRecord* record) {

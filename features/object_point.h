@@ -160,6 +160,9 @@ class ObjectPoint : public VObject {
     void RecordApproximationChange();
     void NotifyChanged();
 
+    // Tells the observers that the photographs the point is marked on
+    // changed, or holds the notice.
+    void MarksChanged();
     // While one lives, a point whose list of marks changes tells its
     // observers once, when the last hold ends, instead of at each change: a
     // photograph that lets go of all its marks holds the notices so that no
@@ -199,9 +202,6 @@ class ObjectPoint : public VObject {
   protected:
     // Removes the point from its owner collection (recorded) when it has one.
     void LeaveOwnerCollection();
-    // Tells the observers that the list of marks changed (the photographs
-    // the point is marked on), or holds the notice.
-    void MarksChanged();
     // A usable photograph for intersections (station oriented, in use,
     // enough fiducial marks).
     static bool TakesPartInIntersection(Photograph* photo);
