@@ -205,6 +205,21 @@ TEST_F(SolutionTruth, ProcessFromTheMarksAloneFindsTheTruth) {
             for (int k : {kBundleK1, kBundleK2, kBundleP1, kBundleP2})
                 c.value[k].value = c.value[k].apriori = 0.0;
     };
+    auto aside = [](Photograph::Use use) {
+        return [use](Project* p) {
+            PhotoAt(p, 7)->SetUse(use);
+            PhotoAt(p, 7)->GetCameraStation()->SetPosition(Point3DRandom(), 0);
+        };
+    };
+    auto leftAlone = [](Project* solved) {
+        Photograph* aside = PhotoAt(solved, 7);
+        EXPECT_EQ(Photograph::kNotOriented, aside->GetOrientationState());
+        EXPECT_EQ(0, aside->GetCameraStation()->IsOriented());
+        const Point3DRandom at = aside->GetCameraStation()->GetPosition();
+        EXPECT_EQ(0.0, at.x().Value());
+        EXPECT_EQ(0.0, at.y().Value());
+        EXPECT_EQ(0.0, at.z().Value());
+    };
     const Scenario scenarios[] = {
         {"a ring of eight photographs, lens terms unknown: self-calibration finds them", ring, true,
          lensUnknown, nullptr, 0.006, 0.015, 0.002, 0.004,
@@ -241,23 +256,13 @@ TEST_F(SolutionTruth, ProcessFromTheMarksAloneFindsTheTruth) {
              solved->GetDefaultCamera()->GetFocalLength(f, 1);
              EXPECT_NEAR(50.0, f.Value(), 0.3);
          }},
-        // The photograph the user set aside takes no part: its station,
-        // left where a new one is made, stays there, and the others solve.
+        // A photograph the user set aside, or one to use without adjusting
+        // whose station was never oriented, takes no part: its station, left
+        // where a new one is made, stays there, and the others solve.
         {"a photograph marked Do not use, its station nowhere near", ring, true, nullptr,
-         [](Project* p) {
-             PhotoAt(p, 7)->SetUse(Photograph::kNotUsed);
-             PhotoAt(p, 7)->GetCameraStation()->SetPosition(Point3DRandom(), 0);
-         },
-         0.006, 0, 0.002, 0.004,
-         [](Project* solved) {
-             Photograph* aside = PhotoAt(solved, 7);
-             EXPECT_EQ(Photograph::kNotOriented, aside->GetOrientationState());
-             EXPECT_EQ(0, aside->GetCameraStation()->IsOriented());
-             const Point3DRandom at = aside->GetCameraStation()->GetPosition();
-             EXPECT_EQ(0.0, at.x().Value());
-             EXPECT_EQ(0.0, at.y().Value());
-             EXPECT_EQ(0.0, at.z().Value());
-         }},
+         aside(Photograph::kNotUsed), 0.006, 0, 0.002, 0.004, leftAlone},
+        {"a photograph to use without adjusting whose station was never oriented", ring, true,
+         nullptr, aside(Photograph::kUseWithoutAdjusting), 0.006, 0, 0.002, 0.004, leftAlone},
     };
     for (const Scenario& c : scenarios) {
         SCOPED_TRACE(c.name);
@@ -266,7 +271,7 @@ TEST_F(SolutionTruth, ProcessFromTheMarksAloneFindsTheTruth) {
         ASSERT_TRUE(solved);
         std::vector<int> stations;
         for (int k = 0; k < c.options.stations; ++k)
-            if (PhotoAt(solved, k)->GetUse() != Photograph::kNotUsed) stations.push_back(k);
+            if (PhotoAt(solved, k)->GetCameraStation()->IsOriented()) stations.push_back(k);
         const Errors e = Compare(solved, sc.truth, stations);
         const double unit = c.options.size / 10.0;
         if (c.point > 0) {
