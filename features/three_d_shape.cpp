@@ -147,6 +147,17 @@ void ThreeDShape::AddPoint(GeomPoint* point) {
     ShareVertex(point, 0);
 }
 
+void ThreeDShape::AddFaces(const std::vector<PolygonData*>& added) {
+    if (added.empty()) return;
+    if (!faces) faces = new VOrdCollect;
+    VertexIndex byPosition(vertices);
+    for (PolygonData* face : added) {
+        faces->add(face);
+        ++faceCount;
+        for (int i = 0; i < face->NumVertices(); ++i) ShareVertex(face, i, &byPosition);
+    }
+}
+
 void ThreeDShape::AddPoints(const std::vector<GeomPoint*>& added) {
     if (added.empty()) return;
     if (!points) points = new VOrdCollect;

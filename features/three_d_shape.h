@@ -34,7 +34,9 @@ class ThreeDShape : public VObject {
     void AddFace(PolygonData* face);
     void AddLine(GeomLine* line);
     void AddPoint(GeomPoint* point);
-    // AddPoint of each in order, in time linear in the shape's size.
+    // AddFace or AddPoint of each in order, in time linear in the shape's
+    // size.
+    void AddFaces(const std::vector<PolygonData*>& added);
     void AddPoints(const std::vector<GeomPoint*>& added);
     // The first vertex with exactly these coordinates, or null.
     Point3DDouble* FindVertex(const Point3DDouble& position) const;

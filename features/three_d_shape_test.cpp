@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 using feature_test::Bytes;
 using feature_test::Golden;
@@ -73,6 +74,31 @@ TEST(ThreeDShape, FeaturesShareVerticesOfEqualCoordinates) {
     Extents e = shape.GetExtents();
     EXPECT_NEAR(e.GetSize(), std::sqrt(2.0), 1e-15);
     EXPECT_THROW(ThreeDShape copy(shape), CNotSupportedException);
+}
+
+// Faces added together share their corners exactly as faces added one by
+// one do: with the shape's vertices, with each other, within one face, and
+// 0 with -0.
+TEST(ThreeDShape, FacesAddedTogetherShareVerticesAsOneByOne) {
+    auto faces = [] {
+        return std::vector<PolygonData*>{
+            Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}),
+            Face({{-0.0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 0}}),
+            Face({{2, 2, 2}, {1, 0, 0}, {5, 5, 5}}),
+        };
+    };
+    ThreeDShape one("one by one"), together("together");
+    for (ThreeDShape* shape : {&one, &together}) shape->AddPoint(Named("top", 5, 5, 5));
+    for (PolygonData* face : faces()) one.AddFace(face);
+    together.AddFaces(faces());
+    ASSERT_EQ(together.GetNumFaces(), 3);
+    ASSERT_EQ(together.GetNumVertices(), one.GetNumVertices());
+    EXPECT_EQ(together.GetNumVertices(), 6);
+    for (int f = 0; f < 3; ++f)
+        for (int v = 0; v < one.GetFace(f)->NumVertices(); ++v)
+            EXPECT_EQ(together.IndexOfVertex(together.GetFace(f)->GetVertex(v)),
+                      one.IndexOfVertex(one.GetFace(f)->GetVertex(v)))
+                << "face " << f << " corner " << v;
 }
 
 TEST(ThreeDShape, NameVerticesNamesTheThreeAxesInVertexOrder) {

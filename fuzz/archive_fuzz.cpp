@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_file.h"
+
 namespace {
 
 void writeSeed(const std::string& folder, const std::string& name, const VObject* object,
@@ -80,10 +82,7 @@ void release(VObject* object) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* folder = std::getenv("VANTREL_FUZZ_SEEDS")) {
-        writeSeeds(folder);
-        std::exit(0);
-    }
+    fuzzing::WriteSeedsIfAsked(writeSeeds);
     // Unknown classes show a box; answer it silently.
     static win32::ScopedScriptedMessageBox boxes;
     return 0;

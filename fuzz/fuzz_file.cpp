@@ -33,4 +33,11 @@ const std::string& WriteInput(const std::string& name, const std::uint8_t* data,
     return path;
 }
 
+void WriteSeedsIfAsked(void (*write)(const std::string& folder)) {
+    if (const char* folder = std::getenv("VANTREL_FUZZ_SEEDS")) {
+        write(folder);
+        std::exit(0);
+    }
+}
+
 }  // namespace fuzzing

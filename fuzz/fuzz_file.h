@@ -15,4 +15,8 @@ const std::string& WriteInput(const std::string& name, const std::uint8_t* data,
 // The run's folder, made on first use and removed at exit.
 const std::string& Folder();
 
+// With VANTREL_FUZZ_SEEDS=<folder> set, has the seeds written into that
+// folder and ends the program; otherwise does nothing.
+void WriteSeedsIfAsked(void (*write)(const std::string& folder));
+
 }  // namespace fuzzing

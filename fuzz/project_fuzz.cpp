@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_file.h"
+
 namespace {
 
 void WriteSeed(const std::string& folder, const std::string& name, const Project& project) {
@@ -64,10 +66,7 @@ void WriteSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* folder = std::getenv("VANTREL_FUZZ_SEEDS")) {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    fuzzing::WriteSeedsIfAsked(WriteSeeds);
     static win32::ScopedScriptedMessageBox boxes;
     // A file may name a window class, whose teardown needs the GUI: the
     // offscreen platform stands in for a display.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -87,7 +88,9 @@ void ChipCache::GetLevelSize(int level, int& width, int& height) {
     width = Preferences::Global().GetInt(key, -1, section.c_str());
     std::snprintf(key, sizeof key, "ImageHRes%d", level);
     height = Preferences::Global().GetInt(key, -1, section.c_str());
-    if (width >= 0 && height >= 0) return;
+    // A side of 0 is no size a chip can have (and would divide by zero when
+    // fitted to the photograph): such a level takes the built-in size too.
+    if (width > 0 && height > 0) return;
     switch (level) {
         case 2:
             width = 320;
@@ -127,9 +130,9 @@ void ChipCache::FitToAspect(int& w, int& h) {
     }
     if (iw <= 0 || ih <= 0) AfxThrowFileException(CFileException::invalidFile, -1, File().gs());
     if (double(iw) / double(ih) >= double(w) / double(h))
-        h = int(double(ih) * w / iw);
+        h = std::max(1, int(double(ih) * w / iw));
     else
-        w = int(double(iw) * h / ih);
+        w = std::max(1, int(double(iw) * h / ih));
 }
 
 int ChipCache::GetPhotoCDPage(int w) {

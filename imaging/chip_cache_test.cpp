@@ -83,6 +83,8 @@ TEST_F(ChipCacheTest, LevelSizesFitThePhotograph) {
         {500, 1000, 2, 120, 240},
         {900, 600, 3, 640, 426},
         {600, 600, 4, 60, 60},
+        // A very long photograph keeps a chip one pixel high.
+        {1000, 2, 1, 80, 1},
     };
     for (const Case& c : cases) {
         std::string photo = MakePhoto("fit.bmp", c.photoW, c.photoH);
@@ -102,6 +104,12 @@ TEST_F(ChipCacheTest, LevelSizesFitThePhotograph) {
     cache.GetLevelSize(2, w, h);
     EXPECT_EQ(w, 100);
     EXPECT_EQ(h, 50);
+    // A side of 0 in the settings is no size: the built-in one is used.
+    prefs->PutInt("ImageWRes1", 0, "Image");
+    prefs->PutInt("ImageHRes1", 0, "Image");
+    cache.GetLevelSize(1, w, h);
+    EXPECT_EQ(w, 80);
+    EXPECT_EQ(h, 60);
 }
 
 TEST_F(ChipCacheTest, LevelsBeyondTheCountAreNotMade) {

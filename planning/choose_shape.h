@@ -27,8 +27,10 @@ class ChooseShape : public OruDialog {
     int WasCancelled() const { return cancelled; }
     ThumbGroup* GetShapeGroup() const { return shapeGroup; }
     ThumbGroup* GetOrientationGroup() const { return orientationGroup; }
-    // The shape files of the settings that exist, in order.
+    // The shape files of the settings that exist, in order. A count past
+    // kMostListedShapes (a damaged settings file) looks at that many keys.
     static std::vector<std::string> ListedShapes();
+    static constexpr int kMostListedShapes = 1000;
 
     int close() override;
 

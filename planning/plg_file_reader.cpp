@@ -173,7 +173,9 @@ ThreeDShape* PlgFileReader::GetShape() {
         ReadIfNeeded();
         if (!object) return nullptr;
         shape = new ThreeDShape(path ? path : "");
-        for (int i = 0; i < GetNumberOfPolygons(); ++i) shape->AddFace(GetPolygon(i));
+        std::vector<PolygonData*> faces;
+        for (int i = 0; i < GetNumberOfPolygons(); ++i) faces.push_back(GetPolygon(i));
+        shape->AddFaces(faces);
         shape->NameVertices();
     }
     return shape;

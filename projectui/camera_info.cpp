@@ -23,7 +23,6 @@
 #include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
-#include "services/preferences.h"
 #include "services/units.h"
 
 VANTREL_DEFINE_CLASS(CameraInfo, OruDialog)
@@ -224,13 +223,7 @@ void CameraInfo::ShowFiducials() {
 }
 
 void CameraInfo::ReadUserTemplates() {
-    userTemplates.clear();
-    const int n = Preferences::Global().GetInt("NumCameras", 0, "Cameras");
-    for (int i = 1; i <= n; ++i) {
-        char key[32];
-        std::snprintf(key, sizeof key, "Camera%d", i);
-        userTemplates.push_back(Preferences::Global().GetString(key, "", "Cameras").str());
-    }
+    userTemplates = CameraTypeDlg::UserTemplates();
 }
 
 int CameraInfo::ReadFields() {

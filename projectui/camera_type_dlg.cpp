@@ -1,5 +1,6 @@
 #include "projectui/camera_type_dlg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -26,13 +27,7 @@ CameraTypeDlg::CameraTypeDlg(VWindow* parent, int* chosen)
     helpButton->uponClick(this, &CameraTypeDlg::Help);
     setHelpContext(ids::kHelpSampleCameras);
     ApplyBackground();
-    const int n = Preferences::Global().GetInt("NumCameras", 0, "Cameras");
-    for (int i = 1; i <= n; ++i) {
-        char key[32];
-        std::snprintf(key, sizeof key, "Camera%d", i);
-        std::string text = Preferences::Global().GetString(key, "", "Cameras").str();
-        list->add(text.substr(0, text.find(',')));
-    }
+    for (const std::string& text : UserTemplates()) list->add(text.substr(0, text.find(',')));
     if (index) {
         list->select(*index);
         *index = -1;
@@ -41,6 +36,18 @@ CameraTypeDlg::CameraTypeDlg(VWindow* parent, int* chosen)
 }
 
 CameraTypeDlg::~CameraTypeDlg() = default;
+
+std::vector<std::string> CameraTypeDlg::UserTemplates() {
+    const int n =
+        std::min(Preferences::Global().GetInt("NumCameras", 0, "Cameras"), kMostUserTemplates);
+    std::vector<std::string> texts;
+    for (int i = 1; i <= n; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "Camera%d", i);
+        texts.push_back(Preferences::Global().GetString(key, "", "Cameras").str());
+    }
+    return texts;
+}
 
 void CameraTypeDlg::Ok() {
     if (index) *index = list->selectedIndex();

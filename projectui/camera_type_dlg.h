@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "windows/oru_dialog.h"
 
@@ -17,6 +19,12 @@ class CameraTypeDlg : public OruDialog {
     // index: in, the entry to select; out, the chosen entry or -1.
     CameraTypeDlg(VWindow* parent, int* index);
     ~CameraTypeDlg() override;
+
+    // The texts of the user's camera templates in the settings, in order; an
+    // entry missing there is empty. A count past kMostUserTemplates (a damaged
+    // settings file) lists that many, never billions of empty entries.
+    static std::vector<std::string> UserTemplates();
+    static constexpr int kMostUserTemplates = 1000;
 
   private:
     void Ok();

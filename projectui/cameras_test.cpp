@@ -7,9 +7,11 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/camera.h"
 #include "projectui/camera_info.h"
+#include "projectui/camera_type_dlg.h"
 #include "model/camera_file.h"
 #include "projectui/dialog_test_support.h"
 #include "projectui/fiducials_dlg.h"
@@ -366,6 +368,32 @@ TEST_F(CameraDialogs, UserTemplatesOfTheSettingsFillTheFieldsAndBadTypesAreIgnor
     Point2DRandom size;
     made->GetFormatSize(size, 1);
     EXPECT_DOUBLE_EQ(size.x().Value(), 6.4);
+    made->Free();
+}
+
+// A damaged count in the settings lists a bounded number of entries, at
+// once, and the templates that are there still apply.
+TEST_F(CameraDialogs, AHugeTemplateCountInTheSettingsStillListsAndAppliesTheTemplates) {
+    store->PutInt("NumCameras", 2000000000, "Cameras");
+    store->PutString("Camera1", "My Digital,6.4,4.8,3.2,2.4,7.0,0,0,0,0,4", "Cameras");
+    const std::vector<std::string> texts = CameraTypeDlg::UserTemplates();
+    ASSERT_EQ(texts.size(), std::size_t(CameraTypeDlg::kMostUserTemplates));
+    EXPECT_EQ(texts[1], "");
+    Camera* made = nullptr;
+    int cancelled = 0;
+    user.onDialog("NewCameraInfo", [&](t::DialogDriver& c) {
+        user.onDialog("CameraTypeDlg", [&](t::DialogDriver& ch) {
+            ch.selectListEntry(101, 0);
+            ch.press(11);
+        });
+        c.press(14);
+        EXPECT_EQ(c.text(103), "7.0");
+        c.setText(101, "Mine");
+        c.press(ids::kCameraInfoOk);
+    });
+    CameraInfo info(main.get(), &made, 1, &cancelled);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->GetCameraType(), 4);
     made->Free();
 }
 

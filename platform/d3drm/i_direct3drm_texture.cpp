@@ -42,13 +42,17 @@ HRESULT IDirect3DRMTexture::ReadPpm(const std::string& path, int& width, int& he
         return D3DRMERR_BADFILE;
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || maxValue < 1 || maxValue > 255)
         return D3DRMERR_BADFILE;
-    std::vector<std::uint32_t> px(size_t(w) * size_t(h));
+    // The pixels must be in the file before room is made for them: three
+    // bytes each, or in text three numbers of a digit and a blank at least.
+    const size_t count = size_t(w) * size_t(h);
+    const size_t least = binary ? 3 * count + 1 : 6 * count - 1;
+    if (data.size() - at < least) return D3DRMERR_BADFILE;
+    std::vector<std::uint32_t> px(count);
     auto scale = [maxValue](int v) {
         return std::uint32_t(std::min(v, maxValue) * 255 / maxValue);
     };
     if (binary) {
         ++at;  // the single blank after the header
-        if (data.size() < at || data.size() - at < px.size() * 3) return D3DRMERR_BADFILE;
         const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
         for (size_t i = 0; i < px.size(); ++i, p += 3)
             px[i] = scale(p[0]) << 16 | scale(p[1]) << 8 | scale(p[2]);
