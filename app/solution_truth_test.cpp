@@ -43,6 +43,7 @@ constexpr int kProcessButton = 103;  // Audit Summary
 constexpr int kProceedButton = 11;   // Processing Steps
 constexpr int kOptimization = 51;
 constexpr int kSelfCalibration = 52;
+constexpr int kKeepFirstPass = 9801;  // the question after a failed second pass
 
 double Distance(const double a[3], const double b[3]) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
@@ -188,6 +189,7 @@ class SolutionTruth : public apptest::AppTest {
         Fire(ids::kCmdProcess);
         t::drain();
         EXPECT_EQ(0, User().pendingHandlers());
+        EXPECT_EQ(0, BoxCount(kKeepFirstPass));  // the second pass did not fail
         if (BoxCount(343) != 1 || !v.GetProject()->IsProcessed()) return nullptr;
         return v.GetProject();
     }
@@ -256,13 +258,23 @@ TEST_F(SolutionTruth, ProcessFromTheMarksAloneFindsTheTruth) {
              solved->GetDefaultCamera()->GetFocalLength(f, 1);
              EXPECT_NEAR(50.0, f.Value(), 0.3);
          }},
-        // A photograph the user set aside, or one to use without adjusting
-        // whose station was never oriented, takes no part: its station, left
-        // where a new one is made, stays there, and the others solve.
+        // A photograph the user set aside, one to use without adjusting
+        // whose station was never oriented, or one with too few marks takes
+        // no part: its station, left where a new one is made, stays there,
+        // and the others solve.
         {"a photograph marked Do not use, its station nowhere near", ring, true, nullptr,
          aside(Photograph::kNotUsed), 0.006, 0, 0.002, 0.004, leftAlone},
         {"a photograph to use without adjusting whose station was never oriented", ring, true,
          nullptr, aside(Photograph::kUseWithoutAdjusting), 0.006, 0, 0.002, 0.004, leftAlone},
+        {"a photograph with too few marks to be processed, its station nowhere near", ring, true,
+         [](synthetic::Scene& sc) {
+             std::vector<BundleMark> kept;
+             for (const BundleMark& m : sc.data.marks)
+                 if (m.station != 7 || (m.point >= 10 && m.point < 15)) kept.push_back(m);
+             sc.data.marks = kept;
+         },
+         [](Project* p) { PhotoAt(p, 7)->GetCameraStation()->SetPosition(Point3DRandom(), 0); },
+         0.006, 0, 0.002, 0.004, leftAlone},
     };
     for (const Scenario& c : scenarios) {
         SCOPED_TRACE(c.name);
