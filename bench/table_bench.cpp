@@ -1,7 +1,8 @@
-// The point table: sorting 30,000 points on each column (budget 50 ms) and
-// a full repaint of a window-sized table with a selection (budget 16 ms, a
-// frame). Each reports its time and its ratio to the budget (ratio_budget,
-// the target: at most 1).
+// The point table: sorting 30,000 points on each column (budget 50 ms), a
+// full repaint of a window-sized table with a selection (budget 16 ms, a
+// frame), and the table's answer to a notice from every point, as a
+// photograph removed with its marks sends (budget 16 ms). Each reports its time and its ratio to
+// the budget (ratio_budget, the target: at most 1).
 
 #include <benchmark/benchmark.h>
 
@@ -85,6 +86,35 @@ void BM_SortColumn(benchmark::State& state) {
 }
 BENCHMARK(BM_SortColumn)
     ->ArgsProduct({{1000, 30000}, {0, 1, 2, 3, 4, 5, 6}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+void BM_NoticeFromEveryRow(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::unique_ptr<Project> project = MakeProject(n);
+    EditTableModel model(nullptr, project.get());
+    std::vector<ObjectPoint*> points;
+    for (int row = 0; row < model.Rows(); ++row) points.push_back(model.PointAt(row));
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        long cells = 0;
+        for (ObjectPoint* point : points)
+            if (model.Classify(point) == EditTableModel::kCellsChanged)
+                cells += model.RowOfPoint(point);
+        benchmark::DoNotOptimize(cells);
+        const double s = since(t0);
+        total += s;
+        state.SetIterationTime(s);
+    }
+    const double ms = 1000.0 * total / static_cast<double>(state.iterations());
+    state.counters["ms"] = ms;
+    state.counters["ratio_budget"] = ms / 16.0;
+}
+BENCHMARK(BM_NoticeFromEveryRow)
+    ->Arg(1000)
+    ->Arg(30000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
