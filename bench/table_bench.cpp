@@ -34,6 +34,13 @@ double since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The mean time of an iteration and its ratio to the budget.
+void ReportBudget(benchmark::State& state, double total, double budgetMs) {
+    const double ms = 1000.0 * total / static_cast<double>(state.iterations());
+    state.counters["ms"] = ms;
+    state.counters["ratio_budget"] = ms / budgetMs;
+}
+
 // n processed points at scattered places, each marked on two of three
 // photographs, so that every column has something to compare.
 std::unique_ptr<Project> MakeProject(int n) {
@@ -80,9 +87,7 @@ void BM_SortColumn(benchmark::State& state) {
         total += s;
         state.SetIterationTime(s);
     }
-    const double ms = 1000.0 * total / static_cast<double>(state.iterations());
-    state.counters["ms"] = ms;
-    state.counters["ratio_budget"] = ms / 50.0;
+    ReportBudget(state, total, 50.0);
 }
 BENCHMARK(BM_SortColumn)
     ->ArgsProduct({{1000, 30000}, {0, 1, 2, 3, 4, 5, 6}})
@@ -108,9 +113,7 @@ void BM_NoticeFromEveryRow(benchmark::State& state) {
         total += s;
         state.SetIterationTime(s);
     }
-    const double ms = 1000.0 * total / static_cast<double>(state.iterations());
-    state.counters["ms"] = ms;
-    state.counters["ratio_budget"] = ms / 16.0;
+    ReportBudget(state, total, 16.0);
 }
 BENCHMARK(BM_NoticeFromEveryRow)
     ->Arg(1000)
@@ -141,9 +144,7 @@ void BM_RepaintTable(benchmark::State& state) {
         total += s;
         state.SetIterationTime(s);
     }
-    const double ms = 1000.0 * total / static_cast<double>(state.iterations());
-    state.counters["ms"] = ms;
-    state.counters["ratio_budget"] = ms / 16.0;
+    ReportBudget(state, total, 16.0);
 }
 BENCHMARK(BM_RepaintTable)
     ->Arg(1000)
