@@ -169,8 +169,9 @@ TEST_F(TableCommands, ATableFollowsTheSolvedProjectWithItsSelection) {
 }
 
 // A control point keeps its row when one of its marks is deleted in a
-// photograph window and when that is undone: its Photos cell follows both.
-TEST_F(TableCommands, AControlPointsPhotosFollowAMarkDeletedAndUndone) {
+// photograph window, when that is undone and when a photograph leaves use:
+// its Photos cell follows each.
+TEST_F(TableCommands, AControlPointsPhotosFollowItsMarksAndTheirPhotographs) {
     namespace t = vantrel::testing;
     XqView& v = Make();
     v.Frame()->resize(1000, 700);
@@ -236,6 +237,10 @@ TEST_F(TableCommands, AControlPointsPhotosFollowAMarkDeletedAndUndone) {
     t::drain();
     EXPECT_EQ(photos(), "1,2");
     EXPECT_TRUE(ShowsAFullRepaint(table, "control_mark_undone"));
+    // A photograph taken out of use leaves the cell too.
+    second->GetMarkPhotoView()->GetPhotograph()->SetUse(Photograph::kNotUsed);
+    EXPECT_EQ(photos(), "1");
+    EXPECT_TRUE(ShowsAFullRepaint(table, "control_photo_unused"));
 }
 
 }  // namespace

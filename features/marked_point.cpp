@@ -89,9 +89,6 @@ void MarkedPoint::SetPhotograph(Photograph* photo) {
         objectPoint->RecordApproximationChange();
     PhotoPoint::SetPhotograph(photo);
     InvalidateRay(1);
-    // A control point keeps its coordinates through the reset, and so its
-    // observers hear nothing of it: the photographs it is marked on changed.
-    if (objectPoint && objectPoint->IsControl()) objectPoint->MarksChanged();
 }
 
 void MarkedPoint::ApplyChange(ChangeRecord* record) {
@@ -179,7 +176,12 @@ const Point3DDouble* MarkedPoint::GetRayDirection() {
 
 void MarkedPoint::InvalidateRay(int resetPoint) {
     rayValid = 0;
-    if (resetPoint && objectPoint) objectPoint->ResetApproximation();
+    if (!resetPoint || !objectPoint) return;
+    objectPoint->ResetApproximation();
+    // A control point keeps its coordinates through the reset, and so its
+    // observers would hear nothing: the mark left or rejoined a photograph,
+    // or its photograph changed use.
+    if (objectPoint->IsControl()) objectPoint->MarksChanged();
 }
 
 void MarkedPoint::ClearCachedCoordinates() {
