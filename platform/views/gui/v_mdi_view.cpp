@@ -41,6 +41,9 @@ class FrameWatcher : public QObject {
                     static_cast<QWindowStateChangeEvent*>(e)->oldState();
                 if ((now & kChosen) && (now & kChosen) != (before & kChosen))
                     view_->maximisedOrMinimised();
+                // The frame is sized before its state changes, so a child
+                // that followed its size would see the state it left.
+                if ((before ^ now) & Qt::WindowMinimized) view_->minimisedOrRestored();
                 break;
             }
             default:
