@@ -163,6 +163,8 @@ TEST_F(PhotographImport, RemovingAPhotographTakesItsStationOutOfTheOpen3DViewer)
     ASSERT_TRUE(window && window->GetViewer());
     XSceneMaker& shown = window->GetViewer()->Maker();
     EXPECT_EQ(shown.cameras.count(), 2);
+    t::drain();
+    t::saveWindowPng(v.Frame(), "photograph_import_viewer_two_stations");
     const int rebuilds = window->GetViewer()->RebuildCount();
 
     Boxes().answerString(ids::kRemoveMarkedPhoto, win32::IDYES);
@@ -175,6 +177,8 @@ TEST_F(PhotographImport, RemovingAPhotographTakesItsStationOutOfTheOpen3DViewer)
     EXPECT_FALSE(shown.cameras.getValueAtKey(stations[0]));
     EXPECT_TRUE(shown.cameras.getValueAtKey(stations[1]));
     EXPECT_EQ(window->GetViewer()->RebuildCount(), rebuilds);
+    t::drain();
+    t::saveWindowPng(v.Frame(), "photograph_import_viewer_one_station");
     // A rebuild shows the same.
     window->GetViewer()->RebuildScene();
     EXPECT_EQ(shown.cameras.count(), 1);
