@@ -98,6 +98,12 @@ TEST_F(PhotographImport, RemovingAPhotographTakesTheFeaturesThatStoodOnlyOnIt) {
     Fire(ids::kCmdPhotographImport);
     t::drain();
     EXPECT_EQ(User().pendingHandlers(), 0);
+    ASSERT_EQ(BoxCount(ids::kRemoveMarkedPhoto), 1);
+    for (const auto& box : Boxes().shown())
+        if (box.request.stringId == ids::kRemoveMarkedPhoto) {
+            EXPECT_NE(box.request.text.find("photograph 1 "), std::string::npos);
+            EXPECT_EQ(box.request.caption, v.GetAppTitle());
+        }
     ASSERT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 1);
     EXPECT_EQ(project->GetPhotoCollection()->GetPhotographs()->idAt(0), photos[1]);
     ASSERT_EQ(project->GetFeatures()->count(), 1);

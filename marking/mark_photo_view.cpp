@@ -394,6 +394,14 @@ void MarkPhotoView::PointerEvent(int x, int y, int pressed) {
     }
 }
 
+void MarkPhotoView::ReleasedOutsideImage() {
+    PhotoView::ReleasedOutsideImage();
+    if (!displayList || !GetImagePane()) return;
+    dragPending = 0;
+    FinishMove();
+    if (selectionBand) FinishBand();
+}
+
 void MarkPhotoView::ClearForPress() {
     VANTREL_ASSERT(displayList && pointManager);
     VNotifier* n = VNotifier::instance();

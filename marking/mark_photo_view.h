@@ -100,6 +100,7 @@ class MarkPhotoView : public PhotoView {
     void Drag(int x, int y, int pressed) override;
     void SetPointerInImage(int inside) override;
     void PointerEvent(int x, int y, int pressed) override;
+    void ReleasedOutsideImage() override;
     void Click(const Point2DDouble& viewPoint, const Point2DDouble& photoPoint,
                const Point2DDouble& imagePoint) override;
     int HasSelection() override;

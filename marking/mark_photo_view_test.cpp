@@ -425,6 +425,53 @@ TEST_F(MarkPhotoViewTest, ABandTogglesWhatLiesWhollyInside) {
     t::keyUp(view, kShiftKey);
 }
 
+// The button comes up over the margin beside the image (the window is 20
+// pixels larger than the image): the band and the move end there as on a
+// release inside, where the pointer last was over the image.
+TEST_F(MarkPhotoViewTest, AReleaseBesideTheImageEndsTheBandAndTheMove) {
+    view->SetMode(PhotoViewMode::MarkPoints);
+    t::click(view, 60, 40);
+    t::click(view, 150, 80);
+    t::drain();
+    ASSERT_EQ(Marks(), 2);
+    view->SetMode(PhotoViewMode::Select);
+    VWindow* pane = view->GetImagePane();
+    // Pixels shown that a fresh paint would not show.
+    auto trail = [pane] {
+        const t::PngPixels shown = t::shownPixels(pane);
+        pane->invalidate();
+        pane->updateNow();
+        const t::PngPixels fresh = t::shownPixels(pane);
+        if (shown.empty() || shown.rgb.size() != fresh.rgb.size()) return -1;
+        int differ = 0;
+        for (std::size_t i = 0; i < shown.rgb.size(); ++i) differ += shown.rgb[i] != fresh.rgb[i];
+        return differ;
+    };
+
+    t::mouseDown(view, 20, 20);
+    t::mouseMove(view, 90, 60, true);
+    t::mouseMove(view, 100, 70, true);
+    t::mouseMove(view, 232, 130, true);
+    t::mouseUp(view, 232, 130);
+    t::drain();
+    DisplayList* list = view->GetDisplayList();
+    EXPECT_EQ(list->SelectedPoints().size(), 1u) << "the band to (100, 70) holds one mark";
+    EXPECT_EQ(trail(), 0) << "the band is off the screen";
+
+    MarkedPoint* mark = MarkAt(0);
+    t::mouseDown(view, 60, 40);
+    t::mouseMove(view, 70, 40, true);
+    ASSERT_TRUE(view->IsMovingMark());
+    t::mouseMove(view, 120, 50, true);
+    t::mouseMove(view, 235, 50, true);
+    t::mouseUp(view, 235, 50);
+    t::drain();
+    EXPECT_FALSE(view->IsMovingMark());
+    EXPECT_FALSE(view->GetImagePane()->IsHoldingUpdates()) << "the window paints again";
+    EXPECT_NEAR(Where(mark).x(), PhotoAt(120, 50).x(), 1e-9);
+    EXPECT_EQ(trail(), 0);
+}
+
 TEST_F(MarkPhotoViewTest, DeletingTheOnlyMarkOfAScalePointIsRefused) {
     t::ScriptedUser user;
     view->SetMode(PhotoViewMode::MarkPoints);

@@ -583,15 +583,18 @@ int PhotoView::mouseDown(int x, int y) {
 int PhotoView::mouseUp(int x, int y) {
     int sx = x, sy = y;
     mapToScreen(sx, sy);
-    if (IsInsideImage(sx, sy)) {
+    if (IsInsideImage(sx, sy))
         PointerEvent(x, y, 0);
-    } else {
-        // A release outside still ends what the press began.
-        buttonDown = 0;
-        if (zoomAreaBand) FinishZoomArea();
-        if (mouseCaptured) ReleaseMouse();
-    }
+    else
+        ReleasedOutsideImage();
     return 1;
+}
+
+void PhotoView::ReleasedOutsideImage() {
+    // A release outside still ends what the press began.
+    buttonDown = 0;
+    if (zoomAreaBand) FinishZoomArea();
+    if (mouseCaptured) ReleaseMouse();
 }
 
 int PhotoView::mouseMove(int x, int y, int down) {

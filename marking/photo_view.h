@@ -97,6 +97,10 @@ class PhotoView : public VView {
     virtual void Drag(int x, int y, int pressed);
     virtual void SetPointerInImage(int inside);
     virtual void PointerEvent(int x, int y, int pressed);
+    // The left button came up over the scroll bars or the margin beside
+    // the image: what the press began ends where the pointer last was
+    // inside the image.
+    virtual void ReleasedOutsideImage();
     virtual void Click(const Point2DDouble& viewPoint, const Point2DDouble& photoPoint,
                        const Point2DDouble& imagePoint);
     virtual void LoadImage(int useReduced);

@@ -146,19 +146,24 @@ void Project::SetDescription(const char* text) {
 
 void Project::SetProcessed(int flag, int updatePoints) {
     processed = flag;
+    // The stations first: a station that changes its oriented state makes
+    // the points marked on its photograph drop their approximations, and a
+    // photograph left out of the solution would otherwise take the solved
+    // coordinates of every point it shows with it.
+    if (cameraLayout && cameraLayout->GetStations())
+        for (VObject* o : *cameraLayout->GetStations()) {
+            if (!o) continue;
+            auto* station = static_cast<CameraStation*>(o);
+            Photograph* photo = station->GetPhotograph();
+            station->SetOriented(photo && photo->GetOrientationState() == 2 && processed == 1 ? 1
+                                                                                              : 0);
+        }
     if (updatePoints)
         for (VObject* o : objectPoints) {
             if (!o) continue;
             ObjectPoint* p = AsPoint(o);
             p->SetProcessed(p->GetState() == 2 && processed == 1 ? 1 : 0);
         }
-    if (!cameraLayout || !cameraLayout->GetStations()) return;
-    for (VObject* o : *cameraLayout->GetStations()) {
-        if (!o) continue;
-        auto* station = static_cast<CameraStation*>(o);
-        Photograph* photo = station->GetPhotograph();
-        station->SetOriented(photo && photo->GetOrientationState() == 2 && processed == 1 ? 1 : 0);
-    }
 }
 
 void Project::SetUnits(const Units& newUnits) {
@@ -323,7 +328,8 @@ void Project::MarkUnusablePhotos() {
     for (VObject* o : *photoCollection.GetPhotographs()) {
         auto* photo = static_cast<Photograph*>(o);
         if (!photo) continue;
-        if (!photo->GetCamera() || (photo->HasFiducials() && !photo->FiducialTransformReady()))
+        if (!photo->GetCamera() || photo->GetUse() == Photograph::kNotUsed ||
+            (photo->HasFiducials() && !photo->FiducialTransformReady()))
             photo->SetOrientationState(Photograph::kNotOriented);
     }
 }

@@ -147,8 +147,8 @@ class Project : public VObject {
     void PromoteWeakToGood() { PromoteStateToGood(1); }
     void PromoteUnusedToGood() { PromoteStateToGood(0); }
     void PromoteStateToGood(int from);
-    // Photographs without a camera, or whose fiducial transform cannot be
-    // formed, get state 0.
+    // Photographs without a camera, marked "Do not use", or whose fiducial
+    // transform cannot be formed, get state 0.
     void MarkUnusablePhotos();
 
     // Transforms, extents, statistics and the station listing.

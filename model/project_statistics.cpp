@@ -224,6 +224,9 @@ int Project::WriteStationListing(const char* path) {
             ++counter;
             auto* station = static_cast<CameraStation*>(o);
             if (!station) continue;
+            // The converted copy has no photograph: the number is the
+            // station's own.
+            Photograph* photo = station->GetPhotograph();
             std::unique_ptr<CameraStation> converted;
             if (converter) {
                 CameraStation* out = nullptr;
@@ -255,7 +258,6 @@ int Project::WriteStationListing(const char* path) {
             double focal35 = diagonal > 0.0 ? focal * std::sqrt(1872.0) / diagonal : 0.0;
             // The roll is the twist with its sign changed (0.0 - t: a twist of 0
             // lists as 0.000, not -0.000).
-            Photograph* photo = station->GetPhotograph();
             int number = photo ? photo->GetNumber() : counter + 100;
             writer.Write(
                 "%3d %8.3lf %8.3lf %8.3lf   %8.3lf %8.3lf %8.3lf   %8.3lf  %8.3lf  "

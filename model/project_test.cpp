@@ -310,6 +310,21 @@ TEST(Project, StationListingMatchesItsColumns) {
               "  50.000    36.000    24.000\r\n"
               "103   10.000    0.000    0.000      0.000    0.000    0.000    -30.000    50.000  "
               "  50.000    36.000    24.000\r\n");
+
+    // With a transform in force the stations are converted, and still
+    // numbered by their photographs.
+    ObjectPoint* ends[2] = {AddPoint(p, p.GetObjectPoints()), AddPoint(p, p.GetObjectPoints())};
+    ends[0]->SetApproximation(At(0, 0, 0));
+    ends[1]->SetApproximation(At(1, 0, 0));
+    auto* axes = new Affine();
+    axes->SetType(BasicAffine::kScaleOnly);
+    axes->SetScaleDefinition(2.0, ends[0], ends[1]);
+    p.SetAxesTransform(axes);
+    ASSERT_EQ(p.WriteStationListing(path.c_str()), 1);
+    const std::string scaled = project_test::ReadFile(path);
+    EXPECT_NE(scaled.find("\r\n  1    3.000   -4.500    6.000"), std::string::npos) << scaled;
+    EXPECT_NE(scaled.find("\r\n  2    2.000    2.000    2.000"), std::string::npos) << scaled;
+    EXPECT_NE(scaled.find("\r\n103   20.000    0.000    0.000"), std::string::npos) << scaled;
 }
 
 TEST(Project, AStationListingThatCannotBeCompletedLeavesNoFile) {

@@ -20,8 +20,7 @@ bool CameraStnRenderStore::Draws(const CameraStation* candidate) const {
     return candidate == station;
 }
 
-void CameraStnRenderStore::Build() {
-    VANTREL_ASSERT(cameraLayout);
+void CameraStnRenderStore::Rescale() {
     const VOrdCollect* stations = cameraLayout->GetStations();
     if (station != nullptr && stations != nullptr && stations->count() > 0) {
         // The view from the station takes in the origin and the station.
@@ -31,6 +30,11 @@ void CameraStnRenderStore::Build() {
     } else {
         ScaleToLayout(false);
     }
+}
+
+void CameraStnRenderStore::Build() {
+    VANTREL_ASSERT(cameraLayout);
+    Rescale();
     SetWorldObject(cameraLayout->GetWorldObject());
     if (station != nullptr) AddStationSymbol(station);
     if (const VOrdCollect* planes = cameraLayout->GetRestrictionPlanes())

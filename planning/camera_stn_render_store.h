@@ -15,6 +15,7 @@ class CameraStnRenderStore : public LayoutRenderStore {
 
   protected:
     bool Draws(const CameraStation* candidate) const override;
+    void Rescale() override;
 
   private:
     CameraStation* station = nullptr;

@@ -62,8 +62,11 @@ ChooseShape::~ChooseShape() = default;
 std::vector<std::string> ChooseShape::ListedShapes() {
     Preferences& settings = Preferences::Global();
     const int count = std::min(settings.GetInt("NumShapes", 1, "General"), kMostListedShapes);
-    // Names are taken from the shape folder, the current directory.
-    const std::string folder = win32::currentDirectory();
+    // Names are taken from the shape folder, [General] path, else the
+    // current directory; the working directory itself is left alone, so a
+    // shape file that cannot be read leaves it as it was.
+    const VString path = settings.GetString("path", "", "General");
+    const std::string folder = path.empty() ? win32::currentDirectory() : path.str();
     std::vector<std::string> names;
     for (int i = 1; i <= count; ++i) {
         char key[32];
@@ -77,9 +80,6 @@ std::vector<std::string> ChooseShape::ListedShapes() {
 }
 
 void ChooseShape::FillLists() {
-    const std::string previous = win32::currentDirectory();
-    const VString path = Preferences::Global().GetString("path", "", "General");
-    if (!path.empty()) win32::setCurrentDirectory(path.str());
     const std::vector<std::string> names = ListedShapes();
     int x = 0, y = 0, w = 0, h = 0;
     GetItemRect(ids::kShapeFrame, x, y, w, h);
@@ -114,7 +114,6 @@ void ChooseShape::FillLists() {
         }
     }
     shapeGroup->SetClickCallback(this, &ChooseShape::ShapeClicked);
-    win32::setCurrentDirectory(previous);
 }
 
 void ChooseShape::ShowOrientations(const std::string& fileName) {

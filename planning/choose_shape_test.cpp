@@ -14,6 +14,7 @@
 #include "planning/edit_world_object.h"
 #include "planning/planner_test_support.h"
 #include "planning/thumb_nail_view.h"
+#include "platform/mfc/c_file_exception.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_window.h"
 #include "platform/views/v_ord_collect.h"
@@ -110,6 +111,46 @@ TEST_F(ChooseShapeTest, CancelLeavesTheCallersObjectUntouched) {
     ChooseShape dialog(&main, &made, 1);
     EXPECT_EQ(dialog.WasCancelled(), 1);
     EXPECT_EQ(made, nullptr);
+}
+
+// A listed shape file that is not a PLG object: the reader's message, the
+// failure passes out of the dialog, and the working directory is the one
+// the program had.
+TEST_F(ChooseShapeTest, AnUnreadableListedFileIsReportedAndLeavesTheWorkingDirectory) {
+    std::ofstream(folder.file("slab.plg")) << "not a shape\n";
+    const std::string before = win32::currentDirectory();
+    ASSERT_NE(before, folder.path());
+    EditWorldObject* made = nullptr;
+    user.onDialog("ChooseShape", [](t::DialogDriver& d) { d.press(ids::kShapeOk); });
+    EXPECT_THROW(ChooseShape(&main, &made, 1), CFileException);
+    EXPECT_EQ(user.boxes().countString(404), 1);
+    EXPECT_EQ(win32::currentDirectory(), before);
+    EXPECT_EQ(made, nullptr);
+}
+
+// A DXF shape of the list, chosen and taken with OK: the world object has
+// that shape, fitted into the unit cube (it has no orientations of its own).
+TEST_F(ChooseShapeTest, AChosenDxfShapeIsTheWorldObjectsShape) {
+    std::ofstream(folder.file("wall.dxf")) << "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\nWALL\n"
+                                              "10\n0\n20\n0\n30\n0\n11\n4\n21\n0\n31\n0\n"
+                                              "12\n4\n22\n0\n32\n2\n13\n0\n23\n0\n33\n2\n"
+                                              "0\nENDSEC\n0\nEOF\n";
+    settings.Get().PutInt("NumShapes", 4, "General");
+    settings.Get().PutString("Shape4", "wall.dxf", "General");
+    EditWorldObject* made = nullptr;
+    user.onDialog("ChooseShape", [](t::DialogDriver& d) {
+        ThumbGroup* shapes = static_cast<ChooseShape*>(d.dialog())->GetShapeGroup();
+        ASSERT_EQ(shapes->GetThumbnails()->count(), 3);
+        t::click(static_cast<VWindow*>(shapes->GetThumbnails()->idAt(2)), 20, 20);
+        d.press(ids::kShapeOk);
+    });
+    ChooseShape dialog(&main, &made, 1);
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made->GetShape(), nullptr);
+    EXPECT_EQ(made->GetShape()->GetNumFaces(), 1);
+    const auto size = made->GetShape()->GetExtents().Size();
+    EXPECT_NEAR(std::max({size.x(), size.y(), size.z()}), 1.0, 1e-9);
+    delete made;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "exchange/dxf_file_reader.h"
 #include "features/polygon_data.h"
 #include "features/three_d_shape.h"
 #include "model/archive_read.h"
@@ -29,14 +30,15 @@ namespace {
 constexpr int kUnpickableColour = 0x100f;
 constexpr double kTiny = 1e-10;
 
-bool IsPlgPath(const char* path) {
+// The file name's extension, upper-cased; empty without one.
+std::string UpperExtension(const char* path) {
     const std::string text = path != nullptr ? path : "";
     const std::size_t slash = text.find_last_of('/');
     const std::size_t dot = text.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
     std::string ext = text.substr(dot + 1);
     for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext == "PLG";
+    return ext;
 }
 
 }  // namespace
@@ -57,7 +59,20 @@ EditWorldObject::~EditWorldObject() {
 }
 
 void EditWorldObject::Load(const char* path, const Point3DDouble* angles, const Extents* box) {
-    if (!IsPlgPath(path)) return;
+    const std::string ext = UpperExtension(path);
+    if (ext == "DXF") {
+        // The shape chooser offers DXF shapes too: one without links or
+        // orientations of its own, but the shape that was chosen.
+        DXFFileReader reader(path);
+        int truncated = 0;
+        std::unique_ptr<ThreeDShape> shape(reader.GetShape(truncated));
+        if (!shape) return;
+        if (angles != nullptr) shape->Rotate(angles->x(), angles->y(), angles->z());
+        if (box != nullptr) shape->FitInto(*box);
+        SetShape(shape.release());
+        return;
+    }
+    if (ext != "PLG") return;
     EditPlgFileReader reader(path);
     std::unique_ptr<ThreeDShape> shape(reader.GetShape());
     if (!shape) return;

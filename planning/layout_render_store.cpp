@@ -87,7 +87,7 @@ void LayoutRenderStore::ScaleToLayout(bool useStations) {
 
 void LayoutRenderStore::Build() {
     VANTREL_ASSERT(cameraLayout);
-    ScaleToLayout(true);
+    Rescale();
     SetWorldObject(cameraLayout->GetWorldObject());
     if (const VOrdCollect* stations = cameraLayout->GetStations())
         for (VObject* station : *stations)
@@ -104,7 +104,11 @@ bool LayoutRenderStore::Draws(const CameraStation* /*station*/) const {
 void LayoutRenderStore::Rebuild() {
     VANTREL_ASSERT(!plgPath.empty());
     VANTREL_ASSERT(cameraLayout);
+    // Another world object may be of quite another size: at the old scale
+    // it would draw as a speck, or beyond the views.
+    const bool newWorld = cameraLayout->GetWorldObject() != worldObject;
     ClearWorldObject();
+    if (newWorld) Rescale();
     SetWorldObject(cameraLayout->GetWorldObject());
 
     const VOrdCollect* stations = cameraLayout->GetStations();

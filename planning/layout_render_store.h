@@ -43,7 +43,8 @@ class LayoutRenderStore : public RenderStore {
 
     virtual void Build();
     // Keeps the symbols and flags of stations and planes still in the
-    // layout; only a new station reads the symbol file.
+    // layout; only a new station reads the symbol file. A world object that
+    // the layout was given since sets the scale again, as Build does.
     void Rebuild() override;
 
     // Each throws CFileException when the symbol file cannot be read.
@@ -102,6 +103,8 @@ class LayoutRenderStore : public RenderStore {
     virtual bool Draws(const CameraStation* station) const;
     // The layout's extents, or the world object's times 3 without stations.
     void ScaleToLayout(bool useStations);
+    // The render list's scale for what the store draws.
+    virtual void Rescale() { ScaleToLayout(true); }
     void ClearWorldObject();
 
     CameraLayout* cameraLayout = nullptr;

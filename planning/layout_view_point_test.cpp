@@ -105,6 +105,38 @@ TEST_F(LayoutViewPointTest, PlanesSeenEdgeOnByWholeUnitsAreDrawn) {
     EXPECT_EQ(lines[1].points[0], lines[0].points[1]);
 }
 
+// A plane through the model origin, as an empty layout makes them, is
+// drawn across its normal: down the window for a wall facing x, across it
+// for a floor; a click on the line picks it.
+TEST_F(LayoutViewPointTest, APlaneThroughTheOriginIsDrawnAcrossItsNormal) {
+    viewPoint.ShowRestrictions(1);
+    int ox = 0, oy = 0;
+    Screen(Point3DDouble(0, 0, 0), ox, oy);
+    struct Row {
+        Point3DDouble normal;
+        bool down;  // a vertical line at the origin's x
+    } rows[] = {{{1, 0, 0}, true}, {{-1, 0, 0}, true}, {{0, 0, 1}, false}, {{0, 0, -1}, false}};
+    for (const Row& row : rows) {
+        RestrictionPlane plane(Point3DDouble(0, 0, 0), row.normal, nullptr, &fixture.layout);
+        store.GetRestrictionTable()->front().plane = &plane;
+        store.DeselectRestrictions();
+        RecordingRenderDevice device(800, 600);
+        viewPoint.Draw(device);
+        const std::vector<Call> lines = Polylines(device);
+        ASSERT_EQ(lines.size(), 1u) << row.normal.x();
+        const std::vector<RenderDevice::Point> expected =
+            row.down ? std::vector<RenderDevice::Point>{{ox, 0}, {ox, 600}}
+                     : std::vector<RenderDevice::Point>{{0, oy}, {800, oy}};
+        EXPECT_EQ(lines[0].points, expected) << row.normal.x() << " " << row.normal.z();
+        // Along the line, away from the block.
+        EXPECT_EQ(
+            viewPoint.HandleClick(row.down ? ox : ox - 150, row.down ? oy + 150 : oy, nullptr), 1)
+            << row.normal.x() << " " << row.normal.z();
+        EXPECT_EQ(PlaneSelected(), 1);
+    }
+    store.GetRestrictionTable()->front().plane = fixture.plane;
+}
+
 TEST_F(LayoutViewPointTest, TheMarkerIsHitWithinFourPixels) {
     viewPoint.ShowTargetMarker(1);
     CameraStation* station = fixture.layout.GetStation(0);

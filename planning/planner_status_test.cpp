@@ -42,6 +42,11 @@ TEST(PlannerStatus, RestrictionShowsTheDepthAlongItsAxisInTheUnit) {
     mm.SetUnit(Units::kMillimetres);
     bar.SetUnits(mm);
     EXPECT_EQ(Text(bar, 0), Formatted(mm, "Depth: ", -7));
+    // An empty layout's plane, at the origin as a negative zero.
+    RestrictionPlane floor(Point3DDouble(-0.0, -0.0, -0.0), Point3DDouble(0, 0, 1), nullptr,
+                           nullptr);
+    bar.SetRestriction(&floor);
+    EXPECT_EQ(Text(bar, 0), "Depth: 0 mm");
 }
 
 TEST(PlannerStatus, StationShowsDistanceAndCameraAndForgetsAStationItLeft) {

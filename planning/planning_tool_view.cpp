@@ -437,6 +437,14 @@ void PlanningToolView::LayoutChanged(VObject* object, RegisteredChange* change) 
                         observer->AddRegistration(&station->GetRegistration());
                         renderStore->AddStationSymbol(station);
                     }
+                } else if (auto* plane = dynamic_cast<RestrictionPlane*>(member)) {
+                    // The change agent deletes the plane when the action is
+                    // committed: its flag must not outlive it.
+                    renderStore->RemoveRestrictionFlag(plane);
+                    if (restrictionStatus && restrictionStatus->GetRestriction() == plane) {
+                        if (statusCallback) statusCallback(restrictionStatus.get(), 0);
+                        restrictionStatus.reset();
+                    }
                 } else if (auto* station = dynamic_cast<CameraStation*>(member)) {
                     CloseViewFinder();
                     renderStore->DeleteTargetMarker();
@@ -452,6 +460,11 @@ void PlanningToolView::LayoutChanged(VObject* object, RegisteredChange* change) 
                 RebuildStore();
             }
         } else if (!UpdatesSuspended()) {
+            // A world object the layout was given is watched as the first
+            // was, so that its dragged faces are redrawn.
+            if (object == cameraLayout && observer)
+                if (WorldObject* world = cameraLayout->GetWorldObject())
+                    observer->AddRegistration(&world->GetRegistration());
             RebuildStore();
         }
     } catch (const CException&) {
@@ -494,10 +507,8 @@ void PlanningToolView::SetProject(Project* newProject) {
     DeleteStatusContents();
     project = newProject;
     cameraLayout = project->GetCameraLayout();
-    if (viewFinder) {
-        delete viewFinder;
-        viewFinder = nullptr;
-    }
+    // The perspective view takes its whole pane again.
+    CloseViewFinder();
     observer.reset();
     auto store = std::make_unique<LayoutRenderStore>(cameraLayout);
     if (perspectiveView) perspectiveView->SetRenderStore(store.get());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "model/camera_station.h"
 #include "model/project.h"
 #include "model/restriction_plane.h"
+#include "numerics/extents.h"
 #include "numerics/point_3d_random.h"
 #include "planning/camera_layout_edit_view.h"
 #include "planning/control_view.h"
@@ -29,7 +31,9 @@
 #include "planning/three_d_shape_render_object.h"
 #include "features/three_d_shape.h"
 #include "services/unsigned32_array.h"
+#include "planning/restriction_status_bar.h"
 #include "planning/view_finder.h"
+#include "windows/status_contents.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/views/gui/v_button.h"
 #include "platform/views/gui/v_mdi_app_view.h"
@@ -107,6 +111,9 @@ class PlanningViewTest : public ::testing::Test {
     CameraLayout* layout = nullptr;
     Camera* camera = nullptr;
     RestrictionPlane* plane = nullptr;
+    // What the window's status callback was told, in order; the window
+    // tells it as it closes too.
+    std::vector<std::pair<StatusContents*, int>> shown;
     PlanningView* window = nullptr;
     t::ScriptedUser user;
 };
@@ -358,6 +365,128 @@ TEST_F(PlanningViewTest, TheCycleButtonTurnsTheTopViewToTheBottomAndBack) {
     cycle->press();
     EXPECT_EQ(static_cast<int>(Top()->GetViewPoint()->GetElevation()), 90);
     EXPECT_EQ(Top()->getTitle(), "Top View");
+}
+
+// A restriction plane deleted with the window's Delete goes from the views
+// and the status line before the change agent deletes it, and its Undo
+// brings it back to both.
+TEST_F(PlanningViewTest, ADeletedRestrictionLeavesTheViewsAndTheStatusLine) {
+    Open();
+    window->SetStatusCallback([&](StatusContents* c, int on) { shown.emplace_back(c, on); });
+    CameraLayoutEditView* front = window->GetEditViews()[1];
+    int x = 0, y = 0;
+    At(front, plane->GetPoint(), x, y);
+    t::click(front, x + 30, y);
+    std::unique_ptr<VOrdCollect> picked(window->GetRenderStore()->GetSelectedRestrictions());
+    ASSERT_EQ(picked->count(), 1);
+    ASSERT_FALSE(shown.empty());
+    StatusContents* depth = shown.back().first;
+    ASSERT_TRUE(depth && depth->isA(RestrictionStatusBarCls));
+
+    window->DeleteSelection();
+    agent.Commit();  // the plane is deleted here
+    EXPECT_EQ(layout->GetRestrictionPlanes()->count(), 0);
+    EXPECT_TRUE(window->GetRenderStore()->GetRestrictionTable()->empty());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(depth, 0)), shown.end());
+    t::saveWindowPng(window, "planning_restriction_deleted");  // paints every pane
+
+    RestrictionPlane* again = layout->NewRestrictionPlane(Point3DDouble(0, 0, 1));
+    agent.Commit();
+    window->GetRenderStore()->SelectRestriction(again);
+    window->DeleteSelection();
+    agent.Undo();
+    ASSERT_EQ(layout->GetRestrictionPlanes()->count(), 1);
+    ASSERT_EQ(window->GetRenderStore()->GetRestrictionTable()->size(), 1U);
+    EXPECT_EQ(window->GetRenderStore()->GetRestrictionTable()->front().plane, again);
+    t::drain();
+}
+
+// The solved project handed to an open window: the view finder goes with
+// the old layout and the perspective view takes its whole pane again.
+TEST_F(PlanningViewTest, ANewProjectClosesTheViewFinderAndWidensThePerspectiveView) {
+    Open();
+    window->SelectAllStations();
+    ASSERT_NE(window->GetViewFinder(), nullptr);
+    std::unique_ptr<Project> solved(project.DeepCopy());
+    ASSERT_TRUE(solved);
+    window->SetProject(solved.get());
+    t::drain();
+    EXPECT_EQ(window->GetViewFinder(), nullptr);
+    int px = 0, py = 0, pw = 0, ph = 0, cw = 0, ch = 0;
+    window->GetPerspectiveView()->getRel(px, py, pw, ph);
+    window->getClientSize(cw, ch);
+    EXPECT_NEAR(pw, cw * 0.5, 2);
+    // Its stations are the window's now.
+    window->SelectAllStations();
+    std::unique_ptr<VOrdCollect> stations(window->GetSelectedStations());
+    ASSERT_EQ(stations->count(), 2);
+    EXPECT_EQ(solved->GetCameraLayout()->GetStations()->indexOfSame(stations->idAt(0)), 0);
+    delete window;  // before the project it shows
+    window = nullptr;
+}
+
+// Zoom In clicked again and again stops at the nearest zoom, where the
+// view still draws and Zoom Out still takes it back; the same far out.
+TEST_F(PlanningViewTest, ZoomClicksStopAtTheNearestAndFarthestZoom) {
+    Open();
+    auto clicks = [&](int mode, int n) {
+        window->SetViewMode(mode);
+        for (int i = 0; i < n; ++i) t::click(Top(), 100, 100);
+        t::drain();  // paints
+        return Top()->GetZoom();
+    };
+    const double nearest = clicks(1, 60);
+    EXPECT_TRUE(std::isfinite(nearest));
+    EXPECT_GT(nearest, 0);
+    EXPECT_EQ(clicks(1, 1), nearest);
+    const double out = clicks(2, 1);
+    EXPECT_LT(out, nearest);
+    const double farthest = clicks(2, 200);
+    EXPECT_GT(farthest, 0);
+    EXPECT_LT(farthest, out);
+    EXPECT_GT(clicks(1, 1), farthest);
+}
+
+// The pixels of a pane that are neither white nor grey: the world object's
+// coloured faces.
+int ColouredPixels(const std::string& png) {
+    int n = 0;
+    for (unsigned rgb : t::readPng(png).rgb) {
+        const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        if (r != g || g != b) ++n;
+    }
+    return n;
+}
+
+// The layout given another world object, as the shape chooser makes them
+// (fitted into a unit cube), while the window is open: the views show it
+// as large as the first, and a face dragged on it moves and is redrawn.
+TEST_F(PlanningViewTest, AnotherWorldObjectIsShownAndItsFacesAreDragged) {
+    while (StationCount() > 0) layout->RemoveStation(layout->GetStation(0));
+    agent.Commit();
+    Open();
+    CameraLayoutEditView* front = window->GetEditViews()[1];
+    const int before = ColouredPixels(t::saveWindowPng(front, "planning_world_first"));
+    ASSERT_GT(before, 100);
+
+    Extents unit(Point3DDouble(-0.5, -0.5, -0.5));
+    unit.Add(Point3DDouble(0.5, 0.5, 0.5));
+    auto* cube = new EditWorldObject(VANTREL_PLANNING_TESTDATA "/block.plg", &agent,
+                                     Point3DDouble(0, 0, 0), unit);
+    layout->SetWorldObject(cube);
+    agent.Commit();
+    const std::string shown = t::saveWindowPng(front, "planning_world_other");
+    EXPECT_NEAR(ColouredPixels(shown), before, before / 4.0);
+
+    const double top = TopOf(cube->GetShape());
+    int x = 0, y = 0;
+    At(front, Point3DDouble(0, 0, top), x, y);
+    t::mouseDown(front, x, y);
+    for (int step = 1; step <= 10; ++step) t::mouseMove(front, x, y - 3 * step, true);
+    t::mouseUp(front, x, y - 30);
+    EXPECT_GT(TopOf(cube->GetShape()), top);
+    const std::string dragged = t::saveWindowPng(front, "planning_world_other_dragged");
+    EXPECT_GT(ColouredPixels(dragged), ColouredPixels(shown));
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ VANTREL_DEFINE_UNSTORED_CLASS(RenderViewPoint, VObject)
 
 namespace {
 
+// The kernel's smallest parallel zoom, in its 16.16 units.
+constexpr double kNearestParallelZoom = 16.0;
+
 std::int32_t Truncate(double v) {
     return static_cast<std::int32_t>(v);
 }
@@ -57,7 +60,14 @@ double RenderViewPoint::ConvertZoom(double value, int toKernel) const {
 }
 
 void RenderViewPoint::SetZoom(double zoom) {
-    view->zoom = Truncate(ConvertZoom(zoom, 1) * 65536);
+    double raw = ConvertZoom(zoom, 1) * 65536;
+    // Under parallel projection the kernel's zoom stays negative and within
+    // its 32 bits: a view zoomed in or out again and again stops at the
+    // nearest or the farthest zoom instead of reaching 0, which no view
+    // can draw. At the nearest a step of a quarter still changes the whole
+    // number, so the view can always be zoomed out again.
+    if (parallel != 0) raw = std::clamp(raw, -2147483647.0, -kNearestParallelZoom);
+    view->zoom = Truncate(raw);
     UpdateScreenAndView();
 }
 

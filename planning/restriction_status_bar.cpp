@@ -47,6 +47,8 @@ void RestrictionStatusBar::RebuildTexts() {
         depth = point.x();
     else if (static_cast<int>(normal.y()) != 0)
         depth = point.y();
+    // A plane of an empty layout lies at -0, which reads as "-0 m".
+    depth += 0.0;
     char text[512];
     std::snprintf(text, sizeof text, win32::loadString(ids::kRestrictionDepth).c_str(),
                   units.Format(depth).c_str());

@@ -15,6 +15,7 @@ class RestrictionStatusBar : public StatusContents {
     RestrictionStatusBar(RestrictionPlane* restriction, const Units& units);
 
     void SetRestriction(RestrictionPlane* restriction);
+    RestrictionPlane* GetRestriction() const { return restriction; }
     void SetUnits(const Units& units);
     void RebuildTexts() override;
 

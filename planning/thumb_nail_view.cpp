@@ -79,8 +79,9 @@ void ThumbNailView::GetAngles(double& x, double& y, double& z) const {
 
 void ThumbNailView::Load() {
     if (fileName.empty()) return;
-    auto* store = new LayoutRenderStore();
-    renderStore = store;
+    // The tile takes its store once the file has been read: a reader's
+    // failure passes out of the construction, and no destructor runs then.
+    auto store = std::make_unique<LayoutRenderStore>();
     std::unique_ptr<ThreeDShape> shape;
     const std::string ext = UpperExtension(fileName);
     if (ext == "PLG") {
@@ -92,6 +93,7 @@ void ThumbNailView::Load() {
         int truncated = 0;
         shape.reset(reader.GetShape(truncated));
     }
+    renderStore = store.release();
     if (!shape) return;
     // Shape files come in any unit: the tile shows the shape at a size its
     // view point can fill the tile with, seen from 40000 units away.
@@ -99,7 +101,7 @@ void ThumbNailView::Load() {
     room.Add(Point3DDouble(kThumbHalfSize, kThumbHalfSize, kThumbHalfSize));
     shape->FitInto(room);
     shapeObject = std::make_unique<ThreeDShapeRenderObject>(shape.get(), 1.0);
-    store->GetRenderList()->Add(*shapeObject, Point3DDouble(0, 0, 0));
+    renderStore->GetRenderList()->Add(*shapeObject, Point3DDouble(0, 0, 0));
 }
 
 void ThumbNailView::MakeViewPoint() {

@@ -23,8 +23,9 @@ class VisibleRestriction : public VObject {
 
   private:
     // False when the plane is not seen edge-on; else where its point is on
-    // the screen from the view's centre (p) and from the model origin (q).
-    bool EdgeOn(const RenderViewPoint& viewPoint, double p[2], double q[2]) const;
+    // the screen from the view's centre (p) and whether its line runs
+    // across the window (horizontal) or down it.
+    bool EdgeOn(const RenderViewPoint& viewPoint, double p[2], bool& horizontal) const;
 
     int* selected = nullptr;
     RestrictionPlane* plane = nullptr;

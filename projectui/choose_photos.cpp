@@ -403,19 +403,10 @@ int ChoosePhotos::ApplyChanges() {
         auto* photo = static_cast<Photograph*>(o);
         if (FindEqual(&projectPhotos, photo)) continue;
         if (hasMarks(photo)) {
-            win32::MessageBoxRequest box;
-            box.owner = GetMessageOwner();
-            char number[16];
-            std::snprintf(number, sizeof number, "%d", photo->GetNumber());
-            std::string text = win32::loadString(ids::kRemoveMarkedPhoto);
-            if (std::size_t at = text.find("%d"); at != std::string::npos)
-                text.replace(at, 2, number);
-            box.text = text;
-            box.flags = win32::MB_YESNOCANCEL | win32::MB_ICONQUESTION | win32::MB_DEFBUTTON2 |
-                        win32::MB_SYSTEMMODAL;
-            box.stringId = ids::kRemoveMarkedPhoto;
-            const int answer = win32::showMessageBox(box);
-            if (answer == 0) ShowLowMemory();
+            // A numbered message: captioned with the main window's title.
+            const int answer = AskStringMessage(
+                win32::MB_YESNOCANCEL | win32::MB_ICONQUESTION | win32::MB_DEFBUTTON2,
+                ids::kRemoveMarkedPhoto, photo->GetNumber());
             if (answer == win32::IDNO) continue;
             if (answer != win32::IDYES) return 0;
         }

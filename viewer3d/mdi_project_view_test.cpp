@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/d3drm/i_direct3drm_viewport.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/testsupport/scoped_install.h"
 #include "platform/views/gui/v_mdi_app_view.h"
 #include "viewer3d/project_viewer.h"
 #include "viewer3d/project_viewer_options.h"
 #include "viewer3d/scene_test_support.h"
+#include "services/preferences.h"
 
 namespace {
 
@@ -150,6 +154,42 @@ TEST(ProjectViewerOptions, EnablingProjectionAndSizes) {
     EXPECT_EQ(sizesChanged, 1);
     EXPECT_DOUBLE_EQ(
         Preferences::Global().GetReal(XSceneMaker::kLineSizeKey, 0.5, XSceneMaker::kSection), 0.01);
+}
+
+// The symbol sizes are the settings': run again after the settings file was
+// edited (by hand, or by another viewer), the dialog shows the sizes as they
+// are now, and an OK that changes nothing writes nothing back.
+TEST(ProjectViewerOptions, EachRunShowsTheSizesTheSettingsHoldNow) {
+    Fixture fx;
+    const std::string ini = fx.scratch.Path("vtrl3.ini");
+    std::ofstream(ini) << "[ProjectViewer(3D_Viewer)]\nPointSizePercent(0.01-100.0)=2.5\n";
+    Preferences settings(ini.c_str());
+    testsupport::ScopedInstall<Preferences*> installed(&Preferences::Install, &settings);
+    VMdiAppView frame{VFrame(20, 20, 300, 200)};
+    t::ScriptedUser user;
+    std::string shown;
+    auto answer = [&] {
+        user.onDialog("PROJECTVIEWEROPTIONS", [&](t::DialogDriver& d) {
+            shown = d.text(147);
+            d.press(301);
+        });
+    };
+    answer();
+    ProjectViewerOptions dialog(&frame);
+    dialog.Run();
+    EXPECT_DOUBLE_EQ(std::stod(shown), 2.5);
+
+    std::ofstream(ini) << "[ProjectViewer(3D_Viewer)]\nPointSizePercent(0.01-100.0)=0.3\n"
+                          "LineSizePercent(0.01-100.0)=0.5\n"
+                          "StationSizePercent(0.01-150.0)=10\n";
+    answer();
+    dialog.Run();
+    EXPECT_DOUBLE_EQ(std::stod(shown), 0.3);
+    ProjectViewer::Options o;
+    int sizesChanged = 1;
+    dialog.GetValues(o, sizesChanged);
+    EXPECT_EQ(sizesChanged, 0);
+    EXPECT_DOUBLE_EQ(settings.GetReal(XSceneMaker::kPointSizeKey, 0.5, XSceneMaker::kSection), 0.3);
 }
 
 }  // namespace

@@ -75,6 +75,10 @@ void ProjectViewerOptions::GetValues(Options& out, int& changed) const {
 }
 
 void ProjectViewerOptions::Run() {
+    // The sizes live in the settings, not in the dialog: another viewer or
+    // the user's editor may have changed them since the last run, and OK
+    // must not write back what was shown then.
+    ShowSizes();
     runModal();
 }
 
@@ -89,11 +93,15 @@ void ProjectViewerOptions::ShowValues() {
     orthographic->check(values.orthographic != 0);
     perspective->check(values.orthographic == 0);
     for (int i = 0; i < 6; ++i) directions[i]->check(values.resetDirection == i);
+    ShowSizes();
+    UpdateEnabling();
+}
+
+void ProjectViewerOptions::ShowSizes() {
     for (int i = 0; i < 3; ++i)
         sizes[i]->SetValue(Preferences::Global().GetReal(kSizes[i].key, kSizes[i].fallback,
                                                          ProjectViewer::kSection),
                            0);
-    UpdateEnabling();
 }
 
 void ProjectViewerOptions::UpdateEnabling() {

@@ -35,6 +35,8 @@ class ProjectViewerOptions : public OruDialog {
 
   private:
     void ShowValues();
+    // The size fields show the settings as they are now.
+    void ShowSizes();
     void ReadValues();
 
     Options values;

@@ -668,12 +668,15 @@ void XSceneMaker::UpdateAssociations(Feature* feat, SceneFeatureAssoc* fa,
                                      IDirect3DRMFrame* frame) {
     const bool face = feat->isA(SurfaceElementCls);
     const bool smooth = face && IsSmooth(feat);
+    // A face that was smooth when its corners' normals were last found has
+    // its share in them to give back, also when it is flat now.
+    const bool shared = smooth || fa->smoothFace;
     const int wanted = feat->isA(LineCls) ? 2 : face ? 3 : 0;
     bool current = static_cast<int>(fa->points.size()) == wanted;
     for (int i = 0; current && i < wanted; ++i)
         current = fa->points[static_cast<std::size_t>(i)]->point == feat->GetObjectPoint(i);
     if (current) {
-        if (smooth)
+        if (shared)
             for (ScenePointAssoc* pa : std::vector<ScenePointAssoc*>(fa->points))
                 UpdatePointNormal(pa, frame, feat);
         return;
@@ -682,7 +685,7 @@ void XSceneMaker::UpdateAssociations(Feature* feat, SceneFeatureAssoc* fa,
         auto it = std::find(pa->features.begin(), pa->features.end(), feat);
         VANTREL_ASSERT(it != pa->features.end());
         pa->features.erase(it);
-        if (smooth) UpdatePointNormal(pa, frame, feat);
+        if (shared) UpdatePointNormal(pa, frame, feat);
     }
     fa->points.clear();
     for (int i = 0; i < wanted; ++i) {
@@ -832,8 +835,17 @@ long XSceneMaker::BuildFace(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFra
         const TextureMapping* mapping = nullptr;
         Point2DDouble factors;
         if (!export_) {
-            const std::string path = GetTexturePath(best, nullptr);
+            int made = 0;
+            const std::string path = GetTexturePath(best, &made);
             texture = textures.getValueAtKey(best);
+            // An image made again is of another picture or another size
+            // (the photograph's file changed, or a new photograph took a
+            // deleted one's place): the texture loaded before is not its.
+            if (texture && made) {
+                textures.removeKey(best);
+                texture->Release();
+                texture = nullptr;
+            }
             if (!texture) {
                 Progress wait(40, 1, 1);
                 CHECK_D3D(lpD3DRM->LoadTexture(path, &texture));

@@ -36,10 +36,11 @@ using scenetest::Vertices;
 
 // A viewer's scene maker with everything shown, and its built scene.
 struct Built {
-    explicit Built(Fixture& fx, bool stations = true) : maker(&fx.project) {
+    explicit Built(Fixture& fx, bool stations = true, bool textures = false) : maker(&fx.project) {
         maker.export_ = 0;
         maker.modelSize = 5.0;
         maker.showSurfaces = maker.showCylinders = 1;
+        maker.showTextures = textures ? 1 : 0;
         maker.showStations = stations ? 1 : 0;
         EXPECT_EQ(maker.lpD3DRM->CreateFrame(nullptr, &scene), D3DRM_OK);
         maker.BuildScene(scene);
@@ -290,6 +291,40 @@ TEST(XSceneMaker, StationSymbolIsSizedAndPlaced) {
     EXPECT_TRUE(b.scene->Children().empty());
 }
 
+// The symbol reaches out from the station along its viewing direction: the
+// pyramid in front is longer than the body behind, so the middle of the
+// symbol's box lies ahead of the projection centre.
+TEST(XSceneMaker, StationSymbolLooksWhereTheStationLooks) {
+    struct Case {
+        Point3DDouble from, target;
+    };
+    for (const Case& c : {Case{{1, 1, 5}, {1, 1, 0}}, Case{{-3, 1, 1}, {1, 1, 1}},
+                          Case{{4, -2, 3}, {1, 0.5, 0.5}}}) {
+        SCOPED_TRACE(c.from.x());
+        Fixture fx;
+        fx.station->SetPositionAndTarget(scenetest::At(c.from.x(), c.from.y(), c.from.z()),
+                                         c.target);
+        Built b(fx);
+        IDirect3DRMFrame* symbol = b.maker.cameras.getValueAtKey(fx.station);
+        ASSERT_TRUE(symbol);
+        const D3DRMBOX box = GetSceneBox(symbol);
+        D3DVECTOR origin{0, 0, 0}, centre;
+        symbol->Transform(&centre, &origin);
+        // Back in the project's axes (the scene's z is negated).
+        double ahead[3] = {(box.min.x + box.max.x) / 2 - centre.x,
+                           (box.min.y + box.max.y) / 2 - centre.y,
+                           -((box.min.z + box.max.z) / 2 - centre.z)};
+        double view[3] = {c.target.x() - c.from.x(), c.target.y() - c.from.y(),
+                          c.target.z() - c.from.z()};
+        const double la = std::hypot(ahead[0], ahead[1], ahead[2]);
+        const double lv = std::hypot(view[0], view[1], view[2]);
+        ASSERT_GT(la, 0);
+        const double cosine =
+            (ahead[0] * view[0] + ahead[1] * view[1] + ahead[2] * view[2]) / (la * lv);
+        EXPECT_GT(cosine, 0.9999);
+    }
+}
+
 TEST(XSceneMaker, MissingSymbolWarnsOncePerBuild) {
     Fixture fx;
     fx.project.GetCameraLayout()->AddStation(new CameraStation(*fx.station));
@@ -383,6 +418,58 @@ TEST(XSceneMakerNormals, SmoothFacesAverageAndOppositeOnesShadeFlat) {
     EXPECT_FLOAT_EQ(other[0].normal.z, 1.0f);
 }
 
+// A smooth face that is made flat, or moved to other corners, gives its
+// share of its old corners' normals back: its smooth neighbour then shades
+// as a new build of the scene shades it.
+TEST(XSceneMakerNormals, AFaceThatLeavesSmoothingGivesItsCornersNormalsBack) {
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved to other corners" : "made flat");
+        Fixture fx;
+        auto* smooth = new ObjectName(VString("Smooth"));
+        smooth->SetSmooth(1);
+        auto* flat = new ObjectName(VString("Flat"));
+        flat->SetSmooth(0);
+        fx.project.GetObjectNames()->add(smooth);
+        fx.project.GetObjectNames()->add(flat);
+        fx.face->SetObjectName(smooth);
+        // A second smooth face over the edge from point 1 to point 2, bent
+        // up out of the first one's plane.
+        VOrdCollect corners;
+        for (int i : {1, 4, 2}) corners.add(fx.points[static_cast<std::size_t>(i)]);
+        auto* bent = new SurfaceElement(&corners, fx.photo);
+        bent->SetObjectName(smooth);
+        fx.project.GetFeatures()->add(bent);
+        Built b(fx, false);
+        const D3DVECTOR shared = b.maker.points.getValueAtKey(fx.points[1])->normal;
+        EXPECT_NE(shared.x, 0.0f);
+
+        if (moved) {
+            // Its corners become 3, 4, 0: points 1 and 2 lose it.
+            bent->ReplaceObjectPointAt(fx.points[3], 0);
+            bent->ReplaceObjectPointAt(fx.points[0], 2);
+        } else {
+            bent->SetObjectName(flat);
+        }
+        b.maker.AddFeature(bent, b.scene);
+        Built fresh(fx, false);
+        for (int i : {1, 2}) {
+            const D3DVECTOR kept =
+                b.maker.points.getValueAtKey(fx.points[static_cast<std::size_t>(i)])->normal;
+            const D3DVECTOR built =
+                fresh.maker.points.getValueAtKey(fx.points[static_cast<std::size_t>(i)])->normal;
+            EXPECT_FLOAT_EQ(kept.x, built.x) << i;
+            EXPECT_FLOAT_EQ(kept.y, built.y) << i;
+            EXPECT_FLOAT_EQ(kept.z, built.z) << i;
+        }
+        const auto& shown = Vertices(b.FeatureMesh(fx.face));
+        const auto& rebuilt = Vertices(fresh.FeatureMesh(fx.face));
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(shown[k].normal.x, rebuilt[k].normal.x) << k;
+            EXPECT_FLOAT_EQ(shown[k].normal.z, rebuilt[k].normal.z) << k;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -429,6 +516,41 @@ TEST(XSceneMakerTextures, ViewerTextureOfTheWholePhotograph) {
     EXPECT_EQ(made, 1);
     EXPECT_EQ(Identify(texture), "256 256");
     EXPECT_EQ(scene->Release(), 0u);
+}
+
+// A photograph that comes to stand for another image (given another file,
+// or a new photograph made where a deleted one was) has its texture image
+// made again, and its faces show that image, not the one loaded before.
+TEST(XSceneMakerTextures, ATextureImageMadeAgainIsLoadedAgain) {
+    Fixture fx;
+    scenetest::TextureTheFace(fx, fx.scratch.Path("wall.bmp"), 256, 256,
+                              {{20, 236}, {236, 236}, {20, 20}});
+    Built b(fx, false, true);
+    XSceneMaker& maker = b.maker;
+    auto shown = [&] { return b.FeatureMesh(fx.face)->RenderGroups().at(0).texture; };
+    ASSERT_TRUE(shown());
+    EXPECT_NE(shown()->Pixels().at(0), 0x0000ffu);
+
+    // The same photograph, now of an all-blue image of another size.
+    const std::string blue = fx.scratch.Path("blue.bmp");
+    {
+        Image image(128, 128, 0);
+        std::vector<unsigned char> full(128, 255), none(128, 0);
+        for (int y = 0; y < 128; ++y) {
+            image.SetRow(y, 0, full.data());
+            image.SetRow(y, 1, none.data());
+            image.SetRow(y, 2, none.data());
+        }
+        image.SetFileName(VString(blue.c_str()));
+        ASSERT_EQ(image.Save(1, 95), 0);
+    }
+    fx.photo->SetFileName(blue.c_str());
+    fx.photo->SetImageSize(128, 128);
+    maker.AddFeature(fx.face, b.scene);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->Width(), 128);
+    EXPECT_EQ(shown()->Pixels().at(0), 0x0000ffu);
+    EXPECT_EQ(maker.textures.getValueAtKey(fx.photo), shown());
 }
 
 // Photographs of one name in two folders that take no file both fall back

@@ -122,6 +122,39 @@ TEST_F(HelpFiles, AMissingHelpFileShowsMessage369AndAnEmptyKeywordNothing) {
     EXPECT_EQ(HelpViewer::current(), nullptr);
 }
 
+// A setting that names a file which is no help file (a folder, a photograph,
+// a text without a single topic) is told as a missing one is, and the help
+// shown before stays as it was.
+TEST_F(HelpFiles, AFileThatIsNoHelpFileShowsMessage369) {
+    VWindow main(VFrame(0, 0, 100, 100), nullptr);
+    t::ScriptedUser user;
+    Settings("[General]\nhelpfile=" + help_ + "\n");
+    Help(&main, 0).ShowKey(9002);
+    ASSERT_NE(HelpViewer::current(), nullptr);
+    ASSERT_EQ(HelpViewer::current()->topicTitle(), "Test Controls Dialog");
+
+    const fs::path folder = dir_ / "folder.hlp", junk = dir_ / "junk.hlp",
+                   text = dir_ / "notes.hlp", empty = dir_ / "empty.hlp";
+    fs::create_directories(folder);
+    std::ofstream(junk, std::ios::binary) << std::string("\xff\xd8\xff\xe0\0\x10JFIF\0\x01", 12);
+    std::ofstream(text) << "Notes without a topic.\n=== not a heading\n";
+    std::ofstream(empty) << "";
+    int expected = 0;
+    for (const fs::path& file : {folder, junk, text, empty}) {
+        SCOPED_TRACE(file.filename().string());
+        Settings("[General]\nhelpfile=" + file.string() + "\n");
+        Help help(&main, 0);
+        help.ShowKey(9002);
+        help.Contents();
+        expected += 2;
+        ASSERT_EQ(user.boxes().countString(369), expected);
+        EXPECT_EQ(user.boxes().last()->request.text,
+                  "Unable to find help file " + file.string() + ".");
+        EXPECT_EQ(HelpViewer::current()->topicTitle(), "Test Controls Dialog");
+        EXPECT_EQ(HelpViewer::current()->shownText(), "How to fill in the test dialog.");
+    }
+}
+
 TEST(HelpDeath, AHelpCallWithoutOwnerStopsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(Help().ShowKey(9002), "win");

@@ -79,6 +79,9 @@ struct ViewerImpl {
     QTextBrowser* text = nullptr;
     QLabel* heading = nullptr;
     std::string path;
+    // The bytes the topics were read from: a file changed on disk since is
+    // read again, one that is the same keeps the reader's place and history.
+    QByteArray contents;
     QString preface;
     std::vector<Topic> topics;
     // Keywords besides the titles: the file's index.
@@ -100,14 +103,18 @@ struct ViewerImpl {
     void placeBeside(VWindow* owner);
 };
 
+// A file without a single topic is not a help file (a wrong file named by
+// the settings, say): it is refused as unreadable, and the file shown
+// before stays.
 bool ViewerImpl::load(const std::string& p) {
     QFile f(QString::fromStdString(p));
     if (!f.open(QIODevice::ReadOnly)) return false;
-    QString all = QString::fromUtf8(f.readAll());
-    topics.clear();
-    preface.clear();
-    history.clear();
-    hasIndex = false;
+    QByteArray bytes = f.readAll();
+    if (p == path && bytes == contents) return true;
+    QString all = QString::fromUtf8(bytes);
+    std::vector<Topic> read;
+    QString readPreface;
+    bool readIndex = false;
     Topic* cur = nullptr;
     for (const QString& rawLine : all.split('\n')) {
         QString line = rawLine;
@@ -121,16 +128,24 @@ bool ViewerImpl::load(const std::string& p) {
             if (bar >= 0)
                 for (const QString& k : head.mid(bar + 1).split(';'))
                     if (!k.trimmed().isEmpty()) t.keywords << k.trimmed();
-            hasIndex = hasIndex || t.keywords.size() > 1;
-            topics.push_back(t);
-            cur = &topics.back();
+            readIndex = readIndex || t.keywords.size() > 1;
+            read.push_back(t);
+            cur = &read.back();
         } else if (cur) {
             cur->text += line + "\n";
         } else {
-            preface += line + "\n";
+            readPreface += line + "\n";
         }
     }
+    if (read.empty()) return false;
+    topics = std::move(read);
+    preface = readPreface;
+    hasIndex = readIndex;
+    // Places in the file read before mean nothing in this one.
+    history.clear();
+    here = Place{};
     path = p;
+    contents = std::move(bytes);
     return true;
 }
 
@@ -351,7 +366,7 @@ bool HelpViewer::show(VWindow* owner, const std::string& file, Command command,
     auto& v = viewer();
     if (!v) v.reset(new HelpViewer());
     ViewerImpl& d = *v->d_;
-    if (d.path != p && !d.load(p)) return false;
+    if (!d.load(p)) return false;
     d.build();
     d.window->setWindowTitle("Help - " + QFileInfo(QString::fromStdString(p)).fileName());
     QString k = QString::fromStdString(keyword);

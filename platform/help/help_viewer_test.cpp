@@ -170,3 +170,30 @@ TEST_F(HelpFile, OpensBesideOrOverItsOwner) {
         HelpViewer::closeViewer();
     }
 }
+
+// The file is read at every call: one edited while the program runs shows
+// its new topics at the next Help, and a file that stayed the same keeps
+// the reader's way back.
+TEST_F(HelpFile, AFileChangedOnDiskIsReadAgainAndAnUnchangedOneKeepsBack) {
+    VWindow owner(VFrame(40, 40, 300, 200), nullptr);
+    owner.show();
+    vantrel::testing::drain();
+    ASSERT_TRUE(HelpViewer::show(&owner, "guide.hlp", HelpViewer::key, "stations"));
+    HelpViewer* v = HelpViewer::current();
+    ASSERT_TRUE(HelpViewer::show(&owner, "guide.hlp", HelpViewer::key, "marks"));
+    EXPECT_EQ(v->topicTitle(), "Fiducials Dialog");
+    ASSERT_TRUE(v->press("Back"));
+    EXPECT_EQ(v->topicTitle(), "Camera Station Dialog");
+
+    std::ofstream(dir / "guide.hlp") << "== Tie Points | ties\nTying.\n== Camera Station Dialog\n"
+                                        "Stations, again.\n";
+    ASSERT_TRUE(HelpViewer::show(&owner, "guide.hlp", HelpViewer::key, "ties"));
+    EXPECT_EQ(v->topicTitle(), "Tie Points");
+    EXPECT_EQ(v->shownText(), "Tying.");
+    // Back leads into the new file, never to a place of the old one.
+    ASSERT_TRUE(v->press("Back"));
+    EXPECT_EQ(v->page(), HelpViewer::contentsPage);
+    EXPECT_EQ(v->listedKeywords(),
+              (std::vector<std::string>{"Tie Points", "Camera Station Dialog"}));
+    EXPECT_FALSE(v->press("Back"));
+}

@@ -3,11 +3,17 @@
 #include <Magick++.h>
 #include <malloc.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -15,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <optional>
 #include <map>
@@ -144,12 +151,95 @@ void initialize() {
     }
 }
 
+// Makes the pages of a large new block resident on a thread of its own, in
+// the order in which they are about to be written (a decoder fills a bitmap
+// from its top row, at the block's end; a read fills a buffer from its
+// start), so that the writer does not stop at the first touch of every
+// page. The kernel leaves the pages already there as they are: the two
+// never write the same bytes. Blocks of a mapping of their own (the size at
+// which the allocator gives every block one) are also put in large pages
+// where the system offers them for the asking: fewer pages to touch, and
+// fewer to let go when the block is freed.
+class PageToucher {
+  public:
+    PageToucher(unsigned char* begin, std::size_t size, bool fromTheEnd) {
+#if defined(MADV_POPULATE_WRITE)
+        if (size < kMinSize) return;
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        if (page == 0 || kChunk % page != 0) return;
+        const std::uintptr_t first = (std::uintptr_t(begin) + page - 1) / page * page;
+        const std::uintptr_t end = (std::uintptr_t(begin) + size) / page * page;
+        if (end <= first) return;
+        if (size >= kOwnMapping)
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+        try {
+            thread_ =
+                std::thread([this, first, end, fromTheEnd] { touch(first, end, fromTheEnd); });
+        } catch (const std::exception&) {
+            // The writer touches the pages itself.
+        }
+#else
+        (void)begin;
+        (void)size;
+        (void)fromTheEnd;
+#endif
+    }
+    ~PageToucher() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    PageToucher(const PageToucher&) = delete;
+    PageToucher& operator=(const PageToucher&) = delete;
+
+  private:
+    static constexpr std::size_t kMinSize = std::size_t(8) << 20;
+    static constexpr std::size_t kOwnMapping = std::size_t(32) << 20;
+    static constexpr std::uintptr_t kChunk = std::uintptr_t(1) << 20;
+
+    void touch(std::uintptr_t first, std::uintptr_t end, bool fromTheEnd) {
+#if defined(MADV_POPULATE_WRITE)
+        for (std::uintptr_t done = 0; done < end - first && !stop_;) {
+            const std::uintptr_t n = std::min(kChunk, end - first - done);
+            const std::uintptr_t at = fromTheEnd ? end - done - n : first + done;
+            // A kernel without it refuses; the writer then touches the rest.
+            if (madvise(reinterpret_cast<void*>(at), n, MADV_POPULATE_WRITE) != 0) return;
+            done += n;
+        }
+#else
+        (void)first;
+        (void)end;
+        (void)fromTheEnd;
+#endif
+    }
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A file's bytes, read into a block that is not cleared first.
+class Bytes {
+  public:
+    // False when the memory cannot be had.
+    bool allocate(std::size_t size) {
+        data_.reset(new (std::nothrow) unsigned char[size]);
+        size_ = data_ ? size : 0;
+        return data_ != nullptr;
+    }
+    unsigned char* data() { return data_.get(); }
+    const unsigned char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::unique_ptr<unsigned char[]> data_;
+    std::size_t size_ = 0;
+};
+
 // ImageMagick's objects, freed on every way out.
 struct Info {
     mc::ImageInfo* info = mc::CloneImageInfo(nullptr);
     mc::ExceptionInfo* ex = mc::AcquireExceptionInfo();
     // The file's bytes when ImageMagick reads them from memory.
-    std::shared_ptr<const std::vector<unsigned char>> bytes;
+    std::shared_ptr<const Bytes> bytes;
     ~Info() {
         mc::DestroyImageInfo(info);
         mc::DestroyExceptionInfo(ex);
@@ -184,7 +274,6 @@ bool setFileName(mc::ImageInfo* info, const std::string& path) {
 // photograph asks for its type, its header and its pixels one after another:
 // the answers are kept while the file's stamp stays the same, so that the
 // file is opened once; the bytes only for the few files read last.
-using Bytes = std::vector<unsigned char>;
 struct FileFacts {
     bool photoCD = false;
     std::shared_ptr<const Bytes> jpeg;
@@ -193,7 +282,7 @@ struct FileFacts {
 constexpr off_t kMaxKeptJpeg = off_t(1) << 28;
 constexpr std::size_t kKeptJpegs = 2;
 
-FileFacts readFacts(const std::string& path) {
+FileFacts readFacts(const std::string& path, bool withBytes) {
     FileFacts f;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return f;
@@ -205,15 +294,13 @@ FileFacts readFacts(const std::string& path) {
     f.photoCD = pread(fd, magic, 7, 2048) == 7 && std::memcmp(magic, "PCD_IPI", 7) == 0;
     struct stat st {};
     unsigned char soi[3] = {};
-    if (f.photoCD || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxKeptJpeg ||
-        pread(fd, soi, 3, 0) != 3 || soi[0] != 0xFF || soi[1] != 0xD8 || soi[2] != 0xFF)
+    if (!withBytes || f.photoCD || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > kMaxKeptJpeg || pread(fd, soi, 3, 0) != 3 || soi[0] != 0xFF ||
+        soi[1] != 0xD8 || soi[2] != 0xFF)
         return f;
     auto bytes = std::make_shared<Bytes>();
-    try {
-        bytes->resize(std::size_t(st.st_size));
-    } catch (const std::bad_alloc&) {
-        return f;
-    }
+    if (!bytes->allocate(std::size_t(st.st_size))) return f;
+    PageToucher toucher(bytes->data(), bytes->size(), false);
     std::size_t done = 0;
     while (done < bytes->size()) {
         const ssize_t n = pread(fd, bytes->data() + done, bytes->size() - done, off_t(done));
@@ -227,6 +314,24 @@ FileFacts readFacts(const std::string& path) {
 
 std::mutex factsMutex;
 
+// The facts one decode of a file works from, so that its header and its
+// pixels come from one reading even when the file changed too recently for
+// the facts to be kept.
+struct HeldFacts {
+    const std::string& path;
+    std::optional<FileFacts> facts;
+};
+thread_local HeldFacts* heldFacts = nullptr;
+
+struct HoldFacts {
+    HeldFacts held;
+    HeldFacts* outer = heldFacts;
+    explicit HoldFacts(const std::string& path) : held{path, std::nullopt} { heldFacts = &held; }
+    ~HoldFacts() { heldFacts = outer; }
+    HoldFacts(const HoldFacts&) = delete;
+    HoldFacts& operator=(const HoldFacts&) = delete;
+};
+
 FileFacts facts(const std::string& path) {
     struct Kept {
         win32::FileStamp stamp;
@@ -235,6 +340,8 @@ FileFacts facts(const std::string& path) {
     };
     static std::map<std::string, Kept> kept;
     static long clock = 0;
+    HeldFacts* held = heldFacts && heldFacts->path == path ? heldFacts : nullptr;
+    if (held && held->facts) return *held->facts;
     const std::optional<win32::FileStamp> stamp = win32::FileStamp::of(path);
     if (!stamp) return {};
     {
@@ -242,11 +349,16 @@ FileFacts facts(const std::string& path) {
         auto it = kept.find(path);
         if (it != kept.end() && it->second.stamp == *stamp) {
             it->second.used = ++clock;
+            if (held) held->facts = it->second.facts;
             return it->second.facts;
         }
     }
-    FileFacts f = readFacts(path);
-    if (stamp->isRecent()) return f;
+    // The bytes of a file that changed too recently to be kept serve only
+    // the decode that holds them: a header read alone reads the header.
+    const bool recent = stamp->isRecent();
+    FileFacts f = readFacts(path, held || !recent);
+    if (held) held->facts = f;
+    if (recent) return f;
     std::lock_guard<std::mutex> lock(factsMutex);
     if (kept.size() >= 4096) kept.clear();
     Kept& k = kept[path];
@@ -582,6 +694,44 @@ const Pinged& pinged(const std::string& path, int page) {
     return k.pinged;
 }
 
+// One row of ImageMagick's pixels as 8-bit blue, green, red: the bytes
+// ScaleQuantumToChar gives, four pixels at a time where the processor has
+// the vector instructions for it.
+void packetsToBgr(unsigned char* dst, const mc::PixelPacket* p, std::size_t w) {
+    std::size_t x = 0;
+#if defined(__SSE2__) && defined(__x86_64__) && defined(MAGICK_PIXEL_BGRA) && \
+    !defined(MAGICKCORE_HDRI_SUPPORT)
+    static_assert(sizeof(mc::PixelPacket) == 8);
+    // (q + 128 - ((q + 128) >> 8)) >> 8 in 16 bits: the rounded average of
+    // q and 127 is (q + 128) >> 1 without overflow, and q - s + 128 stays
+    // below 65536.
+    const __m128i bias = _mm_set1_epi16(127);
+    const __m128i half = _mm_set1_epi16(128);
+    const auto scale = [&](__m128i q) {
+        const __m128i s = _mm_srli_epi16(_mm_avg_epu16(q, bias), 7);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_sub_epi16(q, s), half), 8);
+    };
+    // Each pair of pixels is written as 8 bytes of which the last 2 belong
+    // to the next pixel: the loop stops where that would pass the row's end.
+    for (; x + 5 <= w; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x + 2));
+        const __m128i bgra = _mm_packus_epi16(scale(a), scale(b));
+        std::uint64_t lo = std::uint64_t(_mm_cvtsi128_si64(bgra));
+        std::uint64_t hi = std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bgra, bgra)));
+        lo = (lo & 0xFFFFFFu) | ((lo >> 8) & 0xFFFFFF000000u);
+        hi = (hi & 0xFFFFFFu) | ((hi >> 8) & 0xFFFFFF000000u);
+        std::memcpy(dst + 3 * x, &lo, 8);
+        std::memcpy(dst + 3 * x + 6, &hi, 8);
+    }
+#endif
+    for (; x < w; ++x) {
+        dst[3 * x] = toByte(GetPixelBlue(p + x));
+        dst[3 * x + 1] = toByte(GetPixelGreen(p + x));
+        dst[3 * x + 2] = toByte(GetPixelRed(p + x));
+    }
+}
+
 // A JPEG photograph read row by row straight into the bitmap: ImageMagick
 // hands each row over as the decoder makes it, so that the whole picture is
 // never held in its 16-bit pixel cache as well. The bytes are those the
@@ -589,6 +739,8 @@ const Pinged& pinged(const std::string& path, int page) {
 // (not plain colour, rows missing, an error): it is then read whole.
 struct RowStream {
     std::unique_ptr<LibImage> out;
+    // Stopped before the bitmap is handed on or let go.
+    std::unique_ptr<PageToucher> toucher;
     int rows = 0;
     bool refused = false;
 };
@@ -608,20 +760,16 @@ std::size_t takeRow(const mc::Image* im, const void* pixels, const std::size_t c
             s.refused = true;
             return 0;
         }
+        // Nothing may be thrown back through ImageMagick.
+        s.toucher.reset(new (std::nothrow) PageToucher(s.out->block.get(), s.out->size, true));
     }
     if (s.rows >= s.out->height || columns != std::size_t(s.out->width)) {
         s.refused = true;
         return 0;
     }
-    const auto* p = static_cast<const mc::PixelPacket*>(pixels);
     unsigned char* dst = s.out->row(s.rows++);
-    const std::size_t w = columns;
-    for (std::size_t x = 0; x < w; ++x) {
-        dst[3 * x] = toByte(GetPixelBlue(p + x));
-        dst[3 * x + 1] = toByte(GetPixelGreen(p + x));
-        dst[3 * x + 2] = toByte(GetPixelRed(p + x));
-    }
-    std::memset(dst + 3 * w, 0, s.out->stride() - 3 * w);
+    packetsToBgr(dst, static_cast<const mc::PixelPacket*>(pixels), columns);
+    std::memset(dst + 3 * columns, 0, s.out->stride() - 3 * columns);
     return columns;
 }
 
@@ -637,6 +785,7 @@ std::unique_ptr<LibImage> streamJpeg(const std::string& path, DecodeState& state
     rowStream = &s;
     mc::Image* im = mc::ReadStream(in.info, takeRow, in.ex);
     rowStream = outer;
+    s.toucher.reset();
     const bool whole = im && !s.refused && s.out && s.rows == s.out->height &&
                        in.ex->severity < mc::ErrorException;
     if (im) mc::DestroyImageList(im);
@@ -742,6 +891,7 @@ class DecodeAhead {
             slots_[index];
             lock.unlock();
             std::unique_ptr<LibImage> image;
+            HoldFacts hold(path);
             if (facts(path).jpeg) {
                 DecodeState state;
                 try {
@@ -792,6 +942,7 @@ DecodeAhead& decodeAhead() {
 
 int decodeFile(const std::string& path, int page, bool withSettings) {
     initialize();
+    HoldFacts hold(path);
     Settings& set = settings();
     ++set.decodes;
     ++set.decodesOfFile[path];

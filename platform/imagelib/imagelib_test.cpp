@@ -682,10 +682,18 @@ TEST(ImageLib, HeadersFollowTheFileAsItChanges) {
 TEST(ImageLib, JpegsReadRowByRowGiveTheBytesOfAWholeRead) {
     // Colour JPEGs are read row by row into the bitmap; grey and CMYK ones
     // are read whole. Either way the pixels are ImageMagick's own reading
-    // of the file, converted to sRGB, eight bits each.
+    // of the file, converted to sRGB, eight bits each. The rows are
+    // converted several pixels at a time: narrow widths end them at each
+    // place in a group, with and without padding after the row.
     Handle picture(makePicture(301, 77, 24));
     const std::string colour = tempPath("rows.jpg");
     ASSERT_EQ(imagelib::save(picture, colour, -1), 0);
+    std::vector<std::string> narrow;
+    for (int w : {1, 4, 5, 8, 9, 10, 11}) {
+        Handle strip(makePicture(w, 13, 24));
+        narrow.push_back(tempPath("rows-" + std::to_string(w) + ".jpg"));
+        ASSERT_EQ(imagelib::save(strip, narrow.back(), -1), 0);
+    }
     const std::string grey = tempPath("grey.jpg"), cmyk = tempPath("cmyk.jpg");
     {
         Magick::Image m(colour);
@@ -698,7 +706,9 @@ TEST(ImageLib, JpegsReadRowByRowGiveTheBytesOfAWholeRead) {
     struct Case {
         const std::string& path;
         int bits;
-    } cases[] = {{colour, 24}, {grey, 8}, {cmyk, 24}};
+    };
+    std::vector<Case> cases = {{colour, 24}, {grey, 8}, {cmyk, 24}};
+    for (const std::string& path : narrow) cases.push_back({path, 24});
     for (const Case& c : cases) {
         Magick::Image whole(c.path);
         if (whole.colorSpace() != Magick::sRGBColorspace &&
@@ -725,7 +735,7 @@ TEST(ImageLib, JpegsReadRowByRowGiveTheBytesOfAWholeRead) {
         EXPECT_EQ(rows, h) << c.path;
         EXPECT_EQ(rgbOf(decoded), expected) << c.path;
         // The padding of each row is zero.
-        if (bits == 24) {
+        if (bits == 24 && stride(w, 24) > std::size_t(3 * w)) {
             EXPECT_EQ(rowOf(decoded, h - 1)[3 * w], 0) << c.path;
         }
     }

@@ -16,10 +16,7 @@
 #include <memory>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <tmmintrin.h>
-#endif
-
+#include "platform/imagelib/gui/row_expansion.h"
 #include "platform/imagelib/imagelib.h"
 #include "platform/imagelib/lib_image.h"
 #include "platform/views/gui/detail/gui_private.h"
@@ -32,12 +29,22 @@ namespace {
 
 // The source pixel of each destination pixel: the one under the middle of
 // the destination pixel, the left (upper) one where the middle falls on a
-// boundary, as ImageMagick's -sample takes it.
+// boundary, as ImageMagick's -sample takes it: pixel i takes
+// ((2i + 1) srcSize - 1) / (2 dstSize), stepped as a quotient and its
+// remainder rather than divided for each pixel.
 void sampleOffsets(std::vector<int>& out, int srcStart, int srcSize, int dstSize) {
     out.resize(std::size_t(dstSize));
+    const int64_t den = 2 * int64_t(dstSize), step = 2 * int64_t(srcSize);
+    const int64_t stepQ = step / den, stepR = step % den;
+    int64_t q = (srcSize - 1) / den, r = (srcSize - 1) % den;
     for (int i = 0; i < dstSize; ++i) {
-        int64_t s = ((2 * int64_t(i) + 1) * srcSize - 1) / (2 * int64_t(dstSize));
-        out[std::size_t(i)] = srcStart + int(std::min<int64_t>(s, srcSize - 1));
+        out[std::size_t(i)] = srcStart + int(std::min<int64_t>(q, srcSize - 1));
+        q += stepQ;
+        r += stepR;
+        if (r >= den) {
+            r -= den;
+            ++q;
+        }
     }
 }
 
@@ -47,82 +54,33 @@ namespace imagelib {
 
 namespace {
 
-#if defined(__x86_64__)
-// Sixteen 24-bit pixels at a time with byte shuffles, where the processor
-// has them: a photograph at 1:1 is drawn from contiguous rows, and this is
-// then most of the work of a redraw. Asks for the bytes of the next row
-// (ahead, when given) as it goes, one line in step with each 48 bytes read:
-// all at once, the requests queue behind each other. Returns the pixels
-// done.
-__attribute__((target("ssse3"))) int expandRow24Ssse3(const unsigned char* p, int count,
-                                                      uint32_t* dst, const unsigned char* ahead) {
-    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-    int c = 0;
-    for (; c + 16 <= count; c += 16, p += 48, dst += 16) {
-        if (ahead) __builtin_prefetch(ahead + 3 * std::size_t(c));
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-        const __m128i q0 = _mm_shuffle_epi8(a, order);
-        const __m128i q1 = _mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), order);
-        const __m128i q2 = _mm_shuffle_epi8(_mm_alignr_epi8(d, b, 8), order);
-        const __m128i q3 = _mm_shuffle_epi8(_mm_srli_si128(d, 4), order);
-        auto* out = reinterpret_cast<__m128i*>(dst);
-        _mm_storeu_si128(out, _mm_or_si128(q0, opaque));
-        _mm_storeu_si128(out + 1, _mm_or_si128(q1, opaque));
-        _mm_storeu_si128(out + 2, _mm_or_si128(q2, opaque));
-        _mm_storeu_si128(out + 3, _mm_or_si128(q3, opaque));
-    }
-    return c;
+// Whether the table of an 8-bit image is the grey ramp, whose levels are
+// expanded without looking them up.
+bool isGreyRamp(const uint32_t* lut) {
+    for (uint32_t i = 0; i < 256; ++i)
+        if (lut[i] != (0xFF000000u | i * 0x010101u)) return false;
+    return true;
 }
 
-bool hasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-#endif
-
-// Whether a destination span of 24-bit pixels reads its source row
-// contiguously with byte shuffles, which then ask for the next row as they go.
-bool streamsRow(const LibImage& li, const int* xs, int count) {
-#if defined(__x86_64__)
-    return li.bits == 24 && count >= 16 && xs[count - 1] - xs[0] == 3 * (count - 1) && hasSsse3();
-#else
-    return false;
-#endif
+// Whether a destination span reads its source row contiguously with vector
+// instructions, which then ask for the next row as they go: 24-bit pixels,
+// and grey levels (greyRamp, for an 8-bit image of the grey ramp).
+bool streamsRow(const LibImage& li, const int* xs, int count, bool greyRamp) {
+    if (count < 16 || widestRowKit() == RowKit::plain) return false;
+    if (li.bits == 24) return xs[count - 1] - xs[0] == 3 * (count - 1);
+    return greyRamp && xs[count - 1] - xs[0] == count - 1;
 }
 
 // One destination row of the current rectangle: count pixels from the
 // sampled columns xs (byte offsets for 24 bits); ahead, the start of the
 // next source row that streamsRow reads on the way.
 void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int count,
-               const uint32_t* lut, uint32_t* dst, const unsigned char* ahead) {
+               const uint32_t* lut, bool greyRamp, uint32_t* dst, const unsigned char* ahead) {
     switch (li.bits) {
         case 24: {
             const bool contiguous = count > 1 && xs[count - 1] - xs[0] == 3 * (count - 1);
             if (contiguous) {
-                // Four pixels from three little-endian words at a time.
-                const unsigned char* p = src + xs[0];
-                int c = 0;
-#if defined(__x86_64__)
-                if (hasSsse3()) {
-                    c = expandRow24Ssse3(p, count, dst, ahead);
-                    p += 3 * std::size_t(c);
-                }
-#endif
-                for (; c + 4 <= count; c += 4, p += 12) {
-                    uint32_t a, b, w;
-                    std::memcpy(&a, p, 4);
-                    std::memcpy(&b, p + 4, 4);
-                    std::memcpy(&w, p + 8, 4);
-                    dst[c] = 0xFF000000u | (a & 0x00FFFFFFu);
-                    dst[c + 1] = 0xFF000000u | (a >> 24) | ((b & 0xFFFFu) << 8);
-                    dst[c + 2] = 0xFF000000u | (b >> 16) | ((w & 0xFFu) << 16);
-                    dst[c + 3] = 0xFF000000u | (w >> 8);
-                }
-                for (; c < count; ++c, p += 3)
-                    dst[c] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+                expandRow24(src + xs[0], count, dst, ahead, widestRowKit());
             } else {
                 // A reduced view reads every few pixels: one word per pixel,
                 // its fourth byte (the next pixel's or the row's padding)
@@ -154,9 +112,20 @@ void sampleRow(const LibImage& li, const unsigned char* src, const int* xs, int 
             }
             break;
         }
-        case 8:
-            for (int c = 0; c < count; ++c) dst[c] = lut[src[xs[c]]];
+        case 8: {
+            // At 1:1 the levels lie side by side: the grey ramp's are
+            // expanded, a table's looked up without the sampled columns.
+            const bool contiguous = count > 1 && xs[count - 1] - xs[0] == count - 1;
+            if (contiguous && greyRamp) {
+                expandGreyRow(src + xs[0], count, dst, ahead, widestRowKit());
+            } else if (contiguous) {
+                const unsigned char* p = src + xs[0];
+                for (int c = 0; c < count; ++c) dst[c] = lut[p[c]];
+            } else {
+                for (int c = 0; c < count; ++c) dst[c] = lut[src[xs[c]]];
+            }
             break;
+        }
         case 4:
             for (int c = 0; c < count; ++c) {
                 int sx = xs[c];
@@ -210,15 +179,19 @@ void fillRect(const LibImage& li, const std::vector<int>& xs, const std::vector<
     const std::size_t first = spanStart(li, span[0]);
     const std::size_t bytes = spanBytes(li, span, r.width());
     const int left = r.left() + offset.x();
-    const bool streams = streamsRow(li, span, r.width());
+    const bool greyRamp = li.bits == 8 && isGreyRamp(lut);
+    const bool streams = streamsRow(li, span, r.width(), greyRamp);
+    // The target's rows from one detach of it, not one per row.
+    unsigned char* const bits = target.bits();
+    const std::size_t pitch = std::size_t(target.bytesPerLine());
+    auto line = [&](int row) {
+        return reinterpret_cast<uint32_t*>(bits + std::size_t(row + offset.y()) * pitch) + left;
+    };
     for (int row = r.top(); row <= r.bottom(); ++row) {
-        auto* dst = reinterpret_cast<uint32_t*>(target.scanLine(row + offset.y())) + left;
+        uint32_t* dst = line(row);
         std::size_t sy = std::size_t(row - y0);
         if (row > r.top() && ys[sy] == ys[sy - 1]) {
-            std::copy_n(
-                reinterpret_cast<const uint32_t*>(target.constScanLine(row - 1 + offset.y())) +
-                    left,
-                r.width(), dst);
+            std::copy_n(line(row - 1), r.width(), dst);
         } else {
             const unsigned char* ahead = nullptr;
             for (int next = row + 1; next <= r.bottom(); ++next)
@@ -230,7 +203,7 @@ void fillRect(const LibImage& li, const std::vector<int>& xs, const std::vector<
                     }
                     break;
                 }
-            sampleRow(li, li.row(ys[sy]), span, r.width(), lut, dst, ahead);
+            sampleRow(li, li.row(ys[sy]), span, r.width(), lut, greyRamp, dst, ahead);
         }
     }
 }

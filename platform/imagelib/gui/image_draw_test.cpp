@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <string>
 #include <vector>
 
 #include "platform/imagelib/imagelib.h"
@@ -247,34 +248,46 @@ TEST(ImageDraw, APhotographReleasedBeforeTheFillIsNotRead) {
 
 namespace {
 
-// The photograph's pixels as a plain QImage, for a bare Qt draw of them.
+// The photograph's pixels as a plain QImage, for a bare Qt draw of them:
+// 24-bit pixels, or 8-bit ones through their table.
 QImage asQImage(int handle) {
     int w = 0, h = 0, bits = 0;
     const unsigned char* block = imagelib::bitmapBlock(handle, w, h, bits);
     QImage out(w, h, QImage::Format_RGB32);
-    if (!block || bits != 24) return QImage();
-    const std::size_t stride = ((std::size_t(w) * 24 + 31) / 32) * 4;
+    if (!block || (bits != 24 && bits != 8)) return QImage();
+    unsigned char table[1024];
+    if (bits == 8 && imagelib::getColorTable(handle, table) != 0) return QImage();
+    const std::size_t stride = ((std::size_t(w) * std::size_t(bits) + 31) / 32) * 4;
+    const unsigned char* pixels = block + 40 + (bits == 8 ? 1024 : 0);
     for (int y = 0; y < h; ++y) {
-        const unsigned char* row = block + 40 + std::size_t(h - 1 - y) * stride;
+        const unsigned char* row = pixels + std::size_t(h - 1 - y) * stride;
         for (int x = 0; x < w; ++x) {
-            const unsigned char* p = row + 3 * std::size_t(x);
+            const unsigned char* p = bits == 24 ? row + 3 * std::size_t(x) : table + 4 * row[x];
             out.setPixel(x, y, qRgb(p[2], p[1], p[0]));
         }
     }
     return out;
 }
 
+// An 8-bit photograph whose table is the grey ramp, as grey photographs read
+// from files have it.
+int makeGreyPhoto() {
+    const int handle = makePhoto(8);
+    unsigned char ramp[1024];
+    for (int i = 0; i < 256; ++i) {
+        ramp[4 * i] = ramp[4 * i + 1] = ramp[4 * i + 2] = (unsigned char)i;
+        ramp[4 * i + 3] = 0;
+    }
+    if (handle >= 0) imagelib::setColorTable(handle, ramp);
+    return handle;
+}
+
 }  // namespace
 
-// Reduced and magnified, the photograph is drawn pixel for pixel as a bare
-// Qt draw of the same rectangle, also where the rectangle ends at the right
-// edge of the top row, the last bytes of the photograph's pixels (400 pixels
-// of 24 bits fill their rows without padding).
-TEST(ImageDraw, ZoomedDrawsEqualABareQtDraw) {
-    const int handle = makePhoto(24);
-    ASSERT_GE(handle, 0);
-    const QImage photo = asQImage(handle);
-    ASSERT_FALSE(photo.isNull());
+namespace {
+
+// Each current rectangle drawn into kW x kH against a bare Qt draw of it.
+void drawsEqualABareQtDraw(int handle, const QImage& photo) {
     struct Case {
         int x, y, w, h;  // the current rectangle, drawn into kW x kH
     } cases[] = {{0, 0, 240, 180}, {160, 0, 240, 180}, {0, 0, 320, 240},   {80, 60, 320, 240},
@@ -296,5 +309,25 @@ TEST(ImageDraw, ZoomedDrawsEqualABareQtDraw) {
                 differ += (ours.pixel(x, y) & 0xFFFFFFu) != (bare.pixel(x, y) & 0xFFFFFFu);
         EXPECT_EQ(differ, 0);
     }
-    imagelib::release(handle);
+}
+
+}  // namespace
+
+// At 1:1, reduced and magnified, the photograph is drawn pixel for pixel as
+// a bare Qt draw of the same rectangle, also where the rectangle ends at the
+// right edge of the top row, the last bytes of the photograph's pixels (400
+// pixels of 24 or 8 bits fill their rows without padding): a colour
+// photograph, a grey one, and one of 8 bits with a table of colours.
+TEST(ImageDraw, ZoomedDrawsEqualABareQtDraw) {
+    for (const char* kind : {"24-bit", "grey", "colour table"}) {
+        SCOPED_TRACE(kind);
+        const int handle = std::string(kind) == "24-bit" ? makePhoto(24)
+                           : std::string(kind) == "grey" ? makeGreyPhoto()
+                                                         : makePhoto(8);
+        ASSERT_GE(handle, 0);
+        const QImage photo = asQImage(handle);
+        ASSERT_FALSE(photo.isNull());
+        drawsEqualABareQtDraw(handle, photo);
+        imagelib::release(handle);
+    }
 }
