@@ -43,6 +43,7 @@ constexpr int kProcessButton = 103;  // Audit Summary
 constexpr int kProceedButton = 11;   // Processing Steps
 constexpr int kOptimization = 51;
 constexpr int kSelfCalibration = 52;
+constexpr int kKeepFirstPass = 9801;  // the question after a failed second pass
 
 double Distance(const double a[3], const double b[3]) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
@@ -188,6 +189,7 @@ class SolutionTruth : public apptest::AppTest {
         Fire(ids::kCmdProcess);
         t::drain();
         EXPECT_EQ(0, User().pendingHandlers());
+        EXPECT_EQ(0, BoxCount(kKeepFirstPass));  // the second pass did not fail
         if (BoxCount(343) != 1 || !v.GetProject()->IsProcessed()) return nullptr;
         return v.GetProject();
     }
@@ -204,6 +206,21 @@ TEST_F(SolutionTruth, ProcessFromTheMarksAloneFindsTheTruth) {
         for (BundleCamera& c : sc.data.cameras)
             for (int k : {kBundleK1, kBundleK2, kBundleP1, kBundleP2})
                 c.value[k].value = c.value[k].apriori = 0.0;
+    };
+    auto aside = [](Photograph::Use use) {
+        return [use](Project* p) {
+            PhotoAt(p, 7)->SetUse(use);
+            PhotoAt(p, 7)->GetCameraStation()->SetPosition(Point3DRandom(), 0);
+        };
+    };
+    auto leftAlone = [](Project* solved) {
+        Photograph* aside = PhotoAt(solved, 7);
+        EXPECT_EQ(Photograph::kNotOriented, aside->GetOrientationState());
+        EXPECT_EQ(0, aside->GetCameraStation()->IsOriented());
+        const Point3DRandom at = aside->GetCameraStation()->GetPosition();
+        EXPECT_EQ(0.0, at.x().Value());
+        EXPECT_EQ(0.0, at.y().Value());
+        EXPECT_EQ(0.0, at.z().Value());
     };
     const Scenario scenarios[] = {
         {"a ring of eight photographs, lens terms unknown: self-calibration finds them", ring, true,
@@ -241,23 +258,23 @@ TEST_F(SolutionTruth, ProcessFromTheMarksAloneFindsTheTruth) {
              solved->GetDefaultCamera()->GetFocalLength(f, 1);
              EXPECT_NEAR(50.0, f.Value(), 0.3);
          }},
-        // The photograph the user set aside takes no part: its station,
-        // left where a new one is made, stays there, and the others solve.
+        // A photograph the user set aside, one to use without adjusting
+        // whose station was never oriented, or one with too few marks takes
+        // no part: its station, left where a new one is made, stays there,
+        // and the others solve.
         {"a photograph marked Do not use, its station nowhere near", ring, true, nullptr,
-         [](Project* p) {
-             PhotoAt(p, 7)->SetUse(Photograph::kNotUsed);
-             PhotoAt(p, 7)->GetCameraStation()->SetPosition(Point3DRandom(), 0);
+         aside(Photograph::kNotUsed), 0.006, 0, 0.002, 0.004, leftAlone},
+        {"a photograph to use without adjusting whose station was never oriented", ring, true,
+         nullptr, aside(Photograph::kUseWithoutAdjusting), 0.006, 0, 0.002, 0.004, leftAlone},
+        {"a photograph with too few marks to be processed, its station nowhere near", ring, true,
+         [](synthetic::Scene& sc) {
+             std::vector<BundleMark> kept;
+             for (const BundleMark& m : sc.data.marks)
+                 if (m.station != 7 || (m.point >= 10 && m.point < 15)) kept.push_back(m);
+             sc.data.marks = kept;
          },
-         0.006, 0, 0.002, 0.004,
-         [](Project* solved) {
-             Photograph* aside = PhotoAt(solved, 7);
-             EXPECT_EQ(Photograph::kNotOriented, aside->GetOrientationState());
-             EXPECT_EQ(0, aside->GetCameraStation()->IsOriented());
-             const Point3DRandom at = aside->GetCameraStation()->GetPosition();
-             EXPECT_EQ(0.0, at.x().Value());
-             EXPECT_EQ(0.0, at.y().Value());
-             EXPECT_EQ(0.0, at.z().Value());
-         }},
+         [](Project* p) { PhotoAt(p, 7)->GetCameraStation()->SetPosition(Point3DRandom(), 0); },
+         0.006, 0, 0.002, 0.004, leftAlone},
     };
     for (const Scenario& c : scenarios) {
         SCOPED_TRACE(c.name);
@@ -266,7 +283,7 @@ TEST_F(SolutionTruth, ProcessFromTheMarksAloneFindsTheTruth) {
         ASSERT_TRUE(solved);
         std::vector<int> stations;
         for (int k = 0; k < c.options.stations; ++k)
-            if (PhotoAt(solved, k)->GetUse() != Photograph::kNotUsed) stations.push_back(k);
+            if (PhotoAt(solved, k)->GetCameraStation()->IsOriented()) stations.push_back(k);
         const Errors e = Compare(solved, sc.truth, stations);
         const double unit = c.options.size / 10.0;
         if (c.point > 0) {

@@ -195,7 +195,17 @@ int OverallOrientation::Run() {
     progress.reset();
     pool.reset();
     if (ok) {
+        // Only the project's processed flag: every station keeps the
+        // oriented state the run left it in, so that one the run did not
+        // orient (a photograph to use without adjusting whose station was
+        // never oriented, or one that cannot be processed) stays unoriented.
+        std::vector<std::pair<CameraStation*, int>> oriented;
+        for (VObject* o : *workProject->GetCameraLayout()->GetStations())
+            if (auto* station = static_cast<CameraStation*>(o))
+                oriented.emplace_back(station, station->IsOriented());
         workProject->SetProcessed(1, 0);
+        for (auto [station, flag] : oriented)
+            if (station->IsOriented() != flag) station->SetOriented(flag);
         return 1;
     }
     DiscardCopy();

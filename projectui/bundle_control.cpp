@@ -5,6 +5,8 @@
 #include "model/camera_station.h"
 #include "model/consistency_check.h"
 #include "model/deviation_snapshot.h"
+#include "model/photo_collection.h"
+#include "model/photograph.h"
 #include "model/project.h"
 #include "platform/mfc/c_memory_exception.h"
 #include "platform/views/gui/v_wait_cursor.h"
@@ -254,6 +256,14 @@ Project* BundleControl::Orient(Project* project) {
 
 void BundleControl::ClassifyForProcessing(Project* project) {
     AuditStatistics::ClassifyForProcessing(*project);
+    // A photograph whose station was never oriented (one to use without
+    // adjusting that the orientation leaves alone, or one that cannot be
+    // processed) gives the adjustment no start: it takes no part.
+    for (VObject* o : *project->GetPhotoCollection()->GetPhotographs()) {
+        auto* photo = static_cast<Photograph*>(o);
+        if (photo && (!photo->GetCameraStation() || !photo->GetCameraStation()->IsOriented()))
+            photo->SetOrientationState(Photograph::kNotOriented);
+    }
 }
 
 Project* BundleControl::RunPass(Project* project, int self, int freeNetwork, int iterations,

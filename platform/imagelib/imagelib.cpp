@@ -156,10 +156,12 @@ void initialize() {
 // from its top row, at the block's end; a read fills a buffer from its
 // start), so that the writer does not stop at the first touch of every
 // page. The kernel leaves the pages already there as they are: the two
-// never write the same bytes. Blocks of a mapping of their own (the size at
-// which the allocator gives every block one) are also put in large pages
-// where the system offers them for the asking: fewer pages to touch, and
-// fewer to let go when the block is freed.
+// never write the same bytes. Only blocks of a mapping of their own (the
+// size at which the allocator gives every block one) are touched, so that
+// the decodes ahead, which keep the cores busy with smaller photographs, are
+// not made to share them further; they are put in large pages where the
+// system offers them for the asking: fewer pages to touch, and fewer to let
+// go when the block is freed.
 class PageToucher {
   public:
     PageToucher(unsigned char* begin, std::size_t size, bool fromTheEnd) {
@@ -170,8 +172,7 @@ class PageToucher {
         const std::uintptr_t first = (std::uintptr_t(begin) + page - 1) / page * page;
         const std::uintptr_t end = (std::uintptr_t(begin) + size) / page * page;
         if (end <= first) return;
-        if (size >= kOwnMapping)
-            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
         try {
             thread_ =
                 std::thread([this, first, end, fromTheEnd] { touch(first, end, fromTheEnd); });
@@ -192,8 +193,7 @@ class PageToucher {
     PageToucher& operator=(const PageToucher&) = delete;
 
   private:
-    static constexpr std::size_t kMinSize = std::size_t(8) << 20;
-    static constexpr std::size_t kOwnMapping = std::size_t(32) << 20;
+    static constexpr std::size_t kMinSize = std::size_t(32) << 20;
     static constexpr std::uintptr_t kChunk = std::uintptr_t(1) << 20;
 
     void touch(std::uintptr_t first, std::uintptr_t end, bool fromTheEnd) {

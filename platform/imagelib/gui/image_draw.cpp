@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "platform/imagelib/gui/row_expansion.h"
@@ -34,6 +35,10 @@ namespace {
 // remainder rather than divided for each pixel.
 void sampleOffsets(std::vector<int>& out, int srcStart, int srcSize, int dstSize) {
     out.resize(std::size_t(dstSize));
+    if (srcSize == dstSize) {  // 1:1, pixel i takes i
+        std::iota(out.begin(), out.end(), srcStart);
+        return;
+    }
     const int64_t den = 2 * int64_t(dstSize), step = 2 * int64_t(srcSize);
     const int64_t stepQ = step / den, stepR = step % den;
     int64_t q = (srcSize - 1) / den, r = (srcSize - 1) % den;
