@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "marking/point_manager.h"
 #include "app/command_table.h"
 #include "app/ui_manager.h"
 #include "app/vantl_ui.h"
@@ -190,6 +191,33 @@ TEST_F(ChildWindows, EachKindOfChildSetsTheMenusWhenOpenedActivatedAndClosed) {
     bool usable = true;
     OpenWindows(&usable);
     EXPECT_FALSE(usable);
+}
+
+// A minimised window brought back, chosen from Window > Open Windows or by
+// its restore button, comes back with its commands: the Marking menu and the
+// ribbon's marking buttons usable again.
+TEST_F(ChildWindows, AMinimisedWindowChosenFromTheListComesBackWithItsCommands) {
+    XqView& v = OpenProject();
+    Fire(ids::kCmdOpenAllPhotos);
+    t::drain();
+    auto* photo = Find<MdiPhotoView>();
+    ASSERT_TRUE(photo);
+    Fire(ids::kCmdIconizeAll);
+    t::drain();
+    ASSERT_TRUE(photo->isIconic());
+    EXPECT_FALSE(Enabled(ids::kCmdMarkPoints));
+    ChooseWindow(photo->getTitle());
+    EXPECT_FALSE(photo->isIconic());
+    EXPECT_EQ(v.ActiveMdiChild(), photo);
+    EXPECT_EQ(EnabledOfWatched(), kPhotoWindowOn);
+    EXPECT_EQ(v.GetPointManager()->GetActiveView(), photo);
+    // The same through the restore button of the minimised window.
+    photo->minimize();
+    t::drain();
+    EXPECT_FALSE(Enabled(ids::kCmdMarkPoints));
+    photo->restore();
+    t::drain();
+    EXPECT_EQ(EnabledOfWatched(), kPhotoWindowOn);
 }
 
 // The last child of each kind closing leaves no child commands behind.

@@ -126,7 +126,9 @@ TEST_F(PhotoWindowsTest, OpenAllTilesThePhotographsAndTileAndCascadeArrangeThem)
     t::drain();
     Fire(ids::kCmdCascade);
     t::drain();
-    // Cascaded: each one a step further down and right, all of one size.
+    // Cascaded: each one a step further down and right, all of one size,
+    // a good part of the client and inside it, so that the photographs can
+    // still be marked.
     for (std::size_t i = 1; i < windows.size(); ++i) {
         const VRect a = Place(windows[i - 1]), b = Place(windows[i]);
         EXPECT_GT(b.left, a.left);
@@ -134,6 +136,15 @@ TEST_F(PhotoWindowsTest, OpenAllTilesThePhotographsAndTileAndCascadeArrangeThem)
         EXPECT_EQ(a.width(), b.width());
         EXPECT_EQ(a.height(), b.height());
     }
+    for (MdiPhotoView* window : windows) {
+        const VRect at = Place(window);
+        EXPECT_GE(at.width(), w / 2);
+        EXPECT_GE(at.height(), h / 2);
+        EXPECT_LE(at.bottom, h);
+    }
+    // The window that was active stays active, on top.
+    EXPECT_EQ(v.Frame()->topChild(), v.Frame()->activeChild());
+    t::saveWindowPng(v.Frame(), "app-photo-windows-cascaded");
     Fire(ids::kCmdIconizeAll);
     t::drain();
     for (MdiPhotoView* window : windows) EXPECT_TRUE(window->isIconic());

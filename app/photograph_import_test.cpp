@@ -12,8 +12,15 @@
 #include "platform/testing/scripted_user.h"
 #include "platform/views/v_ord_collect.h"
 #include "platform/win32/message_box.h"
+#include "model/camera_layout.h"
+#include "model/camera_station.h"
+#include "platform/testsupport/scoped_environment.h"
+#include "platform/views/gui/v_mdi_app_view.h"
+#include "platform/views/gui/v_mdi_view.h"
 #include "resources/resource_ids.h"
 #include "services/change_agent.h"
+#include "viewer3d/mdi_project_view.h"
+#include "viewer3d/project_viewer.h"
 #include "windows/thumb_group.h"
 
 namespace t = vantrel::testing;
@@ -33,6 +40,30 @@ class PhotographImport : public apptest::AppTest {
             mark->SetObjectPoint(point);
         }
         return point;
+    }
+    // In the Photo Import dialog: the first tile of the project's strip,
+    // Remove, OK.
+    static void RemoveTheFirstProjectPhotograph(t::DialogDriver& d) {
+        // The project's strip, on the right, fills as the loop comes round.
+        VWindow* tile = nullptr;
+        for (int i = 0; i < 100 && !tile; ++i) {
+            for (VWindow* w : d.dialog()->children())
+                if (auto* strip = dynamic_cast<ThumbGroup*>(w)) {
+                    int x, y, width, height;
+                    strip->getRel(x, y, width, height);
+                    if (x > 200 && strip->GetThumbnails() && strip->GetThumbnails()->count())
+                        tile = static_cast<VWindow*>(strip->GetThumbnails()->idAt(0));
+                }
+            if (!tile) t::drain();
+        }
+        ASSERT_TRUE(tile);
+        int x, y, width, height;
+        tile->getRel(x, y, width, height);
+        t::click(tile, width / 2, height / 2);
+        t::drain();
+        EXPECT_TRUE(d.isEnabled(ids::kPhotoImportRemove));
+        d.press(ids::kPhotoImportRemove);
+        d.press(ids::kPhotoImportOk);
     }
     static Line* LineOf(ObjectPoint* a, ObjectPoint* b) {
         auto* line = new Line(nullptr, 0);
@@ -73,28 +104,7 @@ TEST_F(PhotographImport, RemovingAPhotographTakesTheFeaturesThatStoodOnlyOnIt) {
     // The first tile of the project's strip, Remove, OK; yes to removing a
     // marked photograph.
     Boxes().answerString(ids::kRemoveMarkedPhoto, win32::IDYES);
-    User().onDialog("ChoosePhotos", [](t::DialogDriver& d) {
-        // The project's strip, on the right, fills as the loop comes round.
-        VWindow* tile = nullptr;
-        for (int i = 0; i < 100 && !tile; ++i) {
-            for (VWindow* w : d.dialog()->children())
-                if (auto* strip = dynamic_cast<ThumbGroup*>(w)) {
-                    int x, y, width, height;
-                    strip->getRel(x, y, width, height);
-                    if (x > 200 && strip->GetThumbnails() && strip->GetThumbnails()->count())
-                        tile = static_cast<VWindow*>(strip->GetThumbnails()->idAt(0));
-                }
-            if (!tile) t::drain();
-        }
-        ASSERT_TRUE(tile);
-        int x, y, width, height;
-        tile->getRel(x, y, width, height);
-        t::click(tile, width / 2, height / 2);
-        t::drain();
-        EXPECT_TRUE(d.isEnabled(ids::kPhotoImportRemove));
-        d.press(ids::kPhotoImportRemove);
-        d.press(ids::kPhotoImportOk);
-    });
+    User().onDialog("ChoosePhotos", RemoveTheFirstProjectPhotograph);
     Fire(ids::kCmdPhotographImport);
     t::drain();
     EXPECT_EQ(User().pendingHandlers(), 0);
@@ -112,6 +122,68 @@ TEST_F(PhotographImport, RemovingAPhotographTakesTheFeaturesThatStoodOnlyOnIt) {
     EXPECT_EQ(v.GetChangeAgent()->PendingCount(), 0);
     EXPECT_FALSE(Enabled(ids::kCmdUndo));
     EXPECT_TRUE(v.IsModified());
+}
+
+// An open 3D viewer shows the stations of both photographs; removing one
+// photograph takes its station's symbol out of the viewer at once.
+TEST_F(PhotographImport, RemovingAPhotographTakesItsStationOutOfTheOpen3DViewer) {
+    testsupport::ScopedEnvironment symbols("VANTREL_DATA_PATH", VANTREL_VIEWER_DATA);
+    XqView& v = Make();
+    v.Frame()->resize(1000, 700);
+    v.Frame()->show();
+    Project* project = ProjectWithPoints(4);
+    auto* camera = static_cast<Camera*>(project->GetCameras()->idAt(0));
+    Photograph* photos[2];
+    CameraStation* stations[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto image = dir / ("s" + std::to_string(i) + ".bmp");
+        apptest::WriteBmp(image, 160, 120, static_cast<unsigned char>(60 + 60 * i));
+        photos[i] = new Photograph(image.c_str());
+        project->GetPhotoCollection()->AddPhotograph(photos[i]);
+        photos[i]->SetCamera(camera, 0);
+        stations[i] = project->GetCameraLayout()->NewStation(camera);
+        stations[i]->SetPositionAndTarget(
+            Point3DRandom(RandomVariable(2.0 * i), RandomVariable(-3), RandomVariable(1)),
+            Point3DDouble(1.5, 3, 1));
+        photos[i]->SetCameraStation(stations[i], 0);
+        stations[i]->SetPhotograph(photos[i]);
+        stations[i]->SetOriented(1);
+    }
+    v.SetProject(project);
+    v.CommitChanges();
+    User().onDialog("PROJECTVIEWEROPTIONS", [](t::DialogDriver& d) {
+        d.check(121, true);  // Camera Stations
+        d.press(301);
+    });
+    Fire(ids::kCmdOpen3DViewer);
+    t::drain();
+    MdiProjectView* window = nullptr;
+    for (VMdiView* child : v.Frame()->mdiChildren())
+        if (auto* w = dynamic_cast<MdiProjectView*>(child)) window = w;
+    ASSERT_TRUE(window && window->GetViewer());
+    XSceneMaker& shown = window->GetViewer()->Maker();
+    EXPECT_EQ(shown.cameras.count(), 2);
+    t::drain();
+    t::saveWindowPng(v.Frame(), "photograph_import_viewer_two_stations");
+    const int rebuilds = window->GetViewer()->RebuildCount();
+
+    Boxes().answerString(ids::kRemoveMarkedPhoto, win32::IDYES);
+    User().onDialog("ChoosePhotos", RemoveTheFirstProjectPhotograph);
+    Fire(ids::kCmdPhotographImport);
+    t::drain();
+    EXPECT_EQ(User().pendingHandlers(), 0);
+    ASSERT_EQ(project->GetPhotoCollection()->GetPhotographs()->count(), 1);
+    EXPECT_EQ(shown.cameras.count(), 1);
+    EXPECT_FALSE(shown.cameras.getValueAtKey(stations[0]));
+    EXPECT_TRUE(shown.cameras.getValueAtKey(stations[1]));
+    EXPECT_EQ(window->GetViewer()->RebuildCount(), rebuilds);
+    t::drain();
+    t::saveWindowPng(v.Frame(), "photograph_import_viewer_one_station");
+    // A rebuild shows the same.
+    window->GetViewer()->RebuildScene();
+    EXPECT_EQ(shown.cameras.count(), 1);
+    EXPECT_TRUE(shown.cameras.getValueAtKey(stations[1]));
+    ProjectViewer::RememberedOptions() = ProjectViewer::Options();
 }
 
 }  // namespace

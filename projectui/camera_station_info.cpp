@@ -14,6 +14,7 @@
 #include "resources/resource_ids.h"
 #include "services/assertion.h"
 #include "services/messages.h"
+#include "services/registration.h"
 #include "services/units.h"
 #include "windows/short_path_string.h"
 
@@ -135,7 +136,11 @@ void CameraStationInfo::Ok() {
     }
     if (edited) {
         cameraStation->GetViewDirection();
+        const int wasOriented = cameraStation->IsOriented();
         cameraStation->SetOriented(1);
+        // The stores above notified while the station was not yet oriented:
+        // its watchers (the 3D viewer's symbol) learn that it now is.
+        if (!wasOriented) cameraStation->GetRegistration().Notify(cameraStation);
     }
     stop();
 }

@@ -16,6 +16,8 @@
 #include "platform/views/gui/v_window.h"
 #include "resources/resource_ids.h"
 #include "services/change_agent.h"
+#include "services/registered_object.h"
+#include "services/registration.h"
 
 namespace t = vantrel::testing;
 
@@ -78,6 +80,25 @@ TEST_F(StationInfo, EditsAreParsedInTheProjectUnitAndDegrees) {
     EXPECT_NEAR(station->GetPosition()(1).Value(), 0.9144, 1e-6);
     EXPECT_NEAR(station->GetAngles()(1).Value(), M_PI / 2, 1e-9);
     EXPECT_EQ(station->IsOriented(), 1);
+}
+
+// A station placed by hand is oriented from then on, and its watchers (the
+// 3D viewer shows oriented stations only) hear of it after it is: the last
+// notice finds it oriented at its new position.
+TEST_F(StationInfo, WatchersHearOfTheStationOnceItIsOriented) {
+    struct Watcher : VObject {
+        void Seen(VObject* sender, RegisteredChange*) {
+            auto* s = static_cast<CameraStation*>(sender);
+            last = {s->IsOriented(), s->GetPosition()(1).Value()};
+        }
+        std::pair<int, double> last{-1, 0.0};
+    } watcher;
+    RegisteredObject observer(&station->GetRegistration(), &watcher, &Watcher::Seen);
+    Run([&](t::DialogDriver& d) {
+        d.setText(ids::kStationX, "2");
+        d.press(ids::kStationOk);
+    });
+    EXPECT_EQ(watcher.last, std::make_pair(1, 2.0));
 }
 
 }  // namespace

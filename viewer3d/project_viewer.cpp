@@ -5,6 +5,10 @@
 #include "features/feature.h"
 #include "features/feature_collection.h"
 #include "features/object_point.h"
+#include "model/camera_layout.h"
+#include "model/camera_station.h"
+#include "model/photo_collection.h"
+#include "model/photograph.h"
 #include "model/project.h"
 #include "platform/d3drm/i_direct3drm_frame.h"
 #include "platform/d3drm/i_direct3drm_texture.h"
@@ -109,6 +113,69 @@ void ProjectViewer::RegisterObservers() {
         for (int i = 0; i < features->count(); ++i)
             observer->AddRegistration(&static_cast<Feature*>(features->idAt(i))->GetRegistration());
     }
+    // Stations come and go with their photographs, and move when edited.
+    if (PhotoCollection* photos = project->GetPhotoCollection())
+        observer->AddRegistration(&photos->GetPhotographs()->GetRegistration());
+    CameraLayout* layout = project->GetCameraLayout();
+    if (ChangableCollection* stations = layout ? layout->GetStations() : nullptr) {
+        observer->AddRegistration(&stations->GetRegistration());
+        for (VObject* s : *stations)
+            if (s) observer->AddRegistration(&static_cast<CameraStation*>(s)->GetRegistration());
+    }
+}
+
+bool ProjectViewer::StationChanged(VObject* sender, RegisteredChange* notice) {
+    std::vector<CameraStation*> stations;
+    bool gone = false;
+    if (auto* change = dynamic_cast<CollectionRegChng*>(notice)) {
+        VObject* member = change->GetObject();
+        const bool added = change->GetKind() == CollectionRegChng::kAdded;
+        if (member && member->isA(CameraStationCls)) {
+            auto* station = static_cast<CameraStation*>(member);
+            Registration* r = &station->GetRegistration();
+            if (added)
+                observer->AddRegistration(r);
+            else if (observer->IsRegisteredWith(r))
+                observer->Unregister(r);
+            stations.push_back(station);
+        } else if (member && member->isA(PhotographCls)) {
+            // The stations of the photograph, found from their side.
+            CameraLayout* layout = maker.project->GetCameraLayout();
+            if (ChangableCollection* all = layout ? layout->GetStations() : nullptr)
+                for (VObject* o : *all)
+                    if (o && static_cast<CameraStation*>(o)->GetPhotograph() == member)
+                        stations.push_back(static_cast<CameraStation*>(o));
+        } else {
+            return false;
+        }
+        gone = !added;
+    } else if (sender && sender->isA(CameraStationCls)) {
+        stations.push_back(static_cast<CameraStation*>(sender));
+    } else {
+        return false;
+    }
+    if (stations.empty()) return true;
+    if (suspended) {
+        // The station may be gone before the replay: the next build shows
+        // what is left.
+        changedWhileSuspended = 1;
+        rebuildNeeded = 1;
+        return true;
+    }
+    if (!gone && !maker.showStations) return true;
+    try {
+        TakenScene taken(this, maker.showTextures);
+        for (CameraStation* station : stations) {
+            if (gone)
+                maker.RemoveStation(station, taken.Frame());
+            else
+                maker.AddStation(station, taken.Frame());
+        }
+    } catch (const UserTerminatedException&) {
+    } catch (const CException&) {
+        Report1063(__LINE__);
+    }
+    return true;
 }
 
 void ProjectViewer::WatchMember(VObject* member, bool point, bool watch) {
@@ -158,6 +225,7 @@ void ProjectViewer::Queue(VObject* sender, RegisteredChange* notice) {
 }
 
 void ProjectViewer::ProjectChanged(VObject* sender, RegisteredChange* notice) {
+    if (StationChanged(sender, notice)) return;
     if (suspended) {
         Queue(sender, notice);
         return;

@@ -65,6 +65,10 @@ class ProjectViewer : public ModelViewer {
     };
     static Member Typed(VObject* object);
     void Apply(int collectionKind, const Member& member, int replaying);
+    // A notice of a station, of the station list or of the photo list: the
+    // station's symbol is placed again, or taken out when the station or
+    // its photograph left the project. False for any other notice.
+    bool StationChanged(VObject* sender, RegisteredChange* notice);
     void Queue(VObject* sender, RegisteredChange* notice);
     void Report1063(int line);
     void WatchMember(VObject* member, bool point, bool watch);

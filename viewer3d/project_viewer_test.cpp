@@ -11,6 +11,9 @@
 #include <thread>
 
 #include "features/feature_collection.h"
+#include "model/camera_layout.h"
+#include "model/camera_station.h"
+#include "services/change_agent.h"
 #include "platform/d3drm/i_direct3drm_frame.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testsupport/scoped_environment.h"
@@ -243,6 +246,89 @@ TEST_F(ProjectViewerTest, AFailedBuildIsReportedAndTheViewerStays) {
     Move(0, 2.0);
     EXPECT_TRUE(viewer->Maker().points.getValueAtKey(fx.points[0]));
     ProjectViewer::RememberedOptions() = ProjectViewer::Options();
+}
+
+// The transform of every station symbol of a maker's scene, in the order of
+// the project's stations; an empty one for a station without a symbol.
+std::vector<std::vector<float>> StationSymbols(XSceneMaker& maker, Project& project) {
+    std::vector<std::vector<float>> all;
+    for (VObject* o : *project.GetCameraLayout()->GetStations()) {
+        std::vector<float>& pose = all.emplace_back();
+        IDirect3DRMFrame* symbol = maker.cameras.getValueAtKey(static_cast<CameraStation*>(o));
+        if (!symbol) continue;
+        D3DRMMATRIX4D m;
+        symbol->GetTransform(m);
+        for (const auto& row : m) pose.insert(pose.end(), row, row + 4);
+    }
+    return all;
+}
+
+// The station symbols of the open viewer follow their photographs and the
+// edits of their stations at once: after every step they are the symbols a
+// fresh build of the same project makes, and the scene holds no other.
+TEST_F(ProjectViewerTest, StationSymbolsFollowTheirPhotographsAndEditsAtOnce) {
+    ChangeAgent agent;
+    fx.project.SetChangeAgent(&agent);
+    Open();
+    viewer->Maker().showStations = 1;
+    viewer->RebuildScene();
+    auto* second = new CameraStation();
+    second->SetPositionAndTarget(scenetest::At(3, 1, 5), Point3DDouble(1, 1, 0));
+    second->SetPhotograph(fx.photo);
+    second->SetOriented(1);
+    CameraLayout* layout = fx.project.GetCameraLayout();
+    PhotoCollection* photos = fx.project.GetPhotoCollection();
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        int symbols;
+    } steps[] = {
+        {"photograph removed", [&] { photos->RemovePhotograph(fx.photo); }, 0},
+        {"removal undone", [&] { agent.Undo(); }, 1},
+        {"station moved and turned",
+         [&] {
+             agent.Commit();  // as each command does
+             fx.station->SetPositionAndTarget(scenetest::At(2, 0, 4), Point3DDouble(0, 1, 0));
+         },
+         1},
+        {"turned alone", [&] { fx.station->SetTwist(30); }, 1},
+        {"moved undone", [&] { agent.Undo(); }, 1},
+        {"oriented station added",
+         [&] {
+             agent.Commit();
+             layout->AddStation(second);
+         },
+         2},
+        {"station removed", [&] { layout->RemoveStation(second); }, 1},
+        {"removed while suspended",
+         [&] {
+             viewer->SetUpdatesSuspended(1, 0);
+             photos->RemovePhotograph(fx.photo);
+             viewer->SetUpdatesSuspended(0, 0);
+         },
+         0},
+        {"committed", [&] { agent.Commit(); }, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.edit();
+        XSceneMaker fresh(&fx.project);
+        fresh.export_ = 0;
+        fresh.modelSize = 5.0;
+        fresh.showStations = 1;
+        IDirect3DRMFrame* scene = nullptr;
+        ASSERT_EQ(fresh.lpD3DRM->CreateFrame(nullptr, &scene), D3DRM_OK);
+        fresh.BuildScene(scene);
+        EXPECT_EQ(viewer->Maker().cameras.count(), step.symbols);
+        EXPECT_EQ(fresh.cameras.count(), step.symbols);
+        EXPECT_EQ(StationSymbols(viewer->Maker(), fx.project), StationSymbols(fresh, fx.project));
+        IDirect3DRMFrame* shown = nullptr;
+        viewer->GetScene(&shown);
+        EXPECT_EQ(shown->Children().size(), static_cast<std::size_t>(step.symbols));
+        viewer->ReleaseScene(shown, 0);
+        shown->Release();
+        scene->Release();
+    }
 }
 
 // A real project: the Ladybug problem of 49 photographs and 7776 points,

@@ -569,7 +569,7 @@ std::string XSceneMaker::SymbolFile() {
     return places.empty() ? std::string(kSymbolFile) : places.front();
 }
 
-void XSceneMaker::DropStation(CameraStation* station, IDirect3DRMFrame* frame) {
+void XSceneMaker::RemoveStation(CameraStation* station, IDirect3DRMFrame* frame) {
     IDirect3DRMFrame* old = cameras.removeKey(station);
     if (!old) return;
     CHECK_D3D(frame->DeleteChild(old));
@@ -577,8 +577,13 @@ void XSceneMaker::DropStation(CameraStation* station, IDirect3DRMFrame* frame) {
 }
 
 void XSceneMaker::AddStation(CameraStation* station, IDirect3DRMFrame* frame) {
-    if (!showStations || !station->IsOriented() || !station->GetPhotograph()) {
-        DropStation(station, frame);
+    // A photograph taken out of the project takes its station's symbol
+    // along, though an undo record still holds it.
+    Photograph* photo = station->GetPhotograph();
+    if (!showStations || !station->IsOriented() || !photo ||
+        (project && project->GetPhotoCollection() &&
+         project->GetPhotoCollection()->GetPhotographs()->indexOfSame(photo) < 0)) {
+        RemoveStation(station, frame);
         return;
     }
     // A build loads the symbol once and shares it among the stations.
@@ -591,7 +596,7 @@ void XSceneMaker::AddStation(CameraStation* station, IDirect3DRMFrame* frame) {
         warnedSymbol = 1;
         return;
     }
-    DropStation(station, frame);
+    RemoveStation(station, frame);
 
     // One owner for the converted copy of the station, whatever happens.
     std::unique_ptr<CameraStation> converted;

@@ -66,6 +66,8 @@ class XSceneMaker : public VObject {
     // Detaches the point's features first, then takes the point out.
     void RemovePoint(ObjectPoint* op, IDirect3DRMFrame* frame);
     void RemoveFeature(Feature* feat, IDirect3DRMFrame* frame);
+    // Takes the station's symbol out; the station is used as a key only.
+    void RemoveStation(CameraStation* station, IDirect3DRMFrame* frame);
     // Recomputes the point's smooth normal over its smooth surface elements
     // (leaving out the one given) and rebuilds the others when it changed.
     void UpdatePointNormal(ScenePointAssoc* opa, IDirect3DRMFrame* frame, Feature* except);
@@ -154,7 +156,6 @@ class XSceneMaker : public VObject {
     void ApplyMaterial(IDirect3DRMMesh* mesh, long group, Material* mat, Feature* feat);
     // Deletes the visual from the frame and releases it; nothing remains.
     static void DropVisual(IDirect3DRMMesh*& mesh, IDirect3DRMFrame* frame);
-    void DropStation(CameraStation* station, IDirect3DRMFrame* frame);
     long BuildTube(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFrame* frame, bool& built);
     long BuildFace(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFrame* frame, bool& built);
     void UpdateAssociations(Feature* feat, SceneFeatureAssoc* fa, IDirect3DRMFrame* frame);

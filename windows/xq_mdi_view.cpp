@@ -75,6 +75,13 @@ int XqMdiView::resized(int w, int h) {
     return 1;
 }
 
+// The main view hears of the window's minimising and return as of an
+// activation, so that its commands go and come back with it.
+int XqMdiView::minimisedOrRestored() {
+    NotifyActivation(nullptr, GetViewMode());
+    return 1;
+}
+
 int XqMdiView::moved(int x, int y) {
     VMdiView::moved(x, y);
     if (isIconic() && activated_) activated_(nullptr, GetViewMode());

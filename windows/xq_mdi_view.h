@@ -96,6 +96,7 @@ class XqMdiView : public VMdiView {
     void MoveTo(const VRect& frame);
 
     int resized(int w, int h) override;
+    int minimisedOrRestored() override;
     int moved(int x, int y) override;
     int mdiActivated(VMdiView* other) override;
     int mdiDeactivated(VMdiView*) override { return 1; }

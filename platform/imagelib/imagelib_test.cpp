@@ -735,7 +735,7 @@ TEST(ImageLib, JpegsReadRowByRowGiveTheBytesOfAWholeRead) {
         EXPECT_EQ(rows, h) << c.path;
         EXPECT_EQ(rgbOf(decoded), expected) << c.path;
         // The padding of each row is zero.
-        if (bits == 24 && stride(w, 24) > std::size_t(3 * w)) {
+        if (bits == 24 && stride(w, 24) > 3 * std::size_t(w)) {
             EXPECT_EQ(rowOf(decoded, h - 1)[3 * w], 0) << c.path;
         }
     }

@@ -86,8 +86,31 @@ int VMdiAppView::childCaptionHeight() const {
     return style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
 }
 
+void VMdiAppView::defaultChildSize(int clientWidth, int clientHeight, int& width, int& height) {
+    width = std::max(200, clientWidth * 3 / 5);
+    height = std::max(150, clientHeight * 3 / 5);
+}
+
+// The area's own cascade gives each window its size hint, which for a photo
+// window is a sliver of the client; the windows keep a usable size here.
 void VMdiAppView::cascade() {
-    if (auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data())) area->cascadeSubWindows();
+    auto* area = qobject_cast<QMdiArea*>(impl()->mdiClient.data());
+    if (!area) return;
+    const QSize client = area->viewport()->size();
+    int width = 0, height = 0;
+    defaultChildSize(client.width(), client.height(), width, height);
+    const int step = std::max(1, childCaptionHeight());
+    QMdiSubWindow* active = area->activeSubWindow();
+    int index = 0;
+    for (QMdiSubWindow* sw : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (sw->isHidden() || sw->isMinimized()) continue;
+        if (sw->isMaximized()) sw->showNormal();
+        if (index > 0 && index * step + height > client.height()) index = 0;
+        sw->setGeometry(index * step, index * step, width, height);
+        sw->raise();
+        ++index;
+    }
+    if (active && !active->isMinimized()) active->raise();
 }
 
 void VMdiAppView::tile() {

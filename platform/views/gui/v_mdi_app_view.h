@@ -29,6 +29,14 @@ class VMdiAppView : public VAppView {
     VMdiView* topChild() const;
     // The height of a child window's caption bar, in pixels.
     int childCaptionHeight() const;
+    // The size a child gets when nothing else sets it: a good part of a
+    // client area of the given size.
+    static void defaultChildSize(int clientWidth, int clientHeight, int& width, int& height);
+    // Puts the children that are not minimised on the diagonal, each a
+    // caption lower and further right than the one before, in the client's
+    // order, all at the default child size; the row starts again at the
+    // corner where the next one would leave the client area. The active
+    // child stays active and on top.
     void cascade();
     void tile();
     // Lines the minimised children up along the bottom of the client area,

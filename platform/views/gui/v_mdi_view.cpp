@@ -41,6 +41,9 @@ class FrameWatcher : public QObject {
                     static_cast<QWindowStateChangeEvent*>(e)->oldState();
                 if ((now & kChosen) && (now & kChosen) != (before & kChosen))
                     view_->maximisedOrMinimised();
+                // The frame is sized before its state changes, so a child
+                // that followed its size would see the state it left.
+                if ((before ^ now) & Qt::WindowMinimized) view_->minimisedOrRestored();
                 break;
             }
             default:
@@ -89,8 +92,9 @@ VMdiView::VMdiView(VMdiAppView* frameView, const std::string& title, const std::
         QSize a = area->size();
         int n = int(area->subWindowList().size()) - 1;
         int step = 24 * (n % 8);
-        sw->setGeometry(step, step, std::max(200, a.width() * 3 / 5),
-                        std::max(150, a.height() * 3 / 5));
+        int width = 0, height = 0;
+        VMdiAppView::defaultChildSize(a.width(), a.height(), width, height);
+        sw->setGeometry(step, step, width, height);
     }
     sw->show();
 }

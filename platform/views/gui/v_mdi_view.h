@@ -34,6 +34,8 @@ class VMdiView : public VWindow {
     virtual int framePressed() { return 0; }
     // The window was just maximised or minimised.
     virtual int maximisedOrMinimised() { return 0; }
+    // The window was just minimised, or brought back from being minimised.
+    virtual int minimisedOrRestored() { return 0; }
 
   private:
     VMdiAppView* frameView_ = nullptr;
