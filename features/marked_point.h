@@ -22,7 +22,9 @@ class MarkedPoint : public PhotoPoint {
   public:
     // What the mark measures: an ordinary point, a curve-helper (epipolar)
     // point, or a surface point. The number is written into project files.
-    enum Type { NormalMark = 0, EpipolarMark = 1, SurfaceMark = 2 };
+    // Of a fixed width, so that a kind read from a file that this program
+    // does not know is a value the mark can hold and write back.
+    enum Type : int { NormalMark = 0, EpipolarMark = 1, SurfaceMark = 2 };
 
     MarkedPoint();
     MarkedPoint(const Point2DRandom& pixel, ChangeAgent* agent, Type markType);

@@ -238,6 +238,16 @@ TEST_F(MarkRecords, GoldenBytesAndVersionGates) {
         EXPECT_EQ(p.y().Value(), 5.0) << gate.version;
         std::unique_ptr<ObjectPoint> readPoint(read->GetObjectPoint());
     }
+    // A kind of mark this program does not know (a damaged or later file)
+    // is kept as stored and written back so.
+    for (int stored : {16, -3}) {
+        Golden odd;
+        odd.Head("MarkedPoint").D(1.3).D(1.2).Point2R(1.0, 2.0).Null().Null().I(stored);
+        std::unique_ptr<VObject> back(Read(odd.bytes()));
+        ASSERT_TRUE(back) << stored;
+        EXPECT_EQ(static_cast<int>(static_cast<MarkedPoint*>(back.get())->GetType()), stored);
+        EXPECT_EQ(Write(back.get()), odd.bytes()) << stored;
+    }
     for (double bad : {0.9, 1.4}) {
         Golden b;
         b.Head("MarkedPoint").D(bad).D(1.2).Point2R(0, 0).Null().Null().I(0);

@@ -736,6 +736,7 @@ void OpenCheckAndClose(const std::string& bytes) {
 // members. fuzz-stale-point-count: the object points' count below the
 // points its list holds. fuzz-old-photographs-stale-count: an old
 // photograph collection whose count runs past its slots.
+// fuzz-mark-of-unknown-kind: a mark whose kind is none this program knows.
 TEST(ProjectFile, FuzzFindingsStayFixed) {
     win32::ScopedScriptedMessageBox boxes;
     const std::vector<std::filesystem::path> files = FuzzInputs();
